@@ -1,0 +1,129 @@
+#include "platform/file.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace plat {
+
+int open_handle(const std::string& path, Access access) {
+    int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    int fd;
+    do { fd = ::open(path.c_str(), flags); } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+int create_handle(const std::string& path) {
+    int fd;
+    do { fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int create_exclusive_handle(const std::string& path) {
+    int fd;
+    do { fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool close_handle(int fd) {
+    if (fd < 0) return false;
+    return ::close(fd) == 0;
+}
+
+std::int64_t seek_handle(int fd, std::int64_t offset, Whence whence) {
+    if (fd < 0) return -1;
+    int w = whence == Whence::Start ? SEEK_SET : whence == Whence::Current ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(fd, static_cast<off_t>(offset), w);
+    return r < 0 ? -1 : static_cast<std::int64_t>(r);
+}
+
+std::int64_t read_handle(int fd, void* buf, std::size_t n) {
+    if (fd < 0) return -1;
+    auto* p = static_cast<char*>(buf);
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::read(fd, p + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+bool read_exact(int fd, void* buf, std::size_t n) {
+    return read_handle(fd, buf, n) == static_cast<std::int64_t>(n);
+}
+
+bool write_all(int fd, const void* buf, std::size_t n) {
+    if (fd < 0) return false;
+    const auto* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::write(fd, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+std::int64_t handle_size(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool rename_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::int64_t file_size(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+ByteFile& ByteFile::operator=(ByteFile&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.fd_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+ByteFile::~ByteFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ByteFile::close() {
+    if (fd_ < 0) return true;
+    int f = fd_;
+    fd_ = -1;
+    return ::close(f) == 0;
+}
+
+}  // namespace plat

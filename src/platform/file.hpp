@@ -1,0 +1,75 @@
+// Byte-stream files addressed by handle.
+//
+// A handle is the operating system's file descriptor; routines that take a
+// handle their caller opened (grid rows, the gridder's spool) receive it as an
+// int. Every call reports failure: functions return false / -1 and never
+// leave a short transfer unreported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace plat {
+
+enum class Access { Read, ReadWrite };
+enum class Whence { Start, Current, End };
+
+// Open an existing file; -1 on failure.
+int open_handle(const std::string& path, Access access);
+// Create or truncate a file for reading and writing; -1 on failure.
+int create_handle(const std::string& path);
+// Create a file that must not exist yet (O_EXCL); -1 if it exists or fails.
+int create_exclusive_handle(const std::string& path);
+bool close_handle(int fd);
+// New position, or -1 on failure.
+std::int64_t seek_handle(int fd, std::int64_t offset, Whence whence);
+// Bytes read (may be less than n only at end of file), or -1 on error.
+std::int64_t read_handle(int fd, void* buf, std::size_t n);
+// True when exactly n bytes were read.
+bool read_exact(int fd, void* buf, std::size_t n);
+// True when all n bytes were written.
+bool write_all(int fd, const void* buf, std::size_t n);
+// Size in bytes, or -1.
+std::int64_t handle_size(int fd);
+
+bool file_exists(const std::string& path);
+bool delete_file(const std::string& path);
+bool rename_file(const std::string& from, const std::string& to);
+// Size of a named file, or -1 when it cannot be inspected.
+std::int64_t file_size(const std::string& path);
+
+// Owning wrapper: closes on destruction.
+class ByteFile {
+public:
+    ByteFile() = default;
+    explicit ByteFile(int fd) : fd_(fd) {}
+    ByteFile(const ByteFile&) = delete;
+    ByteFile& operator=(const ByteFile&) = delete;
+    ByteFile(ByteFile&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    ByteFile& operator=(ByteFile&& o) noexcept;
+    ~ByteFile();
+
+    static ByteFile open(const std::string& path, Access access) { return ByteFile(open_handle(path, access)); }
+    static ByteFile create(const std::string& path) { return ByteFile(create_handle(path)); }
+    static ByteFile create_exclusive(const std::string& path) { return ByteFile(create_exclusive_handle(path)); }
+
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // Give up ownership without closing.
+    int release() { int f = fd_; fd_ = -1; return f; }
+    // Close now; false if the close failed (data may be lost).
+    bool close();
+
+    std::int64_t seek(std::int64_t offset, Whence whence = Whence::Start) { return seek_handle(fd_, offset, whence); }
+    std::int64_t read(void* buf, std::size_t n) { return read_handle(fd_, buf, n); }
+    bool read_exact(void* buf, std::size_t n) { return plat::read_exact(fd_, buf, n); }
+    bool write_all(const void* buf, std::size_t n) { return plat::write_all(fd_, buf, n); }
+    std::int64_t size() const { return handle_size(fd_); }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace plat

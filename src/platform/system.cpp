@@ -1,0 +1,77 @@
+#include "platform/system.hpp"
+
+#include <cfenv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+namespace plat {
+
+namespace {
+std::string& program_name() {
+    static std::string n = "program";
+    return n;
+}
+}  // namespace
+
+void set_program_name(std::string_view name) { program_name() = std::string(name); }
+
+[[noreturn]] void fail(std::string_view message, Stream stream) {
+    std::cout.flush();
+    if (stream == Stream::Err) {
+        std::cerr << message << '\n';
+        std::cerr.flush();
+    } else {
+        std::cout << message << '\n';
+        std::cout.flush();
+    }
+    std::exit(1);
+}
+
+[[noreturn]] void finish() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::exit(0);
+}
+
+[[noreturn]] void runtime_error(std::string_view text) {
+    std::cout.flush();
+    std::cerr << program_name() << ": " << text << '\n';
+    std::cerr.flush();
+    std::exit(2);
+}
+
+std::string current_directory() {
+    std::error_code ec;
+    auto p = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : p.string();
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void trap_fp_exceptions(bool on) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (on)
+        feenableexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+    else
+        fedisableexcept(FE_ALL_EXCEPT);
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+std::string dir_part(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (is_separator(path[i - 1])) return std::string(path.substr(0, i));
+    return {};
+}
+
+std::string base_part(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (is_separator(path[i - 1])) return std::string(path.substr(i));
+    return std::string(path);
+}
+
+}  // namespace plat

@@ -1,0 +1,37 @@
+// Process-level services: ending a run, current directory, sleep,
+// floating-point trapping, and path splitting.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+enum class Stream { Out, Err };
+
+// End the run after a detected error: print the message (with a line end) on
+// the given stream and exit with status 1.
+[[noreturn]] void fail(std::string_view message, Stream stream = Stream::Out);
+// End the run normally (status 0), flushing the console.
+[[noreturn]] void finish();
+// End with a run-time diagnostic (a file that cannot be read, a number that
+// cannot be converted): "<program>: <text>" on standard error, status 2.
+[[noreturn]] void runtime_error(std::string_view text);
+
+// Name used in run-time diagnostics.
+void set_program_name(std::string_view name);
+
+std::string current_directory();
+void sleep_ms(int ms);
+
+// Trap overflow, division by zero and invalid operations (SIGFPE), or mask them.
+void trap_fp_exceptions(bool on);
+
+// Both "/" and "\" separate directories.
+bool is_separator(char c);
+// Directory part of a path, including its last separator ("" when none).
+std::string dir_part(std::string_view path);
+// Last path component.
+std::string base_part(std::string_view path);
+
+}  // namespace plat

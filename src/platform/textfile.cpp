@@ -1,0 +1,132 @@
+#include "platform/textfile.hpp"
+
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace plat {
+
+TextReader::TextReader(TextReader&& o) noexcept
+    : f_(std::exchange(o.f_, nullptr)), path_(std::move(o.path_)), line_no_(o.line_no_) {}
+
+TextReader& TextReader::operator=(TextReader&& o) noexcept {
+    if (this != &o) {
+        close();
+        f_ = std::exchange(o.f_, nullptr);
+        path_ = std::move(o.path_);
+        line_no_ = o.line_no_;
+    }
+    return *this;
+}
+
+TextReader::~TextReader() { close(); }
+
+bool TextReader::open(const std::string& path) {
+    close();
+    path_ = path;
+    line_no_ = 0;
+    f_ = std::fopen(path.c_str(), "rb");
+    return f_ != nullptr;
+}
+
+void TextReader::close() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+}
+
+bool TextReader::rewind() {
+    if (!f_) return false;
+    line_no_ = 0;
+    std::clearerr(f_);
+    return std::fseek(f_, 0, SEEK_SET) == 0;
+}
+
+LineResult TextReader::read_line(std::string& line) {
+    line.clear();
+    if (!f_) return LineResult::Error;
+    int c;
+    bool any = false;
+    while ((c = std::getc(f_)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF) {
+        if (std::ferror(f_)) return LineResult::Error;
+        if (!any) return LineResult::Eof;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++line_no_;
+    return LineResult::Ok;
+}
+
+TextWriter::TextWriter(TextWriter&& o) noexcept
+    : f_(std::exchange(o.f_, nullptr)), path_(std::move(o.path_)), ok_(o.ok_), crlf_(o.crlf_) {}
+
+TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
+    if (this != &o) {
+        close();
+        f_ = std::exchange(o.f_, nullptr);
+        path_ = std::move(o.path_);
+        ok_ = o.ok_;
+        crlf_ = o.crlf_;
+    }
+    return *this;
+}
+
+TextWriter::~TextWriter() { close(); }
+
+bool TextWriter::open(const std::string& path, Mode mode) {
+    close();
+    path_ = path;
+    ok_ = true;
+    f_ = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
+    if (!f_) ok_ = false;
+    return f_ != nullptr;
+}
+
+void TextWriter::write(std::string_view text) {
+    if (!f_) { ok_ = false; return; }
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f_) != text.size()) ok_ = false;
+}
+
+void TextWriter::write_line(std::string_view text) {
+    write(text);
+    write(crlf_ ? std::string_view("\r\n") : std::string_view("\n"));
+}
+
+void TextWriter::write_bytes(const void* data, std::size_t n) {
+    if (!f_) { ok_ = false; return; }
+    if (n && std::fwrite(data, 1, n, f_) != n) ok_ = false;
+}
+
+bool TextWriter::close() {
+    if (!f_) return ok_;
+    if (std::fflush(f_) != 0 || std::ferror(f_)) ok_ = false;
+    if (std::fclose(f_) != 0) ok_ = false;
+    f_ = nullptr;
+    return ok_;
+}
+
+namespace {
+std::mutex slot_mutex;
+std::set<int>& slots() {
+    static std::set<int> s;
+    return s;
+}
+}  // namespace
+
+void claim_slot(int slot) {
+    std::lock_guard lk(slot_mutex);
+    slots().insert(slot);
+}
+void release_slot(int slot) {
+    std::lock_guard lk(slot_mutex);
+    slots().erase(slot);
+}
+bool slot_in_use(int slot) {
+    std::lock_guard lk(slot_mutex);
+    return slots().count(slot) != 0;
+}
+
+}  // namespace plat

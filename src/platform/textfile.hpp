@@ -1,0 +1,84 @@
+// Buffered text files.
+//
+// TextReader reads whole lines, accepting LF and CR LF and a last line
+// without a line end; end of file and read errors are results of their own.
+// TextWriter writes lines ending in LF (or CR LF when asked) and reports any
+// failed write, including one found only when the file is flushed and closed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+enum class LineResult { Ok, Eof, Error };
+
+class TextReader {
+public:
+    TextReader() = default;
+    explicit TextReader(const std::string& path) { open(path); }
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+    TextReader(TextReader&& o) noexcept;
+    TextReader& operator=(TextReader&& o) noexcept;
+    ~TextReader();
+
+    bool open(const std::string& path);
+    bool is_open() const { return f_ != nullptr; }
+    void close();
+    // Start again from the first line.
+    bool rewind();
+    // Next line without its line end (a trailing CR is removed).
+    LineResult read_line(std::string& line);
+    // Number of lines read so far (the line just read is this number).
+    long line_number() const { return line_no_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::FILE* f_ = nullptr;
+    std::string path_;
+    long line_no_ = 0;
+};
+
+class TextWriter {
+public:
+    enum class Mode { Truncate, Append };
+    TextWriter() = default;
+    explicit TextWriter(const std::string& path, Mode mode = Mode::Truncate) { open(path, mode); }
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+    TextWriter(TextWriter&& o) noexcept;
+    TextWriter& operator=(TextWriter&& o) noexcept;
+    ~TextWriter();
+
+    bool open(const std::string& path, Mode mode = Mode::Truncate);
+    bool is_open() const { return f_ != nullptr; }
+    // Lines end in CR LF instead of LF from now on.
+    void use_crlf(bool on) { crlf_ = on; }
+    // Text as it stands, no line end.
+    void write(std::string_view text);
+    // Text followed by the line end.
+    void write_line(std::string_view text);
+    // Raw bytes (binary sequential files).
+    void write_bytes(const void* data, std::size_t n);
+    // False once any write has failed.
+    bool ok() const { return ok_; }
+    // Flush and close; false if anything written was lost.
+    bool close();
+    const std::string& path() const { return path_; }
+
+private:
+    std::FILE* f_ = nullptr;
+    std::string path_;
+    bool ok_ = true;
+    bool crlf_ = false;
+};
+
+// Numbered buffered-file slots: a table of which slot numbers are in use, so
+// that a routine can ask for the first free one.
+void claim_slot(int slot);
+void release_slot(int slot);
+bool slot_in_use(int slot);
+
+}  // namespace plat
