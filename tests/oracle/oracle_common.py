@@ -1,0 +1,53 @@
+"""Shared helpers for the oracle scripts."""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def parse_args():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", required=True)
+    p.add_argument("--data", required=True)
+    return p.parse_args()
+
+
+def tool(build, name):
+    """Path of a test driver built from tests/tools/<name>.cpp."""
+    return os.path.join(build, "tests", "tools", name)
+
+
+def program(build, name):
+    """Path of a program built from apps/<name>/."""
+    return os.path.join(build, "apps", name, name)
+
+
+def run(cmd, cwd=None, input_text=None, check=True):
+    r = subprocess.run(cmd, cwd=cwd, input=input_text, capture_output=True, text=True)
+    if check and r.returncode != 0:
+        sys.stderr.write(f"command failed ({r.returncode}): {cmd}\n{r.stdout}\n{r.stderr}\n")
+        sys.exit(1)
+    return r
+
+
+class Checker:
+    """Collects failures and exits non-zero at the end if any."""
+
+    def __init__(self):
+        self.failures = 0
+        self.checks = 0
+
+    def check(self, ok, what):
+        self.checks += 1
+        if not ok:
+            self.failures += 1
+            print("FAIL:", what)
+
+    def finish(self):
+        print(f"{self.checks - self.failures} passed, {self.failures} failed")
+        sys.exit(1 if self.failures else 0)
+
+
+def tempdir():
+    return tempfile.TemporaryDirectory(prefix="ips-oracle-")
