@@ -1,0 +1,6 @@
+#include "minc/context.hpp"
+
+MincContext& minc_context() {
+    static MincContext ctx;
+    return ctx;
+}
