@@ -1,0 +1,132 @@
+#include "textio/numtext.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace textio {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string without_blanks(std::string_view s) {
+    std::string t;
+    for (char c : s)
+        if (c != ' ') t += c;
+    return t;
+}
+
+std::string e_text(int prec, double a) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", prec, a);
+    return buf;
+}
+
+}  // namespace
+
+std::string round_to_power(double a, int m) {
+    if (a < 0) a = -a;
+    if (a == 0.0) return "0";
+    const std::string probe = e_text(40, a);
+    const int e10 = std::atoi(probe.c_str() + probe.find('e') + 1);
+    const int sig = e10 + 1 - m;
+    if (sig < 0) return "0";
+    if (sig == 0) {
+        // |a| lies below 10**m: it rounds to 1 only above half of it.
+        const double half = std::strtod(("5e" + std::to_string(m - 1)).c_str(), nullptr);
+        return a > half ? "1" : "0";
+    }
+    const std::string s = e_text(sig - 1, a);
+    const std::size_t epos = s.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < epos; ++i)
+        if (s[i] != '.') digits += s[i];
+    const int e = std::atoi(s.c_str() + epos + 1);
+    const int zeros = e + 1 - sig - m;
+    if (zeros > 0) digits.append(static_cast<std::size_t>(zeros), '0');
+    return digits;
+}
+
+bool real_text(std::string_view s, int implied_d, int k, std::string& out) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    std::string sign;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        if (s[i] == '-') sign = "-";
+        ++i;
+    }
+    std::string ip, fp;
+    while (i < n && is_digit(s[i])) ip += s[i++];
+    bool point = false;
+    if (i < n && s[i] == '.') {
+        point = true;
+        ++i;
+        while (i < n && is_digit(s[i])) fp += s[i++];
+    }
+    if (ip.empty() && fp.empty()) return false;
+    long long ex = 0;
+    bool has_exp = false;
+    if (i < n) {
+        const char c = s[i];
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') ++i;
+        else if (c != '+' && c != '-') return false;
+        bool eneg = false;
+        if (i < n && (s[i] == '+' || s[i] == '-')) {
+            eneg = s[i] == '-';
+            ++i;
+        }
+        if (i >= n) return false;
+        while (i < n) {
+            if (!is_digit(s[i])) return false;
+            if (ex < 1000000000) ex = ex * 10 + (s[i] - '0');
+            ++i;
+        }
+        if (eneg) ex = -ex;
+        has_exp = true;
+    }
+    if (!point) ex -= implied_d;
+    if (!has_exp) ex -= k;
+    out = sign + (ip.empty() ? "0" : ip) + "." + (fp.empty() ? "0" : fp) + "e" + std::to_string(ex);
+    return true;
+}
+
+bool fixed_real_text(std::string_view field, int d, int k, std::string& out) {
+    const std::string t = without_blanks(field);
+    if (t.empty() || t == "+" || t == "-") {
+        out = "0";
+        return true;
+    }
+    return real_text(t, d, k, out);
+}
+
+bool fixed_int_text(std::string_view field, std::string& out) {
+    std::string t = without_blanks(field);
+    if (t.empty() || t == "+" || t == "-") t = "0";
+    long long v = 0;
+    if (!int_from_text(t, v)) return false;
+    out = t;
+    return true;
+}
+
+bool int_from_text(std::string_view s, long long& v) {
+    std::size_t i = 0;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        neg = s[i] == '-';
+        ++i;
+    }
+    if (i >= s.size()) return false;
+    unsigned long long u = 0;
+    for (; i < s.size(); ++i) {
+        if (!is_digit(s[i])) return false;
+        const unsigned dig = static_cast<unsigned>(s[i] - '0');
+        if (u > (9223372036854775808ULL - dig) / 10) return false;
+        u = u * 10 + dig;
+    }
+    if (!neg && u > 9223372036854775807ULL) return false;
+    v = neg ? static_cast<long long>(0 - u) : static_cast<long long>(u);
+    return true;
+}
+
+}  // namespace textio
