@@ -1,0 +1,138 @@
+// Surfer grids: the text grid "DSAA" and the binary grid "DSBB" (format 13),
+// and the sectioned binary grid "DSRB" (format 14).
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "grid/formats/format.hpp"
+#include "grid/formats/table.hpp"
+#include "grid/grdhdr_steps.hpp"
+#include "platform/file.hpp"
+#include "platform/textfile.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+using namespace grdfmt;
+
+// Surfer's blank value, 1.70141E38 in single precision (bits 7EFFFFEE).
+constexpr float kSurferBlank = 1.70141E38f;
+
+// RGR(5) and RGR(6) from the extents and the counts.
+template <typename Real>
+void spacings_from_extents(Igr& IGR, RgrT<Real>& RGR) {
+    RGR(rgr::DX) = (RGR(rgr::XMAX) - RGR(rgr::XMIN)) / static_cast<Real>(static_cast<std::int64_t>(IGR(igr::NCOLS)) - 1);
+    RGR(rgr::DY) = (RGR(rgr::YMAX) - RGR(rgr::YMIN)) / static_cast<Real>(static_cast<std::int64_t>(IGR(igr::NROWS)) - 1);
+}
+
+template <typename Real>
+void surfer_blank(RgrT<Real>& RGR) {
+    RGR(rgr::BLANK) = static_cast<Real>(kSurferBlank);
+    RGR(rgr::BASE) = 0;
+    RGR(rgr::MULT) = 1;
+    RGR(rgr::MEAN) = RGR(rgr::STDDEV) = RGR(rgr::BLANK);
+}
+
+template <typename Real>
+int read_dsbb(HeaderJob<Real>& job) {
+    std::array<unsigned char, 56> h{};
+    if (!read_at(job.fd, 0, h)) return kErrSurferShort;
+    auto& IGR = job.IGR;
+    auto& RGR = job.RGR;
+    IGR(igr::NCOLS) = le_i16(h, 4);
+    IGR(igr::NROWS) = le_i16(h, 6);
+    IGR(igr::DATA_START) = 56;
+    IGR(igr::ELEMENT) = 4;
+    IGR(igr::SCAN_SENSE) = 1;
+    IGR(igr::VALUE_KIND) = 2;
+    for (int k = 0; k < 4; ++k) RGR(rgr::XMIN + k) = static_cast<Real>(le_f64(h, 8 + 8 * static_cast<std::size_t>(k)));
+    spacings_from_extents(IGR, RGR);
+    surfer_blank(RGR);
+    RGR(rgr::ZMIN) = static_cast<Real>(le_f64(h, 40));
+    RGR(rgr::ZMAX) = static_cast<Real>(le_f64(h, 48));
+    return 0;
+}
+
+// The text grid's five header lines are read free-format: the first is
+// skipped, each later one gives two numbers (more are ignored, fewer continue
+// on the next line). A header that ends early or holds a field that is no
+// number stops the reading with the slots read so far.
+template <typename Real>
+int read_dsaa(HeaderJob<Real>& job) {
+    plat::TextReader in;
+    if (!in.open(job.name)) return kErrSurferText;
+    std::string first;
+    if (in.read_line(first) != plat::LineResult::Ok) return kErrSurferText;
+    auto& IGR = job.IGR;
+    auto& RGR = job.RGR;
+    IGR(igr::DATA_START) = 5;
+    IGR(igr::ELEMENT) = 1;
+    IGR(igr::SCAN_SENSE) = 1;
+    IGR(igr::VALUE_KIND) = 2;
+    using textio::ReadStatus;
+    if (textio::read_free(in, {IGR(igr::NCOLS), IGR(igr::NROWS)}) != ReadStatus::Ok) return kErrSurferText;
+    if (textio::read_free(in, {RGR(rgr::XMIN), RGR(rgr::XMAX)}) != ReadStatus::Ok) return kErrSurferText;
+    if (textio::read_free(in, {RGR(rgr::YMIN), RGR(rgr::YMAX)}) != ReadStatus::Ok) return kErrSurferText;
+    if (textio::read_free(in, {RGR(rgr::ZMIN), RGR(rgr::ZMAX)}) != ReadStatus::Ok) return kErrSurferText;
+    spacings_from_extents(IGR, RGR);
+    surfer_blank(RGR);
+    return 0;
+}
+
+// Surfer 7: a run of sections, each an 8-byte opening (tag, length). The
+// lengths are not used: "DSRB" holds 4 bytes and "GRID" 72. Every read is
+// checked, so sections that run past the end of the file end the loop.
+template <typename Real>
+int read_dsrb(HeaderJob<Real>& job) {
+    auto& IGR = job.IGR;
+    auto& RGR = job.RGR;
+    if (plat::seek_handle(job.fd, 0, plat::Whence::Start) != 0) return kErrSurfer7;
+    for (;;) {
+        std::array<unsigned char, 8> open{};
+        if (!plat::read_exact(job.fd, open.data(), open.size())) return kErrSurfer7;
+        const std::string_view tag(reinterpret_cast<const char*>(open.data()), 4);
+        if (tag == "DSRB") {
+            std::array<unsigned char, 4> version{};
+            if (!plat::read_exact(job.fd, version.data(), version.size())) return kErrSurfer7;
+        } else if (tag == "GRID") {
+            IGR(igr::DATA_START) = 100;
+            IGR(igr::ELEMENT) = 8;
+            IGR(igr::SCAN_SENSE) = 1;
+            IGR(igr::VALUE_KIND) = 2;
+            RGR(rgr::BASE) = 0;
+            RGR(rgr::MULT) = 1;
+            std::array<unsigned char, 72> g{};
+            if (!plat::read_exact(job.fd, g.data(), g.size())) return kErrSurfer7;
+            IGR(igr::NROWS) = le_i32(g, 0);
+            IGR(igr::NCOLS) = le_i32(g, 4);
+            RGR(rgr::XMIN) = static_cast<Real>(le_f64(g, 8));
+            RGR(rgr::YMIN) = static_cast<Real>(le_f64(g, 16));
+            RGR(rgr::DX) = static_cast<Real>(le_f64(g, 24));
+            RGR(rgr::DY) = static_cast<Real>(le_f64(g, 32));
+            RGR(rgr::ZMIN) = static_cast<Real>(le_f64(g, 40));
+            RGR(rgr::ZMAX) = static_cast<Real>(le_f64(g, 48));
+            RGR(rgr::ROTATION) = static_cast<Real>(le_f64(g, 56));
+            RGR(rgr::BLANK) = static_cast<Real>(le_f64(g, 64));
+            RGR(rgr::XMAX) = RGR(rgr::XMIN) + static_cast<Real>(static_cast<std::int64_t>(IGR(igr::NCOLS)) - 1) * RGR(rgr::DX);
+            RGR(rgr::YMAX) = RGR(rgr::YMIN) + static_cast<Real>(static_cast<std::int64_t>(IGR(igr::NROWS)) - 1) * RGR(rgr::DY);
+            RGR(rgr::MEAN) = RGR(rgr::STDDEV) = RGR(rgr::BLANK);
+        } else if (tag == "DATA") {
+            return IGR(igr::NCOLS) > 0 && IGR(igr::NROWS) > 0 ? 0 : kErrSurfer7;
+        } else {
+            return kErrSurfer7;
+        }
+    }
+}
+
+}  // namespace
+
+template <typename Real>
+void read_header_surfer(HeaderJob<Real>& job) {
+    if (job.IGR(igr::FORMAT) == 14)
+        job.IERR = read_dsrb(job);
+    else
+        job.IERR = job.surfer_text ? read_dsaa(job) : read_dsbb(job);
+}
+
+template void read_header_surfer<float>(HeaderJob<float>&);
+template void read_header_surfer<double>(HeaderJob<double>&);

@@ -1,0 +1,170 @@
+#include "grid/grdrdh.hpp"
+
+#include <array>
+#include <string>
+
+#include "grid/formats/table.hpp"
+#include "grid/grdhdr_steps.hpp"
+#include "platform/file.hpp"
+
+namespace {
+
+using namespace grdfmt;
+
+bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// Steps 1 and 2: the name as the routine uses it, or a failure status.
+int take_name(std::string_view GRID, GrdEdition edition, std::string& name) {
+    const bool isoline = edition == GrdEdition::Isoline;
+    if (isoline) {
+        if (!GRID.empty() && GRID[0] == '\0') return kErrIsolineNul;
+    } else if (GRID.empty() || GRID[0] == '\0' || all_blank(GRID)) {
+        return kErrBlankName;
+    }
+    if (const auto nul = GRID.find('\0'); nul != std::string_view::npos) {
+        name.assign(GRID.substr(0, nul));
+        return 0;
+    }
+    const auto last = GRID.find_last_not_of(' ');
+    name.assign(last == std::string_view::npos ? std::string_view() : GRID.substr(0, last + 1));
+    return name.size() <= 1 ? kErrShortName : 0;
+}
+
+template <typename Real>
+struct Recognition {
+    std::string_view GRID;
+    Igr& IGR;
+    RgrT<Real>& RGR;
+    Pixstr& PIXSTR;
+    int& IERR;
+    GrdEdition edition;
+    std::string name{};
+    std::array<unsigned char, 120> probe{};
+    bool have_probe = false;
+    bool surfer_text = false;
+
+    // Steps 4 and 5: the format code in IGR(1), or a failure status.
+    int recognise() {
+        if (const ExtensionRule* rule = match_extension(name, edition)) {
+            int code = rule->code;
+            if (rule->size_rule != SizeRule::None) {
+                plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);
+                const std::int64_t size = f.is_open() ? f.seek(0, plat::Whence::End) : -1;
+                if (size < 0) return kErrShortFile;
+                code = elevation_code_by_size(size, rule->size_rule);
+                if (code == 0) return kErrUnknown;
+            }
+            IGR(igr::FORMAT) = code;
+            if (rule->data_start >= 0) IGR(igr::DATA_START) = rule->data_start;
+            return 0;
+        }
+        return recognise_by_content();
+    }
+
+    int recognise_by_content() {
+        plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);
+        if (!f.is_open() || !f.read_exact(probe.data(), probe.size())) return kErrShortFile;
+        have_probe = true;
+        ProbeContext c{.probe = probe, .edition = edition, .single_precision = sizeof(Real) == sizeof(float)};
+        for (const ContentTest& test : content_tests(edition)) {
+            const bool holds = test.holds(c);
+            if (c.have_extents) {
+                for (int k = 0; k < 6; ++k) RGR(rgr::XMIN + k) = static_cast<Real>(c.extents[static_cast<std::size_t>(k)]);
+                c.have_extents = false;
+            }
+            if (c.status != 0) return c.status;
+            if (holds) {
+                IGR(igr::FORMAT) = test.code;
+                if (test.code == 2) IGR(igr::BANDS) = c.variant;
+                surfer_text = c.surfer_text;
+                return 0;
+            }
+        }
+        return IGR(igr::FORMAT) != 0 ? 0 : kErrUnknown;
+    }
+
+    // Steps 6 to 8: open the header file, preset the record, run the reader.
+    void read_header() {
+        const int code = IGR(igr::FORMAT);
+        const bool side = has_side_file(code, edition);
+        std::string header_name = name;
+        if (side) {
+            header_name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + ".hdr";
+            if (!plat::file_exists(header_name)) {
+                IERR = kErrNoSideFile;
+                return;
+            }
+        }
+        const bool srtm = (code == 16 || code == 17) && IGR(igr::DATA_START) == 0;
+        plat::ByteFile file;
+        if (!srtm) {
+            IERR = open_stage(code, side);
+            file = plat::ByteFile::open(header_name, plat::Access::Read);
+            if (!file.is_open()) return;  // the stage code stays as the status
+            if (!side) IERR = 0;
+        }
+        grdhdr_presets(RGR, edition);
+        HeaderJob<Real> job{.name = name, .fd = file.fd(), .probe = probe, .have_probe = have_probe,
+                            .surfer_text = surfer_text, .edition = edition, .IGR = IGR, .RGR = RGR,
+                            .PIXSTR = PIXSTR, .IERR = IERR};
+        // The contouring edition knows formats 1 to 11 only; a code that no
+        // reader takes completes after the presets.
+        const int known = edition == GrdEdition::Isoline && code > 11 ? 0 : code;
+        switch (known) {
+            case 1: read_header_ermapper(job); break;
+            case 2: read_header_geosoft(job); break;
+            case 3: read_header_gxf(job); break;
+            case 4: read_header_pcidsk(job); break;
+            case 5: case 6: case 9: case 18: read_header_esri(job); break;
+            case 7: read_header_chargrid(job); break;
+            case 8: case 10: case 11: case 12: case 19: case 20: case 22: read_header_binary(job); break;
+            case 13: case 14: read_header_surfer(job); break;
+            case 16: case 17: read_header_elevation(job); break;
+            case 21: read_header_netcdf(job); break;
+            default: break;
+        }
+        // The file closes here, before the exit steps.
+    }
+
+    void run() {
+        IERR = 0;
+        int status = take_name(GRID, edition, name);
+        if (status == kErrBlankName) {
+            IERR = status;
+            return;
+        }
+        grdhdr_entry(IGR, edition);
+        if (status == 0 && !plat::file_exists(name)) status = kErrNoFile;
+        if (status == 0) status = recognise();
+        if (status != 0) {
+            IERR = status;
+            return;
+        }
+        read_header();
+    }
+};
+
+}  // namespace
+
+template <typename Real>
+void grdrdh_edition(std::string_view GRID, Igr& IGR, RgrT<Real>& RGR, Pixstr& PIXSTR, int& IERR,
+                    GrdEdition edition) {
+    Recognition<Real> r{.GRID = GRID, .IGR = IGR, .RGR = RGR, .PIXSTR = PIXSTR, .IERR = IERR, .edition = edition};
+    r.run();
+    grdhdr_exit(IGR, RGR, edition);
+}
+
+template void grdrdh_edition<float>(std::string_view, Igr&, RgrT<float>&, Pixstr&, int&, GrdEdition);
+template void grdrdh_edition<double>(std::string_view, Igr&, RgrT<double>&, Pixstr&, int&, GrdEdition);
+
+void GRDRDH(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR) {
+    grdrdh_edition(GRID, IGR, RGR, PIXSTR, IERR, GrdEdition::Current);
+}
+
+void READ_GRID_HEADER(std::string_view GRID, Igr& IGR, Rgr8& RGR, Pixstr& PIXSTR, int& IERR) {
+    grdrdh_edition(GRID, IGR, RGR, PIXSTR, IERR, GrdEdition::Current);
+}
+
+void GRDRDH_ISOLINE(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR) {
+    grdrdh_edition(GRID, IGR, RGR, PIXSTR, IERR, GrdEdition::Isoline);
+}

@@ -1,0 +1,31 @@
+// Grid format recognition: find which of the grid formats a file holds, read
+// its header and fill the grid header record.
+//
+// The routines open and always close the file themselves, print nothing and
+// report every failure in IERR (0 on success, a negative code otherwise; the
+// codes are in grid/formats/table.hpp). On every return, failures included,
+// RGR(17..22) and IGR(14), IGR(15) hold copies of the geometry and counts.
+#pragma once
+
+#include <string_view>
+
+#include "grid/formats/format.hpp"
+#include "grid/grdhdr.hpp"
+
+// GRID: the grid file name; a NUL ends it, otherwise it ends at its last
+// non-blank character. For formats 5, 6 and 18 the header is read from the
+// ".hdr" side file beside it. IGR(1) may carry a format code to use when
+// neither the extension nor the content identifies the file.
+void GRDRDH(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR);
+
+// The same with a double-precision RGR.
+void READ_GRID_HEADER(std::string_view GRID, Igr& IGR, Rgr8& RGR, Pixstr& PIXSTR, int& IERR);
+
+// The contouring program's edition: formats 1 to 11 only, its own test order
+// and readers; the program reports a failure itself.
+void GRDRDH_ISOLINE(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR);
+
+// The one implementation behind the three entry points.
+template <typename Real>
+void grdrdh_edition(std::string_view GRID, Igr& IGR, RgrT<Real>& RGR, Pixstr& PIXSTR, int& IERR,
+                    GrdEdition edition);
