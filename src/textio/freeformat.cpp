@@ -31,7 +31,7 @@ std::string general(double v, int sig, int fw, int tail, int exp_digits) {
         const char* e = probe;
         while (*e != 'e') ++e;
         const int e10 = std::atoi(e + 1);
-        if (e10 >= -1 && e10 < sig - 1)
+        if (e10 >= -1 && e10 < sig)
             return fmt_F(v, fw, sig - 1 - e10) + std::string(static_cast<std::size_t>(tail), ' ');
     }
     return fmt_E(v, w, sig, 1, exp_digits);

@@ -1,0 +1,202 @@
+// Free-format output (15-character reals, 12-character integers, blanks
+// around text items) and free-format input from strings and files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/textfile.hpp"
+#include "testutil.hpp"
+#include "textio/freeformat.hpp"
+
+using namespace textio;
+
+namespace {
+
+struct RealCase {
+    const char* name;
+    float v;
+    const char* expect;
+};
+
+TEST(FreeReal, Table) {
+    // Fixed form: 7 significant digits right-aligned in 11, then 4 blanks.
+    // Exponent form: 1.ddddddd E+ee right-aligned in 15. Digits worked from
+    // the exact value of each float (0.1f is 0.100000001490116...).
+    const RealCase cases[] = {
+        {"one", 1.0f, "   1.000000    "},
+        {"ten_to_the_ten_exponent_form", 1.0e10f, "  1.0000000E+10"},
+        {"zero_exponent_form", 0.0f, "  0.0000000E+00"},
+        {"negative_zero_keeps_sign", -0.0f, " -0.0000000E+00"},
+        {"lower_bound_fixed", 0.1f, "  0.1000000    "},
+        {"just_below_lower_bound", 0.09999999f, "  9.9999987E-02"},
+        {"seven_integer_digits", 1234567.0f, "   1234567.    "},
+        {"largest_fixed", 9999999.0f, "   9999999.    "},
+        {"upper_bound_exponent_form", 1.0e7f, "  1.0000000E+07"},
+        {"negative_fixed", -3.5f, "  -3.500000    "},
+        {"four_decimals", 123.456f, "   123.4560    "},
+        {"small_negative_exponent_form", -1.0e-5f, " -9.9999997E-06"},
+        {"largest_float", 3.4028235e38f, "  3.4028235E+38"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(free_real(c.v), c.expect) << c.name;
+        EXPECT_EQ(free_real(c.v).size(), 15u) << c.name;
+    }
+    EXPECT_EQ(free_real(std::numeric_limits<float>::quiet_NaN()), "            NaN");
+    EXPECT_EQ(free_real(-std::numeric_limits<float>::infinity()), "      -Infinity");
+}
+
+TEST(FreeDouble, Table) {
+    EXPECT_EQ(free_double(1.0), "   1.00000000000000     ");
+    EXPECT_EQ(free_double(1.0e20), "  1.000000000000000E+020");
+    EXPECT_EQ(free_double(-0.5), " -0.500000000000000     ");
+}
+
+TEST(FreeInt, Table) {
+    EXPECT_EQ(free_int(42), "          42");
+    EXPECT_EQ(free_int(-2147483647 - 1), " -2147483648");
+    EXPECT_EQ(free_int(0), "           0");
+}
+
+struct LineCase {
+    const char* name;
+    std::vector<Item> items;
+    const char* expect;
+};
+
+TEST(FreeLineOut, Table) {
+    const std::vector<LineCase> cases = {
+        {"empty_line_is_one_blank", {}, " "},
+        {"text_first_gets_one_blank", {"abc"}, " abc"},
+        {"text_then_number", {" dizazo size : ", 2.5f}, "  dizazo size :    2.500000    "},
+        {"number_then_text_gets_one_blank", {7, "cells"}, "           7 cells"},
+        {"text_then_text_no_blank", {"a", "b"}, " ab"},
+        {"numbers_side_by_side", {1, 2.0f}, "           1   2.000000    "},
+        {"text_then_int", {" number of x cells : ", 120}, "  number of x cells :          120"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(free_line(std::span<const Item>(c.items)), c.expect) << c.name;
+    EXPECT_EQ((FreeLine() << " x : " << 1 << "y").str(), "  x :            1 y");
+}
+
+TEST(FreeReadString, Table) {
+    struct C {
+        const char* name;
+        const char* text;
+        ReadStatus status;
+        std::vector<float> expect;  // -9 marks a target left unchanged
+    } cases[] = {
+        {"blanks_and_commas", " 1 2,3", ReadStatus::Ok, {1, 2, 3}},
+        {"comma_with_blanks_around", "1 , 2 ,3", ReadStatus::Ok, {1, 2, 3}},
+        {"two_commas_leave_target", "1,,3", ReadStatus::Ok, {1, -9, 3}},
+        {"leading_comma_leaves_first", ",2,3", ReadStatus::Ok, {-9, 2, 3}},
+        {"slash_ends_read", "1 2/ 3", ReadStatus::Ok, {1, 2, -9}},
+        {"repeat_count", "3*2.5", ReadStatus::Ok, {2.5f, 2.5f, 2.5f}},
+        {"repeat_null", "2*,7", ReadStatus::Ok, {-9, -9, 7}},
+        {"exponent_forms", "1.5E3 1.5d-1 1.5+2", ReadStatus::Ok, {1500, 0.15f, 150}},
+        {"point_forms", ".5 -5. +7", ReadStatus::Ok, {0.5f, -5, 7}},
+        {"extra_values_ignored", "1 2 3 4 5", ReadStatus::Ok, {1, 2, 3}},
+        {"too_few_is_end_of_file", "1 2", ReadStatus::Eof, {1, 2, -9}},
+        {"blank_text_is_end_of_file", "   ", ReadStatus::Eof, {-9, -9, -9}},
+        {"not_a_number_is_error", "1 x 3", ReadStatus::Error, {1, -9, -9}},
+        {"trailing_letters_error", "1 2abc 3", ReadStatus::Error, {1, -9, -9}},
+        {"tab_is_not_a_separator", "1\t2 3", ReadStatus::Error, {-9, -9, -9}},
+        {"float_overflow_is_error", "1 1E39 3", ReadStatus::Error, {1, -9, -9}},
+        {"nan_text_is_error", "NaN 1 2", ReadStatus::Error, {-9, -9, -9}},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> v(3, -9.0f);
+        EXPECT_EQ(read_free(c.text, {std::span<float>(v)}), c.status) << c.name;
+        EXPECT_EQ(v, c.expect) << c.name;
+    }
+}
+
+TEST(FreeReadString, Integers) {
+    struct C {
+        const char* name;
+        const char* text;
+        ReadStatus status;
+        int expect;
+    } cases[] = {
+        {"plain", " 12 ", ReadStatus::Ok, 12},
+        {"signed", "-7,", ReadStatus::Ok, -7},
+        {"real_text_is_error", "3.5", ReadStatus::Error, -1},
+        {"beyond_32_bits_is_error", "2147483648", ReadStatus::Error, -1},
+        {"smallest", "-2147483648", ReadStatus::Ok, -2147483647 - 1},
+        {"empty_is_end_of_file", "", ReadStatus::Eof, -1},
+    };
+    for (const auto& c : cases) {
+        int n = -1;
+        EXPECT_EQ(read_free(c.text, {n}), c.status) << c.name;
+        EXPECT_EQ(n, c.expect) << c.name;
+    }
+}
+
+TEST(FreeReadString, MixedTargetsAndRounding) {
+    int n = 0;
+    float f = 0;
+    double d = 0;
+    ASSERT_EQ(read_free("3, 0.1 0.1", {n, f, d}), ReadStatus::Ok);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(f, 0.1f);  // rounded once, from the decimal text
+    EXPECT_EQ(d, 0.1);
+}
+
+TEST(FreeReadFile, ValuesSpanLinesAndRestIsDropped) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("in.txt");
+    testutil::write_file(path, "1 2\n\n   \n3 4 5\r\n6,\n7\n");
+    plat::TextReader in(path);
+    ASSERT_TRUE(in.is_open());
+    float a[3] = {0, 0, 0};
+    ASSERT_EQ(read_free(in, {std::span<float>(a)}), ReadStatus::Ok);
+    EXPECT_EQ(a[0], 1.0f);
+    EXPECT_EQ(a[1], 2.0f);
+    EXPECT_EQ(a[2], 3.0f);  // "4 5" on that line are dropped
+    int n = 0, m = 0;
+    ASSERT_EQ(read_free(in, {n, m}), ReadStatus::Ok);  // "6," then "7" on the next line
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(m, 7);
+    std::string why;
+    int k = -1;
+    EXPECT_EQ(read_free(in, {k}, &why), ReadStatus::Eof);
+    EXPECT_EQ(k, -1);
+    EXPECT_NE(why.find("in.txt"), std::string::npos);
+}
+
+TEST(FreeReadFile, ErrorNamesFileAndLine) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("bad.txt");
+    testutil::write_file(path, "1\n2 x\n");
+    plat::TextReader in(path);
+    float a = 0, b = 0;
+    std::string why;
+    ASSERT_EQ(read_free(in, {a}), ReadStatus::Ok);
+    EXPECT_EQ(read_free(in, {a, b}, &why), ReadStatus::Error);
+    EXPECT_NE(why.find("bad.txt"), std::string::npos) << why;
+    EXPECT_NE(why.find("line 2"), std::string::npos) << why;
+}
+
+TEST(FreeReadFile, EndInsideAValueList) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("short.txt");
+    testutil::write_file(path, "1 2\n3");
+    plat::TextReader in(path);
+    float a[5] = {0, 0, 0, 0, 0};
+    EXPECT_EQ(read_free(in, {std::span<float>(a)}), ReadStatus::Eof);
+    EXPECT_EQ(a[2], 3.0f);
+}
+
+TEST(FreeReadFile, EmptyListSkipsOneLine) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("skip.txt");
+    testutil::write_file(path, "header line\n5\n");
+    plat::TextReader in(path);
+    ASSERT_EQ(read_free(in, {}), ReadStatus::Ok);
+    int n = 0;
+    ASSERT_EQ(read_free(in, {n}), ReadStatus::Ok);
+    EXPECT_EQ(n, 5);
+}
+
+}  // namespace
