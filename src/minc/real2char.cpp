@@ -1,0 +1,19 @@
+#include "minc/real2char.hpp"
+
+#include "textio/fields.hpp"
+
+int REAL2CHAR(float RVAL, int NWID, int NDIG, std::string& CHFIELD) {
+    // Width and decimals are one- or two-digit fields of the built format.
+    if (NWID < 1 || NWID > 99 || NDIG < 0 || NDIG > 99) {
+        CHFIELD.clear();
+        return 0;
+    }
+    CHFIELD = textio::fmt_F(static_cast<double>(RVAL), NWID, NDIG);
+    std::size_t n = CHFIELD.find_last_not_of(' ');
+    return n == std::string::npos ? 0 : static_cast<int>(n + 1);
+}
+
+int INT2CHAR(int INUM, std::string& CHSTRF) {
+    CHSTRF = std::to_string(INUM);
+    return static_cast<int>(CHSTRF.size());
+}
