@@ -1,0 +1,334 @@
+#include "grid/grdhst.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "grid/grdrow.hpp"
+#include "platform/file.hpp"
+
+namespace {
+
+constexpr int kBins = kHistBins;
+constexpr int kMaxSamples = 513;  // samples along each axis, at most
+
+bool is_null(float v) { return !(v > -1.0E30f); }
+
+// Smallest step k >= 1 with (n - 1) div k <= 512: at most 513 samples.
+std::int64_t sample_step(std::int64_t n) { return (n - 1) / kMaxSamples + 1; }
+
+// An open grid file with a buffer for one row.
+class GridRows {
+public:
+    // Opens the file and checks that it holds every row the record promises.
+    int open(const std::string& name, std::int64_t ncols, std::int64_t nrows) {
+        file_ = plat::ByteFile::open(name, plat::Access::Read);
+        if (!file_.is_open()) return -3;
+        ncols_ = ncols;
+        const std::int64_t size = file_.size();
+        std::int64_t cells = 0, bytes = 0;
+        if (size < 0 || __builtin_mul_overflow(ncols, nrows, &cells) || __builtin_mul_overflow(cells, 4, &bytes) ||
+            size - grdrow::kGeosoftHeader < bytes)
+            return -4;
+        row_.resize(static_cast<std::size_t>(ncols));
+        return 0;
+    }
+    // Reads stored row r (1-based); false when it cannot be read whole.
+    bool read(std::int64_t r) {
+        const std::int64_t offset = grdrow::kGeosoftHeader + (r - 1) * ncols_ * 4;
+        return file_.seek(offset) == offset && file_.read_exact(row_.data(), row_.size() * sizeof(float));
+    }
+    const std::vector<float>& row() const { return row_; }
+
+private:
+    plat::ByteFile file_;
+    std::int64_t ncols_ = 0;
+    std::vector<float> row_;
+};
+
+// The refusals common to the three routines, in the documented order.
+int refuse(const std::string& name, const Igr& IGR, bool histogram) {
+    if (name.empty()) return -1;
+    const int format = IGR(igr::FORMAT);
+    if (format == 4 || format == 5 || format == 6) return -1;
+    if (histogram && (IGR(igr::NCOLS) <= 1 || IGR(igr::NROWS) <= 1)) return -2;
+    if (!grdrow::geosoft_float_rows(IGR)) return -1;
+    return 0;
+}
+
+// Bin of a value v with Z0 <= v <= Z1 (1-based, limited to 4096), computed
+// in single precision as the bin width is held.
+int bin_of(float v, float Z0, float DZ) {
+    const float q = (v - Z0) / DZ;
+    if (!(q < static_cast<float>(kBins - 1))) return kBins;  // also an infinite or undefined quotient
+    return q > 0.0f ? static_cast<int>(q) + 1 : 1;
+}
+
+// One counting pass over the sampled nodes; false on a read failure.
+bool count_pass(GridRows& grid, const Igr& IGR, float Z0, float Z1, std::span<std::int32_t> CELL,
+                std::int64_t& ndat) {
+    std::fill_n(CELL.begin(), kBins, 0);
+    ndat = 0;
+    const float DZ = (Z1 - Z0) / static_cast<float>(kBins);
+    const std::int64_t nx = IGR(igr::NCOLS), ny = IGR(igr::NROWS);
+    const std::int64_t xstep = sample_step(nx), ystep = sample_step(ny);
+    for (std::int64_t r = 1; r <= ny; r += ystep) {
+        if (!grid.read(r)) return false;
+        const std::vector<float>& row = grid.row();
+        for (std::int64_t c = 1; c <= nx; c += xstep) {
+            const float v = row[static_cast<std::size_t>(c - 1)];
+            if (is_null(v) || v < Z0 || v > Z1) continue;
+            ++CELL[static_cast<std::size_t>(bin_of(v, Z0, DZ) - 1)];
+            ++ndat;
+        }
+    }
+    return true;
+}
+
+// Number of samples to clip at each end: trunc((NDAT div 100) x HCLIP).
+std::int64_t clip_count(std::int64_t ndat, float HCLIP) {
+    const float c = static_cast<float>(ndat / 100) * HCLIP;
+    if (!(c >= 1.0f)) return 0;
+    if (c >= 1.0e15f) return static_cast<std::int64_t>(1.0e15);
+    return static_cast<std::int64_t>(c);
+}
+
+// IMIN: the first bin from 2 on at which the running count from the low end
+// reaches ICLIP (4096 if none); IMAX: the last bin from 4095 down at which
+// the running count from the high end reaches it (1 if none); S1, S2 those
+// running counts.
+struct ClipBins {
+    int imin = kBins, imax = 1;
+    std::int64_t s1 = 0, s2 = 0;
+};
+
+ClipBins clip_bins(std::span<const std::int32_t> CELL, std::int64_t iclip) {
+    ClipBins b;
+    std::int64_t sum = CELL[0];
+    b.imin = kBins;
+    for (int k = 2; k <= kBins; ++k) {
+        sum += CELL[static_cast<std::size_t>(k - 1)];
+        if (sum >= iclip) { b.imin = k; break; }
+    }
+    b.s1 = sum;
+    sum = CELL[kBins - 1];
+    b.imax = 1;
+    for (int k = kBins - 1; k >= 1; --k) {
+        sum += CELL[static_cast<std::size_t>(k - 1)];
+        if (sum >= iclip) { b.imax = k; break; }
+    }
+    b.s2 = sum;
+    return b;
+}
+
+// The range checks of a histogram request, after the range has been chosen.
+bool usable_range(const Rgr& RGR) {
+    const float lo = RGR(rgr::HIST_LO), hi = RGR(rgr::HIST_HI);
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
+    return !(lo > hi) && !(std::fabs(lo - RGR(rgr::BLANK)) < 0.1f);
+}
+
+// The range is too narrow to split into 4096 bins.
+bool flat_range(float Z0, float Z1) {
+    const float m = std::max({std::fabs(Z0), std::fabs(Z1), 1.0f});
+    return std::fabs(Z1 - Z0) < m * 1.0E-6f;
+}
+
+void flat_histogram(std::span<std::int32_t> CELL) {
+    std::fill_n(CELL.begin(), kBins, 0);
+    CELL[0] = 1;
+}
+
+// Steps 1 to 4 of both histogram routines. Returns the status and sets
+// 'narrow' when the range was taken from the header.
+int start_histogram(const std::string& name, const Igr& IGR, Rgr& RGR, bool& narrow) {
+    if (const int e = refuse(name, IGR, true); e != 0) return e;
+    narrow = false;
+    if (RGR(rgr::HIST_LO) >= RGR(rgr::HIST_HI)) {
+        RGR(rgr::HIST_LO) = RGR(rgr::ZMIN);
+        RGR(rgr::HIST_HI) = RGR(rgr::ZMAX);
+        narrow = true;
+    }
+    return usable_range(RGR) ? 0 : -1;
+}
+
+// New range: the lower edges of bins IMIN and IMAX.
+void narrow_to(Rgr& RGR, float Z0, float DZ, int imin, int imax) {
+    RGR(rgr::HIST_LO) = Z0 + static_cast<float>(imin - 1) * DZ;
+    RGR(rgr::HIST_HI) = Z0 + static_cast<float>(imax - 1) * DZ;
+}
+
+}  // namespace
+
+void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
+            int& IERR) {
+    IERR = 0;
+    if (CELL.size() < static_cast<std::size_t>(kBins)) {
+        std::fill(CELL.begin(), CELL.end(), 0);
+        IERR = -5;
+        return;
+    }
+    const std::string name = grdrow::grid_file_name(GSNAME);
+    bool narrow = false;
+    IERR = start_histogram(name, IGR, RGR, narrow);
+    if (IERR != 0) { std::fill_n(CELL.begin(), kBins, 0); return; }
+
+    if (flat_range(RGR(rgr::HIST_LO), RGR(rgr::HIST_HI))) { flat_histogram(CELL); return; }
+
+    GridRows grid;
+    IERR = grid.open(name, IGR(igr::NCOLS), IGR(igr::NROWS));
+    if (IERR != 0) { std::fill_n(CELL.begin(), kBins, 0); return; }
+
+    int counted = 0;  // refinements that count toward the limit of 3
+    int spikes = 0;   // refinements by the spike rule that did not count
+    for (;;) {
+        const float Z0 = RGR(rgr::HIST_LO), Z1 = RGR(rgr::HIST_HI);
+        if (flat_range(Z0, Z1)) { flat_histogram(CELL); return; }
+        std::int64_t ndat = 0;
+        if (!count_pass(grid, IGR, Z0, Z1, CELL, ndat)) {
+            std::fill_n(CELL.begin(), kBins, 0);
+            IERR = -4;
+            return;
+        }
+        if (!narrow || counted >= 3) return;
+
+        ++counted;
+        const std::int64_t iclip = clip_count(ndat, HCLIP);
+        if (iclip <= 0) return;
+        ClipBins b = clip_bins(CELL, iclip);
+        if (b.imax - b.imin >= 3000) return;
+
+        // A pile of equal values at one end: pull both limits back in
+        // proportion to the two end counts.
+        if (b.s1 > 5 * iclip || b.s2 > 5 * iclip) {
+            const std::int64_t total = b.s1 + b.s2;
+            b.imin = static_cast<int>(std::max<std::int64_t>(1, b.imin * b.s2 / total));
+            const std::int64_t pull = ((kBins - 1 - b.imax) * b.s1 + total - 1) / total;  // ceiling
+            b.imax = static_cast<int>(std::min<std::int64_t>(kBins - 1, kBins - 1 - pull));
+            if (spikes < 10) {
+                --counted;
+                ++spikes;
+            }
+        }
+        // Limits that cross (a clip of more than a fifth at both ends with no
+        // spike) would give an inverted range: keep this pass instead.
+        if (b.imax < b.imin) return;
+        narrow_to(RGR, Z0, (Z1 - Z0) / static_cast<float>(kBins), b.imin, b.imax);
+    }
+}
+
+void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
+               std::span<std::int32_t> CUMCELL, int& IERR) {
+    IERR = 0;
+    if (CELL.size() < static_cast<std::size_t>(kBins) || CUMCELL.size() < static_cast<std::size_t>(kBins)) {
+        std::fill(CELL.begin(), CELL.end(), 0);
+        IERR = -5;
+        return;
+    }
+    const std::string name = grdrow::grid_file_name(GSNAME);
+    bool narrow = false;
+    IERR = start_histogram(name, IGR, RGR, narrow);
+    if (IERR != 0) { std::fill_n(CELL.begin(), kBins, 0); return; }
+
+    // Only an exactly empty range is flat here: every bin counts once and
+    // the table is the identity.
+    if (RGR(rgr::HIST_LO) == RGR(rgr::HIST_HI)) {
+        for (int k = 1; k <= kBins; ++k) {
+            CELL[static_cast<std::size_t>(k - 1)] = 1;
+            CUMCELL[static_cast<std::size_t>(k - 1)] = k;
+        }
+        return;
+    }
+
+    GridRows grid;
+    IERR = grid.open(name, IGR(igr::NCOLS), IGR(igr::NROWS));
+    if (IERR != 0) { std::fill_n(CELL.begin(), kBins, 0); return; }
+
+    std::int64_t ndat = 0;
+    int refinements = 0;
+    for (;;) {
+        const float Z0 = RGR(rgr::HIST_LO), Z1 = RGR(rgr::HIST_HI);
+        if (!count_pass(grid, IGR, Z0, Z1, CELL, ndat)) {
+            std::fill_n(CELL.begin(), kBins, 0);
+            IERR = -4;
+            return;
+        }
+        if (!narrow || refinements >= 3) break;
+        ++refinements;
+        const std::int64_t iclip = clip_count(ndat, HCLIP);
+        if (iclip <= 0) break;
+        ClipBins b = clip_bins(CELL, iclip);
+        // Keep at least 1024 bins between the limits, the low one from bin 3.
+        while (b.imax - b.imin < 1024) {
+            b.imin = std::max(b.imin - 1, 3);
+            b.imax = std::min(b.imax + 1, kBins - 1);
+        }
+        if (b.imax - b.imin >= 2000) break;
+        narrow_to(RGR, Z0, (Z1 - Z0) / static_cast<float>(kBins), b.imin, b.imax);
+    }
+
+    if (ndat <= 0) return;
+    // Equalisation: the cumulative counts, scaled to at most 32000 in all,
+    // mapped onto colour indices 1 to 4096.
+    const float hsc = ndat > 32000 ? 32000.0f / static_cast<float>(ndat) : 1.0f;
+    std::int64_t run = static_cast<std::int64_t>(static_cast<float>(CELL[0]) * hsc);
+    CUMCELL[0] = static_cast<std::int32_t>(run);
+    for (std::size_t k = 1; k < static_cast<std::size_t>(kBins); ++k) {
+        run = static_cast<std::int64_t>(static_cast<float>(run) + static_cast<float>(CELL[k]) * hsc);
+        CUMCELL[k] = static_cast<std::int32_t>(run);
+    }
+    const std::int64_t total = CUMCELL[kBins - 1];
+    if (total > 0)
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kBins); ++k)
+            CUMCELL[k] = static_cast<std::int32_t>(1 + (static_cast<std::int64_t>(CUMCELL[k]) * 4095) / total);
+}
+
+void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, float& ZMAX, float& ZMEAN,
+             float& ZSTD, int& NDAT, int& NNULL, int& IERR) {
+    const std::string name = grdrow::grid_file_name(GSNAME);
+    IERR = refuse(name, IGR, false);
+    if (IERR != 0) return;
+
+    GridRows grid;
+    const std::int64_t nx = IGR(igr::NCOLS), ny = IGR(igr::NROWS);
+    IERR = grid.open(name, nx, ny);
+    if (IERR != 0) return;
+
+    float zmin = 1.0E32f, zmax = -1.0E32f;
+    std::int64_t ndat = 0, nnull = 0;
+    double sum = 0.0, sumsq = 0.0;
+    for (std::int64_t r = 1; r <= ny; ++r) {
+        if (!grid.read(r)) { IERR = -4; return; }
+        for (const float v : grid.row()) {
+            if (is_null(v)) { ++nnull; continue; }
+            if (v < zmin) zmin = v;
+            if (v > zmax) zmax = v;
+            ++ndat;
+            sum += v;
+            sumsq += static_cast<double>(v) * v;
+        }
+    }
+
+    float zmean = -1.0E32f, zstd = -1.0E32f;
+    if (ndat > 0) {
+        const double n = static_cast<double>(ndat);
+        double var = (sumsq - sum * sum / n) / n;
+        if (var < 0.0) var = 0.0;
+        zmean = static_cast<float>(sum / n);
+        zstd = static_cast<float>(std::sqrt(var));
+    } else {
+        zmin = zmax = -1.0E32f;
+    }
+    ZMIN = zmin;
+    ZMAX = zmax;
+    ZMEAN = zmean;
+    ZSTD = zstd;
+    constexpr std::int64_t kIntMax = 2147483647;
+    NDAT = static_cast<int>(std::min(ndat, kIntMax));
+    NNULL = static_cast<int>(std::min(nnull, kIntMax));
+    RGR(rgr::ZMIN) = ZMIN;
+    RGR(rgr::ZMAX) = ZMAX;
+    RGR(rgr::MEAN) = ZMEAN;
+    RGR(rgr::STDDEV) = ZSTD;
+}

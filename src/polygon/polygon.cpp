@@ -1,0 +1,341 @@
+#include "polygon/polygon.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 5;
+
+// Number of edge columns a count asks for, without overflow at INT_MIN.
+std::size_t edge_count(int N) { return static_cast<std::size_t>(std::llabs(static_cast<long long>(N))); }
+
+// Read access to a table built by CNVPOL; edges are numbered from 0 here.
+class Table {
+public:
+    Table(int N, std::span<const double> poly) : p_(poly), ne_(edge_count(N)) {
+        usable_ = ne_ > 0 && p_.size() >= kRows * (ne_ + 1);
+        if (usable_) {
+            const double tol = box(4);
+            thr_ = tol > 0.0 ? tol : 0.0;
+        }
+    }
+    bool usable() const { return usable_; }
+    std::size_t edges() const { return ne_; }
+    double A(std::size_t k) const { return p_[k * kRows + 0]; }
+    double B(std::size_t k) const { return p_[k * kRows + 1]; }
+    double C(std::size_t k) const { return p_[k * kRows + 2]; }
+    double LO(std::size_t k) const { return p_[k * kRows + 3]; }
+    double HI(std::size_t k) const { return p_[k * kRows + 4]; }
+    double xmin() const { return box(0); }
+    double xmax() const { return box(1); }
+    double ymin() const { return box(2); }
+    double ymax() const { return box(3); }
+    // Near-horizontal edges carry their extent along x.
+    bool near_horizontal(std::size_t k) const { return std::fabs(A(k)) <= thr_; }
+    double distance(std::size_t k, double x, double y) const { return A(k) * x + B(k) * y + C(k); }
+
+    // y of the corner where edge k ends and edge k + 1 begins. An ordinary
+    // edge on either side gives it exactly from its y extent; only between
+    // two near-horizontal edges is it computed from the first one's line.
+    // Both edges that meet at a corner use this one value, so a horizontal
+    // line through the corner is crossed once, not twice or never.
+    double corner_y(std::size_t k) const {
+        if (!near_horizontal(k)) return A(k) > 0.0 ? HI(k) : LO(k);
+        const std::size_t next = (k + 1) % ne_;
+        if (!near_horizontal(next)) return A(next) > 0.0 ? LO(next) : HI(next);
+        const double x = B(k) > 0.0 ? LO(k) : HI(k);
+        return -(A(k) * x + C(k)) / B(k);
+    }
+    // Extent along y of edge k, for crossing counts.
+    void y_extent(std::size_t k, double& lo, double& hi) const {
+        if (!near_horizontal(k)) {
+            lo = LO(k);
+            hi = HI(k);
+            return;
+        }
+        const double y1 = corner_y((k + ne_ - 1) % ne_), y2 = corner_y(k);
+        lo = std::min(y1, y2);
+        hi = std::max(y1, y2);
+    }
+    // The two ends of edge k, at LO and at HI of its extent; false when the
+    // line cannot be solved for them (a vertical edge taken as near-horizontal
+    // under a tolerance of 1 or more).
+    bool ends(std::size_t k, double& x1, double& y1, double& x2, double& y2) const {
+        if (near_horizontal(k)) {
+            if (B(k) == 0.0) return false;
+            x1 = LO(k), x2 = HI(k);
+            y1 = -(A(k) * x1 + C(k)) / B(k);
+            y2 = -(A(k) * x2 + C(k)) / B(k);
+        } else {
+            y1 = LO(k), y2 = HI(k);
+            x1 = -(B(k) * y1 + C(k)) / A(k);
+            x2 = -(B(k) * y2 + C(k)) / A(k);
+        }
+        return true;
+    }
+
+private:
+    double box(int row) const { return p_[ne_ * kRows + static_cast<std::size_t>(row)]; }
+    std::span<const double> p_;
+    std::size_t ne_;
+    bool usable_ = false;
+    double thr_ = 0.0;
+};
+
+template <typename Real>
+void cnvpol(int& N, std::span<double> POLY, std::span<const Real> X, std::span<const Real> Y, Real TOL) {
+    const std::size_t na = edge_count(N);
+    const bool negative = N < 0;
+    if (na == 0 || X.size() < na || Y.size() < na || POLY.size() < kRows * (na + 1)) {
+        N = 0;
+        return;
+    }
+    const double tol = TOL;
+    const double thr = tol > 0.0 ? tol : 0.0;
+    double xmin = X[0], xmax = X[0], ymin = Y[0], ymax = Y[0];
+    double xp = X[0], yp = Y[0];
+    std::size_t ne = 0;
+    for (std::size_t i = 1; i <= na; ++i) {
+        // The polygon closes from the last corner back to the first.
+        const std::size_t q = (i == na) ? 0 : i;
+        const double xq = X[q], yq = Y[q];
+        const double dy = yq - yp, dx = xp - xq;
+        const double L = std::sqrt(dx * dx + dy * dy);
+        if (!(L > 0.0)) continue;  // zero-length edge (a repeated corner)
+        double* col = POLY.data() + ne * kRows;
+        ++ne;
+        col[0] = dy / L;
+        col[1] = dx / L;
+        col[2] = (yp * xq - yq * xp) / L;
+        if (std::fabs(col[0]) <= thr) {
+            col[3] = std::min(xq, xp);
+            col[4] = std::max(xq, xp);
+        } else {
+            col[3] = std::min(yq, yp);
+            col[4] = std::max(yq, yp);
+        }
+        xmin = std::min({xmin, xq, xp});
+        xmax = std::max({xmax, xq, xp});
+        ymin = std::min({ymin, yq, yp});
+        ymax = std::max({ymax, yq, yp});
+        xp = xq;
+        yp = yq;
+    }
+    if (ne < 3) {
+        N = 0;
+        return;
+    }
+    double* box = POLY.data() + ne * kRows;
+    box[0] = xmin;
+    box[1] = xmax;
+    box[2] = ymin;
+    box[3] = ymax;
+    box[4] = tol;
+    N = negative ? -static_cast<int>(ne) : static_cast<int>(ne);
+}
+
+logical32 onpoly(double X, double Y, const Table& t, double tol) {
+    if (!t.usable()) return kFalse;
+    if (Y > t.ymax() || Y < t.ymin() || X < t.xmin() || X > t.xmax()) return kFalse;
+    for (std::size_t k = 0; k < t.edges(); ++k) {
+        if (!(std::fabs(t.distance(k, X, Y)) <= tol)) continue;
+        const double along = t.near_horizontal(k) ? X : Y;
+        if (t.LO(k) <= along && along <= t.HI(k)) return kTrue;
+    }
+    return kFalse;
+}
+
+logical32 inpoly(double X, double Y, int N, const Table& t, double tol) {
+    if (!t.usable()) return kFalse;
+    bool inside = false;
+    if (X < t.xmin() - tol || X > t.xmax() + tol || Y < t.ymin() - tol || Y > t.ymax() + tol) {
+        inside = false;
+    } else if (onpoly(X, Y, t, tol) != kFalse) {
+        inside = true;
+    } else {
+        // Edges that cross the horizontal line through the point, the upper
+        // end excluded, sorted by the side of the edge the point lies on:
+        // R - S is -2 times the winding number.
+        long r = 0, s = 0;
+        for (std::size_t k = 0; k < t.edges(); ++k) {
+            if (t.near_horizontal(k) && (t.A(k) == 0.0 || t.B(k) == 0.0)) continue;
+            double lo = 0.0, hi = 0.0;
+            t.y_extent(k, lo, hi);
+            if (!(lo <= Y && Y < hi)) continue;
+            if (t.distance(k, X, Y) > tol) ++r;
+            else ++s;
+        }
+        inside = r != s && (r - s) % 2 == 0;
+    }
+    if (N < 0) inside = !inside;
+    return inside ? kTrue : kFalse;
+}
+
+double dstpoly(const Table& t, double X, double Y) {
+    if (!t.usable()) return 1.0E32;
+    double dmin = std::max(std::hypot(X - t.xmin(), Y - t.ymin()), std::hypot(X - t.xmax(), Y - t.ymax()));
+    for (std::size_t k = 0; k < t.edges(); ++k) {
+        double d = std::fabs(t.distance(k, X, Y));
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (t.ends(k, x1, y1, x2, y2)) {
+            // Positions along the edge's line (direction (-B, A)): beyond
+            // either end the nearest point of the edge is that end.
+            const double A = t.A(k), B = t.B(k);
+            const double s1 = A * y1 - B * x1, s2 = A * y2 - B * x2, s0 = A * Y - B * X;
+            const bool before1 = s1 < s2 ? s0 < s1 : s0 > s1;
+            const bool beyond2 = s1 < s2 ? s0 > s2 : s0 < s2;
+            if (before1) d = std::hypot(X - x1, Y - y1);
+            else if (beyond2) d = std::hypot(X - x2, Y - y2);
+        }
+        dmin = std::min(dmin, d);
+    }
+    return dmin;
+}
+
+template <typename Real>
+void pollin(int N, std::span<const double> POLY, Real TOL, Real X1, Real Y1, Real X2, Real Y2, int& NOUT,
+            std::span<Real> XOUT, std::span<Real> YOUT) {
+    NOUT = 0;
+    const Table t(N, POLY);
+    if (!t.usable()) return;
+    const double tol = TOL;
+    const double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+    const double L = std::hypot(x2 - x1, y2 - y1);
+    if (L < tol) return;
+    if (std::min(y1, y2) > t.ymax() || std::max(y1, y2) < t.ymin() || std::max(x1, x2) < t.xmin() ||
+        std::min(x1, x2) > t.xmax())
+        return;
+
+    auto inside = [&](Real x, Real y) { return inpoly(x, y, N, t, tol) != kFalse; };
+    struct Pt {
+        Real x, y;
+    };
+    std::vector<Pt> pieces;  // start and end of each piece
+
+    if (!(L > 0.0)) {
+        // A segment of zero length has no line to cross.
+        if (inside(X1, Y1)) pieces = {{X1, Y1}, {X2, Y2}};
+    } else {
+        // Candidate cut points: P1, the crossings with the edges by distance
+        // from P1 (a new one before those at an equal distance), and P2.
+        const double As = (y2 - y1) / L, Bs = (x1 - x2) / L, Cs = (y1 * x2 - y2 * x1) / L;
+        const double sxmin = std::min(x1, x2), sxmax = std::max(x1, x2);
+        const double symin = std::min(y1, y2), symax = std::max(y1, y2);
+        std::vector<Pt> cut{{X1, Y1}};
+        std::vector<double> dist{0.0};
+        for (std::size_t k = 0; k < t.edges(); ++k) {
+            const double A = t.A(k), B = t.B(k), C = t.C(k);
+            const double det = Bs * A - As * B;
+            if (std::fabs(det) <= tol) continue;  // parallel
+            const Real xr = static_cast<Real>((Cs * B - Bs * C) / det);
+            const Real yr = static_cast<Real>((As * C - A * Cs) / det);
+            const double xi = xr, yi = yr;
+            if (xi < sxmin || xi > sxmax || yi < symin || yi > symax) continue;
+            const double along = t.near_horizontal(k) ? xi : yi;
+            if (along < t.LO(k) || along > t.HI(k)) continue;
+            const double d = std::hypot(xi - x1, yi - y1);
+            std::size_t at = 1;
+            while (at < dist.size() && dist[at] < d) ++at;
+            cut.insert(cut.begin() + static_cast<std::ptrdiff_t>(at), Pt{xr, yr});
+            dist.insert(dist.begin() + static_cast<std::ptrdiff_t>(at), d);
+        }
+        cut.push_back({X2, Y2});
+
+        // Each stretch between neighbouring cut points lies wholly inside or
+        // wholly outside; its midpoint tells which. A stretch of (nearly)
+        // zero length, as between the two crossings that the edges meeting
+        // at a corner both report, decides nothing: the corner is crossed
+        // once, and a corner that only touches the segment cuts nothing.
+        const double scale = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + L;
+        const double tiny = std::max(tol, 64.0 * std::numeric_limits<Real>::epsilon() * scale);
+        enum class State { Neutral, In, Out };
+        const std::size_t m = cut.size() - 1;
+        std::vector<State> state(m, State::Neutral);
+        auto classify = [&](std::size_t i) {
+            const Real mx = (cut[i].x + cut[i + 1].x) / static_cast<Real>(2.0);
+            const Real my = (cut[i].y + cut[i + 1].y) / static_cast<Real>(2.0);
+            return inside(mx, my) ? State::In : State::Out;
+        };
+        bool any = false;
+        for (std::size_t i = 0; i < m; ++i) {
+            const double dx = std::fabs(static_cast<double>(cut[i + 1].x) - cut[i].x);
+            const double dy = std::fabs(static_cast<double>(cut[i + 1].y) - cut[i].y);
+            if (dx < tiny && dy < tiny) continue;
+            state[i] = classify(i);
+            any = true;
+        }
+        if (!any)
+            for (std::size_t i = 0; i < m; ++i) state[i] = classify(i);
+
+        bool open = false;
+        std::size_t first = 0, last = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            if (state[i] == State::Neutral) continue;
+            if (state[i] == State::In) {
+                if (!open) first = i;
+                open = true;
+                last = i + 1;
+            } else if (open) {
+                pieces.push_back(cut[first]);
+                pieces.push_back(cut[last]);
+                open = false;
+            }
+        }
+        if (open) {
+            pieces.push_back(cut[first]);
+            pieces.push_back(cut[last]);
+        }
+    }
+
+    if (XOUT.size() < pieces.size() || YOUT.size() < pieces.size()) {
+        NOUT = -1;
+        return;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        XOUT[i] = pieces[i].x;
+        YOUT[i] = pieces[i].y;
+    }
+    NOUT = static_cast<int>(pieces.size());
+}
+
+}  // namespace
+
+logical32 LOGTST(std::int32_t I) { return I >= 0 ? kTrue : kFalse; }
+
+void CNVPOL(int& N, std::span<double> POLY, std::span<const float> X, std::span<const float> Y, float TOL) {
+    cnvpol<float>(N, POLY, X, Y, TOL);
+}
+void CNVPOL8(int& N, std::span<double> POLY, std::span<const double> X, std::span<const double> Y, double TOL) {
+    cnvpol<double>(N, POLY, X, Y, TOL);
+}
+
+logical32 INPOLY(float X, float Y, int N, std::span<const double> POLY, float TOL) {
+    return inpoly(X, Y, N, Table(N, POLY), TOL);
+}
+logical32 INPOLY8(double X, double Y, int N, std::span<const double> POLY, double TOL) {
+    return inpoly(X, Y, N, Table(N, POLY), TOL);
+}
+
+logical32 ONPOLY(float X, float Y, int N, std::span<const double> POLY, float TOL) {
+    return onpoly(X, Y, Table(N, POLY), TOL);
+}
+logical32 ONPOLY8(double X, double Y, int N, std::span<const double> POLY, double TOL) {
+    return onpoly(X, Y, Table(N, POLY), TOL);
+}
+
+float DSTPOLY(int N, std::span<const double> POLY, float X, float Y) {
+    return static_cast<float>(dstpoly(Table(N, POLY), X, Y));
+}
+double DSTPOLY8(int N, std::span<const double> POLY, double X, double Y) { return dstpoly(Table(N, POLY), X, Y); }
+
+void POLLIN(int N, std::span<const double> POLY, float TOL, float X1, float Y1, float X2, float Y2, int& NOUT,
+            std::span<float> XOUT, std::span<float> YOUT) {
+    pollin<float>(N, POLY, TOL, X1, Y1, X2, Y2, NOUT, XOUT, YOUT);
+}
+void POLLIN8(int N, std::span<const double> POLY, double TOL, double X1, double Y1, double X2, double Y2,
+             int& NOUT, std::span<double> XOUT, std::span<double> YOUT) {
+    pollin<double>(N, POLY, TOL, X1, Y1, X2, Y2, NOUT, XOUT, YOUT);
+}

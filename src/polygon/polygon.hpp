@@ -1,0 +1,61 @@
+// Polygons as edge tables (POLYTAB) and the point tests on them.
+//
+//   CNVPOL   builds the table from |N| corners (closed implicitly)
+//   INPOLY   point inside, the boundary counting as inside
+//   ONPOLY   point on an edge, within TOL
+//   DSTPOLY  distance from a point to the boundary
+//   POLLIN   the pieces of a segment that lie inside
+//   LOGTST   true when a count is >= 0
+// The twins ending in 8 take double-precision corners, points and tolerance.
+//
+// POLYTAB: 5 x (|N| + 1) doubles, column by column (the five values of one
+// column adjacent); size it with polytab_size(N). Edge column k holds the
+// unit normal A, B and offset C of the edge's own line (A*x + B*y + C is the
+// signed distance from it), then the edge's extent: along y for an ordinary
+// edge, along x for a near-horizontal one (|A| <= TOL). Column NE + 1 holds
+// XMIN, XMAX, YMIN, YMAX of the corners and, in row 5, the TOL the table was
+// built with, by which every routine tells the two kinds of edge apart.
+//
+// The count N travels with the table: |N| edges in use; a negative count
+// makes INPOLY (and so POLLIN) answer for the outside. CNVPOL returns N = 0
+// for an unusable polygon (fewer than three edges of non-zero length, or
+// arrays too short for the corners given); the tests then find nothing.
+//
+// Logical results are 32-bit integers: true -1, false 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+using logical32 = std::int32_t;
+inline constexpr logical32 kTrue = -1;
+inline constexpr logical32 kFalse = 0;
+
+// Number of doubles a table for N corners needs.
+inline std::size_t polytab_size(int N) { return 5 * (static_cast<std::size_t>(std::abs(N)) + 1); }
+
+logical32 LOGTST(std::int32_t I);
+
+void CNVPOL(int& N, std::span<double> POLY, std::span<const float> X, std::span<const float> Y, float TOL);
+void CNVPOL8(int& N, std::span<double> POLY, std::span<const double> X, std::span<const double> Y, double TOL);
+
+logical32 INPOLY(float X, float Y, int N, std::span<const double> POLY, float TOL);
+logical32 INPOLY8(double X, double Y, int N, std::span<const double> POLY, double TOL);
+
+logical32 ONPOLY(float X, float Y, int N, std::span<const double> POLY, float TOL);
+logical32 ONPOLY8(double X, double Y, int N, std::span<const double> POLY, double TOL);
+
+// Distance to the boundary; 1.0E32 when the table holds no polygon (N = 0).
+float DSTPOLY(int N, std::span<const double> POLY, float X, float Y);
+double DSTPOLY8(int N, std::span<const double> POLY, double X, double Y);
+
+// Pieces of the segment (X1,Y1)-(X2,Y2) inside the polygon: NOUT points,
+// piece k from point 2k-1 to point 2k, ordered from (X1,Y1). XOUT and YOUT
+// need room for |N| + 2 points; when they are shorter than the result,
+// NOUT = -1 and they are not written.
+void POLLIN(int N, std::span<const double> POLY, float TOL, float X1, float Y1, float X2, float Y2, int& NOUT,
+            std::span<float> XOUT, std::span<float> YOUT);
+void POLLIN8(int N, std::span<const double> POLY, double TOL, double X1, double Y1, double X2, double Y2,
+             int& NOUT, std::span<double> XOUT, std::span<double> YOUT);
