@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <csignal>
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -315,12 +317,38 @@ TEST(Geoout, FailuresAreReported) {
     EXPECT_EQ(ierr, kGeooutArrayTooSmall);
 }
 
-TEST(Geoout, FullDiskIsReported) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A file-size limit makes writes beyond it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST(Geoout, FullDiskIsReportedAndLeavesNoFile) {
+    testutil::TempDir dir;
+    const std::vector<float> g(100 * 100, 1.0f);
     float lo, hi;
     int ierr = 0;
-    GEOOUT(0, "/dev/full", {}, 3, 2, kGrid, 0, 0, 1, 1, 0, 1, 0.0f, lo, hi, ierr);
+    {
+        FileSizeLimit limit(4096);
+        GEOOUT(0, dir.file("full.grd"), {}, 100, 100, g, 0, 0, 1, 1, 0, 1, 0.0f, lo, hi, ierr);
+    }
     EXPECT_EQ(ierr, kGeooutWriteFailed);
+    EXPECT_EQ(lo, kBlank);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("full.grd")));
 }
 
 TEST(Geoout, IpdgridsEditionAssemblesRowsInZs) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <csignal>
+#include <sys/resource.h>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -267,6 +269,50 @@ TEST(Geotrim, FailuresReported) {
     ierr = 0;
     GEOTRIM(dir.file("in.grd"), dir.file("nodir/out.grd"), ierr);
     EXPECT_EQ(ierr, kGeoCreateFailed);
+}
+
+// A file-size limit makes writes beyond it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST(Geotransform, FullDiskKeepsInputAndLeavesNoFile) {
+    testutil::TempDir dir;
+    std::vector<float> stored(60 * 60, 2.0f);
+    const std::string before = make_grid({60, 60, -2, 1, 1, 0, 0, stored});
+    testutil::write_file(dir.file("in.grd"), before);
+    int ierr = 0;
+    {
+        FileSizeLimit limit(4096);
+        GEOVALID(dir.file("in.grd"), ierr);
+        EXPECT_EQ(ierr, kGeoWriteFailed);
+        ierr = 0;
+        GEOTRIM(dir.file("in.grd"), dir.file("in.grd"), ierr);
+        EXPECT_EQ(ierr, kGeoWriteFailed);
+        ierr = 0;
+        GEOFLIP(dir.file("in.grd"), dir.file("out.grd"), ierr);
+        EXPECT_EQ(ierr, kGeoWriteFailed);
+    }
+    EXPECT_EQ(testutil::read_file(dir.file("in.grd")), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1);
 }
 
 // ---- GEOFLIP ----
