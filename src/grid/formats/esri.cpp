@@ -152,7 +152,8 @@ void read_image(HeaderJob<Real>& job) {
             job.IERR = -2000;  // the side file could not be read
             return;
         }
-        if (nc == 0) break;
+        if (iost == 1) break;  // end of the side file; an empty line is skipped like a blank one
+        if (nc == 0) continue;
         if (line[0] == '#' || line[0] == ';') continue;
         std::string text = tabs_to_blanks(line);
         int n = 0;
