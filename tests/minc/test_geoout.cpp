@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/grdrdh.hpp"
 #include "minc/geoout.hpp"
 #include "platform/file.hpp"
 #include "testutil.hpp"
@@ -86,6 +87,34 @@ TEST(Geoout, HeaderBytesMatchWriterTable) {
     EXPECT_EQ(values(w.bytes), (std::vector<float>{4, 5, 6, 1, 2, 3}));
     EXPECT_EQ(w.lo, 1.0f);
     EXPECT_EQ(w.hi, 6.0f);
+}
+
+TEST(Geoout, WrittenGridReadBackByRecognition) {
+    testutil::TempDir dir;
+    const std::vector<float> g = {0.5f, -99999.0f, 7.25f, 1.0f, 2.0f, 3.0f};
+    const auto w = write(dir.file("line1.grd"), 0, 3, 2, g, 0, 1);
+    ASSERT_EQ(w.ierr, 0);
+    Igr IGR;
+    Rgr RGR;
+    Pixstr PIXSTR;
+    int IERR = 99;
+    GRDRDH(dir.file("line1.grd"), IGR, RGR, PIXSTR, IERR);
+    ASSERT_EQ(IERR, 0);
+    EXPECT_EQ(IGR(1), 2);
+    EXPECT_EQ(IGR(4), 512);
+    EXPECT_EQ(IGR(5), 4);
+    EXPECT_EQ(IGR(6), 1);
+    EXPECT_EQ(IGR(7), 2);
+    EXPECT_EQ(IGR(8), 3);
+    EXPECT_EQ(IGR(9), 2);
+    EXPECT_EQ(RGR(1), 100.5f);
+    EXPECT_EQ(RGR(2), 120.5f);
+    EXPECT_EQ(RGR(3), -20.25f);
+    EXPECT_EQ(RGR(4), -15.25f);
+    EXPECT_EQ(RGR(7), kBlank);
+    EXPECT_EQ(RGR(10), 0.5f);
+    EXPECT_EQ(RGR(11), 7.25f);
+    for (int s = 12; s <= 15; ++s) EXPECT_EQ(RGR(s), kBlank) << s;
 }
 
 TEST(Geoout, RowOrdersStoreOppositeRowsWithSameOrigin) {
