@@ -341,6 +341,8 @@ TEST(GeosoftReader, ShortHeaderIsReported) {
     EXPECT_EQ(r.read(path, 0), -2040);
     Reader<float> be;
     EXPECT_EQ(be.read(write_temp(dir, "be.grd", Bytes{}, 20), 1), -2040);
+    Reader<float> none;  // a file that could not be opened
+    EXPECT_EQ(none.read(dir.file("missing.grd"), 0), -2040);
 }
 
 TEST(GeosoftReader, IsolineEditionKeepsSizeAndKindAndReadsSmallIntegerRange) {

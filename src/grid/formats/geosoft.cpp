@@ -27,17 +27,10 @@ bool is_record_length_28(std::span<const unsigned char> b, std::size_t at) {
 }
 
 // Read from the start of the file into buf (zero-filled); the number of bytes
-// read, or -1 when the file cannot be positioned or read.
+// read, or -1 when the file is not open or cannot be positioned or read.
 std::int64_t read_start(int fd, std::span<unsigned char> buf) {
     if (fd < 0 || plat::seek_handle(fd, 0, plat::Whence::Start) != 0) return -1;
-    std::int64_t got = 0;
-    while (static_cast<std::size_t>(got) < buf.size()) {
-        const std::int64_t n = plat::read_handle(fd, buf.data() + got, buf.size() - static_cast<std::size_t>(got));
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += n;
-    }
-    return got;
+    return plat::read_handle(fd, buf.data(), buf.size());
 }
 
 // Node count along one axis from the extent of the big-endian record:
