@@ -1,0 +1,86 @@
+// The gridder's point file and the frame of the pseudosection grids.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "survey/pointfile.hpp"
+#include "survey/pseudoframe.hpp"
+#include "testutil.hpp"
+
+TEST(PointFile, RecordsOfRawSinglePrecisionValues) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("tmpdat.tmp");
+    survey::PointFile p;
+    ASSERT_TRUE(p.create(path));
+    const float a[] = {7.5f, -99999.0f};
+    const float b[] = {1.25f, 2.0f};
+    p.write(20.0f, -15.0f, a);
+    p.write(25.0f, -20.0f, b);
+    ASSERT_TRUE(p.close());
+    const std::string bytes = testutil::read_file(path);
+    ASSERT_EQ(bytes.size(), 8u * sizeof(float));
+    std::vector<float> got(8);
+    std::memcpy(got.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(got, (std::vector<float>{20.0f, -15.0f, 7.5f, -99999.0f, 25.0f, -20.0f, 1.25f, 2.0f}));
+}
+
+TEST(PointFile, FailuresReported) {
+    testutil::TempDir dir;
+    survey::PointFile bad;
+    EXPECT_FALSE(bad.create(dir.file("no/dir/tmpdat.tmp")));
+    if (plat::file_exists("/dev/full")) {
+        survey::PointFile full;
+        ASSERT_TRUE(full.create("/dev/full"));
+        const float v[] = {1.0f};
+        full.write(0, 0, v);
+        EXPECT_FALSE(full.ok() && full.close());
+    }
+}
+
+TEST(GridFrame, WidenToWholeCells) {
+    struct Case {
+        float v, cell, down, up;
+    };
+    const Case cases[] = {
+        {12.3f, 1.0f, 12.0f, 13.0f}, {87.6f, 1.0f, 87.0f, 88.0f}, {-12.3f, 1.0f, -13.0f, -12.0f},
+        {-15.0f, 1.0f, -15.0f, -15.0f}, {12.3f, 2.0f, 12.0f, 14.0f}, {0.0f, 0.5f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(survey::widen_down(c.v, c.cell), c.down) << c.v << " / " << c.cell;
+        EXPECT_FLOAT_EQ(survey::widen_up(c.v, c.cell), c.up) << c.v << " / " << c.cell;
+    }
+}
+
+TEST(GridFrame, NodeCounts) {
+    struct Case {
+        float lo, hi, cell;
+        long long n;
+    };
+    const Case cases[] = {
+        {12.0f, 88.0f, 1.0f, 77}, {12.0f, 88.0f, 2.0f, 39}, {12.0f, 87.5f, 2.0f, 39},
+        {-13.0f, -12.0f, 1.0f, 2}, {5.0f, 5.0f, 1.0f, 1},   {0.0f, 1.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(survey::node_count(c.lo, c.hi, c.cell), c.n) << c.lo << ".." << c.hi;
+}
+
+TEST(GridFrame, CellsAndRadiusFromSpacings) {
+    survey::FrameExtents e;
+    e.add(12.3f, -15.0f, 10.0f);
+    e.add(87.6f, -45.0f, 40.0f);
+    e.add(50.0f, -30.0f, 20.0f);
+    const survey::GridFrame g = survey::grid_frame(e, false);
+    EXPECT_FLOAT_EQ(g.DELX, 1.0f);
+    EXPECT_FLOAT_EQ(g.DELY, 1.0f);
+    EXPECT_FLOAT_EQ(g.RADIUS, 60.0f);
+    EXPECT_FLOAT_EQ(g.XMIN, 12.0f);
+    EXPECT_FLOAT_EQ(g.XMAX, 88.0f);
+    EXPECT_EQ(g.NC, 77);
+    EXPECT_FLOAT_EQ(g.YMIN, -45.0f);
+    EXPECT_FLOAT_EQ(g.YMAX, -15.0f);
+    EXPECT_EQ(g.NR, 31);
+    const survey::GridFrame ge = survey::grid_frame(e, true);
+    EXPECT_FLOAT_EQ(ge.DELY, 0.5f);
+    EXPECT_EQ(ge.NR, 61);
+}
