@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/item.hpp"
 
@@ -68,6 +69,9 @@ public:
     Target(std::span<int> v) : kind_(Kind::Int), p_(v.data()), n_(v.size()) {}
     Target(std::span<float> v) : kind_(Kind::Real), p_(v.data()), n_(v.size()) {}
     Target(std::span<double> v) : kind_(Kind::Double), p_(v.data()), n_(v.size()) {}
+    Target(std::vector<int>& v) : Target(std::span<int>(v)) {}
+    Target(std::vector<float>& v) : Target(std::span<float>(v)) {}
+    Target(std::vector<double>& v) : Target(std::span<double>(v)) {}
 
     Kind kind() const { return kind_; }
     std::size_t count() const { return n_; }

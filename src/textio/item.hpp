@@ -19,6 +19,8 @@ struct Item {
     Item(long v) : kind(Kind::Int), i(v) {}
     Item(long long v) : kind(Kind::Int), i(v) {}
     Item(unsigned v) : kind(Kind::Int), i(v) {}
+    Item(unsigned long v) : kind(Kind::Int), i(static_cast<long long>(v)) {}
+    Item(unsigned long long v) : kind(Kind::Int), i(static_cast<long long>(v)) {}
     Item(float v) : kind(Kind::Real), d(v) {}
     Item(double v) : kind(Kind::Double), d(v) {}
     Item(const char* v) : kind(Kind::Text), s(v) {}

@@ -133,6 +133,16 @@ TEST(FreeReadString, Integers) {
     }
 }
 
+TEST(FreeReadString, VectorTargetsAndSizes) {
+    std::vector<double> v(2, 0.0);
+    std::vector<int> n(1, 0);
+    ASSERT_EQ(read_free("1.25 2.5 7", {v, n}), ReadStatus::Ok);
+    EXPECT_EQ(v, (std::vector<double>{1.25, 2.5}));
+    EXPECT_EQ(n[0], 7);
+    const std::size_t count = 3;
+    EXPECT_EQ(free_line({"n =", count}), " n =           3");
+}
+
 TEST(FreeReadString, MixedTargetsAndRounding) {
     int n = 0;
     float f = 0;
