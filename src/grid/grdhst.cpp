@@ -297,16 +297,20 @@ void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, flo
 
     float zmin = 1.0E32f, zmax = -1.0E32f;
     std::int64_t ndat = 0, nnull = 0;
-    double sum = 0.0, sumsq = 0.0;
+    // Sums of the differences from the first valid value, in double
+    // precision: a large mean then costs no digits of the spread.
+    double shift = 0.0, sum = 0.0, sumsq = 0.0;
     for (std::int64_t r = 1; r <= ny; ++r) {
         if (!grid.read(r)) { IERR = -4; return; }
         for (const float v : grid.row()) {
             if (is_null(v)) { ++nnull; continue; }
             if (v < zmin) zmin = v;
             if (v > zmax) zmax = v;
+            if (ndat == 0) shift = v;
             ++ndat;
-            sum += v;
-            sumsq += static_cast<double>(v) * v;
+            const double d = static_cast<double>(v) - shift;
+            sum += d;
+            sumsq += d * d;
         }
     }
 
@@ -315,7 +319,7 @@ void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, flo
         const double n = static_cast<double>(ndat);
         double var = (sumsq - sum * sum / n) / n;
         if (var < 0.0) var = 0.0;
-        zmean = static_cast<float>(sum / n);
+        zmean = static_cast<float>(shift + sum / n);
         zstd = static_cast<float>(std::sqrt(var));
     } else {
         zmin = zmax = -1.0E32f;
