@@ -1,0 +1,488 @@
+// Null fill (PLUGM, GRIDR) and the minimum-curvature relaxation (CURVMN):
+// exits and statuses, the persistence of the growth counter, and surfaces the
+// equations must reproduce.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "minc/assign.hpp"
+#include "minc/context.hpp"
+#include "minc/curvmn.hpp"
+
+namespace {
+
+constexpr float N = -99999.0f;  // null value of these cases
+
+// ------------------------------------------------------------------ PLUGM ---
+
+struct LineCase {
+    const char* name;
+    int n;
+    std::vector<float> in, out;
+};
+
+const LineCase kLines[] = {
+    {"interior_gap_is_a_line", 4, {5, N, N, 8}, {5, 6, 7, 8}},
+    {"both_ends_take_the_only_value", 3, {N, 2, N}, {2, 2, 2}},
+    {"leading_trailing_and_gap", 7, {N, N, 3, N, N, 9, N}, {3, 3, 3, 5, 7, 9, 9}},
+    {"two_gaps", 7, {1, N, 3, 3, N, N, 0}, {1, 2, 3, 3, 2, 1, 0}},
+    {"all_null_unchanged", 3, {N, N, N}, {N, N, N}},
+    {"no_null_unchanged", 3, {1, 7, -2}, {1, 7, -2}},
+    {"single_value", 1, {4}, {4}},
+    {"only_first_n_elements", 2, {N, 1, N}, {1, 1, N}},
+};
+
+class PlugLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(PlugLine, FillsNullStretches) {
+    const LineCase& c = GetParam();
+    std::vector<float> z = c.in;
+    PLUGM(c.n, z, N);
+    ASSERT_EQ(z.size(), c.out.size());
+    for (std::size_t k = 0; k < z.size(); ++k) EXPECT_FLOAT_EQ(z[k], c.out[k]) << "element " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugm, PlugLine, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ GRIDR ---
+
+struct Array {
+    int nc, nr;
+    std::vector<float> z;
+    Array(int c, int r, float v) : nc(c), nr(r), z(static_cast<std::size_t>(c * r), v) {}
+    float& operator()(int i, int j) { return z[static_cast<std::size_t>((j - 1) * nc + (i - 1))]; }
+};
+
+TEST(Gridr, NoNullReturnsAtOnce) {
+    Array a(10, 10, 1.0f);
+    a(3, 4) = 2.0f;
+    const auto before = a.z;
+    std::vector<float> wz(10);
+    int ierr = 99;
+    GRIDR(10, 10, a.z, wz, N, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(a.z, before);
+}
+
+TEST(Gridr, AllNullReturns1010Unchanged) {
+    Array a(12, 9, N);
+    std::vector<float> wz(9);
+    int ierr = 0;
+    GRIDR(12, 9, a.z, wz, N, ierr);
+    EXPECT_EQ(ierr, -1010);
+    for (float v : a.z) ASSERT_EQ(v, N);
+}
+
+TEST(Gridr, OnlyValueAtFirstNodeFillsEverything) {
+    Array a(12, 13, N);
+    a(1, 1) = 3.25f;
+    std::vector<float> wz(13);
+    int ierr = 1;
+    GRIDR(12, 13, a.z, wz, N, ierr);
+    EXPECT_EQ(ierr, 0);
+    for (float v : a.z) ASSERT_EQ(v, 3.25f);
+}
+
+// 9 x 9: one sub-lattice node (5, 5). Its 3 x 3 window holds 2 and 4.
+// Then row 5 and every column are filled by straight lines.
+TEST(Gridr, ThreeByThreeWindowThenLines) {
+    Array a(9, 9, N);
+    a(4, 4) = 2.0f;
+    a(6, 6) = 4.0f;
+    a(2, 2) = 100.0f;
+    std::vector<float> wz(9);
+    int ierr = 1;
+    GRIDR(9, 9, a.z, wz, N, ierr);
+    ASSERT_EQ(ierr, 0);
+    struct { int i, j; float v; } expect[] = {
+        {5, 5, 3.0f},                       // mean of the 3 x 3 window
+        {1, 1, 3.0f}, {9, 9, 3.0f},         // columns with only row 5's value
+        {2, 1, 100.0f}, {2, 2, 100.0f},     // column 2: 100 at row 2, 3 at row 5
+        {2, 3, 100.0f - 97.0f / 3.0f}, {2, 4, 100.0f - 2 * 97.0f / 3.0f}, {2, 9, 3.0f},
+        {4, 1, 2.0f}, {4, 4, 2.0f}, {4, 5, 3.0f}, {4, 9, 3.0f},
+        {6, 1, 3.0f}, {6, 5, 3.0f}, {6, 6, 4.0f}, {6, 9, 4.0f},
+    };
+    for (const auto& e : expect) EXPECT_NEAR(a(e.i, e.j), e.v, 2e-5) << e.i << "," << e.j;
+}
+
+// 9 x 9 with data only outside the 3 x 3 window: the 7 x 7 pass assigns it.
+TEST(Gridr, SevenBySevenWindowSecondPass) {
+    Array a(9, 9, N);
+    a(2, 2) = 100.0f;
+    a(8, 8) = 10.0f;
+    std::vector<float> wz(9);
+    int ierr = 1;
+    GRIDR(9, 9, a.z, wz, N, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_FLOAT_EQ(a(5, 5), 55.0f);
+    EXPECT_FLOAT_EQ(a(1, 5), 55.0f);   // row 5 filled from (5,5)
+    EXPECT_FLOAT_EQ(a(2, 1), 100.0f);  // column 2 leads with its first value
+    EXPECT_FLOAT_EQ(a(8, 9), 10.0f);   // column 8 trails with its last value
+}
+
+// 17 x 17 (two passes allowed beyond the first): data only in row 1, beyond
+// the 3 x 3 and 7 x 7 windows, so the 9 x 9 pass assigns the sub-lattice in
+// storage order, each mean seeing the ones stored before it.
+TEST(Gridr, NineByNineWindowPropagatesWithinPass) {
+    Array a(17, 17, N);
+    a(1, 1) = 8.0f;
+    a(17, 1) = 20.0f;
+    std::vector<float> wz(17);
+    int ierr = 1;
+    GRIDR(17, 17, a.z, wz, N, ierr);
+    ASSERT_EQ(ierr, 0);
+    const float s99 = (8.0f + 8.0f + 14.0f + 8.0f) / 4.0f;           // 9.5
+    const float s139 = (8.0f + 14.0f + s99) / 3.0f;                  // 10.5
+    const float s513 = (8.0f + s99) / 2.0f;                          // 8.75
+    const float s913 = (8.0f + s99 + s139 + s513) / 4.0f;            // 9.1875
+    const float s1313 = (s99 + s139 + s913) / 3.0f;
+    struct { int i, j; float v; } expect[] = {
+        {5, 5, 8.0f}, {9, 5, 8.0f}, {13, 5, 14.0f}, {5, 9, 8.0f}, {9, 9, s99},
+        {13, 9, s139}, {5, 13, s513}, {9, 13, s913}, {13, 13, s1313},
+        {11, 5, 11.0f},                  // row 5 between 8 at 9 and 14 at 13
+        {1, 11, 8.375f},                 // column 1: 8 at row 9, 8.75 at row 13
+        {17, 3, 17.0f},                  // column 17: 20 at row 1, 14 at row 5
+        {17, 17, s1313},                 // trailing value of column 17
+    };
+    for (const auto& e : expect) EXPECT_NEAR(a(e.i, e.j), e.v, 2e-5) << e.i << "," << e.j;
+}
+
+// 8 x 20: no window passes (fewer than 9 columns), no data in rows 5, 9, 13,
+// 17; columns 2 and 7 fill from their one value, the rest take the mean.
+TEST(Gridr, NarrowArrayFillsColumnsThenMean) {
+    Array a(8, 20, N);
+    a(2, 3) = 4.0f;
+    a(7, 18) = 10.0f;
+    std::vector<float> wz(20);
+    int ierr = 1;
+    GRIDR(8, 20, a.z, wz, N, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int j = 1; j <= 20; ++j)
+        for (int i = 1; i <= 8; ++i) {
+            const float want = i == 2 ? 4.0f : i == 7 ? 10.0f : 7.0f;
+            ASSERT_FLOAT_EQ(a(i, j), want) << i << "," << j;
+        }
+}
+
+TEST(Gridr, ShortWorkColumnStillFills) {
+    Array a(8, 20, N);
+    a(3, 11) = 5.0f;
+    std::vector<float> wz(4);
+    int ierr = 1;
+    GRIDR(8, 20, a.z, wz, N, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (float v : a.z) ASSERT_EQ(v, 5.0f);
+}
+
+TEST(Gridr, ArrayShorterThanCountIsRefused) {
+    std::vector<float> z(10 * 10 - 1, N);
+    std::vector<float> wz(10);
+    int ierr = 0;
+    GRIDR(10, 10, z, wz, N, ierr);
+    EXPECT_EQ(ierr, minc_status::BAD_ARGS);
+}
+
+// ----------------------------------------------------------------- CURVMN ---
+
+struct Block {
+    int nc, nr;
+    std::vector<float> z;
+    std::vector<std::int32_t> iqd;
+    std::vector<float> b;
+    Block(int c, int r) : nc(c), nr(r), z(c * r, 0.0f), iqd(c * r, 0), b(6 * c * r, 0.0f) {}
+    std::size_t k(int i, int j) const { return static_cast<std::size_t>((j - 1) * nc + (i - 1)); }
+    float& Z(int i, int j) { return z[k(i, j)]; }
+};
+
+struct Out {
+    float eps1 = -7.0f, dn1 = -7.0f, w = -7.0f;
+    int ni = -7, ierr = -7;
+};
+
+Out relax(MincContext& ctx, Block& b, float eps, int nim) {
+    Out o;
+    CURVMN(ctx, b.z, b.iqd, b.b, b.nc, b.nr, eps, nim, o.eps1, o.dn1, o.ni, o.w, o.ierr);
+    return o;
+}
+
+TEST(Curvmn, TooSmallArrayReturnsUntouched) {
+    for (auto [nc, nr] : {std::pair{4, 10}, std::pair{10, 4}}) {
+        MincContext ctx;
+        Block b(nc, nr);
+        b.Z(2, 2) = 5.0f;
+        const auto before = b.z;
+        const Out o = relax(ctx, b, 1e-4f, 100);
+        EXPECT_EQ(o.ni, -7);
+        EXPECT_EQ(o.ierr, -7);
+        EXPECT_EQ(o.w, -7.0f);
+        EXPECT_EQ(o.eps1, -7.0f);
+        EXPECT_EQ(o.dn1, -7.0f);
+        EXPECT_EQ(b.z, before);
+    }
+}
+
+TEST(Curvmn, ZeroIterationLimitReturnsBeforeFirstSweep) {
+    MincContext ctx;
+    Block b(7, 7);
+    b.Z(4, 4) = 1.0f;
+    const auto before = b.z;
+    const Out o = relax(ctx, b, 1e-4f, 0);
+    EXPECT_EQ(o.ierr, -1000);
+    EXPECT_EQ(o.ni, 0);
+    EXPECT_EQ(b.z, before);
+}
+
+TEST(Curvmn, AllInteriorFixedStopsAfterOneSweep) {
+    MincContext ctx;
+    Block b(9, 8);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+    for (auto& v : b.z) v = u(rng);
+    for (int j = 3; j <= 6; ++j)
+        for (int i = 3; i <= 7; ++i) b.iqd[b.k(i, j)] = -1;
+    const Out o = relax(ctx, b, 1e-4f, 100);
+    EXPECT_EQ(o.ierr, -1000);
+    EXPECT_EQ(o.ni, 1);
+    EXPECT_EQ(o.eps1, 0.0f);
+    EXPECT_EQ(o.dn1, -7.0f) << "DN1 is left as the caller set it";
+}
+
+// A constant and a plane satisfy every class equation: starting from one,
+// no node moves (the first sweep's change is exactly zero for a constant).
+TEST(Curvmn, ConstantStaysConstant) {
+    for (auto [nc, nr] : {std::pair{5, 5}, std::pair{6, 9}, std::pair{12, 7}}) {
+        MincContext ctx;
+        Block b(nc, nr);
+        for (auto& v : b.z) v = 2.5f;
+        const Out o = relax(ctx, b, 1e-4f, 100);
+        EXPECT_EQ(o.ni, 1);
+        for (float v : b.z) ASSERT_EQ(v, 2.5f);
+    }
+}
+
+// Free-edge equations reproduce planes: a perturbed plane held at three
+// fixed nodes relaxes back to the plane, ring nodes included.
+TEST(Curvmn, PerturbedPlaneRelaxesToPlane) {
+    auto plane = [](int i, int j) { return 1.0 + 0.25 * i - 0.125 * j; };
+    for (auto [nc, nr] : {std::pair{5, 6}, std::pair{11, 9}}) {
+        MincContext ctx;
+        Block b(nc, nr);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> u(-0.2f, 0.2f);
+        for (int j = 1; j <= nr; ++j)
+            for (int i = 1; i <= nc; ++i) b.Z(i, j) = static_cast<float>(plane(i, j)) + u(rng);
+        // Four pins in general position remove the null space of the free-edge
+        // system (constants, both slopes and the twist x*y); more pins keep it
+        // well conditioned, so that single-precision sweeps settle close to it.
+        for (auto [i, j] : {std::pair{1, 1}, std::pair{nc, 2}, std::pair{3, nr}, std::pair{nc - 1, nr - 2},
+                            std::pair{nc, nr}, std::pair{1, nr - 1}, std::pair{3, 3}, std::pair{nc - 2, 1}}) {
+            b.Z(i, j) = static_cast<float>(plane(i, j));
+            b.iqd[b.k(i, j)] = -1;
+        }
+        float eps1 = 0, dn1 = 0, w = 1;
+        int ni = 0, ierr = 0;
+        // Repeated calls until nothing moves, as a caller wanting a tight
+        // solution would do (each call may stop at a stall).
+        for (int call = 0; call < 300; ++call) {
+            const auto before = b.z;
+            CURVMN(ctx, b.z, b.iqd, b.b, nc, nr, 1e-9f, 2000, eps1, dn1, ni, w, ierr);
+            if (b.z == before) break;
+        }
+        for (int j = 1; j <= nr; ++j)
+            for (int i = 1; i <= nc; ++i) ASSERT_NEAR(b.Z(i, j), plane(i, j), 2e-5) << i << "," << j;
+    }
+}
+
+// Scattered points from a plane, through the whole chain (constraints, null
+// fill, relaxation): the surface is the plane.
+TEST(Curvmn, ScatteredPlaneDataGiveThePlane) {
+    auto plane = [](double x, double y) { return -2.0 + 0.3 * x + 0.45 * y; };
+    constexpr int NC = 14, NR = 12;
+    MincContext ctx;
+    Block b(NC, NR);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> ux(1.0f, NC), uy(1.0f, NR);
+    std::vector<float> xyz;
+    for (int p = 0; p < 90; ++p) {
+        const float x = ux(rng), y = uy(rng);
+        // a point within 0.05 cell fixes its node to the point's value, which
+        // lies off the plane at the node: keep such points out of this case
+        const float fx = x - std::round(x), fy = y - std::round(y);
+        if (fx * fx + fy * fy <= 0.0036f) continue;
+        xyz.insert(xyz.end(), {x, y, static_cast<float>(plane(x, y))});
+    }
+    for (auto& v : b.z) v = N;
+    ASSIGN(10.0f, 0.0f, 0.0f, NC, NR, 1, 1, b.b, static_cast<int>(xyz.size()), xyz);
+    BWTS(1, 10.0f, 0.0f, NC, NR, 1, 1, b.z, b.iqd, b.b);
+    std::vector<float> wz(NR);
+    int ierr = 0;
+    GRIDR(NC, NR, b.z, wz, N, ierr);
+    ASSERT_EQ(ierr, 0);
+    float eps1 = 0, dn1 = 0, w = 1;
+    int ni = 0;
+    for (int call = 0; call < 300; ++call) {
+        const auto before = b.z;
+        CURVMN(ctx, b.z, b.iqd, b.b, NC, NR, 1e-9f, 3000, eps1, dn1, ni, w, ierr);
+        if (b.z == before) break;
+    }
+    for (int j = 1; j <= NR; ++j)
+        for (int i = 1; i <= NC; ++i) ASSERT_NEAR(b.Z(i, j), plane(i, j), 1e-4) << i << "," << j;
+}
+
+// A point exactly on every node fixes every node: nothing moves.
+TEST(Curvmn, PointOnEveryNodeKeepsTheBlock) {
+    constexpr int NC = 9, NR = 7;
+    MincContext ctx;
+    Block b(NC, NR);
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+    std::vector<float> xyz, want;
+    for (int j = 1; j <= NR; ++j)
+        for (int i = 1; i <= NC; ++i) {
+            const float v = u(rng);
+            xyz.insert(xyz.end(), {100.0f + i, 200.0f + j, v});
+            want.push_back(v);
+        }
+    ASSIGN(10.0f, 100.0f, 200.0f, NC, NR, 1, 1, b.b, static_cast<int>(xyz.size()), xyz);
+    BWTS(0, 10.0f, 0.0f, NC, NR, 1, 1, b.z, b.iqd, b.b);
+    for (auto c : b.iqd) ASSERT_EQ(c, -1);
+    // the weighted mean of one point is its value up to the rounding of w*z/w
+    for (std::size_t k = 0; k < want.size(); ++k) ASSERT_FLOAT_EQ(b.z[k], want[k]);
+    const auto fixed = b.z;
+    const Out o = relax(ctx, b, 1e-4f, 512);
+    EXPECT_EQ(o.ni, 1);
+    EXPECT_EQ(o.ierr, -1000);
+    EXPECT_EQ(b.z, fixed);
+}
+
+// Exits on a small smooth problem: converged needs at least five sweeps and a
+// normalised change within tolerance; the iteration limit returns the same
+// status -1000.
+TEST(Curvmn, ConvergedAndIterationLimitBothReturn1000) {
+    // every other node of every other row pinned: a well-posed system
+    auto setup = [](Block& b) {
+        for (int j = 1; j <= b.nr; j += 2)
+            for (int i = 1; i <= b.nc; i += 2) {
+                b.Z(i, j) = std::sin(0.7f * i) + std::cos(0.4f * j);
+                b.iqd[b.k(i, j)] = -1;
+            }
+    };
+    {
+        MincContext ctx;
+        Block b(10, 9);
+        setup(b);
+        const Out o = relax(ctx, b, 1e-3f, 5000);
+        EXPECT_EQ(o.ierr, -1000);
+        EXPECT_GE(o.ni, 5);
+        EXPECT_LT(o.ni, 5000);
+        EXPECT_LE(o.dn1, 1e-3f);
+        EXPECT_GT(o.eps1, 0.0f);
+    }
+    {
+        MincContext ctx;
+        Block b(10, 9);
+        setup(b);
+        const Out o = relax(ctx, b, 1e-3f, 3);
+        EXPECT_EQ(o.ierr, -1000);
+        EXPECT_EQ(o.ni, 3);
+        EXPECT_GT(o.dn1, 1e-3f);
+    }
+}
+
+// Two coupled constraint nodes, all other nodes fixed at 0: A = (4,4) with
+// code 1 and B = (5,4) with code 2, c1..c4 = 0, c5 = 1, c6 = k, so that
+// A* = (1 + B) k and B* = (1 + A) k. The coupling k sets the growth of the
+// iteration. Expected statistics from an independent float32 simulation of
+// the documented steps (two unknowns).
+Block coupled(float k) {
+    Block b(8, 7);
+    for (auto& c : b.iqd) c = -1;
+    b.iqd[b.k(4, 4)] = 1;
+    b.iqd[b.k(5, 4)] = 2;
+    for (auto kk : {b.k(4, 4), b.k(5, 4)}) {
+        b.b[6 * kk + 4] = 1.0f;
+        b.b[6 * kk + 5] = k;
+    }
+    return b;
+}
+
+struct CoupledCase {
+    const char* name;
+    float k;
+    int iconv_before;
+    int ierr, ni;
+    float w, eps1;
+    int iconv_after;
+};
+
+const CoupledCase kCoupled[] = {
+    // strong coupling: the second sweep's change is far above 1.5x the first
+    {"diverging", 3.0f, 0, -1001, 2, 1.3f, 14.7f, 0},
+    // slow growth (about 0.5 % a sweep): no new smallest change for six sweeps
+    {"stalled", 1.0013461f, 0, -1002, 7, 1.2f, 2.3048484f, 0},
+    // the same with a growth count carried over from an earlier call
+    {"stalled_after_growing_call", 1.0013461f, 1, -1002, 10, 1.0f, 2.3048484f, 0},
+    // moderate growth: diverges at sweep 3 leaving one growing sweep counted
+    {"growing_leaves_count", 1.05f, 0, -1001, 3, 1.3f, 2.4832497f, 1},
+    // contracting: converges with the factor raised to 1.4
+    {"converging", 0.5f, 0, -1000, 10, 1.4f, 0.825f, 0},
+};
+
+class Coupled : public ::testing::TestWithParam<CoupledCase> {};
+
+TEST_P(Coupled, ExitStatusAndFactor) {
+    const CoupledCase& c = GetParam();
+    MincContext ctx;
+    ctx.ICONV = c.iconv_before;
+    Block b = coupled(c.k);
+    const Out o = relax(ctx, b, 1e-4f, 100);
+    EXPECT_EQ(o.ierr, c.ierr);
+    EXPECT_EQ(o.ni, c.ni);
+    EXPECT_FLOAT_EQ(o.w, c.w);
+    EXPECT_FLOAT_EQ(o.eps1, c.eps1);
+    EXPECT_EQ(ctx.ICONV, c.iconv_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Curvmn, Coupled, ::testing::ValuesIn(kCoupled),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The growth count persists from one call to the next in the same context.
+TEST(Curvmn, GrowthCountCarriesOverBetweenCalls) {
+    MincContext ctx;
+    Block first = coupled(1.05f);
+    relax(ctx, first, 1e-4f, 100);
+    ASSERT_EQ(ctx.ICONV, 1);
+    Block second = coupled(1.0013461f);
+    const Out o = relax(ctx, second, 1e-4f, 100);
+    EXPECT_EQ(o.ni, 10);
+    EXPECT_FLOAT_EQ(o.w, 1.0f);
+}
+
+// Changes of 1e8 or more are applied but not measured: a node that jumps by
+// 1e9 in the first sweep leaves the sweep's change at zero.
+TEST(Curvmn, HugeChangeIsNotMeasured) {
+    MincContext ctx;
+    Block b(7, 7);
+    for (auto& c : b.iqd) c = -1;
+    b.iqd[b.k(4, 4)] = 0;
+    b.Z(4, 4) = 1.0e9f;  // its equation value is 0
+    const Out o = relax(ctx, b, 1e-4f, 100);
+    EXPECT_EQ(o.ni, 1);
+    EXPECT_EQ(o.eps1, 0.0f);
+    EXPECT_FLOAT_EQ(b.Z(4, 4), 1.0e9f - 1.3f * 1.0e9f);
+}
+
+TEST(Curvmn, ShortArraysAreRefused) {
+    MincContext ctx;
+    Block b(7, 7);
+    b.b.resize(6 * 49 - 1);
+    const Out o = relax(ctx, b, 1e-4f, 100);
+    EXPECT_EQ(o.ierr, minc_status::BAD_ARGS);
+}
+
+}  // namespace
