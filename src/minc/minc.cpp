@@ -1,0 +1,426 @@
+#include "minc/minc.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "minc/geoout.hpp"
+#include "minc/minclog.hpp"
+#include "minc/partition.hpp"
+#include "minc/points.hpp"
+#include "minc/radclp.hpp"
+#include "minc/radmask.hpp"
+#include "minc/rejonl.hpp"
+#include "minc/tiers.hpp"
+#include "minc/workfiles.hpp"
+#include "platform/system.hpp"
+
+namespace {
+
+std::size_t uz(long long v) { return static_cast<std::size_t>(v); }
+
+constexpr int NSAVE = MincContext::NSAVE;
+
+// Takes a numbered work-file name "prefix + base + nnnn.tmp" by exclusive
+// create and keeps the open file.
+int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base) {
+    std::string name = prefix + base;
+    int n = 0, ierr = 0;
+    SCRNAME(name, n, ierr, &wf.file);
+    if (ierr == 0) wf.name = name;
+    return ierr;
+}
+
+bool write_zero_words(plat::ByteFile& f, long long nwords) {
+    std::vector<std::int32_t> zeros(uz(std::min<long long>(nwords, 1 << 16)), 0);
+    while (nwords > 0) {
+        const long long n = std::min<long long>(nwords, static_cast<long long>(zeros.size()));
+        if (!f.write_all(zeros.data(), uz(n) * 4)) return false;
+        nwords -= n;
+    }
+    return true;
+}
+
+// One gridding run; the context's work files are closed and deleted by
+// finish() on every path.
+class Run {
+public:
+    Run(MincContext& c, const MincEdition& ed) : C(c) { C.edition = ed; }
+    ~Run() { finish(); }
+
+    void finish() {
+        auto& io = C.IODEV;
+        io.IDATA.close();
+        for (MincWorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP}) {
+            if (wf->file.is_open()) wf->file.close();
+            if (!wf->name.empty()) plat::delete_file(wf->name);
+            wf->name.clear();
+        }
+        minc_log_close(C);
+    }
+
+    MincContext& C;
+};
+
+}  // namespace
+
+float minc_fold_rotation(float GRDROT) {
+    float r = std::fmod(GRDROT, 360.0f);
+    if (r > 180.0f) r -= 180.0f;
+    if (r < -180.0f) r += 180.0f;
+    if (r > 90.0f) r -= 90.0f;
+    if (r < -90.0f) r += 90.0f;
+    if (r > 45.0f) r -= 90.0f;
+    if (r < -45.0f) r += 90.0f;
+    if (!(std::fabs(r) >= 2.0f)) r = 0.0f;  // also a non-finite angle
+    return r;
+}
+
+std::string minc_significant_name(const std::string& name) {
+    const std::size_t nul = name.find('\0');
+    if (nul != std::string::npos && nul >= 1) return name.substr(0, nul);
+    const std::string s = nul == std::string::npos ? name : std::string();
+    const std::size_t last = s.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : s.substr(0, last + 1);
+}
+
+namespace {
+
+void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> DATA, std::span<float> GRID,
+              const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
+              float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
+              float& DATMIN, float& DATMAX, float GRDROT, int& IERR) {
+    MincContext& C = minc_context();
+    Run run(C, ED);
+    auto& g = C.GPARM;
+    auto& nl = C.NLPARM;
+    auto& io = C.IODEV;
+    auto& q = C.QPARM;
+    const bool array_mode = MODE == 1;
+    const bool earlier = ED.earlier;
+    const int nwork = C.nwork();
+
+    // 1. Iteration limit; 2. rotation angle.
+    g.NIM = IERR >= 32 ? IERR : 512;
+    IERR = 0;
+    g.ROTANG = minc_fold_rotation(GRDROT);
+
+    // 3. Directory prefix: the current directory.
+    std::string prefix = plat::current_directory();
+    if (!prefix.empty() && !plat::is_separator(prefix.back())) prefix += '/';
+
+    // 4, 5. Names.
+    std::string grdout, base;
+    if (!array_mode) {
+        grdout = geoout_name(OUTFIL);
+        std::string dir = plat::dir_part(grdout);
+        if (!dir.empty()) {
+            prefix = dir;
+            const std::string after = grdout.substr(dir.size());
+            base = after.size() > 4 ? after.substr(0, after.size() - 4) : std::string();
+            if (!base.empty() && base[0] == '~') base.clear();
+        }
+    } else {
+        prefix.clear();
+    }
+    if (earlier) {
+        // The earlier edition keeps its work files and its log in the
+        // current directory.
+        prefix.clear();
+        base.clear();
+    }
+    // A failing run leaves no grid of the output name behind.
+    struct StaleGrid {
+        const std::string& name;
+        int& status;
+        ~StaleGrid() {
+            if (status < 0 && !name.empty()) plat::delete_file(name);
+        }
+    } stale{grdout, IERR};
+
+    // 6. Reset.
+    io.IDFLAG = 0;
+    nl.NPMIN = 1;
+    g.LAP = 10;
+    g.EPSM = 1.0e-4f;
+    std::fill(C.MINCARR.WORK.begin(), C.MINCARR.WORK.end(), 0.0f);
+    std::fill(C.MINCARR.IWORK.begin(), C.MINCARR.IWORK.end(), 0);
+    std::fill(C.ZB().begin(), C.ZB().end(), 0.0f);
+    int npb3 = 3 * MincContext::MAXBUF_MAX;
+    std::fill(C.DATAI.XYZ.begin(), C.DATAI.XYZ.begin() + npb3, 0.0f);
+    C.RGNL.MDEL = 0;
+    q.MAXG = 0;
+    C.FMT.NTOT = 0;
+    C.FMT.MROW = 0;
+
+    // 7. Log and its opening lines.
+    std::string logname = earlier ? "minc.log" : prefix + (base.empty() ? "minc.log" : base + "_minc.log");
+    minc_log_open(C, logname);
+    if (!earlier) {
+        if (!prefix.empty()) minc_log_text(C, "Path: " + prefix);
+        if (grdout.find('~') == std::string::npos) minc_log_text(C, "Grid: " + grdout);
+    }
+    minc_log_value(C, " x origin ", XOI, 12, 2);
+    minc_log_value(C, " y origin ", YOI, 14, 2);
+    minc_log_value(C, " x cell size ", DELXI, 12, 4);
+    minc_log_value(C, " y cell size ", DELYI, 12, 4);
+    minc_log_value(C, " num columns  ", static_cast<float>(NCI), 12, 0);
+    minc_log_value(C, " num rows ", static_cast<float>(NRI), 12, 0);
+    minc_log_value(C, " z channel ", static_cast<float>(IZCHANI), 12, 0);
+    minc_log_value(C, " max chan ", static_cast<float>(MAXCHN), 12, 0);
+    minc_log_value(C, " search radius ", RADIUSI, 12, 3);
+    if (io.ILOGF.is_open()) {
+        const std::string rl = minc_log_rotation_line(GRDROT);
+        io.ILOGF.write_all(rl.data(), rl.size());
+    }
+    minc_log_value(C, " null data ", DVALI, 12, 3);
+
+    // Arguments the run cannot use.
+    if (!(DELXI > 0.0f) || !(DELYI > 0.0f) || !std::isfinite(DELXI) || !std::isfinite(DELYI) || NCI < 1 ||
+        NRI < 1 || MAXCHN < 1 || MAXCHN > 256 || IZCHANI < 1 || IZCHANI > MAXCHN || !std::isfinite(XOI) ||
+        !std::isfinite(YOI)) {
+        IERR = minc_status::BAD_ARGS;
+        return;
+    }
+    if (array_mode && (NPTS < 0 || static_cast<long long>(NPTS) * (MAXCHN + 2) > static_cast<long long>(DATA.size()) ||
+                       static_cast<long long>(NCI) * NRI > static_cast<long long>(GRID.size()))) {
+        IERR = minc_status::BAD_ARGS;
+        return;
+    }
+    if (g.ROTANG != 0.0f) {
+        IERR = minc_status::NOT_YET_ROTATION;
+        return;
+    }
+
+    // 8. Parameters.
+    g.XSCALE = DELXI;
+    g.YSCALE = DELYI;
+    nl.DEL = 1.0f;
+    C.FMT.IZCHAN = IZCHANI;
+    g.DVAL = DVALI;
+    g.SLOPE = 0.1f;
+    const bool radius_fits = static_cast<float>(NCI) * DELXI >= RADIUSI && static_cast<float>(NRI) * DELYI >= RADIUSI;
+    nl.RADIUS = radius_fits ? RADIUSI / g.XSCALE : 0.0f;
+
+    // 9. Working grid (unrotated).
+    g.SROT = 0.0f;
+    g.CROT = 1.0f;
+    nl.XO = XOI / g.XSCALE;
+    nl.YO = YOI / g.YSCALE;
+    g.NC = NCI;
+    g.NR = NRI;
+
+    // 10.
+    g.SLOPE = 1.0f / std::fabs(g.SLOPE);
+    if (nl.RADIUS < 0.0f || !std::isfinite(nl.RADIUS)) nl.RADIUS = 0.0f;
+    nl.NCO = g.NC;
+    nl.NRO = g.NR;
+    g.MXC = nl.NCO + 4;
+    g.MXR = nl.NRO + 4;
+    if (static_cast<long long>(g.MXC) > (1LL << 30) || static_cast<long long>(g.MXR) > (1LL << 30)) {
+        IERR = minc_status::BAD_ARGS;
+        return;
+    }
+
+    // 11. Search window, reduced when its rows would not fit the work area.
+    const float hw = std::fabs(nl.RADIUS / nl.DEL) + (ED.half_window_round ? 0.5f : 1.5f);
+    q.IHWIND = static_cast<int>(std::min(hw, 1.0e9f));
+    bool reduced = false;
+    float radmax = 0.0f;
+    if ((2.0 * q.IHWIND + 3.0) * (2.0 * q.IHWIND + nl.NCO) > nwork) {
+        const double b = 2.0 * nl.NCO + 6.0;
+        const double c = 3.0 * nl.NCO - nwork;
+        q.IHWIND = std::max(0, static_cast<int>((std::sqrt(b * b - 16.0 * c) - b) / 8.0));
+        q.IWIND = 2 * q.IHWIND + 1;
+        radmax = static_cast<float>(q.IHWIND) * nl.DEL;
+        reduced = true;
+    }
+    minc_log_value(C, " half window ", static_cast<float>(q.IHWIND), 12, 0);
+    if (reduced) minc_log_value(C, " radius used ", radmax, 12, 3);
+
+    // 12. Row spool.
+    if ((IERR = take_work_file(io.IGRID, prefix, "~mincgr")) != 0) return;
+
+    // 13. Mask file: header, then zeros for every node.
+    if (q.IHWIND > 0) {
+        q.IWIND = 2 * q.IHWIND + 1;
+        q.MXCQ = nl.NCO + 2 * q.IHWIND;
+        q.MXRQ = nl.NRO + 2 * q.IHWIND;
+        const float xo2 = nl.XO - static_cast<float>(q.IHWIND) * nl.DEL;
+        const float yo2 = nl.YO - static_cast<float>(q.IHWIND) * nl.DEL;
+        C.IORECL.IMLEN = std::max(q.MXCQ + 1, 30);
+        if ((IERR = take_work_file(io.IMASK, prefix, "~mincms")) != 0) return;
+        std::int32_t head[7] = {q.MXCQ, q.MXRQ, 1, 0, 0, 0, 0};
+        const float fh[4] = {xo2, nl.DEL, yo2, nl.DEL};
+        std::memcpy(head + 3, fh, sizeof fh);
+        if (!io.IMASK.file.write_all(head, sizeof head) ||
+            !write_zero_words(io.IMASK.file, static_cast<long long>(q.MXRQ) * q.MXCQ)) {
+            IERR = minc_status::IO_FAIL;
+            return;
+        }
+        minc_log_value(C, " total columns ", static_cast<float>(q.MXCQ), 12, 0);
+        minc_log_value(C, " total rows ", static_cast<float>(q.MXRQ), 12, 0);
+    }
+
+    // 14. Partition.
+    PRTISH(nwork, NSAVE, g.MXC, g.MXR, g.NC, g.NR, g.NSEC, g.NTIER, g.LAP, IERR);
+    if (g.NSEC == 0) {
+        IERR = -1001;
+        return;
+    }
+    if (g.NSEC == 1 && g.NTIER == 1) {
+        g.LAP = 1;
+    } else if (NCI <= g.LAP || NRI <= g.LAP) {
+        g.LAP = 5;
+        PRTISH(nwork, NSAVE, g.MXC, g.MXR, g.NC, g.NR, g.NSEC, g.NTIER, g.LAP, IERR);
+        if (g.NSEC == 0) {
+            IERR = -1001;
+            return;
+        }
+        if (NCI <= 5 || NRI <= 5) {
+            IERR = -999;
+            return;
+        }
+    }
+
+    // 15. Blocks and data-block records.
+    const long long nblk = static_cast<long long>(g.NSEC) * g.NTIER;
+    if (nblk > NSAVE) {
+        IERR = -2;
+        return;
+    }
+    const int maxbuf = std::min(static_cast<int>(nwork / (3 * nblk)), MincContext::MAXBUF_MAX);
+    npb3 = 3 * maxbuf;
+    if (nblk == 1) g.LAP = 1;
+    minc_log_value(C, " number tiers ", static_cast<float>(g.NTIER), 12, 0);
+    minc_log_value(C, " sections/tier ", static_cast<float>(g.NSEC), 12, 0);
+    minc_log_value(C, " columns/block ", static_cast<float>(g.NC), 12, 0);
+    minc_log_value(C, " rows/block ", static_cast<float>(g.NR), 12, 0);
+
+    // 16. Data-block file; node 1 of the padded grid.
+    const float xo2 = nl.XO - 2.0f * nl.DEL;
+    const float yo2 = nl.YO - 2.0f * nl.DEL;
+    if ((IERR = take_work_file(io.LURAND, prefix, "~mincir")) != 0) return;
+    C.IORECL.IRLEN = npb3 + 2;
+
+    // 17. Sort the points into the blocks.
+    std::vector<float> za(256);
+    float dmin = 0.0f, dmax = 0.0f;
+    if (array_mode) {
+        SEQARR(C, NPTS, DATA, io.LURAND.fd(), nl.DEL, xo2, yo2, npb3, za, MAXCHN, IGLOG, dmin, dmax, IERR);
+    } else {
+        const std::string datname = minc_significant_name(DATFIL);
+        if (datname.size() <= 1) {
+            IERR = -1000;
+            return;
+        }
+        io.IDATA = plat::ByteFile::open(datname, plat::Access::Read);
+        if (!io.IDATA.is_open()) {
+            IERR = minc_status::IO_FAIL;
+            return;
+        }
+        SEQDAT(C, io.IDATA.fd(), io.LURAND.fd(), nl.DEL, xo2, yo2, npb3, za, MAXCHN, IGLOG, dmin, dmax, IERR);
+        io.IDATA.close();
+    }
+    if (!earlier && (IERR == 0 || IERR == -1002)) {
+        minc_log_value(C, " data minimum ", dmin, 12, 4);
+        minc_log_value(C, " data maximum ", dmax, 12, 4);
+    }
+    if (IERR < 0) return;
+
+    // 18. Block-solution file, preallocated.
+    if ((IERR = take_work_file(io.ISUBG, prefix, "~mincsb")) != 0) return;
+    C.IORECL.ISLEN = g.NC * g.NR;
+    if (!write_zero_words(io.ISUBG.file,
+                          static_cast<long long>(C.IORECL.ISLEN) * g.NSEC * (q.IHWIND != 0 ? 2 : 1))) {
+        IERR = minc_status::IO_FAIL;
+        return;
+    }
+
+    // 19. Regional grid.
+    REJONL(C, xo2, yo2, nl.DEL, IGLOG, C.XYZ(), npb3, IERR);
+    if (IERR < 0) return;
+
+    // 20. Blocks, tier by tier, into the row spool.
+    PCONTL(C, nl.NCO, nl.NRO, g.NC * g.NR, C.WORK(), npb3, C.XYZ(), IERR);
+    if (IERR < 0) return;
+    io.ISUBG.file.close();
+    io.LURAND.file.close();
+
+    // 21. Search-radius blanking.
+    int source = io.IGRID.fd();
+    int status = 0;
+    const bool blank = ED.half_window_round ? q.IHWIND > 0 : q.IHWIND > 1;
+    if (blank) {
+        const int ncq = q.MXCQ, nrq = q.MXRQ;
+        std::vector<std::int32_t> msum(uz(ncq)), mout(uz(ncq)), mbuff(uz(static_cast<long long>(q.IWIND) * ncq));
+        RADREM(C, nl.NPMIN, io.IMASK.fd(), ncq, q.IWIND, msum, mout, mbuff, IERR);
+        if (IERR < 0) return;
+        if (IERR == 1) status = 1;
+        RADMSK(C, nl.NPMIN, io.IMASK.fd(), ncq, q.IWIND, msum, mout, mbuff, IERR);
+        if (IERR < 0) return;
+        if (IERR == 1) status = 1;
+        // The outline capacity of the work area, but never less than the
+        // mask's outline can need.
+        const int maxbuf_out = std::max((nwork - 3 * ncq - 2 * nrq) / 2, 2 * (ncq + nrq));
+        std::vector<std::int32_t> lrind(uz(2LL * nrq)), udind(uz(2LL * ncq)), mbuf2(uz(2LL * maxbuf_out));
+        RADCLP(C, io.IMASK.fd(), ncq, nrq, q.IWIND, maxbuf_out, mout, lrind, udind, mbuf2, nl.XO, nl.YO, nl.DEL,
+               IERR);
+        if (IERR < 0) return;
+        if ((IERR = take_work_file(io.ITEMP, prefix, "~minctm")) != 0) return;
+        if (plat::seek_handle(io.IGRID.fd(), 0, plat::Whence::Start) != 0) {
+            IERR = minc_status::IO_FAIL;
+            return;
+        }
+        std::vector<float> z(uz(nl.NCO));
+        TEMPLAT(C, q.IHWIND + 1, q.IHWIND + 1, 0, g.DVAL, io.IMASK.fd(), mout, ncq, nrq, io.IGRID.fd(), z, nl.NCO,
+                nl.NRO, io.ITEMP.fd(), IERR);
+        if (IERR < 0) return;
+        io.IMASK.file.close();
+        source = io.ITEMP.fd();
+    }
+
+    // 22. Write the grid.
+    float gmin = DATMIN, gmax = DATMAX;
+    int st = 0;
+    if (!array_mode) {
+        GEOOUT(source, grdout, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, DELXI, DELYI,
+               IGLOG, IDIR, g.DVAL, gmin, gmax, st);
+    } else {
+        GEOOUT_ARRAY(source, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, DELXI, DELYI,
+                     IGLOG, IDIR, g.DVAL, gmin, gmax, GRID, st);
+    }
+    if (st != 0) {
+        IERR = minc_status::IO_FAIL;
+        return;
+    }
+    DATMIN = gmin;
+    DATMAX = gmax;
+    IERR = status;
+    // 24. The work files are closed and deleted as the run ends.
+}
+
+}  // namespace
+
+void MINC_V2(int MODE, int NPTS, std::span<const float> DATA, std::span<float> GRID, const std::string& OUTFIL,
+             float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI, float RADIUSI,
+             const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR, float& DATMIN,
+             float& DATMAX, float GRDROT, int& IERR) {
+    minc_run(MincEdition::current(), MODE, NPTS, DATA, GRID, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI,
+             DATFIL, IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR);
+}
+
+void MINC(const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
+          float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
+          float& DATMIN, float& DATMAX, float GRDROT, int& IERR) {
+    MINC_V2(0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, IZCHANI, DVALI, MAXCHN, IGLOG,
+            IDIR, DATMIN, DATMAX, GRDROT, IERR);
+}
+
+void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI,
+          int NCI, int NRI, float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN,
+          int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR) {
+    minc_run(EDITION, 0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, IZCHANI, DVALI,
+             MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR);
+}

@@ -1,0 +1,54 @@
+// Minimum-curvature gridding of a point file (or a point array) into a
+// Geosoft binary grid.
+//
+// The driver folds the rotation angle, names and creates the gridding log and
+// the work files, sizes the working grid, the search window and the block
+// partition, then runs the stages in order: point sort, regional grid, blocks
+// tier by tier, search-radius blanking, grid writing. Every work file is
+// created exclusively and deleted before the call returns, on every path.
+//
+// Status (IERR on return): 0 the grid was written; 1 a mask row could not be
+// read during the blanking (the grid is still written); -1 all 257 numbered
+// names of a work file exist; -2 more than 3,600 blocks; -999 a requested grid
+// of at most 5 columns or rows that needs several blocks; -1000 no usable
+// point range or an unusable point-file name; -1001 no partition fits the
+// work area; -1002 no point inside the padded grid; -1003/-1004 a damaged
+// data-block chain; -1005 .. -1011 block start values or null fill failed;
+// -1013/-1014 the radius masking failed; minc_status::IO_FAIL a file
+// operation failed (including the point file that cannot be opened or read
+// and the grid that cannot be written); minc_status::BAD_ARGS non-positive
+// spacings or counts, MAXCHN outside 1..256 or IZCHANI outside 1..MAXCHN;
+// minc_status::NOT_YET_ROTATION a rotation of 2 degrees or more.
+// On a negative status no grid file of the output name is left behind.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "minc/context.hpp"
+
+// MINC: file mode. IERR in: an iteration limit when 32 or more.
+void MINC(const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
+          float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
+          float& DATMIN, float& DATMAX, float GRDROT, int& IERR);
+
+// The same for a program that carries the earlier edition of the gridder.
+void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI,
+          int NCI, int NRI, float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN,
+          int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR);
+
+// MINC_V2: MODE 1 array mode (points from DATA((MAXCHN+2) x NPTS), the grid
+// returned in GRID(NCI x NRI), row 1 the bottom row when IDIR is 1, the top
+// row otherwise; OUTFIL and DATFIL not used, log and work files in the
+// current directory); any other MODE file mode.
+void MINC_V2(int MODE, int NPTS, std::span<const float> DATA, std::span<float> GRID, const std::string& OUTFIL,
+             float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI, float RADIUSI,
+             const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR, float& DATMIN,
+             float& DATMAX, float GRDROT, int& IERR);
+
+// Rotation folded into [-45, 45] degrees; below 2 degrees in magnitude: 0.
+float minc_fold_rotation(float GRDROT);
+
+// Significant part of a name: before its first NUL when that stands at
+// position 2 or later, otherwise up to its last non-blank character.
+std::string minc_significant_name(const std::string& name);
