@@ -1,0 +1,392 @@
+// obsmerge end to end: the built program run in a scratch directory on small
+// surveys, its data file, point file, console output and exit status.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "testutil.hpp"
+
+namespace {
+
+const std::string PROGRAM = IPS_BINARY_DIR "/apps/obsmerge/obsmerge";
+const double PI = std::acos(-1.0);
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+    const std::string in = dir.file(".stdin"), out = dir.file(".stdout"), err = dir.file(".stderr");
+    testutil::write_file(in, input);
+    std::string cmd = "cd " + quote(dir.path().string()) + " && " + quote(PROGRAM);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " < " + quote(in) + " > " + quote(out) + " 2> " + quote(err);
+    const int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = testutil::read_file(out);
+    r.err = testutil::read_file(err);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) v.push_back(l);
+    return v;
+}
+
+std::vector<double> numbers(const std::string& line) {
+    std::vector<double> v;
+    std::istringstream s(line);
+    for (double x; s >> x;) v.push_back(x);
+    return v;
+}
+
+std::vector<float> floats(const std::string& path) {
+    const std::string b = testutil::read_file(path);
+    std::vector<float> v(b.size() / sizeof(float));
+    std::memcpy(v.data(), b.data(), v.size() * sizeof(float));
+    return v;
+}
+
+// A dipole-dipole survey, a = 10: six sources, levels 1 to 4. Observed and
+// modelled potentials are apparent resistivities divided by the closed-form
+// factor pi a n (n+1) (n+2). No modelled IP value is whole: a whole fifth
+// number on the first line would make a one-datum-per-line file look like
+// source blocks.
+struct Datum {
+    int c1, c2, p1, p2, n;
+    double ores, mres, sres, oip, mip, sip;
+};
+
+std::vector<std::vector<Datum>> survey_blocks() {
+    std::vector<std::vector<Datum>> blocks;
+    for (int j = 0; j < 6; ++j) {
+        std::vector<Datum> b;
+        for (int n = 1; n <= 4; ++n) {
+            const double k = PI * 10 * n * (n + 1) * (n + 2);
+            const double rho = 100.0 + 7.0 * j - 3.0 * n;
+            const double mod = rho * (1.0 + 0.01 * (j - n));
+            b.push_back({10 * j, 10 * j + 10, 10 * j + 10 + 10 * n, 10 * j + 20 + 10 * n, n, rho / k, mod / k,
+                         0.05 * rho / k, 10.0 + j + 0.5 * n, 9.37 + j + 0.5 * n, 0.5});
+        }
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
+std::string num(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    return buf;
+}
+
+enum class Which { ObsRes, ModRes, ObsIp, ModIp };
+
+std::string write_layout(char layout, Which w) {
+    const bool err = w == Which::ObsRes || w == Which::ObsIp;
+    auto value = [&](const Datum& d) {
+        switch (w) {
+        case Which::ObsRes: return num(d.ores) + " " + num(d.sres);
+        case Which::ModRes: return num(d.mres);
+        case Which::ObsIp: return num(d.oip) + " " + num(d.sip);
+        case Which::ModIp: return num(d.mip);
+        }
+        return std::string();
+    };
+    (void)err;
+    const auto blocks = survey_blocks();
+    std::string s = "synthetic dipole-dipole survey\n";
+    if (layout == 'A') s += std::to_string(blocks.size()) + " 1 1\n";
+    for (const auto& b : blocks) {
+        const Datum& f = b.front();
+        if (layout == 'A') s += std::to_string(f.c1) + " " + std::to_string(f.c2) + " " + std::to_string(b.size()) + "\n";
+        if (layout == 'B')
+            s += std::to_string(f.c1) + " 0 " + std::to_string(f.c2) + " 0 " + std::to_string(b.size()) + "\n";
+        for (const Datum& d : b) {
+            if (layout == 'A') s += std::to_string(d.p1) + " " + std::to_string(d.p2) + " " + value(d) + "\n";
+            if (layout == 'B')
+                s += std::to_string(d.p1) + " 0 " + std::to_string(d.p2) + " 0 " + value(d) + "\n";
+            if (layout == 'C')
+                s += std::to_string(d.c1) + " " + std::to_string(d.c2) + " " + std::to_string(d.p1) + " " +
+                     std::to_string(d.p2) + " " + value(d) + "\n";
+        }
+    }
+    return s;
+}
+
+void write_survey(const testutil::TempDir& dir, char layout) {
+    testutil::write_file(dir.file("res.obs"), write_layout(layout, Which::ObsRes));
+    testutil::write_file(dir.file("res.pre"), write_layout(layout, Which::ModRes));
+    testutil::write_file(dir.file("ip.obs"), write_layout(layout, Which::ObsIp));
+    testutil::write_file(dir.file("ip.pre"), write_layout(layout, Which::ModIp));
+}
+
+const std::vector<std::string> FOUR = {"res.obs", "res.pre", "ip.obs", "ip.pre"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more) {
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(ObsMergeRun, FourInputsAgainstClosedForms) {
+    testutil::TempDir dir;
+    write_survey(dir, 'A');
+    const RunResult r = run(dir, with({"out.dat"}, FOUR));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto l = lines(testutil::read_file(dir.file("out.dat")));
+    ASSERT_EQ(l.size(), 25u);
+    for (const auto& x : l) EXPECT_EQ(x.size(), 216u);
+    std::size_t i = 1;
+    for (const auto& b : survey_blocks()) {
+        for (const Datum& d : b) {
+            SCOPED_TRACE("row " + std::to_string(i));
+            const auto v = numbers(l[i++]);
+            ASSERT_EQ(v.size(), 17u);
+            const double k = PI * 10 * d.n * (d.n + 1) * (d.n + 2);
+            const double ores = d.ores * k, mres = d.mres * k;
+            const double expected[] = {double(d.c1), double(d.c2), double(d.p1), double(d.p2),
+                                       (d.c1 + d.c2 + d.p1 + d.p2) / 4.0, std::round((d.n + 1) * 5.0), double(d.n),
+                                       ores, mres, (d.ores - d.mres) / d.ores * 100, (d.mres - d.ores) / d.sres,
+                                       d.oip, d.mip, (d.oip - d.mip) / d.oip * 100, (d.mip - d.oip) / d.sip,
+                                       d.ores - d.mres, d.oip - d.mip};
+            for (std::size_t c = 0; c < 17; ++c)
+                EXPECT_NEAR(v[c], expected[c], 1e-4 * std::fabs(expected[c]) + 1e-6) << "column " << c + 1;
+        }
+    }
+    // Point file: x, -depth, then ten channels per configuration.
+    const auto p = floats(dir.file("tmpdat.tmp"));
+    ASSERT_EQ(p.size(), 24u * 12u);
+    EXPECT_FLOAT_EQ(p[0], 15.0f);  // (0 + 10 + 20 + 30) / 4
+    EXPECT_FLOAT_EQ(p[1], -10.0f);
+    EXPECT_NEAR(p[10], std::log10(100.0 - 3.0), 1e-5);
+    // Console: dizazo size, one " mod res:" line per configuration, frame.
+    EXPECT_NE(r.out.find("  dizazo size :    10.00000    \n"), std::string::npos) << r.out;
+    std::size_t modres = 0;
+    for (const auto& x : lines(r.out)) modres += x.rfind("  mod res: ", 0) == 0;
+    EXPECT_EQ(modres, 24u);
+    EXPECT_NE(r.out.find("  number of x cells : "), std::string::npos);
+}
+
+TEST(ObsMergeRun, SameSurveyInEveryLayoutGivesIdenticalFiles) {
+    std::string data[3], points[3];
+    const char layouts[] = {'A', 'B', 'C'};
+    for (int i = 0; i < 3; ++i) {
+        testutil::TempDir dir;
+        write_survey(dir, layouts[i]);
+        const RunResult r = run(dir, with({"out.dat"}, FOUR));
+        ASSERT_EQ(r.status, 0) << layouts[i] << r.out << r.err;
+        data[i] = testutil::read_file(dir.file("out.dat"));
+        points[i] = testutil::read_file(dir.file("tmpdat.tmp"));
+    }
+    EXPECT_FALSE(data[0].empty());
+    EXPECT_EQ(data[0], data[1]);
+    EXPECT_EQ(data[0], data[2]);
+    EXPECT_EQ(points[0], points[1]);
+    EXPECT_EQ(points[0], points[2]);
+}
+
+TEST(ObsMergeRun, HeaderAndRowWidthsByInputsAndMode) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::size_t header, row, channels;
+    };
+    const std::vector<Case> cases = {
+        {"one resistivity input", {"res.obs"}, 76, 81, 2},
+        {"one IP input", {"ip.obs", "-IP"}, 76, 81, 1},
+        {"two resistivity inputs", {"res.obs", "res.pre"}, 126, 126, 6},
+        {"two IP inputs", {"ip.obs", "ip.pre", "-ip"}, 126, 126, 4},
+        {"resistivity plus IP", {"res.obs", "ip.obs", "-BOTH"}, 92, 96, 3},
+        {"three inputs", {"res.obs", "res.pre", "ip.obs"}, 126, 126, 6},
+        {"four inputs", FOUR, 216, 216, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        write_survey(dir, 'A');
+        const RunResult r = run(dir, with({"out.dat"}, c.args));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const auto l = lines(testutil::read_file(dir.file("out.dat")));
+        ASSERT_EQ(l.size(), 25u);
+        EXPECT_EQ(l[0].size(), c.header);
+        EXPECT_EQ(l[1].size(), c.row);
+        EXPECT_EQ(floats(dir.file("tmpdat.tmp")).size(), 24u * (2 + c.channels));
+    }
+}
+
+TEST(ObsMergeRun, ResistivityPlusIpPairsTheFiles) {
+    testutil::TempDir dir;
+    write_survey(dir, 'C');
+    ASSERT_EQ(run(dir, {"out.dat", "res.obs", "ip.obs", "-BOTH"}).status, 0);
+    const auto l = lines(testutil::read_file(dir.file("out.dat")));
+    const Datum d = survey_blocks()[0][0];
+    const auto v = numbers(l[1]);
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_NEAR(v[7], d.ores * PI * 60, 1e-4 * d.ores * PI * 60);
+    EXPECT_NEAR(v[8], d.oip, 1e-4 * d.oip);
+}
+
+TEST(ObsMergeRun, DipoleSourceWithPoleReceiverUsesBothCurrentElectrodes) {
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("p.dat"), "pole receivers\n0 25 75 75 0.01\n0 25 100 100 0.02\n");
+    const RunResult r = run(dir, {"out.dat", "p.dat"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto l = lines(testutil::read_file(dir.file("out.dat")));
+    ASSERT_EQ(l.size(), 3u);
+    // 2 pi / |1/75 - 1/50| = 2 pi 150; 2 pi / |1/100 - 1/75| = 2 pi 300.
+    EXPECT_NEAR(numbers(l[1])[7], 0.01 * 2 * PI * 150, 1e-4);
+    EXPECT_NEAR(numbers(l[2])[7], 0.02 * 2 * PI * 300, 1e-3);
+}
+
+TEST(ObsMergeRun, CoincidentElectrodesGiveTheMissingValue) {
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("p.dat"), "t\n0 10 10 20 0.01\n0 10 30 40 0.01\n");
+    ASSERT_EQ(run(dir, {"out.dat", "p.dat"}).status, 0);
+    const auto l = lines(testutil::read_file(dir.file("out.dat")));
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[1].substr(66), "   -0.99999E+05");
+    EXPECT_EQ(l[2].substr(66), "    0.75398E+01");
+}
+
+TEST(ObsMergeRun, DetectedErrorsEndWithStatusOneAndNoOutput) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string file, content;
+        std::string out_has, err_has;
+    };
+    const std::vector<Case> cases = {
+        {"missing input", {"out.dat", "nofile.obs"}, "", "", " File does not exist : nofile.obs\n", ""},
+        {"undecodable count line", {"out.dat", "bad.obs"}, "bad.obs", "title\n2 1\n",
+         "  error decoding the number of sources for data file bad.obs", ""},
+        {"four numbers on the first line", {"out.dat", "bad.obs"}, "bad.obs", "title\n1 2 3 4\n",
+         "  error decoding the format for data file bad.obs", ""},
+        {"too few blocks", {"out.dat", "bad.obs"}, "bad.obs", "title\n2 0 0\n0 10 1\n30 40 0.1 0.01\n",
+         "  error decoding source locations :            2\n", ""},
+        {"one configuration only", {"out.dat", "one.obs"}, "one.obs", "title\n1 0 0\n0 10 1\n30 40 0.1 0.01\n",
+         " no data was read from the specified files\n", ""},
+        {"-BOTH with one input", {"out.dat", "one.obs", "-BOTH"}, "one.obs", "title\n1 0 0\n0 10 1\n30 40 0.1 0.01\n",
+         "-BOTH", ""},
+        {"unreadable -M value", {"out.dat", "a", "b", "c", "d", "-M", "x", "1"}, "", "", "", "-M"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        if (!c.file.empty()) testutil::write_file(dir.file(c.file), c.content);
+        const RunResult r = run(dir, c.args);
+        EXPECT_NE(r.status, 0);
+        if (!c.out_has.empty()) {
+            EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+        }
+        if (!c.err_has.empty()) {
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.dat")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
+    }
+}
+
+TEST(ObsMergeRun, DetectedErrorExitsWithOne) {
+    testutil::TempDir dir;
+    EXPECT_EQ(run(dir, {"out.dat", "nofile.obs"}).status, 1);
+}
+
+TEST(ObsMergeRun, CommandLineOverwritesWithoutAsking) {
+    testutil::TempDir dir;
+    write_survey(dir, 'A');
+    testutil::write_file(dir.file("out.dat"), "old");
+    const RunResult r = run(dir, {"out.dat", "res.obs"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("overwrite"), std::string::npos);
+    EXPECT_EQ(lines(testutil::read_file(dir.file("out.dat"))).size(), 25u);
+}
+
+TEST(ObsMergeDialogue, HelpPromptsAndAnswers) {
+    testutil::TempDir dir;
+    write_survey(dir, 'A');
+    // A single argument is ignored: the dialogue starts.
+    const RunResult r = run(dir, {"ignored.dat"}, "res.obs\nres.pre\n\nout.dat\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind(" This program reads multiple UBC IP obs files and\n", 0), 0u);
+    EXPECT_NE(r.out.find("   ObsMerge outfile in1.obs"), std::string::npos);
+    EXPECT_NE(r.out.find(" enter name of input file  0 :  enter name of input file  1 :  enter name of input file  2 : \n"
+                         " enter name of output file : "),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ignored.dat")));
+    EXPECT_EQ(lines(testutil::read_file(dir.file("out.dat")))[0].size(), 126u);
+}
+
+TEST(ObsMergeDialogue, FourNamesEndTheQuestions) {
+    testutil::TempDir dir;
+    write_survey(dir, 'B');
+    const RunResult r = run(dir, {}, "res.obs\nres.pre\nip.obs\nip.pre\nout.dat\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" enter name of input file  3 : \n enter name of output file : "), std::string::npos);
+    EXPECT_EQ(lines(testutil::read_file(dir.file("out.dat")))[0].size(), 216u);
+}
+
+TEST(ObsMergeDialogue, BlankNamesStopTheRun) {
+    struct Case {
+        const char* what;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"blank first input name", "\n"},
+        {"end of input at the first name", ""},
+        {"blank output name", "res.obs\n\n   \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        write_survey(dir, 'A');
+        const RunResult r = run(dir, {}, c.input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, " no file name supplied \n");
+    }
+}
+
+TEST(ObsMergeDialogue, RefusedOverwriteAsksAgain) {
+    testutil::TempDir dir;
+    write_survey(dir, 'A');
+    testutil::write_file(dir.file("old.dat"), "keep");
+    const RunResult r = run(dir, {}, "res.obs\n\nold.dat\nn\nold.dat\nyes\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" enter name of output file :  that file already exists, overwrite [n] :  enter name of "
+                         "output file :  that file already exists, overwrite [n] : "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(lines(testutil::read_file(dir.file("old.dat"))).size(), 25u);
+
+    testutil::write_file(dir.file("old.dat"), "keep");
+    const RunResult r2 = run(dir, {}, "res.obs\n\nold.dat\nn\nnew.dat\n");
+    ASSERT_EQ(r2.status, 0);
+    EXPECT_EQ(testutil::read_file(dir.file("old.dat")), "keep");
+    EXPECT_EQ(lines(testutil::read_file(dir.file("new.dat"))).size(), 25u);
+}
+
+TEST(ObsMergeDialogue, MissingInputIsNotAskedAgain) {
+    testutil::TempDir dir;
+    const RunResult r = run(dir, {}, "nofile.obs\n\nout.dat\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(" File does not exist : nofile.obs\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("enter name of output file"), std::string::npos);
+}
