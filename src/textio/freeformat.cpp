@@ -117,6 +117,10 @@ bool Target::store(std::size_t index, std::string_view number) const {
 
 namespace {
 
+// A tab between values counts as a blank, as the run-time's free-format
+// input takes it.
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
 // Walks the targets element by element and reads value tokens into them.
 class FreeParser {
 public:
@@ -134,7 +138,7 @@ public:
         std::size_t i = 0;
         const std::size_t n = line.size();
         while (!done_) {
-            while (i < n && line[i] == ' ') ++i;
+            while (i < n && is_space(line[i])) ++i;
             if (i >= n) return ReadStatus::Eof;
             const char c = line[i];
             if (c == ',') {
@@ -148,7 +152,7 @@ public:
                 break;
             }
             std::size_t j = i;
-            while (j < n && line[j] != ' ' && line[j] != ',' && line[j] != '/') ++j;
+            while (j < n && !is_space(line[j]) && line[j] != ',' && line[j] != '/') ++j;
             if (!value(line.substr(i, j - i))) return ReadStatus::Error;
             value_since_comma_ = true;
             i = j;

@@ -11,9 +11,9 @@
 // with no items is a single blank.
 //
 // Input: values separated by blanks or commas (a comma may have blanks around
-// it); two commas in a row leave that target unchanged (a null value); a "/"
-// ends the read, leaving the remaining targets unchanged; "r*v" repeats v r
-// times. Reals are written as 1.5, -.5, 5., 1.5E3, 1.5D3, 1.5E+3 or 1.5+3;
+// it; a tab counts as a blank); two commas in a row leave that target
+// unchanged (a null value); a "/" ends the read, leaving the remaining targets
+// unchanged; "r*v" repeats v r times. Reals are written as 1.5, -.5, 5., 1.5E3, 1.5D3, 1.5E+3 or 1.5+3;
 // integers as an optional sign and digits. From a file the values may span
 // lines, empty lines are skipped, and the rest of the last line read is
 // dropped; from one string, running out of text is the end-of-file result.

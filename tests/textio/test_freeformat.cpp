@@ -101,7 +101,7 @@ TEST(FreeReadString, Table) {
         {"blank_text_is_end_of_file", "   ", ReadStatus::Eof, {-9, -9, -9}},
         {"not_a_number_is_error", "1 x 3", ReadStatus::Error, {1, -9, -9}},
         {"trailing_letters_error", "1 2abc 3", ReadStatus::Error, {1, -9, -9}},
-        {"tab_is_not_a_separator", "1\t2 3", ReadStatus::Error, {-9, -9, -9}},
+        {"tab_counts_as_blank", "1\t2 \t3", ReadStatus::Ok, {1, 2, 3}},
         {"float_overflow_is_error", "1 1E39 3", ReadStatus::Error, {1, -9, -9}},
         {"nan_text_is_error", "NaN 1 2", ReadStatus::Error, {-9, -9, -9}},
     };
