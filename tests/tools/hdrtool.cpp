@@ -7,7 +7,8 @@
 // puts a format code in IGR(1) before the call. Output, one item a line:
 //   status N
 //   IGR k v        (k = 1..15)
-//   RGR k v        (k = 1..22, shortest text that reads back to the same value)
+//   RGR k v        (k = 1..22, shortest text that reads back to the same
+//                  value, widened to double)
 // Exit status 0 whatever the recognition status.
 #include <charconv>
 #include <cstdio>
@@ -24,7 +25,8 @@ void print_record(int status, const Igr& igr, const RgrT<Real>& rgr) {
     for (int k = 1; k <= Igr::kSlots; ++k) std::printf("IGR %d %d\n", k, igr(k));
     for (int k = 1; k <= RgrT<Real>::kSlots; ++k) {
         char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, rgr(k));
+        // The value widened to double: its shortest text reads back exactly.
+        auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(rgr(k)));
         *res.ptr = '\0';
         std::printf("RGR %d %s\n", k, buf);
     }

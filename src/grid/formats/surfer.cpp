@@ -18,11 +18,15 @@ using namespace grdfmt;
 // Surfer's blank value, 1.70141E38 in single precision (bits 7EFFFFEE).
 constexpr float kSurferBlank = 1.70141E38f;
 
-// RGR(5) and RGR(6) from the extents and the counts.
+// Extents from the file's numbers (held as doubles) and the spacings
+// computed from them before rounding to the record's precision, so that a
+// single-precision record is within one unit in the last place.
 template <typename Real>
-void spacings_from_extents(Igr& IGR, RgrT<Real>& RGR) {
-    RGR(rgr::DX) = (RGR(rgr::XMAX) - RGR(rgr::XMIN)) / static_cast<Real>(static_cast<std::int64_t>(IGR(igr::NCOLS)) - 1);
-    RGR(rgr::DY) = (RGR(rgr::YMAX) - RGR(rgr::YMIN)) / static_cast<Real>(static_cast<std::int64_t>(IGR(igr::NROWS)) - 1);
+void extents_and_spacings(Igr& IGR, RgrT<Real>& RGR, const double (&e)[4]) {
+    for (int k = 0; k < 4; ++k) RGR(rgr::XMIN + k) = static_cast<Real>(e[k]);
+    const double cols = static_cast<double>(IGR(igr::NCOLS)), rows = static_cast<double>(IGR(igr::NROWS));
+    RGR(rgr::DX) = static_cast<Real>((e[1] - e[0]) / (cols - 1.0));
+    RGR(rgr::DY) = static_cast<Real>((e[3] - e[2]) / (rows - 1.0));
 }
 
 template <typename Real>
@@ -45,8 +49,9 @@ int read_dsbb(HeaderJob<Real>& job) {
     IGR(igr::ELEMENT) = 4;
     IGR(igr::SCAN_SENSE) = 1;
     IGR(igr::VALUE_KIND) = 2;
-    for (int k = 0; k < 4; ++k) RGR(rgr::XMIN + k) = static_cast<Real>(le_f64(h, 8 + 8 * static_cast<std::size_t>(k)));
-    spacings_from_extents(IGR, RGR);
+    double e[4];
+    for (int k = 0; k < 4; ++k) e[k] = le_f64(h, 8 + 8 * static_cast<std::size_t>(k));
+    extents_and_spacings(IGR, RGR, e);
     surfer_blank(RGR);
     RGR(rgr::ZMIN) = static_cast<Real>(le_f64(h, 40));
     RGR(rgr::ZMAX) = static_cast<Real>(le_f64(h, 48));
@@ -71,10 +76,15 @@ int read_dsaa(HeaderJob<Real>& job) {
     IGR(igr::VALUE_KIND) = 2;
     using textio::ReadStatus;
     if (textio::read_free(in, {IGR(igr::NCOLS), IGR(igr::NROWS)}) != ReadStatus::Ok) return kErrSurferText;
-    if (textio::read_free(in, {RGR(rgr::XMIN), RGR(rgr::XMAX)}) != ReadStatus::Ok) return kErrSurferText;
-    if (textio::read_free(in, {RGR(rgr::YMIN), RGR(rgr::YMAX)}) != ReadStatus::Ok) return kErrSurferText;
+    double e[4] = {0, 0, 0, 0};
+    if (textio::read_free(in, {e[0], e[1]}) != ReadStatus::Ok) return kErrSurferText;
+    RGR(rgr::XMIN) = static_cast<Real>(e[0]);
+    RGR(rgr::XMAX) = static_cast<Real>(e[1]);
+    if (textio::read_free(in, {e[2], e[3]}) != ReadStatus::Ok) return kErrSurferText;
+    RGR(rgr::YMIN) = static_cast<Real>(e[2]);
+    RGR(rgr::YMAX) = static_cast<Real>(e[3]);
     if (textio::read_free(in, {RGR(rgr::ZMIN), RGR(rgr::ZMAX)}) != ReadStatus::Ok) return kErrSurferText;
-    spacings_from_extents(IGR, RGR);
+    extents_and_spacings(IGR, RGR, e);
     surfer_blank(RGR);
     return 0;
 }
@@ -105,16 +115,18 @@ int read_dsrb(HeaderJob<Real>& job) {
             if (!plat::read_exact(job.fd, g.data(), g.size())) return kErrSurfer7;
             IGR(igr::NROWS) = le_i32(g, 0);
             IGR(igr::NCOLS) = le_i32(g, 4);
-            RGR(rgr::XMIN) = static_cast<Real>(le_f64(g, 8));
-            RGR(rgr::YMIN) = static_cast<Real>(le_f64(g, 16));
-            RGR(rgr::DX) = static_cast<Real>(le_f64(g, 24));
-            RGR(rgr::DY) = static_cast<Real>(le_f64(g, 32));
+            const double x1 = le_f64(g, 8), y1 = le_f64(g, 16), dx = le_f64(g, 24), dy = le_f64(g, 32);
+            RGR(rgr::XMIN) = static_cast<Real>(x1);
+            RGR(rgr::YMIN) = static_cast<Real>(y1);
+            RGR(rgr::DX) = static_cast<Real>(dx);
+            RGR(rgr::DY) = static_cast<Real>(dy);
             RGR(rgr::ZMIN) = static_cast<Real>(le_f64(g, 40));
             RGR(rgr::ZMAX) = static_cast<Real>(le_f64(g, 48));
             RGR(rgr::ROTATION) = static_cast<Real>(le_f64(g, 56));
             RGR(rgr::BLANK) = static_cast<Real>(le_f64(g, 64));
-            RGR(rgr::XMAX) = RGR(rgr::XMIN) + static_cast<Real>(static_cast<std::int64_t>(IGR(igr::NCOLS)) - 1) * RGR(rgr::DX);
-            RGR(rgr::YMAX) = RGR(rgr::YMIN) + static_cast<Real>(static_cast<std::int64_t>(IGR(igr::NROWS)) - 1) * RGR(rgr::DY);
+            // The far extents from the file's doubles, rounded once.
+            RGR(rgr::XMAX) = static_cast<Real>(x1 + (static_cast<double>(IGR(igr::NCOLS)) - 1.0) * dx);
+            RGR(rgr::YMAX) = static_cast<Real>(y1 + (static_cast<double>(IGR(igr::NROWS)) - 1.0) * dy);
             RGR(rgr::MEAN) = RGR(rgr::STDDEV) = RGR(rgr::BLANK);
         } else if (tag == "DATA") {
             return IGR(igr::NCOLS) > 0 && IGR(igr::NROWS) > 0 ? 0 : kErrSurfer7;
