@@ -8,7 +8,15 @@
 //     relaxation is instead one call of exactly SWEEPS sweeps (tolerance 0).
 //     Prints "i j z code c1 .. c6" per node (B after BWTS), then a line
 //     "stats NI IERR W EPS1 DN1 CALLS" for the last call.
+//
+//   solvertool rejonl NC NR NSEC NTIER LAP MAXBUF EDITION DIR
+//     reads "block x y z" lines (block numbered from 1, x and y in fine-grid
+//     cells), writes them as data-block chains of MAXBUF points per record
+//     into DIR, runs REJONL (EDITION: current, obsmerge or ipdgrids) and
+//     prints "status IERR", "size MC MR MDEL IRXO" and "c r value code" per
+//     regional node.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,11 +25,14 @@
 #include "minc/assign.hpp"
 #include "minc/context.hpp"
 #include "minc/curvmn.hpp"
+#include "minc/rejonl.hpp"
+#include "platform/file.hpp"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: solvertool chain NC NR SLOPE EPSMX NIM CALLS [SWEEPS]\n");
+    std::fprintf(stderr, "usage: solvertool chain NC NR SLOPE EPSMX NIM CALLS [SWEEPS]\n"
+                         "       solvertool rejonl NC NR NSEC NTIER LAP MAXBUF EDITION DIR\n");
     return 2;
 }
 
@@ -76,11 +87,90 @@ int chain(int argc, char** argv) {
     return 0;
 }
 
+int rejonl(int argc, char** argv) {
+    if (argc < 10) return usage();
+    auto ctx = std::make_unique<MincContext>();
+    auto& g = ctx->GPARM;
+    g.NC = std::atoi(argv[2]);
+    g.NR = std::atoi(argv[3]);
+    g.NSEC = std::atoi(argv[4]);
+    g.NTIER = std::atoi(argv[5]);
+    g.LAP = std::atoi(argv[6]);
+    const int maxbuf = std::atoi(argv[7]);
+    const std::string ed = argv[8];
+    ctx->edition = ed == "obsmerge" ? MincEdition::obsmerge()
+                   : ed == "ipdgrids" ? MincEdition::ipdgrids()
+                                      : MincEdition::current();
+    const std::string path = std::string(argv[9]) + "/blocks.tmp";
+    g.DVAL = -99999.0f;
+    g.EPSM = 1.0e-4f;
+    const int nblk = g.NSEC * g.NTIER;
+    if (nblk < 1 || maxbuf < 1 || maxbuf > 900) return usage();
+    std::vector<std::vector<float>> pts(static_cast<std::size_t>(nblk));
+    int b;
+    float x, y, z;
+    while (std::scanf("%d %f %f %f", &b, &x, &y, &z) == 4)
+        if (b >= 1 && b <= nblk) pts[static_cast<std::size_t>(b - 1)].insert(pts[static_cast<std::size_t>(b - 1)].end(), {x, y, z});
+
+    // Chains: heads 1..nblk, continuation records after them.
+    const int npb3 = 3 * maxbuf;
+    const int irlen = npb3 + 2;
+    struct Rec { std::int32_t link, count; std::vector<float> xyz; };
+    std::vector<Rec> recs(static_cast<std::size_t>(nblk));
+    for (int k = 0; k < nblk; ++k) {
+        const auto& p = pts[static_cast<std::size_t>(k)];
+        std::size_t at = 0;
+        std::size_t cur = static_cast<std::size_t>(k);
+        do {
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(maxbuf), (p.size() - at) / 3);
+            recs[cur].count = static_cast<std::int32_t>(n);
+            recs[cur].xyz.assign(p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at + 3 * n));
+            at += 3 * n;
+            if (at < p.size()) {
+                recs.push_back({0, 0, {}});
+                recs[cur].link = static_cast<std::int32_t>(recs.size());
+                cur = recs.size() - 1;
+            } else {
+                recs[cur].link = 0;
+            }
+        } while (at < p.size());
+    }
+    {
+        plat::ByteFile f = plat::ByteFile::create(path);
+        for (const Rec& r : recs) {
+            std::vector<float> words(static_cast<std::size_t>(npb3), 0.0f);
+            std::copy(r.xyz.begin(), r.xyz.end(), words.begin());
+            if (!f.write_all(&r.link, 4) || !f.write_all(&r.count, 4) || !f.write_all(words.data(), words.size() * 4))
+                return 1;
+        }
+        if (!f.close()) return 1;
+    }
+    ctx->IORECL.IRLEN = irlen;
+    ctx->FMT.MAXREC = static_cast<int>(recs.size());
+    ctx->IODEV.LURAND.name = path;
+    ctx->IODEV.LURAND.file = plat::ByteFile::open(path, plat::Access::ReadWrite);
+    int IERR = 0;
+    REJONL(*ctx, 0.0f, 0.0f, 1.0f, 0, ctx->XYZ(), npb3, IERR);
+    std::printf("status %d\n", IERR);
+    const auto& R = ctx->RGNL;
+    std::printf("size %d %d %d %d\n", R.MC, R.MR, R.MDEL, R.IRXO);
+    if (IERR == 0)
+        for (int r = 1; r <= R.MR; ++r)
+            for (int c = 1; c <= R.MC; ++c) {
+                const std::size_t k = static_cast<std::size_t>(r - 1) * R.MC + (c - 1);
+                std::printf("%d %d %.9g %d\n", c, r, ctx->RG()[k], ctx->IQD()[k]);
+            }
+    ctx->IODEV.LURAND.file.close();
+    plat::delete_file(path);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
     if (cmd == "chain") return chain(argc, argv);
+    if (cmd == "rejonl") return rejonl(argc, argv);
     return usage();
 }
