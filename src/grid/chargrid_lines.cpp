@@ -60,7 +60,7 @@ std::int32_t value_level(float value, float low, float high, float step, bool se
         z = std::min(std::max(value, low), high) - low;
     }
     const float q = z / step;
-    if (!std::isfinite(q) || q <= 0.0f) return 0;
+    if (std::isnan(q) || q <= 0.0f) return 0;
     if (q >= static_cast<float>(kMaxLevel)) return kMaxLevel;
     return static_cast<std::int32_t>(std::trunc(q));
 }

@@ -177,7 +177,9 @@ TEST(ErMapper, ScanRules) {
     for (const auto& c : cases) {
         const auto rec = read(c.text);
         EXPECT_EQ(rec.IERR, c.ierr) << c.name;
-        if (c.ierr == 0) EXPECT_EQ(rec.RGR(1), c.xmin) << c.name;
+        if (c.ierr == 0) {
+            EXPECT_EQ(rec.RGR(1), c.xmin) << c.name;
+        }
     }
 }
 

@@ -18,9 +18,9 @@ struct AsciiCase {
     int code;
     std::string text;
     int ierr;
-    int ncols, nrows;
-    float xmin, xmax, ymin, ymax, dx, blank;
-    int data_start;
+    int ncols = 0, nrows = 0;
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0, dx = 0, blank = 0;
+    int data_start = 0;
 };
 
 TEST(EsriAscii, Table) {
@@ -103,8 +103,8 @@ struct ImageCase {
     const char* name;
     std::string text;
     int ierr;
-    int bands, nbits, skip;
-    float xmin, xmax, ymin, ymax, dx, dy;
+    int bands = 0, nbits = 0, skip = 0;
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0, dx = 0, dy = 0;
 };
 
 TEST(EsriImage, Table) {

@@ -46,8 +46,8 @@ TEST(Gxf, Table) {
         const char* name;
         std::string text;
         int ierr;
-        int ncols, nrows;
-        float dx, dy, base, mult, zmin, rotation;
+        int ncols = 0, nrows = 0;
+        float dx = 0, dy = 0, base = 0, mult = 0, zmin = 0, rotation = 0;
     };
     const std::string dims = "#POINTS\n4\n#ROWS\n3\n";
     const std::vector<Case> cases = {

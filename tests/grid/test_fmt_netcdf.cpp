@@ -88,8 +88,11 @@ void check(const Case& c) {
     EXPECT_EQ(rec.RGR(rgr::ZMIN), as(c.zmin)) << c.file;
     EXPECT_EQ(rec.RGR(rgr::ZMAX), as(c.zmax)) << c.file;
     const double stored = stored_value(bytes, static_cast<std::size_t>(rec.IGR(igr::DATA_START)), c.element);
-    if (std::isnan(c.first_value)) EXPECT_TRUE(std::isnan(stored)) << c.file;
-    else EXPECT_EQ(stored, c.first_value) << c.file;
+    if (std::isnan(c.first_value)) {
+        EXPECT_TRUE(std::isnan(stored)) << c.file;
+    } else {
+        EXPECT_EQ(stored, c.first_value) << c.file;
+    }
 }
 
 TEST(NetCdf, SinglePrecisionRecord) {

@@ -122,7 +122,7 @@ TEST(Pcidsk, Table) {
         const char* name;
         Pix pix;
         int ierr;
-        float xmin, xmax, ymin, ymax;
+        float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     };
     auto geo = [](int entry, int blocks) {
         Pix p;
@@ -176,9 +176,9 @@ TEST(Pcidsk, Fields) {
         long image_start;
         int channels;
         int ierr;
-        int element;
-        float dx, dy;
-        int data_start;
+        int element = 0;
+        float dx = 0, dy = 0;
+        int data_start = 0;
     };
     const std::vector<Case> cases = {
         {"pixel_interleave", "PIXEL", "25", "25", 0, 3, 0, 0, 25, 25, 0},

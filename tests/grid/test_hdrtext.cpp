@@ -108,7 +108,9 @@ TEST(Fdcrarr, Table) {
         EXPECT_EQ(ierr, c.ierr) << c.name;
         for (std::size_t i = 0; i < c.want.size(); ++i)
             EXPECT_EQ(out[i], static_cast<float>(c.want[i])) << c.name << " element " << i;
-        if (c.want.empty()) EXPECT_EQ(out[0], -7.0f) << c.name;
+        if (c.want.empty()) {
+            EXPECT_EQ(out[0], -7.0f) << c.name;
+        }
     }
 }
 
@@ -170,7 +172,9 @@ TEST(Fdciarr, Table) {
         FDCIARR(c.line, out, c.nval, ierr);
         EXPECT_EQ(ierr, c.ierr) << c.name;
         for (std::size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(out[i], c.want[i]) << c.name;
-        if (c.want.empty()) EXPECT_EQ(out[0], -9) << c.name;
+        if (c.want.empty()) {
+            EXPECT_EQ(out[0], -9) << c.name;
+        }
     }
 }
 
