@@ -223,4 +223,31 @@ TEST(BinaryHeaders, EveryTruncationEndsWithAStatus) {
     }
 }
 
+// Each reader on its own, over every cut of its fixture: the header is
+// whole from the stated length on, and any shorter file gives a status.
+struct ReaderCutCase { const char* file; int code; std::size_t need; int short_status; };
+const ReaderCutCase kReaderCuts[] = {
+    {"edges.bgd", 8, 236, grdfmt::kErrBinaryShort},   {"cell25.g10", 10, 24, grdfmt::kErrBinaryShort},
+    {"tool.g11", 11, 240, grdfmt::kErrBinaryShort},   {"kgrid.g12", 12, 130, grdfmt::kErrBinaryShort},
+    {"tail19.g19", 19, 800, grdfmt::kErrBinaryShort}, {"double20.g20", 20, 80, grdfmt::kErrBinaryShort},
+    {"counts22.g22", 22, 76, grdfmt::kErrBinaryShort},
+};
+
+TEST(BinaryHeaders, EachReaderOverEveryCut) {
+    testutil::TempDir dir;
+    for (const ReaderCutCase& c : kReaderCuts) {
+        SCOPED_TRACE(c.file);
+        const std::string whole = testutil::read_file(testutil::data_path(std::string("grids_binary/") + c.file));
+        const std::string path = dir.file(c.file);
+        const std::size_t last = std::min<std::size_t>(whole.size(), 1100);
+        for (std::size_t len = 0; len <= last; ++len) {
+            testutil::write_file(path, whole.substr(0, len));
+            const int s = rt::run_reader<float>(read_header_binary<float>, path, c.code);
+            const int d = rt::run_reader<double>(read_header_binary<double>, path, c.code);
+            EXPECT_EQ(s, len < c.need ? c.short_status : 0) << len;
+            EXPECT_EQ(d, len < c.need ? c.short_status : 0) << len;
+        }
+    }
+}
+
 }  // namespace

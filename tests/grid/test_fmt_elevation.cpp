@@ -150,6 +150,18 @@ TEST(ElevationTiles, DtedTiles) {
     }
 }
 
+// The DTED reader on its own over every cut of a user header label.
+TEST(ElevationTiles, DtedReaderOverEveryCut) {
+    const std::string label = dted_label("1200000", 'E', "0450000", 'N', "1201", "1201");
+    testutil::TempDir dir;
+    const std::string path = dir.file("cut.dt1");
+    for (std::size_t len = 0; len <= label.size(); ++len) {
+        testutil::write_file(path, label.substr(0, len));
+        const int s = rt::run_reader<float>(read_header_elevation<float>, path, 16, false, 3428);
+        EXPECT_EQ(s, len < 56 ? grdfmt::kErrDtedHeader : 0) << len;
+    }
+}
+
 // The contouring edition has no elevation-tile extensions: content decides.
 TEST(ElevationTiles, ContouringEditionDoesNotKnowThem) {
     testutil::TempDir dir;

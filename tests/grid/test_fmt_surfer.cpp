@@ -237,6 +237,31 @@ TEST(SurferGrids, EveryTruncationEndsWithAStatus) {
     }
 }
 
+// Each reader on its own over every cut, below the 120 bytes that the frame
+// demands: a status until the header is whole.
+TEST(SurferGrids, EachReaderOverEveryCut) {
+    const std::string text = "DSAA\n4 3\n0 30\n-10 10\n1.5 2.5\n1 2 3 4\n";
+    struct Case { const char* what; std::string bytes; int code; bool text; std::size_t need; int short_status; };
+    const Case cases[] = {
+        {"DSBB", dsbb_3x2(), 13, false, 56, grdfmt::kErrSurferShort},
+        {"DSRB", dsrb(false), 14, false, 100, grdfmt::kErrSurfer7},
+        // The last header number is complete once its first digit is there.
+        {"DSAA", text, 13, true, text.find("2.5") + 1, grdfmt::kErrSurferText},
+    };
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("cut.grd");
+        for (std::size_t len = 0; len <= c.bytes.size(); ++len) {
+            testutil::write_file(path, c.bytes.substr(0, len));
+            const int s = rt::run_reader<float>(read_header_surfer<float>, path, c.code, c.text);
+            const int d = rt::run_reader<double>(read_header_surfer<double>, path, c.code, c.text);
+            EXPECT_EQ(s, len < c.need ? c.short_status : 0) << len;
+            EXPECT_EQ(d, len < c.need ? c.short_status : 0) << len;
+        }
+    }
+}
+
 // A file whose Surfer tag came from the preset rather than the content:
 // a short file that holds the binary header but is not 120 bytes long is not
 // recognised; with the preset 13 and 120 bytes of a cut header the binary

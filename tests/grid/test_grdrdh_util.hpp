@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "grid/formats/format.hpp"
 #include "grid/grdrdh.hpp"
+#include "platform/file.hpp"
 #include "testutil.hpp"
 
 namespace rt {
@@ -65,6 +67,24 @@ bool exit_copies_hold(const Record<Real>& r) {
         if (!(a == b || (a != a && b != b))) return false;
     }
     return r.igr(14) == r.igr(8) && r.igr(15) == r.igr(9);
+}
+
+// Run one format reader directly on a file, as the frame would after
+// recognising it as the given code (no 120-byte minimum, no presets).
+template <typename Real>
+int run_reader(void (*reader)(HeaderJob<Real>&), const std::string& path, int code, bool surfer_text = false,
+               int data_start = 0) {
+    Igr igr;
+    RgrT<Real> rgr;
+    Pixstr pix;
+    int ierr = 777;
+    igr(igr::FORMAT) = code;
+    igr(igr::DATA_START) = data_start;
+    plat::ByteFile f = plat::ByteFile::open(path, plat::Access::Read);
+    HeaderJob<Real> job{.name = path, .fd = f.fd(), .surfer_text = surfer_text, .IGR = igr, .RGR = rgr,
+                        .PIXSTR = pix, .IERR = ierr};
+    reader(job);
+    return ierr;
 }
 
 }  // namespace rt
