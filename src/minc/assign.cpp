@@ -44,6 +44,9 @@ void ASSIGN(float SLOPE, float XOGU, float YOGU, int NC, int NR, int /*NS*/, int
         const float Y = XYZ[3 * p + 1] - YOGU;
         const float z = XYZ[3 * p + 2];
         if (!(X >= -1.0f && X <= xhi && Y >= -1.0f && Y <= yhi)) continue;
+        // A value that is not a finite number would spread through the whole
+        // relaxed surface: such a point is unusable.
+        if (!std::isfinite(z)) continue;
         const int IGX = nearest_node(X);
         const int IGY = nearest_node(Y);
         if (IGX < 1 || IGX > NC || IGY < 1 || IGY > NR) continue;

@@ -17,7 +17,8 @@
 
 // Accumulate the NP3/3 triplets (x, y, z) of XYZ onto B. x, y are in cells;
 // node (i, j) lies at (XOGU + i, YOGU + j). Weight of a point at squared
-// distance r2 from its node: 1/(r2 + SLOPE). NS, NT are not used.
+// distance r2 from its node: 1/(r2 + SLOPE). Points outside the array and
+// points whose value is not finite are skipped. NS, NT are not used.
 void ASSIGN(float SLOPE, float XOGU, float YOGU, int NC, int NR, int NS, int NT,
             std::span<float> B, int NP3, std::span<const float> XYZ);
 

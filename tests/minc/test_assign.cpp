@@ -91,6 +91,17 @@ TEST(Assign, CountLargerThanBufferReadsOnlyTheBuffer) {
     EXPECT_NEAR(a.w(3, 3)[0], 0.1f, 1e-7);
 }
 
+TEST(Assign, NonFiniteValueIsSkipped) {
+    for (float z : {std::nanf(""), INFINITY, -INFINITY}) {
+        Arrays a;
+        const std::vector<float> xyz = {XOGU + 3, YOGU + 3, z, XOGU + 5, YOGU + 5, 2.0f};
+        ASSIGN(10.0f, XOGU, YOGU, NC, NR, 1, 1, a.B, 6, xyz);
+        EXPECT_EQ(a.w(3, 3)[0], 0.0f);
+        EXPECT_EQ(a.w(3, 3)[5], 0.0f);
+        EXPECT_NEAR(a.w(5, 5)[5], 0.2f, 1e-7);
+    }
+}
+
 TEST(Assign, ArrayTooSmallIsLeftAlone) {
     std::vector<float> B(6 * NC * NR - 1, 0.0f);
     const std::vector<float> xyz = {XOGU + 3, YOGU + 3, 1.0f};
