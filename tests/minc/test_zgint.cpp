@@ -226,6 +226,45 @@ TEST_P(BlockFail, StatusAndNodes) {
 INSTANTIATE_TEST_SUITE_P(Zgint, BlockFail, ::testing::ValuesIn(kFails),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A rough regional grid: each block node is the tensor-product cubic
+// Lagrange interpolant through the 4 x 4 regional nodes around its cell,
+// evaluated here in double precision from the Lagrange basis.
+TEST(Zgint, RandomRegionalGridMatchesLagrangeInterpolant) {
+    constexpr int MC = 14, MR = 12, MDEL = 5, NC = 37, NR = 28;
+    constexpr float BXO = 10.0f, BYO = 5.0f;
+    auto ctx = make_ctx(MC, MR, MDEL, NC, NR, plane);
+    std::vector<double> node(MC * MR);
+    unsigned seed = 12345;
+    for (std::size_t k = 0; k < node.size(); ++k) {
+        seed = seed * 1103515245u + 12345u;
+        node[k] = static_cast<double>((seed >> 8) % 20001) / 1000.0 - 10.0;
+        ctx->RGNL.RG[k] = static_cast<float>(node[k]);
+    }
+    auto basis = [](double t, int m) {  // Lagrange basis of nodes 0..3 at t
+        double v = 1.0;
+        for (int q = 0; q < 4; ++q)
+            if (q != m) v *= (t - q) / (m - q);
+        return v;
+    };
+    int ierr = 0;
+    ZGINT(*ctx, BXO, BYO, ierr);
+    ASSERT_EQ(ierr, 0);
+    const int irxo = 1 - 2 * MDEL;
+    for (int j = 1; j <= NR; ++j)
+        for (int i = 1; i <= NC; ++i) {
+            const int gx = static_cast<int>(BXO) + i - irxo, gy = static_cast<int>(BYO) + j - irxo;
+            const int cx = gx / MDEL + 1, cy = gy / MDEL + 1;  // cell's lower-left regional node
+            const double tx = 1.0 + static_cast<double>(gx % MDEL) / MDEL;
+            const double ty = 1.0 + static_cast<double>(gy % MDEL) / MDEL;
+            double want = 0.0;
+            for (int b = 0; b < 4; ++b)
+                for (int a = 0; a < 4; ++a)
+                    want += basis(tx, a) * basis(ty, b) *
+                            node[static_cast<std::size_t>((cy - 2 + b) * MC + (cx - 2 + a))];
+            ASSERT_NEAR(ctx->ZG()[static_cast<std::size_t>((j - 1) * NC + i - 1)], want, 2e-5) << i << "," << j;
+        }
+}
+
 // The smaller work area of the ipdgrids edition limits a block to 32,000
 // nodes: 200 x 180 fails there and not in the current edition.
 TEST(Zgint, SmallerWorkAreaLimitsBlock) {
