@@ -74,7 +74,10 @@ void RADCLP(MincContext& C, int IMASK, int /*NCOL*/, int /*NROW*/, int IWIND, in
     const int h = std::max(ihw / 2, 1);
     int st = 0;
 
-    // 1. Extents of the data nodes.
+    // 1. Extents of the data nodes. Every data node extends the extents it
+    // reaches: testing the node against an extent that its neighbour has
+    // already widened would skip every second node of a run and lose the
+    // fringe on one side of data of odd width.
     for (int i = i0; i <= i1; ++i) {
         ROWMSK(C, nc, MOUT, i, IMASK, st);
         if (st != 0) {
@@ -85,53 +88,45 @@ void RADCLP(MincContext& C, int IMASK, int /*NCOL*/, int /*NROW*/, int IWIND, in
         for (int j = j0; j <= j1; ++j) {
             if (MOUT[uz(j - 1)] != 1) continue;
             const bool left = spread && j > j0, right = spread && j < j1;
-            if (j < L(i)) {
-                if (j - ihw < h) {
-                    L(i) = 1;
-                    if (below) L(i - 1) = 1;
-                    if (above) L(i + 1) = 1;
-                } else {
-                    const int v = std::max(j - 1, 1);
-                    L(i) = v;
-                    if (below) L(i - 1) = std::min(L(i - 1), v);
-                    if (above) L(i + 1) = std::min(L(i + 1), v);
-                }
+            if (j - ihw < h) {
+                L(i) = 1;
+                if (below) L(i - 1) = 1;
+                if (above) L(i + 1) = 1;
+            } else {
+                const int v = std::max(j - 1, 1);
+                L(i) = std::min(L(i), v);
+                if (below) L(i - 1) = std::min(L(i - 1), v);
+                if (above) L(i + 1) = std::min(L(i + 1), v);
             }
-            if (j > R(i)) {
-                if (nc - ihw - j + 1 < h) {
-                    R(i) = nc;
-                    if (below) R(i - 1) = nc;
-                    if (above) R(i + 1) = nc;
-                } else {
-                    const int v = std::min(j + 1, nc);
-                    R(i) = v;
-                    if (below) R(i - 1) = std::max(R(i - 1), v);
-                    if (above) R(i + 1) = std::max(R(i + 1), v);
-                }
+            if (nc - ihw - j + 1 < h) {
+                R(i) = nc;
+                if (below) R(i - 1) = nc;
+                if (above) R(i + 1) = nc;
+            } else {
+                const int v = std::min(j + 1, nc);
+                R(i) = std::max(R(i), v);
+                if (below) R(i - 1) = std::max(R(i - 1), v);
+                if (above) R(i + 1) = std::max(R(i + 1), v);
             }
-            if (i < B(j)) {
-                if (i - ihw < h) {
-                    B(j) = 1;
-                    if (left) B(j - 1) = 1;
-                    if (right) B(j + 1) = 1;
-                } else {
-                    const int v = std::max(i - 1, 1);
-                    B(j) = v;
-                    if (left) B(j - 1) = std::min(B(j - 1), v);
-                    if (right) B(j + 1) = std::min(B(j + 1), v);
-                }
+            if (i - ihw < h) {
+                B(j) = 1;
+                if (left) B(j - 1) = 1;
+                if (right) B(j + 1) = 1;
+            } else {
+                const int v = std::max(i - 1, 1);
+                B(j) = std::min(B(j), v);
+                if (left) B(j - 1) = std::min(B(j - 1), v);
+                if (right) B(j + 1) = std::min(B(j + 1), v);
             }
-            if (i > T(j)) {
-                if (nr - ihw - i + 1 < h) {
-                    T(j) = nr;
-                    if (left) T(j - 1) = nr;
-                    if (right) T(j + 1) = nr;
-                } else {
-                    const int v = std::min(i + 1, nr);
-                    T(j) = v;
-                    if (left) T(j - 1) = std::max(T(j - 1), v);
-                    if (right) T(j + 1) = std::max(T(j + 1), v);
-                }
+            if (nr - ihw - i + 1 < h) {
+                T(j) = nr;
+                if (left) T(j - 1) = nr;
+                if (right) T(j + 1) = nr;
+            } else {
+                const int v = std::min(i + 1, nr);
+                T(j) = std::max(T(j), v);
+                if (left) T(j - 1) = std::max(T(j - 1), v);
+                if (right) T(j + 1) = std::max(T(j + 1), v);
             }
         }
     }
