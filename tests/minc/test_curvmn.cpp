@@ -477,6 +477,23 @@ TEST(Curvmn, HugeChangeIsNotMeasured) {
     EXPECT_FLOAT_EQ(b.Z(4, 4), 1.0e9f - 1.3f * 1.0e9f);
 }
 
+// The earlier edition's form (no factor, no status) relaxes identically.
+TEST(Curvmn, EarlierFormRelaxesTheSame) {
+    MincContext ctx_new, ctx_old;
+    Block a = coupled(0.5f), b = coupled(0.5f);
+    a.Z(2, 5) = b.Z(2, 5) = 0.25f;
+    a.iqd[a.k(2, 5)] = b.iqd[b.k(2, 5)] = 0;
+    const Out o = relax(ctx_new, a, 1e-4f, 100);
+    float eps1 = 0, dn1 = 0;
+    int ni = 0;
+    CURVMN(ctx_old, b.z, b.iqd, b.b, b.nc, b.nr, 1e-4f, 100, eps1, dn1, ni);
+    EXPECT_EQ(ni, o.ni);
+    EXPECT_EQ(eps1, o.eps1);
+    EXPECT_EQ(dn1, o.dn1);
+    EXPECT_EQ(a.z, b.z);
+    EXPECT_EQ(ctx_old.ICONV, ctx_new.ICONV);
+}
+
 TEST(Curvmn, ShortArraysAreRefused) {
     MincContext ctx;
     Block b(7, 7);
