@@ -398,7 +398,7 @@ TEST(Curvmn, ConvergedAndIterationLimitBothReturn1000) {
 // code 1 and B = (5,4) with code 2, c1..c4 = 0, c5 = 1, c6 = k, so that
 // A* = (1 + B) k and B* = (1 + A) k. The coupling k sets the growth of the
 // iteration. Expected statistics from an independent float32 simulation of
-// the documented steps (two unknowns).
+// the relaxation steps (two unknowns).
 Block coupled(float k) {
     Block b(8, 7);
     for (auto& c : b.iqd) c = -1;

@@ -1,6 +1,6 @@
 """Minimum-curvature relaxation against a direct sparse solve.
 
-The discrete system is assembled here from the documented equations, written
+The discrete system is assembled here from the gridder's equations, written
 independently of the suite: nearest-node assignment of the points with
 weights 1/(r^2 + SLOPE), fixed nodes (mean data position within 0.05 cell),
 off-node constraint equations with their six coefficients at interior quadrant

@@ -86,7 +86,7 @@ def null_fill(Z):
 
 
 def relax(Z, con, nc, nr, nim, epsm, iconv=0):
-    """Adaptive over-relaxation as documented; returns the sweeps done."""
+    """Adaptive over-relaxation with the gridder's exits; returns the sweeps done."""
     eqs = [[equation(i, j, nc, nr, con) for i in range(1, nc + 1)] for j in range(1, nr + 1)]
     ni, w, dn, epsold, lastdec = 0, 1.3, 1e20, 1e32, 10000
     while True:
