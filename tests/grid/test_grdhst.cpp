@@ -144,6 +144,22 @@ TEST(Grdhst, CallersRangeIsUsedUnchanged) {
     EXPECT_EQ(cum[4095], 4096);
 }
 
+TEST(Grdhst, ValueOfExactlyMinus1E30IsNull) {
+    // Range -2E30..10: -1E30 would fall in bin 2049 and -0.9E30 falls in
+    // bin 2253 (2252.8 bin widths up); 5 lies at the top, in bin 4096.
+    TempDir dir;
+    const std::string path = dir.file("g.grd");
+    rowfix::write_grid(path, {-1.0E30f, -0.9E30f, 5.0f, -1.0E30f});
+    Rgr rgr = header_range(-1.0f, 9000.0f);
+    rgr(14) = -2.0E30f;
+    rgr(15) = 10.0f;
+    std::vector<std::int32_t> cell(kBins);
+    int ierr = 99;
+    GRDHST(path, rowfix::geosoft_igr(2, 2), rgr, 1.0f, cell, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nonzero(cell), (std::map<int, int>{{2253, 1}, {4096, 1}}));
+}
+
 TEST(Grdhst, SamplesAtMost513ColumnsAndRows) {
     // Value = column (or row) number; the range 0..4096 puts value v in bin v + 1.
     struct Case { int nx, ny, step; bool along_rows; } cases[] = {
