@@ -7,6 +7,7 @@
 // RGR(17..22) and IGR(14), IGR(15) hold copies of the geometry and counts.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "grid/formats/format.hpp"
@@ -24,6 +25,21 @@ void READ_GRID_HEADER(std::string_view GRID, Igr& IGR, Rgr8& RGR, Pixstr& PIXSTR
 // The contouring program's edition: formats 1 to 11 only, its own test order
 // and readers; the program reports a failure itself.
 void GRDRDH_ISOLINE(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR);
+
+// A fixed character buffer is taken whole, up to its first NUL or its last
+// non-blank character; a buffer without a NUL is never read past its end.
+template <std::size_t N>
+void GRDRDH(const char (&GRID)[N], Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR) {
+    GRDRDH(std::string_view(GRID, N), IGR, RGR, PIXSTR, IERR);
+}
+template <std::size_t N>
+void READ_GRID_HEADER(const char (&GRID)[N], Igr& IGR, Rgr8& RGR, Pixstr& PIXSTR, int& IERR) {
+    READ_GRID_HEADER(std::string_view(GRID, N), IGR, RGR, PIXSTR, IERR);
+}
+template <std::size_t N>
+void GRDRDH_ISOLINE(const char (&GRID)[N], Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR) {
+    GRDRDH_ISOLINE(std::string_view(GRID, N), IGR, RGR, PIXSTR, IERR);
+}
 
 // The one implementation behind the three entry points.
 template <typename Real>

@@ -169,6 +169,25 @@ TEST(Recognition, NamesAndExistence) {
     }
 }
 
+// A blank-padded character buffer without a NUL is read up to its last
+// non-blank character and never beyond its end; a literal ends at its NUL.
+TEST(Recognition, FixedCharacterBuffers) {
+    testutil::TempDir dir;
+    testutil::ChangeDir cd(dir.path());
+    testutil::write_file("a.gr", fixture("counts22.g22"));
+    char padded[12];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, "a.gr", 4);
+    rt::Record<float> r;
+    GRDRDH(padded, r.igr, r.rgr, r.pix, r.status);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.igr(igr::FORMAT), 22);
+    rt::Record<double> d;
+    READ_GRID_HEADER("a.gr", d.igr, d.rgr, d.pix, d.status);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.igr(igr::FORMAT), 22);
+}
+
 struct ShortCase { const char* what; std::string bytes; int preset; int status; int code; };
 
 TEST(Recognition, ShortFilesAndPresetCodes) {
