@@ -1,6 +1,7 @@
 #include "grid/grdrdh.hpp"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "grid/formats/table.hpp"
@@ -13,7 +14,8 @@ using namespace grdfmt;
 
 bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-// Steps 1 and 2: the name as the routine uses it, or a failure status.
+// The name as the routine uses it: up to the first NUL, otherwise up to the
+// last non-blank character; or a failure status.
 int take_name(std::string_view GRID, GrdEdition edition, std::string& name) {
     const bool isoline = edition == GrdEdition::Isoline;
     if (isoline) {
@@ -43,7 +45,8 @@ struct Recognition {
     bool have_probe = false;
     bool surfer_text = false;
 
-    // Steps 4 and 5: the format code in IGR(1), or a failure status.
+    // The format code into IGR(1), from the extension (elevation tiles also by
+    // their size) or else from the content; or a failure status.
     int recognise() {
         if (const ExtensionRule* rule = match_extension(name, edition)) {
             int code = rule->code;
@@ -61,6 +64,8 @@ struct Recognition {
         return recognise_by_content();
     }
 
+    // The first 120 bytes go through the content tests in their order; the
+    // first that holds decides, else the caller's preset code is kept.
     int recognise_by_content() {
         plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);
         if (!f.is_open() || !f.read_exact(probe.data(), probe.size())) return kErrShortFile;
@@ -83,7 +88,8 @@ struct Recognition {
         return IGR(igr::FORMAT) != 0 ? 0 : kErrUnknown;
     }
 
-    // Steps 6 to 8: open the header file, preset the record, run the reader.
+    // Open the grid file or its side file, preset the record, run the reader.
+    // Every open is checked: one that fails leaves the stage code as status.
     void read_header() {
         const int code = IGR(igr::FORMAT);
         const bool side = has_side_file(code, edition);
