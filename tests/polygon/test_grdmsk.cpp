@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "grid/test_grdrow_fixture.hpp"
@@ -144,6 +147,30 @@ TEST(Grdmsk, ShortFileWritesNoStaleRow) {
     EXPECT_EQ(ierr, -4);
     EXPECT_EQ(testutil::read_file(path).size(), 512u + 32u);
     EXPECT_EQ(rowfix::read_floats(path, 512, 8), std::vector<float>(8, 1.0f));
+}
+
+TEST(Grdmsk, FailedWriteIsReported) {
+    // In a child process whose file-size limit stops every write past the
+    // header, the first changed row cannot be written back.
+    TempDir dir;
+    const std::string path = dir.file("g.grd");
+    rowfix::write_grid(path, std::vector<float>(9, 1.0f));
+    const Poly tri = triangle();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        int ierr = 99;
+        GRDMSK(path, rowfix::geosoft_igr(3, 3), rowfix::geosoft_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
+        ::_exit(-ierr);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(rowfix::read_floats(path, 512, 9), std::vector<float>(9, 1.0f));
 }
 
 TEST(Grdmsk, ReadOnlyFileIsReported) {
