@@ -178,6 +178,27 @@ TEST(BinaryHeaders, CountsOutsideTheIntegerRangeFail) {
     }
 }
 
+// A blank of -1.0E32 read from a single-precision field equals the preset
+// in the double record, so the range slots that the file leaves open stay at
+// -1.0E32; -99999 replaces them.
+TEST(BinaryHeaders, BlankFromASinglePrecisionField) {
+    struct Case { float blank; double expect; };
+    const Case cases[] = {{-1.0E32f, -1.0000000331813535e32}, {-99999.0f, -99999.0}};
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blank);
+        std::string bytes = testutil::read_file(testutil::data_path("grids_binary/tool.g11"));
+        rt::Bytes b;
+        b.b = bytes;
+        b.f32le(180, c.blank);
+        testutil::write_file(dir.file("t.g11"), b.b);
+        const auto d = rt::read_double(dir.file("t.g11"));
+        EXPECT_EQ(d.status, 0);
+        EXPECT_EQ(d.rgr(rgr::BLANK), c.expect);
+        for (int slot = 10; slot <= 15; ++slot) EXPECT_EQ(d.rgr(slot), c.expect) << slot;
+    }
+}
+
 TEST(BinaryHeaders, Format19FileShorterThanItsValuesFails) {
     // 10 x 20 values need 800 bytes beyond the header; the file holds 600.
     std::string bytes = testutil::read_file(testutil::data_path("grids_binary/tail19.g19")).substr(0, 600);
