@@ -194,6 +194,35 @@ TEST(Driver, NoPointInsideGivesMinus1002AndLeavesNothingBehind) {
     EXPECT_EQ(log.find(" tier  sect"), std::string::npos);
 }
 
+TEST(Driver, AllNumberedWorkFileNamesTakenGivesMinus1) {
+    Sparse s;
+    for (int k = 0; k <= 256; ++k) {
+        char num[32];
+        std::snprintf(num, sizeof num, "~mincgr%04d.tmp", k);
+        testutil::write_file(s.dir.file(num), "");
+    }
+    testutil::write_file(s.out, "stale");
+    EXPECT_EQ(s.run(0.0f), -1);
+    EXPECT_FALSE(plat::file_exists(s.out));
+    // Only the files that were there before.
+    EXPECT_EQ(work_files(s.dir.path()).size(), 257u);
+}
+
+TEST(Driver, ArrayModeWithTooSmallArraysIsRefused) {
+    TempDir dir;
+    testutil::ChangeDir cd(dir.path());
+    std::vector<float> data = {110, 210, 1, 1};
+    std::vector<float> grid(10);
+    float dmin = 0, dmax = 0;
+    int ierr = 0;
+    MINC_V2(1, 1, data, grid, "", 100, 200, 2, 2, 60, 50, 0.0f, "", 2, -99999.0f, 2, 0, 1, dmin, dmax, 0.0f, ierr);
+    EXPECT_EQ(ierr, minc_status::BAD_ARGS);
+    ierr = 0;
+    std::vector<float> big(60 * 50);
+    MINC_V2(1, 2, data, big, "", 100, 200, 2, 2, 60, 50, 0.0f, "", 2, -99999.0f, 2, 0, 1, dmin, dmax, 0.0f, ierr);
+    EXPECT_EQ(ierr, minc_status::BAD_ARGS);
+}
+
 TEST(Driver, NarrowGridNeedingSeveralBlocksGivesMinus999) {
     Sparse s;
     s.g.nc = 5;

@@ -26,7 +26,7 @@ Rec read_rec(const std::string& bytes, int irlen, int r) {
     std::memcpy(&out.link, bytes.data() + off, 4);
     std::memcpy(&out.count, bytes.data() + off + 4, 4);
     out.xyz.resize(static_cast<std::size_t>(out.count) * 3);
-    std::memcpy(out.xyz.data(), bytes.data() + off + 8, out.xyz.size() * 4);
+    if (!out.xyz.empty()) std::memcpy(out.xyz.data(), bytes.data() + off + 8, out.xyz.size() * 4);
     return out;
 }
 
