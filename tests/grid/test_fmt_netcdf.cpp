@@ -51,6 +51,7 @@ const double kBlank30 = static_cast<double>(-1.0e30f);
 const std::vector<Case> kCases = {
     {"nc_coards.nc", 0, 101, 51, 1, -4, 2, 0, 1000, 0, 500, 10, 10, kBlank30, 0, 1, -3, 12, 7.5},
     {"nc_pixel.nc", 0, 100, 50, -2, -2, 1, 5, 995, 5, 495, 10, 10, kBlank30, 100, 2, 1, 2, -32768},
+    {"nc_offset_first.nc", 0, 4, 2, 1, -4, 2, 5, 35, 5, 15, 10, 10, kBlank30, 0, 1, kUnset, kUnset, 9.969209968386869e36},
     {"nc_fillnan.nc", 0, 3, 2, 1, -4, 2, 1, 3, 1, 2, 1, 1, kUnset, 0, 1, kUnset, kUnset, std::nan("")},
     {"nc_fill9.nc", 0, 3, 2, 1, -8, 2, 1, 3, 1, 2, 1, 1, -9, 0, 1, kUnset, kUnset, 4},
     {"nc_noz.nc", 0, 3, 2, 1, -4, 2, 1, 3, 1, 2, 1, 1, kBlank30, 0, 1, kUnset, kUnset, 11},

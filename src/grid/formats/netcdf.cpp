@@ -190,12 +190,16 @@ void read_netcdf(HeaderJob<Real>& job) {
         if (len < 0) throw Failure{kTruncated};
     }
 
+    // A global node_offset counts for the COARDS layout, wherever it stands
+    // among the global attributes.
     bool coards = false;
-    int registration = 0;
+    int registration = 0, global_registration = 0;
     for (const auto& a : read_attributes(r)) {
         if (a.type == NcChar && a.text.rfind("COARDS", 0) == 0) coards = true;
-        if (a.type == NcInt && a.name == "node_offset" && !a.values.empty()) registration = static_cast<int>(a.values[0]);
+        if (a.type == NcInt && a.name == "node_offset" && !a.values.empty() && std::isfinite(a.values[0]))
+            global_registration = static_cast<int>(a.values[0]);
     }
+    if (coards) registration = global_registration;
 
     const std::int32_t vtag = r.i32();
     const std::int64_t nvars = r.count(8);

@@ -42,6 +42,18 @@ data:
   y = 495, 485, 475, 465, 455, 445, 435, 425, 415, 405, 395, 385, 375, 365, 355, 345, 335, 325, 315, 305, 295, 285, 275, 265, 255, 245, 235, 225, 215, 205, 195, 185, 175, 165, 155, 145, 135, 125, 115, 105, 95, 85, 75, 65, 55, 45, 35, 25, 15, 5 ;
 }'
 
+# The same registration with node_offset before the Conventions attribute.
+gen nc_offset_first classic 'netcdf nc_offset_first {
+dimensions: x = 4 ; y = 2 ;
+variables:
+  double x(x) ; x:actual_range = 0., 40. ;
+  double y(y) ; y:actual_range = 0., 20. ;
+  float z(y, x) ;
+  :node_offset = 1 ;
+  :Conventions = "COARDS" ;
+data: y = 5, 15 ;
+}'
+
 # Fill values: NaN gives the standard blank, -9 stays -9.
 gen nc_fillnan classic 'netcdf nc_fillnan {
 dimensions: x = 3 ; y = 2 ;
