@@ -48,7 +48,7 @@ def hdrtool(build, path, double):
         parts = line.split()
         if parts[0] == "status":
             rec["status"] = int(parts[1])
-        else:
+        elif parts[0] in ("IGR", "RGR"):
             rec[parts[0]][int(parts[1])] = int(parts[2]) if parts[0] == "IGR" else float(parts[2])
     return rec
 

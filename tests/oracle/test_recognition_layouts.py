@@ -121,7 +121,7 @@ def hdrtool(build, path, double):
             status = int(p[1])
         elif p[0] == "IGR":
             igr[int(p[1])] = int(p[2])
-        else:
+        elif p[0] == "RGR":
             rgr[int(p[1])] = float(p[2])
     return status, igr, rgr
 

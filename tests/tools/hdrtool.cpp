@@ -9,6 +9,7 @@
 //   IGR k v        (k = 1..15)
 //   RGR k v        (k = 1..22, shortest text that reads back to the same
 //                  value, widened to double)
+//   PIXSTR k text  (only the slots that are not blank; trailing blanks cut)
 // Exit status 0 whatever the recognition status.
 #include <charconv>
 #include <cstdio>
@@ -20,7 +21,7 @@
 namespace {
 
 template <typename Real>
-void print_record(int status, const Igr& igr, const RgrT<Real>& rgr) {
+void print_record(int status, const Igr& igr, const RgrT<Real>& rgr, const Pixstr& pix) {
     std::printf("status %d\n", status);
     for (int k = 1; k <= Igr::kSlots; ++k) std::printf("IGR %d %d\n", k, igr(k));
     for (int k = 1; k <= RgrT<Real>::kSlots; ++k) {
@@ -29,6 +30,11 @@ void print_record(int status, const Igr& igr, const RgrT<Real>& rgr) {
         auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(rgr(k)));
         *res.ptr = '\0';
         std::printf("RGR %d %s\n", k, buf);
+    }
+    for (int k = 1; k <= Pixstr::kSlots; ++k) {
+        const std::string& t = pix(k);
+        const auto last = t.find_last_not_of(' ');
+        if (last != std::string::npos) std::printf("PIXSTR %d %s\n", k, t.substr(0, last + 1).c_str());
     }
 }
 
@@ -55,12 +61,12 @@ int main(int argc, char** argv) {
     if (dbl) {
         Rgr8 rgr;
         READ_GRID_HEADER(file, igr, rgr, pix, status);
-        print_record(status, igr, rgr);
+        print_record(status, igr, rgr, pix);
     } else {
         Rgr rgr;
         if (isoline) GRDRDH_ISOLINE(file, igr, rgr, pix, status);
         else GRDRDH(file, igr, rgr, pix, status);
-        print_record(status, igr, rgr);
+        print_record(status, igr, rgr, pix);
     }
     return 0;
 }
