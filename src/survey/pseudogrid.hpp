@@ -1,0 +1,48 @@
+// obsmerge's pseudosection grids: one grid per channel of the point file,
+// each with its name, cell size, value transform and colour table, made by
+// the minimum-curvature gridder (the earlier edition that obsmerge carries).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "survey/ipconfig.hpp"
+#include "survey/pseudoframe.hpp"
+
+namespace survey {
+
+// Kinds of colour table beside a grid.
+enum class TableKind { None, Equalised, FlatDifference, FlatZScore };
+
+// Ranges of the flat tables.
+inline constexpr float FLAT_DIFFERENCE_LOW = -10.0f, FLAT_DIFFERENCE_HIGH = 10.0f;
+inline constexpr float FLAT_ZSCORE_LOW = -4.0f, FLAT_ZSCORE_HIGH = 4.0f;
+
+// Null value of the point file, handed to the gridder.
+inline constexpr float GRID_DVAL = -99999.0f;
+
+struct GridJob {
+    std::string code;        // "ors", "mrs", ..., "ologrs"
+    std::string grid_name;   // base name + code + ".grd"
+    std::string table_name;  // base name + code + ".hst"
+    int IZCHAN = 0;          // channel of the point file, 1-based
+    int IGLOG = 1;           // 1 values as they are, 2 natural logarithm
+    float XMIN = 0, YMIN = 0, DX = 0, DY = 0;
+    long long NC = 0, NR = 0;  // 0 when the count cannot be represented
+    float RADIUS = 0;
+    TableKind table = TableKind::None;
+};
+
+// The grids of a run, in channel order: base cell sizes from the frame, the
+// difference and Z-score grids with a cell of a fifth of the smallest
+// spacing (half that in depth with Edwards scaling); counts recomputed over
+// the frame's extents.
+std::vector<GridJob> grid_jobs(const std::string& base, const GridFrame& frame, const FrameExtents& ext,
+                               bool edwards, int ninp, DataMode mode);
+
+// Make one grid from the point file and its colour table. Returns true when
+// both were made; otherwise message names the grid or table that was not
+// made and why. No table is written for a grid that could not be made.
+bool make_grid(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message);
+
+}  // namespace survey
