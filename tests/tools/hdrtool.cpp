@@ -9,7 +9,8 @@
 //   IGR k v        (k = 1..15)
 //   RGR k v        (k = 1..22, shortest text that reads back to the same
 //                  value, widened to double)
-//   PIXSTR k text  (only the slots that are not blank; trailing blanks cut)
+//   PIXSTR k text  (only the slots that are not blank; trailing blanks cut,
+//                  NUL, CR and LF shown as "?")
 // Exit status 0 whatever the recognition status.
 #include <charconv>
 #include <cstdio>
@@ -34,7 +35,11 @@ void print_record(int status, const Igr& igr, const RgrT<Real>& rgr, const Pixst
     for (int k = 1; k <= Pixstr::kSlots; ++k) {
         const std::string& t = pix(k);
         const auto last = t.find_last_not_of(' ');
-        if (last != std::string::npos) std::printf("PIXSTR %d %s\n", k, t.substr(0, last + 1).c_str());
+        if (last == std::string::npos) continue;
+        std::string line = t.substr(0, last + 1);
+        for (char& ch : line)
+            if (ch == '\0' || ch == '\n' || ch == '\r') ch = '?';  // one line per slot
+        std::printf("PIXSTR %d %s\n", k, line.c_str());
     }
 }
 
