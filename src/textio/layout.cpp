@@ -27,6 +27,7 @@ struct Layout::Node {
     std::vector<Op> ops;
     std::size_t revert = 0;  // where the layout is taken up again when values remain
     bool has_data = false;
+    bool revert_has_data = false;  // a data edit lies between revert and the end
 };
 
 namespace {
@@ -45,7 +46,10 @@ public:
         expect(')');
         skip_blanks();
         if (i_ != s_.size()) fail("text after the closing parenthesis");
-        for (const Op& op : node.ops) node.has_data = node.has_data || op.is_data();
+        for (std::size_t k = 0; k < node.ops.size(); ++k) {
+            node.has_data = node.has_data || node.ops[k].is_data();
+            if (k >= node.revert) node.revert_has_data = node.revert_has_data || node.ops[k].is_data();
+        }
         return node;
     }
 
@@ -231,7 +235,11 @@ Records Layout::format(std::span<const Item> items) const {
     };
     for (;;) {
         if (pos == node.ops.size()) {
-            if (ii >= items.size() || !node.has_data) break;
+            if (ii >= items.size()) break;
+            // Values remain but the part of the layout that would be taken up
+            // again has no field for them: taking it up would never end.
+            if (!node.revert_has_data)
+                throw std::invalid_argument("record layout has no field for the remaining values");
             new_record();
             pos = node.revert;
             continue;

@@ -51,6 +51,9 @@ public:
     Layout(Layout&&) noexcept;
     Layout& operator=(Layout&&) noexcept;
 
+    // Throws std::invalid_argument when values remain and the part of the
+    // layout that would be taken up again holds no field ("(A,2(1X))" with
+    // two texts): a fault in the calling code, reported instead of looping.
     Records format(std::span<const Item> items) const;
     Records format(std::initializer_list<Item> items) const {
         return format(std::span<const Item>(items.begin(), items.size()));

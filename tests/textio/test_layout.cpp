@@ -81,6 +81,15 @@ TEST(LayoutFormat, BadLayoutsAreRejected) {
         EXPECT_THROW(Layout{bad}, std::invalid_argument) << bad;
 }
 
+TEST(LayoutFormat, NoFieldForRemainingValuesIsRejected) {
+    // Taking up a group without a field again would never consume a value.
+    EXPECT_THROW(Layout("(A,2(1X))").format({"a", "b"}), std::invalid_argument);
+    EXPECT_THROW(Layout("(' title')").format({1}), std::invalid_argument);
+    // The same layouts are fine while the values fit.
+    EXPECT_EQ(Layout("(A,2(1X))").format({"a"}).lines, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Layout("(' title')").format({}).lines, (std::vector<std::string>{" title"}));
+}
+
 TEST(LayoutFormat, JoinedAndWritten) {
     const Records closed = format("(I2)", {1, 2});
     EXPECT_EQ(joined(closed), " 1\n 2\n");
