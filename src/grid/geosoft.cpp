@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "grid/byteorder.hpp"
 #include "platform/file.hpp"
 
 namespace geosoft {
@@ -36,12 +37,8 @@ std::string get_text(std::span<const unsigned char> b, std::size_t at, std::size
     return std::string(reinterpret_cast<const char*>(b.data() + at), width);
 }
 
-std::uint32_t byteswap32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
 void swap_floats(std::span<float> values) {
-    for (float& v : values) v = std::bit_cast<float>(byteswap32(std::bit_cast<std::uint32_t>(v)));
+    for (float& v : values) REVBYT(v);
 }
 
 }  // namespace

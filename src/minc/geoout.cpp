@@ -104,13 +104,19 @@ void convert_row(std::span<float> row, int IGLOG, float DVAL, RangeScan& scan) {
 
 }  // namespace
 
+std::string grid_read_name(const std::string& NAME) {
+    const std::size_t nul = NAME.find('\0');
+    if (nul != std::string::npos && nul >= 1) return NAME.substr(0, nul);
+    const std::size_t last = NAME.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : NAME.substr(0, last + 1);
+}
+
 std::string geoout_name(const std::string& OUTFIL) {
     const std::size_t nul = OUTFIL.find('\0');
-    if (nul != std::string::npos && nul >= 1) return OUTFIL.substr(0, nul);
-    const std::size_t last = OUTFIL.find_last_not_of(' ');
-    const std::size_t length = last == std::string::npos ? 0 : last + 1;
-    if (length <= 1) return "outfile.grd";
-    return OUTFIL.substr(0, length);
+    const bool cut_at_nul = nul != std::string::npos && nul >= 1;
+    std::string name = grid_read_name(OUTFIL);
+    if (!cut_at_nul && name.size() <= 1) return "outfile.grd";
+    return name;
 }
 
 void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, int NR, std::span<const float> G,

@@ -13,15 +13,6 @@ namespace {
 
 constexpr float kBlank = -1.0E32f;
 
-// Input names end before their first NUL when it stands at position 2 or
-// later, otherwise at their last non-blank character.
-std::string read_name(const std::string& name) {
-    const std::size_t nul = name.find('\0');
-    if (nul != std::string::npos && nul >= 1) return name.substr(0, nul);
-    const std::size_t last = name.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : name.substr(0, last + 1);
-}
-
 bool non_blank(float v) { return v > kBlank; }  // false for NaN as well
 
 struct Grid {
@@ -36,7 +27,7 @@ struct Grid {
 // Open a grid and read its header; the counts are checked against the file
 // size before any value is read.
 int open_grid(const std::string& name, plat::ByteFile& file, Grid& grid) {
-    file = plat::ByteFile::open(read_name(name), plat::Access::Read);
+    file = plat::ByteFile::open(grid_read_name(name), plat::Access::Read);
     if (!file.is_open()) return kGeoOpenFailed;
     if (!geosoft::read_header(file.fd(), grid.header)) return kGeoReadFailed;
     if (grid.header.element_size != 4 || grid.header.value_kind != 2) return kGeoUnsupported;
@@ -156,7 +147,7 @@ void GEOVALID(const std::string& INFILE, int& IERR) {
     for (int i = 0; i < grid.nr; ++i)
         std::copy_n(grid.values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(grid.nr - 1 - i) * nc),
                     nc, reversed.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * nc));
-    IERR = write_grid(read_name(INFILE), out, reversed);
+    IERR = write_grid(grid_read_name(INFILE), out, reversed);
 }
 
 void GEOLIMITS(const std::string& INFILE, int& IXS, int& IXE, int& IYS, int& IYE, int& IERR) {
