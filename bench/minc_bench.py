@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""Benchmark of the gridder against gmt surface (not a test).
+
+Grids N scattered points of a smooth field onto an n x n grid in cell units
+with the gridder (tests/tools/minctool) and with `gmt surface -T0`, and prints
+wall time, peak memory, their ratio, and the RMS and maximum difference of
+the two grids (whole grid and away from the edges).
+
+usage: minc_bench.py --build <build dir> [--cases 100000:1001,1000000:2001]
+"""
+import argparse
+import os
+import resource
+import subprocess
+import tempfile
+import time
+
+import numpy as np
+
+
+def timed(cmd, cwd):
+    """Wall time and peak resident memory (MB) of a child process."""
+    t0 = time.perf_counter()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    _, _, ru = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t0
+    out = p.stdout.read().decode()
+    p.stdout.close()
+    p.stderr.close()
+    del before
+    return wall, ru.ru_maxrss / 1024.0, out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--cases", default="100000:1001,1000000:2001")
+    args = ap.parse_args()
+    exe = os.path.join(args.build, "tests", "tools", "minctool")
+    rng = np.random.default_rng(1)
+    for case in args.cases.split(","):
+        npts, n = (int(v) for v in case.split(":"))
+        with tempfile.TemporaryDirectory(prefix="minc-bench-") as d:
+            x = rng.uniform(0, n - 1, npts).astype(np.float32)
+            y = rng.uniform(0, n - 1, npts).astype(np.float32)
+            z = (np.sin(x / 97.0) * np.cos(y / 61.0) + 1e-3 * x).astype(np.float32)
+            np.stack([x, y, z], axis=1).astype("<f4").tofile(os.path.join(d, "pts.dat"))
+            np.stack([x, y, z], axis=1).astype("<f4").tofile(os.path.join(d, "pts.bin"))
+            tm, mm, out = timed([exe, "minc.grd", "0", "0", "1", "1", str(n), str(n), "0", "pts.dat", "1",
+                                 "-99999", "1", "0", "1", "0", "0"], d)
+            status = out.split()[0] if out else "?"
+            tg, mg, _ = timed(["gmt", "surface", "pts.bin", "-bi3f", f"-R0/{n - 1}/0/{n - 1}", "-I1", "-T0",
+                               "-Ggmt.nc"], d)
+            g = np.fromfile(os.path.join(d, "minc.grd"), dtype="<f4", offset=512).reshape(n, n)
+            s = np.frombuffer(subprocess.run(["gmt", "grd2xyz", os.path.join(d, "gmt.nc"), "-ZBLf"],
+                                             check=True, capture_output=True).stdout, dtype="<f4").reshape(n, n)
+            diff = np.abs(g.astype(np.float64) - s)
+            inner = diff[10:-10, 10:-10]
+            zr = float(z.max() - z.min())
+            print(f"{npts} points onto {n}x{n}: status {status}")
+            print(f"  gridder: {tm:8.2f} s  {mm:8.1f} MB")
+            print(f"  gmt    : {tg:8.2f} s  {mg:8.1f} MB")
+            print(f"  time ratio gridder/gmt {tm / tg:.2f}, memory ratio {mm / mg:.2f}")
+            print(f"  data range {zr:.4f}; difference rms {np.sqrt(np.mean(diff ** 2)):.5f} max {diff.max():.5f}; "
+                  f"interior rms {np.sqrt(np.mean(inner ** 2)):.5f} max {inner.max():.5f}")
+
+
+if __name__ == "__main__":
+    main()
