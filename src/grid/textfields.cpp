@@ -97,6 +97,54 @@ void dcint_early(std::string_view s, int& ivalue, int& ierr) {
     ierr = n;
 }
 
+// What a list decoder does when only blanks follow a value before the count
+// is reached: decode on (and fail on the missing value), end with success
+// (the up-to mode of DCRARR), or fail at once (its exact mode).
+enum class BlankRest { Decode, Ends, Fails };
+
+// The list loop of DCRARR, DCDARR and DCIARR: values separated by blanks or
+// commas, each decoded by `decode` from the rest of the text, until `want`
+// values are in (at least one). After each value the rest of its field up to
+// the next separator is passed over, then the run of separators; the last
+// character is tested like every other, so that "12ab5" is not 12 and 5.
+// IERR: the position after the last value, -1 on failure, -2 when VALUE
+// holds fewer elements than must be stored. Returns the count decoded.
+template <typename T, typename Decode>
+long long decode_list(std::string_view s, std::span<T> value, long long want, BlankRest rest, int& ierr,
+                      Decode decode) {
+    if (is_blank_text(s)) {
+        ierr = -1;
+        return 0;
+    }
+    const int len = length(s);
+    int p = 1;
+    long long count = 0;
+    for (;;) {
+        if (static_cast<unsigned long long>(count) >= value.size()) {
+            ierr = -2;
+            return count;
+        }
+        int st = 0;
+        decode(s.substr(static_cast<std::size_t>(p - 1)), value[static_cast<std::size_t>(count)], st);
+        if (st < 0) {
+            ierr = -1;
+            return count;
+        }
+        ++count;
+        p = p + st - 1;
+        if (count >= want) {
+            ierr = p;
+            return count;
+        }
+        if (rest != BlankRest::Decode && is_blank_text(s.substr(static_cast<std::size_t>(std::min(p - 1, len))))) {
+            ierr = rest == BlankRest::Ends ? p : -1;
+            return count;
+        }
+        while (p <= len && !is_separator(at(s, p))) ++p;
+        while (p <= len && is_separator(at(s, p))) ++p;
+    }
+}
+
 }  // namespace
 
 void TAIL(std::string_view STR, int& NC) {
@@ -225,46 +273,29 @@ void DCREAL(std::string_view STR, float& RVAL, int& IERR) {
 }
 
 void DCRARR(std::string_view STRING, std::span<float> VALUE, int& NVAL, int& IERR, DcEdition ED) {
-    if (is_blank_text(STRING)) {
-        IERR = -1;
+    if (ED == DcEdition::Early) {
+        decode_list(STRING, VALUE, NVAL > 0 ? NVAL : 1, BlankRest::Decode, IERR, DCREAL);
         return;
     }
-    const int len = length(STRING);
-    const bool early = ED == DcEdition::Early;
-    const long long want = early ? (NVAL > 0 ? NVAL : 1) : (NVAL < 0 ? -static_cast<long long>(NVAL) : NVAL);
-    int p = 1;
-    long long i = 0;
-    for (;;) {
-        ++i;
-        if (static_cast<unsigned long long>(i) > VALUE.size()) {
-            IERR = -2;
-            return;
-        }
-        int st = 0;
-        DCREAL(STRING.substr(static_cast<std::size_t>(p - 1)), VALUE[static_cast<std::size_t>(i - 1)], st);
-        if (st < 0) {
-            IERR = -1;
-            return;
-        }
-        p = p + st - 1;
-        if (i >= want) {
-            IERR = p;
-            if (!early && NVAL < 0) NVAL = static_cast<int>(i);
-            return;
-        }
-        if (!early && is_blank_text(STRING.substr(static_cast<std::size_t>(std::min(p - 1, len))))) {
-            if (NVAL < 0) {
-                NVAL = static_cast<int>(i);
-                IERR = p;
-            } else {
-                IERR = -1;
-            }
-            return;
-        }
-        // Skip what is stuck to the number up to the next separator, then the
-        // separators. The last character is tested like every other, so that
-        // "12ab5" does not read as 12 and 5.
-        while (p <= len && !is_separator(at(STRING, p))) ++p;
-        while (p <= len && is_separator(at(STRING, p))) ++p;
-    }
+    const long long want = NVAL < 0 ? -static_cast<long long>(NVAL) : NVAL;
+    const long long count =
+        decode_list(STRING, VALUE, want, NVAL < 0 ? BlankRest::Ends : BlankRest::Fails, IERR, DCREAL);
+    if (NVAL < 0 && IERR > 0) NVAL = static_cast<int>(count);
 }
+
+void DCDARR(std::string_view STRING, std::span<double> VALUE, int NVAL, int& IERR) {
+    decode_list(STRING, VALUE, NVAL > 0 ? NVAL : 1, BlankRest::Decode, IERR, DCDOUB);
+}
+
+void DCIARR(std::string_view STRING, std::span<int> VALUE, int NVAL, int& IERR, DcEdition ED) {
+    decode_list(STRING, VALUE, NVAL > 0 ? NVAL : 1, BlankRest::Decode, IERR,
+                [ED](std::string_view s, int& v, int& st) { DCINT(s, v, st, ED); });
+}
+
+void UPPER(std::span<char> STRING, int N) {
+    const std::size_t n = N > 0 ? std::min(static_cast<std::size_t>(N), STRING.size()) : 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (STRING[i] >= 'a' && STRING[i] <= 'z') STRING[i] = static_cast<char>(STRING[i] - 'a' + 'A');
+}
+
+void UPPER(std::string& STRING, int N) { UPPER(std::span<char>(STRING.data(), STRING.size()), N); }

@@ -48,3 +48,19 @@ void DCREAL(std::string_view STR, float& RVAL, int& IERR);
 // the values the call must store (nothing beyond VALUE is touched).
 void DCRARR(std::string_view STRING, std::span<float> VALUE, int& NVAL, int& IERR,
             DcEdition ED = DcEdition::Current);
+
+// The two further array decoders and the upper-casing routine of the older
+// generation's toolset (no program's flow calls them). DCDARR decodes exactly
+// NVAL doubles with DCDOUB, DCIARR exactly NVAL integers with DCINT (of the
+// edition ED), separated by blanks or commas; after each number the rest of
+// its field up to the next blank or comma is passed over. An NVAL of zero or
+// less decodes one value. IERR: the position just after the last number, -1
+// for a blank STRING, a number that cannot be decoded or a text that ends
+// before NVAL numbers, -2 when VALUE has fewer elements than NVAL.
+void DCDARR(std::string_view STRING, std::span<double> VALUE, int NVAL, int& IERR);
+void DCIARR(std::string_view STRING, std::span<int> VALUE, int NVAL, int& IERR, DcEdition ED = DcEdition::Current);
+
+// UPPER: the lower-case letters a to z among the first N characters of STRING
+// become upper case.
+void UPPER(std::span<char> STRING, int N);
+void UPPER(std::string& STRING, int N);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "grid/textfields.hpp"
@@ -337,6 +338,102 @@ TEST(Dcrarr, ArrayTooSmall) {
     run_arr({{"up_to_fits_text", "1 2", -7, 4, 2, {1, 2}}}, DcEdition::Current, 2);
     run_arr({{"up_to_text_longer_than_room", "1 2 3", -7, -2, -7, {1, 2}}}, DcEdition::Current, 2);
     run_arr({{"empty_array", "1", 1, -2, 1, {}}}, DcEdition::Current, 0);
+}
+
+// Each accumulation and scaling step rounds on its own, so these differ in
+// the last bits from the correctly rounded value. Expected bits worked step by
+// step with Python floats (the same IEEE double operations, one at a time).
+TEST(Dcdoub, ScaledOneStepAtATime) {
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"1E-300", 0x1.56e1fc2f8f366p-997},       // 300 divisions (correctly rounded: ...359p-997)
+        {"1E-299", 0x1.ac9a7b3b73040p-994},
+        {"1.5E299", 0x1.cab7bd666f398p+993},      // 299 multiplications (correctly rounded: ...388p+993)
+        {"6.02214076E23", 0x1.fe185ca57c518p+78}, // (correctly rounded: ...517p+78)
+        {"123.456E-5", 0x1.43a1eb4cbfa15p-10},    // (correctly rounded: ...a14p-10)
+        {".1", 0x1.999999999999ap-4},
+    };
+    for (const auto& [s, want] : cases) {
+        double v = 0;
+        int ierr = 0;
+        DCDOUB(s, v, ierr);
+        EXPECT_EQ(ierr, static_cast<int>(s.size()) + 1) << s;
+        EXPECT_EQ(v, want) << s;
+    }
+}
+
+TEST(Dcdarr, Table) {
+    struct C {
+        const char* name;
+        std::string text;
+        int nval;
+        int ierr;
+        std::vector<double> values;  // contents afterwards (preset -9)
+    };
+    const std::vector<C> cases = {
+        {"exact_with_comma_runs", "1, 2,,3.5D1", 3, 12, {1, 2, 35}},
+        {"rest_ignored", "1 2 3", 2, 4, {1, 2}},
+        {"stuck_characters_passed_over", "12abc 7", 2, 8, {12, 7}},
+        {"text_ends_before_count", "1 2", 3, -1, {1, 2}},
+        {"trailing_comma_missing_value", "1 2,", 3, -1, {1, 2}},
+        {"junk_then_digit_at_end", "12ab5", 2, -1, {12}},
+        {"not_a_number", "1 x", 2, -1, {1}},
+        {"blank_text", "   ", 1, -1, {}},
+        {"zero_count_decodes_one", "4 5", 0, 2, {4}},
+        {"beyond_single_precision", "1E100", 1, 6, {0x1.249ad2594c380p+332}},  // 100 multiplications
+    };
+    for (const auto& c : cases) {
+        std::vector<double> v(4, -9.0);
+        int ierr = 0;
+        DCDARR(c.text, v, c.nval, ierr);
+        EXPECT_EQ(ierr, c.ierr) << c.name;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            EXPECT_EQ(v[i], i < c.values.size() ? c.values[i] : -9.0) << c.name << " value " << i;
+    }
+    std::vector<double> two(2, -9.0);
+    int ierr = 0;
+    DCDARR("1 2 3", two, 3, ierr);
+    EXPECT_EQ(ierr, -2);
+    EXPECT_EQ(two, (std::vector<double>{1, 2}));
+}
+
+TEST(Dciarr, Table) {
+    struct C {
+        const char* name;
+        std::string text;
+        int nval;
+        DcEdition ed;
+        int ierr;
+        std::vector<int> values;  // contents afterwards (preset -9)
+    };
+    const std::vector<C> cases = {
+        {"exact", "1, -2,,+3", 3, DcEdition::Current, 10, {1, -2, 3}},
+        {"real_fields_passed_over", "1.5 2.5", 2, DcEdition::Current, 6, {1, 2}},
+        {"text_ends_before_count", "1 2", 3, DcEdition::Current, -1, {1, 2}},
+        {"eleven_digits_fail", "1 12345678901", 2, DcEdition::Current, -1, {1}},
+        {"early_any_number_of_digits", "1 000000000007", 2, DcEdition::Early, 15, {1, 7}},
+        {"early_second_sign_ends", "5-3 4", 2, DcEdition::Early, 6, {5, 4}},
+        {"blank_text", "  ", 1, DcEdition::Current, -1, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> v(4, -9);
+        int ierr = 0;
+        DCIARR(c.text, v, c.nval, ierr, c.ed);
+        EXPECT_EQ(ierr, c.ierr) << c.name;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            EXPECT_EQ(v[i], i < c.values.size() ? c.values[i] : -9) << c.name << " value " << i;
+    }
+}
+
+TEST(Upper, Table) {
+    const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"abc xyz", 7, "ABC XYZ"}, {"abc xyz", 3, "ABC xyz"}, {"a1b-{z}", 99, "A1B-{Z}"},
+        {"abc", 0, "abc"},         {"abc", -2, "abc"},        {"\xe9" "a", 2, "\xe9" "A"},
+    };
+    for (const auto& [in, n, want] : cases) {
+        std::string s = in;
+        UPPER(s, n);
+        EXPECT_EQ(s, want) << in << ' ' << n;
+    }
 }
 
 }  // namespace
