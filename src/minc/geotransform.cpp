@@ -8,6 +8,7 @@
 #include "grid/geosoft.hpp"
 #include "minc/geoout.hpp"
 #include "platform/file.hpp"
+#include "platform/system.hpp"
 
 namespace {
 
@@ -74,12 +75,15 @@ std::pair<float, float> data_range(std::span<const float> values) {
 
 // Write a complete grid to a new file beside the target and rename it over
 // the target once everything is written; nothing is left behind on failure.
+// The work file has a short name of its own in the target's directory, so
+// that a target name as long as the system allows still gets one.
 int write_grid(const std::string& target, const geosoft::Header& header, std::span<const float> values) {
+    const std::string dir = plat::dir_part(target);
     std::string temp;
     plat::ByteFile out;
     for (int k = 0; k < 10000 && !out.is_open(); ++k) {
         const std::string digits = std::to_string(10000 + k).substr(1);
-        temp = target + "~" + digits + ".tmp";
+        temp = dir + "~grd" + digits + ".tmp";
         out = plat::ByteFile::create_exclusive(temp);
         if (!out.is_open() && !plat::file_exists(temp)) break;
     }

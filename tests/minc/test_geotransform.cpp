@@ -271,6 +271,29 @@ TEST(Geotrim, FailuresReported) {
     EXPECT_EQ(ierr, kGeoCreateFailed);
 }
 
+TEST(Geotransform, LongestFileNameStillWritten) {
+    // A last path component of 250 characters leaves no room to append a
+    // suffix for a work file; the outputs are written all the same.
+    testutil::TempDir dir;
+    const std::string longname = dir.file(std::string(246, 'g') + ".grd");
+    testutil::write_file(longname, make_grid({3, 2, -2, 1, 1, 0, 0, {B, 4, B, 1, 2, B}}));
+    int ierr = 99;
+    GEOVALID(longname, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(values(testutil::read_file(longname)), (std::vector<float>{1, 2, B, B, 4, B}));
+    ierr = 0;
+    GEOTRIM(longname, longname, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(values(testutil::read_file(longname)), (std::vector<float>{1, 2, B, 4}));
+    ierr = 99;
+    GEOFLIP(longname, longname, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(values(testutil::read_file(longname)), (std::vector<float>{4, 2, B, 1}));
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1);
+}
+
 // A file-size limit makes writes beyond it fail as on a full disk.
 class FileSizeLimit {
 public:
