@@ -1,7 +1,9 @@
 // obsmerge: merges one to four DC/IP observation files of one survey into a
 // table of electrode configurations, derives apparent resistivities,
-// differences and Z scores, and writes them as an IP data file together with
-// the point file of the pseudosection grids.
+// differences and Z scores, writes them as an IP data file and grids them
+// into pseudosection grids with colour tables; or, with -M, records the
+// largest departures of the model from the observations in a result file.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,13 @@
 #include "platform/textfile.hpp"
 #include "survey/ipconfig.hpp"
 #include "survey/ipdatafile.hpp"
+#include "survey/maxdiff.hpp"
 #include "survey/obsderive.hpp"
 #include "survey/obsfile.hpp"
 #include "survey/obsmerge_args.hpp"
 #include "survey/pointfile.hpp"
 #include "survey/pseudoframe.hpp"
+#include "survey/pseudogrid.hpp"
 #include "textio/fields.hpp"
 #include "textio/freeformat.hpp"
 
@@ -134,7 +138,10 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
     data.write_header(survey::ipdata_header(s.NINP, s.mode));
 
     survey::PointFile points;
-    if (!points.create(POINT_FILE)) plat::fail(" cannot create point file : " + POINT_FILE);
+    if (!points.create(POINT_FILE)) {
+        data.close();
+        plat::fail(" cannot create point file : " + POINT_FILE);
+    }
 
     const survey::DeriveOptions opt{s.ISZONGE, s.EDWARDS};
     survey::FrameExtents ext;
@@ -149,9 +156,87 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
         points.write(d.PLTPT, -d.GDEPTH, channels);
         ext.add(d.PLTPT, -d.GDEPTH, d.DIZAZO);
     }
-    if (!points.close()) plat::fail(" error writing point file : " + POINT_FILE);
-    if (!data.close()) plat::fail(" error writing output file : " + outname);
+    const bool points_ok = points.close();
+    const bool data_ok = data.close();
+    if (!points_ok || !data_ok) {
+        plat::delete_file(POINT_FILE);
+        if (!points_ok) plat::fail(" error writing point file : " + POINT_FILE);
+        plat::fail(" error writing output file : " + outname);
+    }
     return ext;
+}
+
+// Maximum-difference mode: the result file named by the output name in
+// full gains a line (or, per receiver, is rewritten with the maxima so far).
+void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
+    const std::string outname = trim_right(s.OUTFIL);
+    survey::MaxDiffOptions opt;
+    opt.XORIGIN = s.XORIGIN;
+    opt.YORIGIN = s.YORIGIN;
+    opt.DOTXDIFF = s.DOTXDIFF;
+    opt.NTXUSE = s.NTXUSE;
+    opt.DORXDIFF = s.DORXDIFF;
+
+    if (s.DORXDIFF) {
+        std::vector<survey::ReceiverRow> rows;
+        if (existed) {
+            const survey::ResultFileStatus st = survey::read_receiver_file(outname, rows);
+            if (!st.ok) plat::fail(st.message);
+        }
+        int NDMAX = 0;
+        const std::vector<survey::ReceiverRow> kept = survey::merge_receiver_rows(t.IPDATA, rows, NDMAX);
+        const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
+        NDMAX = std::max(NDMAX, res.NDMAX);
+        // Written beside the file under a name of its own and moved over
+        // it, so that a failed write leaves the earlier results as they were.
+        std::string text;
+        for (const std::string& line : survey::receiver_file_lines(t.IPDATA, NDMAX, kept)) text += line + "\n";
+        std::string temp;
+        plat::ByteFile out;
+        for (int n = 1; n <= 999 && !out.is_open(); ++n) {
+            temp = outname + ".~" + std::to_string(n);
+            out = plat::ByteFile::create_exclusive(temp);
+        }
+        if (!out.is_open()) plat::fail(" cannot create a work file beside : " + outname);
+        const bool written = out.write_all(text.data(), text.size());
+        if (!out.close() || !written || !plat::rename_file(temp, outname)) {
+            plat::delete_file(temp);
+            plat::fail(" error writing output file : " + outname);
+        }
+        return;
+    }
+
+    bool empty = !existed;
+    if (existed) {
+        const survey::ResultFileStatus st = survey::check_maxdiff_file(outname, empty);
+        if (!st.ok) plat::fail(st.message);
+    }
+    const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
+    plat::TextWriter out;
+    if (!out.open(outname, existed ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate))
+        plat::fail(" cannot open output file : " + outname);
+    if (empty) out.write_line(survey::MAXDIFF_HEADER);
+    out.write_line(survey::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
+    if (!out.close()) plat::fail(" error writing output file : " + outname);
+}
+
+// One grid and colour table per channel of the point file; the point file is
+// deleted afterwards. Grids that could not be made are reported by name;
+// the run then ends with status 1 after making the others.
+bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, const ObsMergeSettings& s) {
+    const std::vector<survey::GridJob> jobs =
+        survey::grid_jobs(s.OUTFIL, g, ext, s.EDWARDS, s.NINP, s.mode);
+    const int MAXCHN = static_cast<int>(jobs.size());
+    bool all_made = true;
+    for (const survey::GridJob& job : jobs) {
+        std::string message;
+        if (!survey::make_grid(job, POINT_FILE, MAXCHN, message)) {
+            plat::say(message);
+            all_made = false;
+        }
+    }
+    plat::delete_file(POINT_FILE);
+    return all_made;
 }
 
 }  // namespace
@@ -162,7 +247,7 @@ int main(int argc, char** argv) {
 
     ObsMergeSettings s;
     const survey::ArgScan scan = survey::scan_obsmerge_args(args, s);
-    if (!scan.ok) plat::runtime_error(scan.error);
+    if (!scan.ok) plat::fail(" " + scan.error, plat::Stream::Err);
     if (scan.dialogue) ask_inputs(s);
     // One input has nothing to pair an IP file with: the run would write no
     // values at all.
@@ -173,11 +258,16 @@ int main(int argc, char** argv) {
     if (t.NIPDATA < 2) plat::fail(" no data was read from the specified files");
 
     if (scan.dialogue) ask_output(s);
-    if (s.DOMAXDIFF) plat::fail(" the maximum difference mode (-M) is not available in this version");
+    const bool existed = plat::file_exists(trim_right(s.OUTFIL));
 
     const float polesize = survey::dizazo_size(t.IPDATA);
     plat::say(textio::FreeLine().str());
     plat::say((textio::FreeLine() << " dizazo size : " << polesize).str());
+
+    if (s.DOMAXDIFF) {
+        max_difference(t, s, existed);
+        plat::finish();
+    }
 
     const survey::FrameExtents ext = write_data(t, s, polesize);
     s.OUTFIL = survey::obsmerge_base_name(s.OUTFIL);
@@ -189,7 +279,6 @@ int main(int argc, char** argv) {
     plat::say((textio::FreeLine() << " z range to output : " << g.YMIN << g.YMAX).str());
     plat::say((textio::FreeLine() << " number of z cells : " << g.NR).str());
 
-    // The pseudosection grids and their colour tables are made from the point
-    // file here; until then the point file is left for the gridder.
+    if (!make_grids(g, ext, s)) plat::fail(" not every grid was made");
     plat::finish();
 }

@@ -1,8 +1,11 @@
 // obsmerge end to end: the built program run in a scratch directory on small
-// surveys, its data file, point file, console output and exit status.
+// surveys, its data file, grids, colour tables, console output and exit
+// status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -57,10 +60,49 @@ std::vector<double> numbers(const std::string& line) {
     return v;
 }
 
-std::vector<float> floats(const std::string& path) {
+// A Geosoft grid as written by the gridder: counts, row order, spacings,
+// origin and the values, bottom row first.
+struct Grid {
+    std::int32_t nc = 0, nr = 0, order = 0;
+    double dx = 0, dy = 0, x0 = 0, y0 = 0;
+    std::vector<float> z;
+    // Value at the node nearest to (x, y).
+    float at(double x, double y) const {
+        const long c = std::lround((x - x0) / dx), r = std::lround((y - y0) / dy);
+        if (c < 0 || r < 0 || c >= nc || r >= nr) return std::nanf("");
+        return z[static_cast<std::size_t>(r * nc + c)];
+    }
+};
+
+Grid read_grid(const std::string& path) {
     const std::string b = testutil::read_file(path);
-    std::vector<float> v(b.size() / sizeof(float));
-    std::memcpy(v.data(), b.data(), v.size() * sizeof(float));
+    Grid g;
+    if (b.size() < 512) return g;
+    std::memcpy(&g.nc, b.data() + 8, 4);
+    std::memcpy(&g.nr, b.data() + 12, 4);
+    std::memcpy(&g.order, b.data() + 16, 4);
+    std::memcpy(&g.dx, b.data() + 20, 8);
+    std::memcpy(&g.dy, b.data() + 28, 8);
+    std::memcpy(&g.x0, b.data() + 36, 8);
+    std::memcpy(&g.y0, b.data() + 44, 8);
+    g.z.resize((b.size() - 512) / 4);
+    std::memcpy(g.z.data(), b.data() + 512, g.z.size() * 4);
+    return g;
+}
+
+// Files of the directory whose names end with the given text, sorted.
+std::vector<std::string> files_ending(const testutil::TempDir& dir, const std::string& tail) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        if (n.size() >= tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0) v.push_back(n);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
     return v;
 }
 
@@ -171,12 +213,10 @@ TEST(ObsMergeRun, FourInputsAgainstClosedForms) {
                 EXPECT_NEAR(v[c], expected[c], 1e-4 * std::fabs(expected[c]) + 1e-6) << "column " << c + 1;
         }
     }
-    // Point file: x, -depth, then ten channels per configuration.
-    const auto p = floats(dir.file("tmpdat.tmp"));
-    ASSERT_EQ(p.size(), 24u * 12u);
-    EXPECT_FLOAT_EQ(p[0], 15.0f);  // (0 + 10 + 20 + 30) / 4
-    EXPECT_FLOAT_EQ(p[1], -10.0f);
-    EXPECT_NEAR(p[10], std::log10(100.0 - 3.0), 1e-5);
+    // The log grid holds log10 of the first apparent resistivity at the plot
+    // point (0 + 10 + 20 + 30) / 4 = 15, depth 10. The point file is gone.
+    EXPECT_NEAR(read_grid(dir.file("outologrs.grd")).at(15.0, -10.0), std::log10(100.0 - 3.0), 1e-5);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
     // Console: dizazo size, one " mod res:" line per configuration, frame.
     EXPECT_NE(r.out.find("  dizazo size :    10.00000    \n"), std::string::npos) << r.out;
     std::size_t modres = 0;
@@ -186,7 +226,7 @@ TEST(ObsMergeRun, FourInputsAgainstClosedForms) {
 }
 
 TEST(ObsMergeRun, SameSurveyInEveryLayoutGivesIdenticalFiles) {
-    std::string data[3], points[3];
+    std::string data[3], grids[3];
     const char layouts[] = {'A', 'B', 'C'};
     for (int i = 0; i < 3; ++i) {
         testutil::TempDir dir;
@@ -194,29 +234,32 @@ TEST(ObsMergeRun, SameSurveyInEveryLayoutGivesIdenticalFiles) {
         const RunResult r = run(dir, with({"out.dat"}, FOUR));
         ASSERT_EQ(r.status, 0) << layouts[i] << r.out << r.err;
         data[i] = testutil::read_file(dir.file("out.dat"));
-        points[i] = testutil::read_file(dir.file("tmpdat.tmp"));
+        for (const std::string& g : files_ending(dir, ".grd")) grids[i] += g + testutil::read_file(dir.file(g));
     }
     EXPECT_FALSE(data[0].empty());
     EXPECT_EQ(data[0], data[1]);
     EXPECT_EQ(data[0], data[2]);
-    EXPECT_EQ(points[0], points[1]);
-    EXPECT_EQ(points[0], points[2]);
+    EXPECT_GT(grids[0].size(), 10u * 512u);
+    EXPECT_EQ(grids[0], grids[1]);
+    EXPECT_EQ(grids[0], grids[2]);
 }
 
 TEST(ObsMergeRun, HeaderAndRowWidthsByInputsAndMode) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        std::size_t header, row, channels;
+        std::size_t header, row;
+        std::vector<std::string> grids;
     };
     const std::vector<Case> cases = {
-        {"one resistivity input", {"res.obs"}, 76, 81, 2},
-        {"one IP input", {"ip.obs", "-IP"}, 76, 81, 1},
-        {"two resistivity inputs", {"res.obs", "res.pre"}, 126, 126, 6},
-        {"two IP inputs", {"ip.obs", "ip.pre", "-ip"}, 126, 126, 4},
-        {"resistivity plus IP", {"res.obs", "ip.obs", "-BOTH"}, 92, 96, 3},
-        {"three inputs", {"res.obs", "res.pre", "ip.obs"}, 126, 126, 6},
-        {"four inputs", FOUR, 216, 216, 10},
+        {"one resistivity input", {"res.obs"}, 76, 81, {"ors", "ologrs"}},
+        {"one IP input", {"ip.obs", "-IP"}, 76, 81, {"oip"}},
+        {"two resistivity inputs", {"res.obs", "res.pre"}, 126, 126, {"ors", "mrs", "ers", "zrs", "ologrs", "mlogrs"}},
+        {"two IP inputs", {"ip.obs", "ip.pre", "-ip"}, 126, 126, {"oip", "mip", "eip", "zip"}},
+        {"resistivity plus IP", {"res.obs", "ip.obs", "-BOTH"}, 92, 96, {"ors", "oip", "ologrs"}},
+        {"three inputs", {"res.obs", "res.pre", "ip.obs"}, 126, 126, {"ors", "mrs", "ers", "zrs", "ologrs", "mlogrs"}},
+        {"four inputs", FOUR, 216, 216,
+         {"ors", "mrs", "ers", "zrs", "oip", "mip", "eip", "zip", "ologrs", "mlogrs"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,7 +271,14 @@ TEST(ObsMergeRun, HeaderAndRowWidthsByInputsAndMode) {
         ASSERT_EQ(l.size(), 25u);
         EXPECT_EQ(l[0].size(), c.header);
         EXPECT_EQ(l[1].size(), c.row);
-        EXPECT_EQ(floats(dir.file("tmpdat.tmp")).size(), 24u * (2 + c.channels));
+        std::vector<std::string> grids, tables;
+        for (const std::string& code : c.grids) {
+            grids.push_back("out" + code + ".grd");
+            if (code.size() == 3) tables.push_back("out" + code + ".hst");
+        }
+        EXPECT_EQ(files_ending(dir, ".grd"), sorted(grids));
+        EXPECT_EQ(files_ending(dir, ".hst"), sorted(tables));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
     }
 }
 
@@ -389,4 +439,156 @@ TEST(ObsMergeDialogue, MissingInputIsNotAskedAgain) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(" File does not exist : nofile.obs\n"), std::string::npos);
     EXPECT_EQ(r.out.find("enter name of output file"), std::string::npos);
+}
+
+TEST(ObsMergeGrids, FramesAgainstClosedForms) {
+    // Plot points 10 j + 10 + 5 n (j = 0..5, n = 1..4): 15 to 80; spacings
+    // all 10: base cell 1, difference cell 2, radius 15. Depths (n + 1) 5:
+    // 10 to 25; with Edwards scaling (0.2619 n + 0.167) 10: 4.289 to 12.143,
+    // widened to 4.0 and 12.5 in half cells.
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        const char* code;
+        double dx, dy, x0, y0;
+        int nc, nr;
+    };
+    const std::vector<Case> cases = {
+        {"base cell", {}, "ors", 1.0, 1.0, 15.0, -25.0, 66, 16},
+        {"difference cell", {}, "ers", 2.0, 2.0, 15.0, -25.0, 34, 9},
+        {"Z-score cell", {}, "zip", 2.0, 2.0, 15.0, -25.0, 34, 9},
+        {"log grid", {}, "mlogrs", 1.0, 1.0, 15.0, -25.0, 66, 16},
+        {"Edwards base cell", {"-E"}, "oip", 1.0, 0.5, 15.0, -12.5, 66, 18},
+        {"Edwards difference cell", {"-E"}, "zrs", 2.0, 1.0, 15.0, -12.5, 34, 10},
+        {"midpoint plot points", {"-G"}, "mrs", 1.0, 1.0, 15.0, -25.0, 66, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        write_survey(dir, 'A');
+        const RunResult r = run(dir, with(with({"out.dat"}, FOUR), c.options));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const Grid g = read_grid(dir.file(std::string("out") + c.code + ".grd"));
+        EXPECT_EQ(g.order, 1);
+        EXPECT_NEAR(g.dx, c.dx, 1e-6);
+        EXPECT_NEAR(g.dy, c.dy, 1e-6);
+        EXPECT_NEAR(g.x0, c.x0, 1e-5);
+        EXPECT_NEAR(g.y0, c.y0, 1e-5);
+        EXPECT_EQ(g.nc, c.nc);
+        EXPECT_EQ(g.nr, c.nr);
+        EXPECT_EQ(g.z.size(), static_cast<std::size_t>(c.nc) * static_cast<std::size_t>(c.nr));
+        EXPECT_EQ(files_ending(dir, ".grd").size(), 10u);
+        EXPECT_EQ(files_ending(dir, ".hst").size(), 8u);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
+    }
+}
+
+TEST(ObsMergeGrids, ConsoleFrameLines) {
+    testutil::TempDir dir;
+    write_survey(dir, 'A');
+    const RunResult r = run(dir, {"out.dat", "res.obs"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n \n  x range to output :    15.00000       80.00000    \n"
+                         "  number of x cells :           66\n"
+                         "  z range to output :   -25.00000      -10.00000    \n"
+                         "  number of z cells :           16\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(ObsMergeGrids, DataNodesHoldTheData) {
+    testutil::TempDir dir;
+    write_survey(dir, 'A');
+    ASSERT_EQ(run(dir, with({"out.dat"}, FOUR)).status, 0);
+    const Grid ors = read_grid(dir.file("outors.grd")), mrs = read_grid(dir.file("outmrs.grd"));
+    const Grid oip = read_grid(dir.file("outoip.grd")), zip = read_grid(dir.file("outzip.grd"));
+    const Grid eip = read_grid(dir.file("outeip.grd")), mlog = read_grid(dir.file("outmlogrs.grd"));
+    for (const auto& b : survey_blocks()) {
+        for (const Datum& d : b) {
+            SCOPED_TRACE(std::to_string(d.c1) + " n=" + std::to_string(d.n));
+            const double x = (d.c1 + d.c2 + d.p1 + d.p2) / 4.0, y = -(d.n + 1) * 5.0;
+            const double k = PI * 10 * d.n * (d.n + 1) * (d.n + 2);
+            // Potentials are written with 7 digits: 1e-6 relative, plus the
+            // single-precision geometric factor.
+            EXPECT_NEAR(ors.at(x, y), d.ores * k, 2e-6 * d.ores * k);
+            EXPECT_NEAR(mrs.at(x, y), d.mres * k, 2e-6 * d.mres * k);
+            EXPECT_NEAR(mlog.at(x, y), std::log10(d.mres * k), 1e-5);
+            EXPECT_NEAR(oip.at(x, y), d.oip, 1e-5 * d.oip);
+            // Z scores and differences on the coarser grid: every data point
+            // lies on one of its nodes (x and depth are multiples of 5, the
+            // grid starts at 15 and -25 with a cell of 2 ... only even offsets).
+            if (std::fmod(x - 15.0, 2.0) == 0.0 && std::fmod(y + 25.0, 2.0) == 0.0) {
+                EXPECT_NEAR(zip.at(x, y), (d.mip - d.oip) / d.sip, 1e-4);
+                EXPECT_NEAR(eip.at(x, y), (d.oip - d.mip) / d.oip * 100, 1e-3);
+            }
+        }
+    }
+}
+
+TEST(ObsMergeGrids, ColourTables) {
+    testutil::TempDir dir;
+    write_survey(dir, 'A');
+    ASSERT_EQ(run(dir, with({"out.dat"}, FOUR)).status, 0);
+    struct Case {
+        const char* table;
+        bool flat;
+        float low, high;
+    };
+    const Case cases[] = {
+        {"outers.hst", true, -10.0f, 10.0f}, {"outeip.hst", true, -10.0f, 10.0f}, {"outzrs.hst", true, -4.0f, 4.0f},
+        {"outzip.hst", true, -4.0f, 4.0f},   {"outors.hst", false, 0, 0},         {"outmrs.hst", false, 0, 0},
+        {"outoip.hst", false, 0, 0},         {"outmip.hst", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string b = testutil::read_file(dir.file(c.table));
+        ASSERT_EQ(b.size(), 16394u);
+        std::int16_t one;
+        float lo, hi;
+        std::memcpy(&one, b.data(), 2);
+        std::memcpy(&lo, b.data() + 2, 4);
+        std::memcpy(&hi, b.data() + 6, 4);
+        std::vector<std::int32_t> e(4096);
+        std::memcpy(e.data(), b.data() + 10, 4096 * 4);
+        EXPECT_EQ(one, 1);
+        if (c.flat) {
+            EXPECT_EQ(lo, c.low);
+            EXPECT_EQ(hi, c.high);
+            EXPECT_EQ(std::count(e.begin(), e.end(), 1), 4096);
+        } else {
+            // The range lies within the grid's values; entries rise from 0 to 4096.
+            const Grid g = read_grid(dir.file(std::string(c.table).substr(0, 6) + ".grd"));
+            float gmin = 1e30f, gmax = -1e30f;
+            for (float v : g.z)
+                if (v > -1e30f) gmin = std::min(gmin, v), gmax = std::max(gmax, v);
+            EXPECT_LT(lo, hi);
+            EXPECT_GE(lo, gmin);
+            EXPECT_LE(hi, gmax);
+            EXPECT_EQ(e[0], 0);
+            EXPECT_EQ(e[4095], 4096);
+            EXPECT_TRUE(std::is_sorted(e.begin(), e.end()));
+        }
+    }
+}
+
+TEST(ObsMergeGrids, GridThatCannotBeMadeIsNamedAndTheRunEndsWithOne) {
+    // Observed data without an error column: no Z score anywhere, so the
+    // Z-score grid cannot be made; the other grids are.
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("obs.dat"), write_layout('A', Which::ModRes));
+    testutil::write_file(dir.file("mod.dat"), write_layout('A', Which::ModRes));
+    testutil::write_file(dir.file("outzrs.hst"), "left from an earlier run");
+    const RunResult r = run(dir, {"out.dat", "obs.dat", "mod.dat"});
+    EXPECT_EQ(r.status, 1);
+    // No usable point: the gridder's status is negative (its value is the
+    // gridder's own).
+    const std::size_t at = r.out.find(" grid not made (gridder status -");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.find(')', at), 15), ") : outzrs.grd\n") << r.out;
+    EXPECT_NE(r.out.find(" not every grid was made\n"), std::string::npos) << r.out;
+    EXPECT_EQ(files_ending(dir, ".grd"),
+              sorted({"outors.grd", "outmrs.grd", "outers.grd", "outologrs.grd", "outmlogrs.grd"}));
+    EXPECT_EQ(files_ending(dir, ".hst"), sorted({"outors.hst", "outmrs.hst", "outers.hst"}));
+    EXPECT_EQ(lines(testutil::read_file(dir.file("out.dat"))).size(), 25u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
 }

@@ -1,0 +1,256 @@
+// obsmerge's pseudosection grids: the grid of each channel with its name,
+// cell size and table, and one grid made from a small point file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "survey/pointfile.hpp"
+#include "survey/pseudogrid.hpp"
+#include "testutil.hpp"
+
+using survey::DataMode;
+using survey::TableKind;
+
+namespace {
+
+survey::FrameExtents extents() {
+    // Plot points 12.3 to 87.6, depths 15 to 45, spacings 10 to 40.
+    survey::FrameExtents e;
+    e.add(12.3f, -15.0f, 10.0f);
+    e.add(87.6f, -45.0f, 40.0f);
+    e.add(50.0f, -30.0f, 20.0f);
+    return e;
+}
+
+struct Grid {
+    std::int32_t nc = 0, nr = 0, order = 0;
+    double dx = 0, dy = 0, x0 = 0, y0 = 0;
+    std::vector<float> z;  // bottom row first
+    float at(int col, int row) const { return z[static_cast<std::size_t>(row * nc + col)]; }
+};
+
+Grid read_grid(const std::string& path) {
+    const std::string b = testutil::read_file(path);
+    Grid g;
+    if (b.size() < 512) return g;
+    std::memcpy(&g.nc, b.data() + 8, 4);
+    std::memcpy(&g.nr, b.data() + 12, 4);
+    std::memcpy(&g.order, b.data() + 16, 4);
+    std::memcpy(&g.dx, b.data() + 20, 8);
+    std::memcpy(&g.dy, b.data() + 28, 8);
+    std::memcpy(&g.x0, b.data() + 36, 8);
+    std::memcpy(&g.y0, b.data() + 44, 8);
+    g.z.resize((b.size() - 512) / 4);
+    std::memcpy(g.z.data(), b.data() + 512, g.z.size() * 4);
+    return g;
+}
+
+}  // namespace
+
+TEST(GridJobs, CodesTablesAndTransformsByMode) {
+    struct Case {
+        const char* what;
+        int ninp;
+        DataMode mode;
+        std::vector<std::string> codes;
+    };
+    const std::vector<Case> cases = {
+        {"four inputs", 4, DataMode::Res, {"ors", "mrs", "ers", "zrs", "oip", "mip", "eip", "zip", "ologrs", "mlogrs"}},
+        {"three inputs", 3, DataMode::IP, {"ors", "mrs", "ers", "zrs", "ologrs", "mlogrs"}},
+        {"two, resistivity", 2, DataMode::Res, {"ors", "mrs", "ers", "zrs", "ologrs", "mlogrs"}},
+        {"two, IP", 2, DataMode::IP, {"oip", "mip", "eip", "zip"}},
+        {"two, resistivity plus IP", 2, DataMode::Both, {"ors", "oip", "ologrs"}},
+        {"one, resistivity", 1, DataMode::Res, {"ors", "ologrs"}},
+        {"one, IP", 1, DataMode::IP, {"oip"}},
+        {"one, resistivity plus IP", 1, DataMode::Both, {}},
+    };
+    const survey::FrameExtents e = extents();
+    const survey::GridFrame f = survey::grid_frame(e, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto jobs = survey::grid_jobs("run", f, e, false, c.ninp, c.mode);
+        ASSERT_EQ(jobs.size(), c.codes.size());
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+            const survey::GridJob& j = jobs[k];
+            const std::string& code = c.codes[k];
+            EXPECT_EQ(j.code, code);
+            EXPECT_EQ(j.grid_name, "run" + code + ".grd");
+            EXPECT_EQ(j.table_name, "run" + code + ".hst");
+            EXPECT_EQ(j.IZCHAN, static_cast<int>(k) + 1);
+            EXPECT_EQ(j.IGLOG, code == "ors" || code == "mrs" ? 2 : 1) << code;
+            const TableKind want = code.size() == 6  ? TableKind::None
+                                   : code[0] == 'e' ? TableKind::FlatDifference
+                                   : code[0] == 'z' ? TableKind::FlatZScore
+                                                    : TableKind::Equalised;
+            EXPECT_EQ(j.table, want) << code;
+        }
+    }
+}
+
+TEST(GridJobs, CellSizesAndCountsOverOneFrame) {
+    struct Case {
+        const char* what;
+        bool edwards;
+        const char* code;
+        float dx, dy;
+        long long nc, nr;
+    };
+    // Extents 12..88 and -45..-15 (-45..-15 in half cells with Edwards).
+    const Case cases[] = {
+        {"base cell", false, "ors", 1.0f, 1.0f, 77, 31},
+        {"difference cell", false, "ers", 2.0f, 2.0f, 39, 16},
+        {"Z-score cell", false, "zrs", 2.0f, 2.0f, 39, 16},
+        {"log grid, base cell", false, "mlogrs", 1.0f, 1.0f, 77, 31},
+        {"Edwards base cell", true, "ors", 1.0f, 0.5f, 77, 61},
+        {"Edwards difference cell", true, "ers", 2.0f, 1.0f, 39, 31},
+    };
+    const survey::FrameExtents e = extents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const survey::GridFrame f = survey::grid_frame(e, c.edwards);
+        const auto jobs = survey::grid_jobs("b", f, e, c.edwards, 4, DataMode::Res);
+        const survey::GridJob* j = nullptr;
+        for (const auto& x : jobs)
+            if (x.code == c.code) j = &x;
+        ASSERT_NE(j, nullptr);
+        EXPECT_FLOAT_EQ(j->XMIN, 12.0f);
+        EXPECT_FLOAT_EQ(j->YMIN, -45.0f);
+        EXPECT_FLOAT_EQ(j->RADIUS, 60.0f);
+        EXPECT_FLOAT_EQ(j->DX, c.dx);
+        EXPECT_FLOAT_EQ(j->DY, c.dy);
+        EXPECT_EQ(j->NC, c.nc);
+        EXPECT_EQ(j->NR, c.nr);
+    }
+}
+
+// Points on the nodes of a 1 m grid in the left part of the frame, channel 1
+// a plane, channel 2 missing everywhere.
+class MakeGrid : public ::testing::Test {
+protected:
+    testutil::TempDir dir;
+    testutil::ChangeDir here{dir.path()};
+    std::vector<std::pair<float, float>> pts;
+
+    static float plane(float x, float y) { return 3.0f + 0.1f * x - 0.05f * y; }
+
+    void SetUp() override {
+        survey::PointFile p;
+        ASSERT_TRUE(p.create("tmpdat.tmp"));
+        for (int i = 0; i <= 12; i += 3)
+            for (int j = 0; j <= 10; j += 2) {
+                const float x = static_cast<float>(i), y = -20.0f + static_cast<float>(j);
+                // Off the node by 0.04 of a cell at the odd columns.
+                const float xs = (i / 3) % 2 ? x + 0.04f : x;
+                const float v[] = {plane(x, y), survey::GRID_DVAL};
+                p.write(xs, y, v);
+                pts.emplace_back(x, y);
+            }
+        ASSERT_TRUE(p.close());
+    }
+
+    survey::GridJob job(int channel, TableKind table) const {
+        survey::GridJob j;
+        j.code = channel == 1 ? "one" : "two";
+        j.grid_name = "g" + j.code + ".grd";
+        j.table_name = "g" + j.code + ".hst";
+        j.IZCHAN = channel;
+        j.IGLOG = 1;
+        j.XMIN = 0;
+        j.YMIN = -20;
+        j.DX = 1;
+        j.DY = 1;
+        j.NC = 41;
+        j.NR = 11;
+        j.RADIUS = 4;
+        j.table = table;
+        return j;
+    }
+};
+
+TEST_F(MakeGrid, HeaderDataNodesAndBlankBeyondTheRadius) {
+    std::string msg;
+    ASSERT_TRUE(survey::make_grid(job(1, TableKind::Equalised), "tmpdat.tmp", 2, msg)) << msg;
+    EXPECT_TRUE(msg.empty());
+    const Grid g = read_grid("gone.grd");
+    EXPECT_EQ(g.nc, 41);
+    EXPECT_EQ(g.nr, 11);
+    EXPECT_EQ(g.order, 1);
+    EXPECT_EQ(g.dx, 1.0);
+    EXPECT_EQ(g.dy, 1.0);
+    EXPECT_EQ(g.x0, 0.0);
+    EXPECT_EQ(g.y0, -20.0);
+    ASSERT_EQ(g.z.size(), 41u * 11u);
+    for (const auto& [x, y] : pts) {
+        const float v = g.at(static_cast<int>(x), static_cast<int>(y + 20.0f));
+        EXPECT_NEAR(v, plane(x, y), 1e-5 * std::fabs(plane(x, y))) << x << ", " << y;
+    }
+    int blank = 0;
+    for (int col = 0; col < 41; ++col)
+        for (int row = 0; row < 11; ++row) {
+            double nearest = 1e9;
+            for (const auto& [x, y] : pts)
+                nearest = std::min(nearest, std::hypot(col - static_cast<double>(x), row - 20.0 - y));
+            if (nearest > 4.0 + 0.05) {
+                EXPECT_EQ(g.at(col, row), -1.0e32f) << col << ", " << row;
+                ++blank;
+            }
+        }
+    EXPECT_GT(blank, 200);
+    EXPECT_EQ(testutil::read_file("gone.hst").size(), 16394u);
+}
+
+TEST_F(MakeGrid, LogTransformKeepsValuesAtDataNodes) {
+    std::string msg;
+    survey::GridJob j = job(1, TableKind::None);
+    j.IGLOG = 2;
+    ASSERT_TRUE(survey::make_grid(j, "tmpdat.tmp", 2, msg)) << msg;
+    const Grid g = read_grid("gone.grd");
+    for (const auto& [x, y] : pts) {
+        const float v = g.at(static_cast<int>(x), static_cast<int>(y + 20.0f));
+        EXPECT_NEAR(v, plane(x, y), 1e-5 * std::fabs(plane(x, y))) << x << ", " << y;
+    }
+    EXPECT_FALSE(plat::file_exists("gone.hst"));
+}
+
+TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
+    struct Case {
+        const char* what;
+        survey::GridJob j;
+        const char* names;
+    };
+    survey::GridJob empty = job(2, TableKind::FlatDifference);
+    survey::GridJob huge = job(1, TableKind::Equalised);
+    huge.NC = 3'000'000'000LL;
+    survey::GridJob zero = job(1, TableKind::FlatZScore);
+    zero.NR = 0;
+    const Case cases[] = {
+        {"channel without data", empty, "gtwo.grd"},
+        {"count beyond an int", huge, "gone.grd"},
+        {"no rows", zero, "gone.grd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A table left by an earlier run must not survive.
+        testutil::write_file(c.j.table_name, "old table");
+        std::string msg;
+        EXPECT_FALSE(survey::make_grid(c.j, "tmpdat.tmp", 2, msg));
+        EXPECT_NE(msg.find(c.names), std::string::npos) << msg;
+        EXPECT_FALSE(plat::file_exists(c.j.table_name));
+        EXPECT_FALSE(plat::file_exists(c.j.grid_name));
+    }
+    // The point file is left as it was for the next grid.
+    std::string msg;
+    EXPECT_TRUE(survey::make_grid(job(1, TableKind::FlatZScore), "tmpdat.tmp", 2, msg)) << msg;
+    const std::string t = testutil::read_file("gone.hst");
+    ASSERT_EQ(t.size(), 16394u);
+    float lo, hi;
+    std::memcpy(&lo, t.data() + 2, 4);
+    std::memcpy(&hi, t.data() + 6, 4);
+    EXPECT_EQ(lo, -4.0f);
+    EXPECT_EQ(hi, 4.0f);
+}
