@@ -313,6 +313,16 @@ TEST(Driver, LogNamePlaceAndLines) {
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 }
 
+TEST(Driver, DirectoryIsTakenFromTheNameBeforeItsNul) {
+    Sparse s;
+    s.out = s.dir.file("line1.grd") + std::string(1, '\0') + "/elsewhere/x.grd  ";
+    ASSERT_EQ(s.run(0.0f), 0);
+    EXPECT_TRUE(plat::file_exists(s.dir.file("line1.grd")));
+    EXPECT_TRUE(plat::file_exists(s.dir.file("line1_minc.log")));
+    EXPECT_EQ(testutil::read_file(s.dir.file("line1_minc.log")).substr(0, 6 + s.dir.path().string().size() + 3),
+              "Path: " + s.dir.path().string() + "/\r\n");
+}
+
 TEST(Driver, LogBesideAnOutputWhoseBaseBeginsWithTilde) {
     TempDir dir;
     Sparse s;
