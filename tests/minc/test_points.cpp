@@ -250,3 +250,25 @@ TEST(Range, EmptyFileGivesEmptyRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sort, FailedWriteOfTheDataBlockFileIsReported) {
+    // A full disk where there is one, otherwise a file open for reading only.
+    TempDir dir;
+    testutil::write_file(dir.file("ro"), "");
+    MincContext C;
+    two_by_two(C);
+    plat::ByteFile full = plat::file_exists("/dev/full") ? plat::ByteFile::open("/dev/full", plat::Access::ReadWrite)
+                                                         : plat::ByteFile::open(dir.file("ro"), plat::Access::Read);
+    ASSERT_TRUE(full.is_open());
+    C.IORECL.IRLEN = 32;
+    std::vector<float> data = {4, 4, 0, 1, 14, 14, 0, 2};
+    std::vector<float> za(1);
+    float dmin = 0, dmax = 0;
+    int ierr = 0;
+    SEQARR(C, 2, data, full.fd(), 1.0f, 0.0f, 0.0f, 30, za, 2, 0, dmin, dmax, ierr);
+    EXPECT_EQ(ierr, minc_status::IO_FAIL);
+}
+
+}  // namespace
