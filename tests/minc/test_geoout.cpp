@@ -1,9 +1,6 @@
 // The grid writer GEOOUT and its in-memory twin GEOOUT_ARRAY.
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <csignal>
-#include <sys/resource.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,31 +11,20 @@
 #include "grid/grdrdh.hpp"
 #include "minc/geoout.hpp"
 #include "platform/file.hpp"
+#include "test_geoout_files.hpp"
 #include "testutil.hpp"
 
 namespace {
 
+using geofiles::f32;
+using geofiles::f64;
+using geofiles::FileSizeLimit;
+using geofiles::i32;
+using geofiles::values;
+
 using namespace std::string_literals;
 
 constexpr float kBlank = -1.0E32f;
-
-// Little-endian field readers written for the tests.
-std::uint32_t u32(const std::string& s, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(s.at(at + k));
-    return v;
-}
-std::int32_t i32(const std::string& s, std::size_t at) { return static_cast<std::int32_t>(u32(s, at)); }
-float f32(const std::string& s, std::size_t at) { return std::bit_cast<float>(u32(s, at)); }
-double f64(const std::string& s, std::size_t at) {
-    const std::uint64_t lo = u32(s, at), hi = u32(s, at + 4);
-    return std::bit_cast<double>(lo | hi << 32);
-}
-std::vector<float> values(const std::string& s) {
-    std::vector<float> v;
-    for (std::size_t at = 512; at + 4 <= s.size(); at += 4) v.push_back(f32(s, at));
-    return v;
-}
 
 // Expected header, field by field from the writer's table.
 std::string expected_header(std::int32_t nc, std::int32_t nr, std::int32_t code, float dx, float dy, float x0,
@@ -355,26 +341,6 @@ TEST(Geoout, FailuresAreReported) {
     GEOOUT_ARRAY(0, {}, 3, 2, kGrid, 0, 0, 1, 1, 0, 1, 0.0f, lo, hi, grid, ierr);
     EXPECT_EQ(ierr, kGeooutArrayTooSmall);
 }
-
-// A file-size limit makes writes beyond it fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 TEST(Geoout, FullDiskIsReportedAndLeavesNoFile) {
     testutil::TempDir dir;
