@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/textfile.hpp"
 #include "textio/freeformat.hpp"
@@ -58,6 +60,15 @@ bool small_potentials(float obs, float mod) {
     return present(obs) && present(mod) && obs > -0.1f && obs < 0.1f && mod > -0.1f && mod < 0.1f;
 }
 
+// A per-receiver maximum as the result file holds it (five significant
+// digits), so that a difference found again in a later run compares equal
+// to the stored one instead of exceeding its rounded copy.
+float as_written(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4e", static_cast<double>(v));
+    return std::strtof(buf, nullptr);
+}
+
 }  // namespace
 
 int receiver_position(const std::vector<IpRecord>& table, float P1, float P1Y, float P2, float P2Y) {
@@ -85,8 +96,9 @@ MaxDiffResult scan_max_diff(std::vector<IpRecord>& table, const std::vector<int>
             res.NDMAX = std::max(res.NDMAX, K);
         }
         if (small_potentials(rec(ipf::RES_OBS), rec(ipf::RES_MOD))) {
-            const float d = std::fabs(rec(ipf::RES_OBS) - rec(ipf::RES_MOD));
+            float d = std::fabs(rec(ipf::RES_OBS) - rec(ipf::RES_MOD));
             if (best != nullptr) {
+                d = as_written(d);
                 if (d > (*best)(ipf::RES_MAXDIFF)) {
                     (*best)(ipf::RES_MAXDIFF) = d;
                     (*best)(ipf::RES_MAXX) = opt.XORIGIN;
@@ -97,8 +109,9 @@ MaxDiffResult scan_max_diff(std::vector<IpRecord>& table, const std::vector<int>
             }
         }
         if (present(rec(ipf::IP_OBS)) && present(rec(ipf::IP_MOD))) {
-            const float d = std::fabs(rec(ipf::IP_OBS) - rec(ipf::IP_MOD));
+            float d = std::fabs(rec(ipf::IP_OBS) - rec(ipf::IP_MOD));
             if (best != nullptr) {
+                d = as_written(d);
                 if (d > (*best)(ipf::IP_MAXDIFF)) {
                     (*best)(ipf::IP_MAXDIFF) = d;
                     (*best)(ipf::IP_MAXX) = opt.XORIGIN;

@@ -41,7 +41,10 @@ struct MaxDiffResult {
 int receiver_position(const std::vector<IpRecord>& table, float P1, float P1Y, float P2, float P2Y);
 
 // The scan over the table. With DORXDIFF fields 15 to 20 of each receiver's
-// record are raised in place (they hold earlier maxima or -99999.0).
+// record are raised in place (they hold earlier maxima or -99999.0); the
+// differences are then taken to the five significant digits that the result
+// file keeps, so that a run repeated elsewhere with the same data does not
+// replace a stored maximum by its own unrounded copy.
 MaxDiffResult scan_max_diff(std::vector<IpRecord>& table, const std::vector<int>& IPTXID,
                             const MaxDiffOptions& opt);
 

@@ -302,3 +302,26 @@ TEST(ReceiverFile, RowsMergeByElectrodePositionsAndNoneIsDropped) {
     EXPECT_EQ(lines[1], survey::receiver_row(tb.t[0]));
     EXPECT_EQ(lines[5], rows[3].text);
 }
+
+TEST(MaxDiffScan, SameDifferenceReadBackKeepsItsOrigin) {
+    // 0.05 - 0.02 in single precision lies above the 0.03 that the file
+    // keeps: found again in a later run it must not count as larger.
+    ASSERT_GT(d(0.05f, 0.02f), 0.03f);
+    Table tb = make_table(SURVEY);
+    std::vector<survey::ReceiverRow> rows(1);
+    rows[0].v = {20, 0, 30, 0, 25, 0, 0.03f, 100, 200, 2.0f, 100, 200};
+    int NDMAX = 0;
+    survey::merge_receiver_rows(tb.t, rows, NDMAX);
+    survey::MaxDiffOptions opt;
+    opt.DORXDIFF = true;
+    opt.XORIGIN = 300;
+    opt.YORIGIN = 400;
+    survey::scan_max_diff(tb.t, tb.tx, opt);
+    EXPECT_EQ(tb.t[0](ipf::RES_MAXDIFF), 0.03f);
+    EXPECT_EQ(tb.t[0](ipf::RES_MAXX), 100.0f);
+    EXPECT_EQ(tb.t[0](ipf::IP_MAXX), 100.0f);
+    // A difference larger in the fifth digit does replace it.
+    tb.t[0](ipf::RES_MOD) = 0.01999f;
+    survey::scan_max_diff(tb.t, tb.tx, opt);
+    EXPECT_EQ(tb.t[0](ipf::RES_MAXX), 300.0f);
+}

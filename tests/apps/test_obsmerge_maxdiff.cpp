@@ -1,0 +1,256 @@
+// obsmerge's maximum-difference mode end to end: a small four-file survey
+// worked by hand, the per-run result file appended to, the per-receiver file
+// updated, the source filter, and the refusals.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "testutil.hpp"
+
+namespace {
+
+const std::string PROGRAM = IPS_BINARY_DIR "/apps/obsmerge/obsmerge";
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args) {
+    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
+    std::string cmd = "cd " + quote(dir.path().string()) + " && " + quote(PROGRAM);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " < /dev/null > " + quote(out) + " 2> " + quote(err);
+    const int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = testutil::read_file(out);
+    r.err = testutil::read_file(err);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) v.push_back(l);
+    return v;
+}
+
+// One datum per line: c1 c2 p1 p2 value [sd]. Sources (0,10), (10,20) and
+// (20,30) are numbered 1, 2, 3 in order of appearance. Configuration
+// (0,10,30,40) has no modelled IP value.
+//
+//   configuration   potentials obs/mod   |diff|   IP obs/mod    |diff|
+//   0 10 20 30      0.05 / 0.02          0.03     10.5 / 8.5    2
+//   0 10 30 40      0.5 / 0.2            (>0.1)   5.5 / -       -
+//   10 20 30 40     0.01 / 0.08          0.07     3.5 / 9.5     6
+//   20 30 40 50     -0.04 / 0.04         0.08     1.25 / 1.75   0.5
+void write_survey(const testutil::TempDir& dir, const std::string& first_ip_model = "8.5") {
+    testutil::write_file(dir.file("res.obs"), "observed potentials\n"
+                                              "0 10 20 30 0.05 0.001\n0 10 30 40 0.5 0.01\n"
+                                              "10 20 30 40 0.01 0.001\n20 30 40 50 -0.04 0.001\n");
+    testutil::write_file(dir.file("res.pre"), "modelled potentials\n"
+                                              "0 10 20 30 0.02\n0 10 30 40 0.2\n"
+                                              "10 20 30 40 0.08\n20 30 40 50 0.04\n");
+    testutil::write_file(dir.file("ip.obs"), "observed IP\n"
+                                             "0 10 20 30 10.5 1\n0 10 30 40 5.5 1\n"
+                                             "10 20 30 40 3.5 1\n20 30 40 50 1.25 1\n");
+    testutil::write_file(dir.file("ip.pre"), "modelled IP\n"
+                                             "0 10 20 30 " + first_ip_model + "\n"
+                                             "10 20 30 40 9.5\n20 30 40 50 1.75\n");
+}
+
+const std::vector<std::string> FOUR = {"res.obs", "res.pre", "ip.obs", "ip.pre"};
+
+std::vector<std::string> args(const std::string& out, std::vector<std::string> options) {
+    std::vector<std::string> a = {out};
+    a.insert(a.end(), FOUR.begin(), FOUR.end());
+    a.insert(a.end(), options.begin(), options.end());
+    return a;
+}
+
+std::string pad(const std::string& s, std::size_t w) { return std::string(w - s.size(), ' ') + s; }
+
+// A per-run line: (2F10.1,2(1X,E14.4)).
+std::string run_line(const char* x, const char* y, const char* v, const char* ip) {
+    return pad(x, 10) + pad(y, 10) + pad(v, 15) + pad(ip, 15);
+}
+
+// A per-receiver row: (4F10.1,2F10.0,8(1X,E14.5)).
+std::string rx_row(std::vector<const char*> f) {
+    std::string s;
+    for (std::size_t k = 0; k < f.size(); ++k) s += pad(f[k], k < 6 ? 10 : 15);
+    return s;
+}
+
+const std::string HEADER = "         X         Y           Vmax          IPmax";
+const std::string RX_HEADER =
+    "       p1x       p1y       p2x       p2y    pltptx    pltpty           Vmax            XVP            YVP"
+    "          IPmax            XIP            YIP";
+const char* const M = "-0.99999E+05";
+
+}  // namespace
+
+TEST(ObsMergeMaxDiff, FirstRunWritesHeaderNextRunsAppend) {
+    testutil::TempDir dir;
+    write_survey(dir);
+    const RunResult r1 = run(dir, args("max.txt", {"-M", "100", "200"}));
+    ASSERT_EQ(r1.status, 0) << r1.out << r1.err;
+    EXPECT_NE(r1.out.find("  dizazo size :    10.00000    \n"), std::string::npos) << r1.out;
+    EXPECT_EQ(r1.out.find("mod res"), std::string::npos);
+    EXPECT_EQ(testutil::read_file(dir.file("max.txt")),
+              HEADER + "\n" + run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n");
+    const RunResult r2 = run(dir, args("max.txt", {"-m", "-150.5", "250"}));
+    ASSERT_EQ(r2.status, 0) << r2.out << r2.err;
+    const auto l = lines(testutil::read_file(dir.file("max.txt")));
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[2], run_line("-150.5", "250.0", "0.8000E-01", "0.6000E+01"));
+    // No data file, grids or point file in this mode.
+    EXPECT_FALSE(testutil::read_file(dir.file("maxors.grd")).size() > 0);
+    EXPECT_FALSE(testutil::read_file(dir.file("tmpdat.tmp")).size() > 0);
+}
+
+TEST(ObsMergeMaxDiff, SourceFilter) {
+    struct Case {
+        const char* what;
+        const char* list;
+        const char* v;
+        const char* ip;
+    };
+    const Case cases[] = {
+        {"source 1", "1", "0.3000E-01", "0.2000E+01"},
+        {"sources 1 and 3", "1,3", "0.8000E-01", "0.2000E+01"},
+        {"source 2", "2", "0.7000E-01", "0.6000E+01"},
+        {"no listed source in the survey", "9", "0.0000E+00", "0.0000E+00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        write_survey(dir);
+        const RunResult r = run(dir, args("max.txt", {"-M", "1", "2", "-T", c.list}));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(lines(testutil::read_file(dir.file("max.txt"))),
+                  (std::vector<std::string>{HEADER, run_line("1.0", "2.0", c.v, c.ip)}));
+    }
+}
+
+TEST(ObsMergeMaxDiff, PerReceiverFileKeepsTheLargestAndItsOrigin) {
+    testutil::TempDir dir;
+    write_survey(dir);
+    const RunResult r1 = run(dir, args("rx.txt", {"-M", "100", "200", "-R"}));
+    ASSERT_EQ(r1.status, 0) << r1.out << r1.err;
+    const std::vector<std::string> first = {
+        RX_HEADER,
+        rx_row({"20.0", "0.0", "30.0", "0.0", "25.", "0.", "0.30000E-01", "0.10000E+03", "0.20000E+03",
+                "0.20000E+01", "0.10000E+03", "0.20000E+03"}),
+        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", "0.70000E-01", "0.10000E+03", "0.20000E+03",
+                "0.60000E+01", "0.10000E+03", "0.20000E+03"}),
+        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M, M, M, M, M, M}),
+        rx_row({"40.0", "0.0", "50.0", "0.0", "45.", "0.", "0.80000E-01", "0.10000E+03", "0.20000E+03",
+                "0.50000E+00", "0.10000E+03", "0.20000E+03"}),
+    };
+    EXPECT_EQ(lines(testutil::read_file(dir.file("rx.txt"))), first);
+
+    // Same inputs elsewhere: nothing larger, nothing changes.
+    ASSERT_EQ(run(dir, args("rx.txt", {"-M", "300", "400", "-R"})).status, 0);
+    EXPECT_EQ(lines(testutil::read_file(dir.file("rx.txt"))), first);
+
+    // A model whose first IP value departs by 6: receiver 1 takes the new
+    // IP maximum and this run's origin; the rest stays.
+    write_survey(dir, "4.5");
+    ASSERT_EQ(run(dir, args("rx.txt", {"-M", "300", "400", "-R"})).status, 0);
+    std::vector<std::string> second = first;
+    second[1] = rx_row({"20.0", "0.0", "30.0", "0.0", "25.", "0.", "0.30000E-01", "0.10000E+03", "0.20000E+03",
+                        "0.60000E+01", "0.30000E+03", "0.40000E+03"});
+    EXPECT_EQ(lines(testutil::read_file(dir.file("rx.txt"))), second);
+}
+
+TEST(ObsMergeMaxDiff, PerReceiverRowsMatchedByPositionAndNeverDropped) {
+    testutil::TempDir dir;
+    write_survey(dir);
+    // Rows out of order, and a receiver that this survey does not have.
+    const std::string other = rx_row({"500.0", "0.0", "510.0", "0.0", "505.", "0.", "0.90000E-01", "0.10000E+01",
+                                      "0.20000E+01", "0.10000E+01", "0.10000E+01", "0.20000E+01"});
+    const std::string r4 = rx_row({"40.0", "0.0", "50.0", "0.0", "45.", "0.", "0.90000E-01", "0.70000E+01",
+                                   "0.80000E+01", M, M, M});
+    const std::string r1 = rx_row({"20.0", "0.0", "30.0", "0.0", "25.", "0.", "0.10000E-01", "0.50000E+01",
+                                   "0.60000E+01", "0.90000E+01", "0.50000E+01", "0.60000E+01"});
+    testutil::write_file(dir.file("rx.txt"), RX_HEADER + "\n" + r4 + "\n" + other + "\n" + r1 + "\n");
+    // Only source 1 takes part: receivers 1 and 2 (this run's highest is 2).
+    const RunResult r = run(dir, args("rx.txt", {"-M", "100", "200", "-T", "1", "-R"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> want = {
+        RX_HEADER,
+        // 0.03 beats the stored 0.01; the stored IP 9 beats 2.
+        rx_row({"20.0", "0.0", "30.0", "0.0", "25.", "0.", "0.30000E-01", "0.10000E+03", "0.20000E+03",
+                "0.90000E+01", "0.50000E+01", "0.60000E+01"}),
+        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M, M, M, M, M, M}),
+        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M, M, M, M, M, M}),
+        // Receiver 4 took no part in this run but keeps its stored maxima.
+        r4,
+        other,
+    };
+    EXPECT_EQ(lines(testutil::read_file(dir.file("rx.txt"))), want);
+}
+
+TEST(ObsMergeMaxDiff, RefusalsLeaveTheFileAsItWas) {
+    const std::string run_file = HEADER + "\n" + run_line("1.0", "2.0", "0.8000E-01", "0.6000E+01") + "\n";
+    const std::string rx_file = RX_HEADER + "\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"per-run file given -R", run_file, {"-M", "1", "2", "-R"}, " not a receiver result file (-R) : r.txt\n"},
+        {"per-receiver file without -R", rx_file, {"-M", "1", "2"}, " not a maximum difference result file : r.txt\n"},
+        {"text file with -R", "some notes\n", {"-M", "1", "2", "-R"}, " not a receiver result file (-R) : r.txt\n"},
+        {"damaged row", rx_file + "20 0 30 0 25 0 0.1 x 1 2 3 4\n", {"-M", "1", "2", "-R"},
+         " error decoding line 2 of result file : r.txt\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        write_survey(dir);
+        testutil::write_file(dir.file("r.txt"), c.content);
+        const RunResult r = run(dir, args("r.txt", c.options));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file("r.txt")), c.content);
+    }
+}
+
+TEST(ObsMergeMaxDiff, MissingOrUnreadableValuesEndWithStatusOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        const char* names;
+    };
+    const std::vector<Case> cases = {
+        {"-M without values", {"-M"}, "-M"},
+        {"-M with one value", {"-M", "5"}, "-M"},
+        {"-M value not a number", {"-M", "x", "1"}, "-M"},
+        {"-T without a list", {"-M", "1", "2", "-T"}, "-T"},
+        {"-T list of words", {"-M", "1", "2", "-T", "a,b"}, "-T"},
+        {"-T list with a real", {"-M", "1", "2", "-T", "1.5"}, "-T"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        write_survey(dir);
+        const RunResult r = run(dir, args("max.txt", c.options));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_TRUE(testutil::read_file(dir.file("max.txt")).empty());
+    }
+}
