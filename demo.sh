@@ -1,15 +1,56 @@
 #!/usr/bin/env bash
-# Builds the suite and lists the programs that exist so far.
+# Builds the suite, lists the programs built so far, and runs obsmerge on the
+# sample survey in samples/survey/: four observation files (observed and
+# modelled potentials and chargeabilities) become an IP data file, ten
+# pseudosection grids and eight colour tables in out/demo/.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$(pwd)
+build="${IPS_BUILD_DIR:-build}"      # build folder (relative to the repository)
+jobs="${IPS_JOBS:-$(nproc)}"
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs"
+
 echo "programs built:"
 found=0
 for d in apps/*/; do
   [ -d "$d" ] || continue
   p=$(basename "$d")
-  if [ -x "build/apps/$p/$p" ]; then echo "  build/apps/$p/$p"; found=1; fi
+  if [ -x "$build/apps/$p/$p" ]; then echo "  $build/apps/$p/$p"; found=1; fi
 done
 [ $found -eq 1 ] || echo "  (none yet)"
+
+obsmerge="$root/$build/apps/obsmerge/obsmerge"
+[ -x "$obsmerge" ] || exit 0
+
+# obsmerge writes its point file and the gridding log into the current
+# directory, so it runs inside the output folder; the samples stay untouched.
+out="$root/out/demo"
+rm -rf "$out"
+mkdir -p "$out"
+sample="$root/samples/survey"
+echo
+echo "obsmerge on the sample survey, into out/demo/:"
+(
+  cd "$out"
+  "$obsmerge" merged.dat "$sample/dcobs.obs" "$sample/dcmod.pre" "$sample/ipobs.obs" "$sample/ipmod.pre" \
+    > obsmerge.txt
+  # The largest departures of the model from the data, recorded for a body
+  # position (x 500, depth 50): one line in maxdiff.txt, and per receiver
+  # dizazo in receivers.txt.
+  "$obsmerge" maxdiff.txt "$sample/dcobs.obs" "$sample/dcmod.pre" "$sample/ipobs.obs" "$sample/ipmod.pre" \
+    -M 500 -50 >> obsmerge.txt
+  "$obsmerge" receivers.txt "$sample/dcobs.obs" "$sample/dcmod.pre" "$sample/ipobs.obs" "$sample/ipmod.pre" \
+    -M 500 -50 -R >> obsmerge.txt
+)
+grep -v 'mod res:' "$out/obsmerge.txt" | sed -n '1,8p'
+echo
+echo "files made (console output in obsmerge.txt):"
+(cd "$out" && ls -l | tail -n +2 | awk '{printf "  %-20s %8d bytes\n", $9, $5}')
+echo
+echo "first rows of the IP data file:"
+head -3 "$out/merged.dat" | cut -c1-120
+echo
+echo "maximum differences:"
+cat "$out/maxdiff.txt"
