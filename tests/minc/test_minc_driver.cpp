@@ -116,6 +116,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"WithRadiusBlanking", 300, 260, 0, 1, 9.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EditionRoundTrip, SmallerWorkAreaAndEarlierEditionsKeepNodeValues) {
+    // The ipdgrids work area of 256,000 words cuts the grid into more blocks.
+    for (const MincEdition& ed : {MincEdition::ipdgrids(), MincEdition::obsmerge()}) {
+        TempDir dir;
+        testutil::ChangeDir cd(dir.path());
+        Geometry g;
+        g.nc = 460;
+        g.nr = 330;
+        write_points("pts.dat", node_points(g));
+        float dmin = 0, dmax = 0;
+        int ierr = 0;
+        MINC(ed, "grid.grd", g.x0, g.y0, g.dx, g.dy, g.nc, g.nr, 0.0f, "pts.dat", 2, -99999.0f, 2, 0, 1, dmin, dmax, 0.0f,
+             ierr);
+        ASSERT_EQ(ierr, 0);
+        const auto v = read_grid("grid.grd", g.nc, g.nr, true);
+        ASSERT_FALSE(v.empty());
+        float worst = 0.0f;
+        for (int j = 0; j < g.nr; ++j)
+            for (int i = 0; i < g.nc; ++i)
+                worst = std::max(worst, std::fabs(v[static_cast<std::size_t>(j * g.nc + i)] -
+                                                  surface(g.x0 + g.dx * static_cast<float>(i),
+                                                          g.y0 + g.dy * static_cast<float>(j))));
+        EXPECT_LT(worst, 1e-6f) << ed.nwork;
+        const std::string log = testutil::read_file("minc.log");
+        const int tiers = std::stoi(log.substr(log.find(" number tiers ") + 14, 14));
+        const int sections = std::stoi(log.substr(log.find(" sections/tier ") + 15, 13));
+        const int cols = std::stoi(log.substr(log.find(" columns/block ") + 15, 13));
+        const int rows = std::stoi(log.substr(log.find(" rows/block ") + 12, 16));
+        EXPECT_LE(cols * rows, ed.nwork / 8);
+        EXPECT_GT(tiers * sections, 1);
+        EXPECT_TRUE(work_files(dir.path()).empty());
+    }
+}
+
 struct FoldCase {
     float in, out;
 };
