@@ -10,26 +10,19 @@ usage: minc_bench.py --build <build dir> [--cases 100000:1001,1000000:2001]
 """
 import argparse
 import os
-import resource
 import subprocess
 import tempfile
-import time
 
 import numpy as np
 
 
 def timed(cmd, cwd):
-    """Wall time and peak resident memory (MB) of a child process."""
-    t0 = time.perf_counter()
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    _, _, ru = os.wait4(p.pid, 0)
-    wall = time.perf_counter() - t0
-    out = p.stdout.read().decode()
-    p.stdout.close()
-    p.stderr.close()
-    del before
-    return wall, ru.ru_maxrss / 1024.0, out
+    """Wall time and peak resident memory (MB) of a command, measured by
+    /usr/bin/time (a child forked from this Python process would report the
+    parent's memory as its own peak)."""
+    r = subprocess.run(["/usr/bin/time", "-f", "@@ %e %M"] + cmd, cwd=cwd, capture_output=True, text=True)
+    line = [ln for ln in r.stderr.splitlines() if ln.startswith("@@ ")][-1].split()
+    return float(line[1]), float(line[2]) / 1024.0, r.stdout
 
 
 def main():
