@@ -239,6 +239,25 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     minc_log_value(C, " half window ", static_cast<float>(q.IHWIND), 12, 0);
     if (reduced) minc_log_value(C, " radius used ", radmax, 12, 3);
 
+    // 14 (decided before the work files are made, so that a run bound to
+    // fail does not first write a mask of the whole grid). Partition of the
+    // padded grid into blocks of at most nwork/8 nodes.
+    int part_status = 0;
+    PRTISH(nwork, NSAVE, g.MXC, g.MXR, g.NC, g.NR, g.NSEC, g.NTIER, g.LAP, part_status);
+    if (g.NSEC == 0) {
+        part_status = -1001;
+    } else if (g.NSEC == 1 && g.NTIER == 1) {
+        g.LAP = 1;
+    } else if (NCI <= g.LAP || NRI <= g.LAP) {
+        g.LAP = 5;
+        PRTISH(nwork, NSAVE, g.MXC, g.MXR, g.NC, g.NR, g.NSEC, g.NTIER, g.LAP, part_status);
+        if (g.NSEC == 0)
+            part_status = -1001;
+        else if (NCI <= 5 || NRI <= 5)
+            part_status = -999;
+    }
+    if (part_status == 0 && static_cast<long long>(g.NSEC) * g.NTIER > NSAVE) part_status = -2;
+
     // 12. Row spool.
     if ((IERR = take_work_file(io.IGRID, prefix, "~mincgr")) != 0) return;
 
@@ -251,6 +270,12 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         const float yo2 = nl.YO - static_cast<float>(q.IHWIND) * nl.DEL;
         C.IORECL.IMLEN = std::max(q.MXCQ + 1, 30);
         if ((IERR = take_work_file(io.IMASK, prefix, "~mincms")) != 0) return;
+        if (part_status != 0) {
+            minc_log_value(C, " total columns ", static_cast<float>(q.MXCQ), 12, 0);
+            minc_log_value(C, " total rows ", static_cast<float>(q.MXRQ), 12, 0);
+            IERR = part_status;
+            return;
+        }
         std::int32_t head[7] = {q.MXCQ, q.MXRQ, 1, 0, 0, 0, 0};
         const float fh[4] = {xo2, nl.DEL, yo2, nl.DEL};
         std::memcpy(head + 3, fh, sizeof fh);
@@ -263,25 +288,9 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         minc_log_value(C, " total rows ", static_cast<float>(q.MXRQ), 12, 0);
     }
 
-    // 14. Partition.
-    PRTISH(nwork, NSAVE, g.MXC, g.MXR, g.NC, g.NR, g.NSEC, g.NTIER, g.LAP, IERR);
-    if (g.NSEC == 0) {
-        IERR = -1001;
+    if (part_status != 0) {
+        IERR = part_status;
         return;
-    }
-    if (g.NSEC == 1 && g.NTIER == 1) {
-        g.LAP = 1;
-    } else if (NCI <= g.LAP || NRI <= g.LAP) {
-        g.LAP = 5;
-        PRTISH(nwork, NSAVE, g.MXC, g.MXR, g.NC, g.NR, g.NSEC, g.NTIER, g.LAP, IERR);
-        if (g.NSEC == 0) {
-            IERR = -1001;
-            return;
-        }
-        if (NCI <= 5 || NRI <= 5) {
-            IERR = -999;
-            return;
-        }
     }
 
     // 15. Blocks and data-block records.

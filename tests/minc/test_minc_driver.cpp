@@ -267,6 +267,19 @@ TEST(Driver, NarrowGridNeedingSeveralBlocksGivesMinus999) {
     EXPECT_TRUE(work_files(s.dir.path()).empty());
 }
 
+TEST(Driver, MoreThan3600BlocksGivesMinus2WithoutWritingTheMask) {
+    Sparse s;
+    float dmin = 0, dmax = 0;
+    int ierr = 0;
+    // 50,004 x 50,004 padded nodes need 238 x 242 blocks.
+    MINC(s.out, 0, 0, 1, 1, 50000, 50000, 3.0f, s.pts, 2, -99999.0f, 2, 0, 1, dmin, dmax, 0.0f, ierr);
+    EXPECT_EQ(ierr, -2);
+    EXPECT_TRUE(work_files(s.dir.path()).empty());
+    const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
+    EXPECT_NE(log.find(" total rows "), std::string::npos);
+    EXPECT_EQ(log.find(" number tiers "), std::string::npos);
+}
+
 TEST(Driver, UnusableArgumentsAreRefused) {
     struct { const char* what; int nc, nr; float dx; int maxchn, izchan; int want; } rows[] = {
         {"zero spacing", 60, 50, 0.0f, 2, 2, minc_status::BAD_ARGS},
