@@ -18,34 +18,18 @@ bool is_null(float v) { return !(v > -1.0E30f); }
 // Smallest step k >= 1 with (n - 1) div k <= 512: at most 513 samples.
 std::int64_t sample_step(std::int64_t n) { return (n - 1) / kMaxSamples + 1; }
 
-// An open grid file with a buffer for one row.
-class GridRows {
-public:
-    // Opens the file and checks that it holds every row the record promises.
-    int open(const std::string& name, std::int64_t ncols, std::int64_t nrows) {
-        file_ = plat::ByteFile::open(name, plat::Access::Read);
-        if (!file_.is_open()) return -3;
-        ncols_ = ncols;
-        const std::int64_t size = file_.size();
-        std::int64_t cells = 0, bytes = 0;
-        if (size < 0 || __builtin_mul_overflow(ncols, nrows, &cells) || __builtin_mul_overflow(cells, 4, &bytes) ||
-            size - grdrow::kGeosoftHeader < bytes)
-            return -4;
-        row_.resize(static_cast<std::size_t>(ncols));
-        return 0;
-    }
-    // Reads stored row r (1-based); false when it cannot be read whole.
-    bool read(std::int64_t r) {
-        const std::int64_t offset = grdrow::kGeosoftHeader + (r - 1) * ncols_ * 4;
-        return file_.seek(offset) == offset && file_.read_exact(row_.data(), row_.size() * sizeof(float));
-    }
-    const std::vector<float>& row() const { return row_; }
+using GridRows = grdrow::FloatRows;
 
-private:
-    plat::ByteFile file_;
-    std::int64_t ncols_ = 0;
-    std::vector<float> row_;
-};
+// Opens the grid for reading: 0, -3 when it cannot be opened, -4 when it is
+// shorter than its rows.
+int open_rows(GridRows& grid, const std::string& name, const Igr& IGR) {
+    switch (grid.open(name, plat::Access::Read, IGR(igr::NCOLS), IGR(igr::NROWS))) {
+        case GridRows::Status::Ok: return 0;
+        case GridRows::Status::CannotOpen: return -3;
+        case GridRows::Status::ShortFile: break;
+    }
+    return -4;
+}
 
 // The refusals common to the three routines, in the documented order.
 int refuse(const std::string& name, const Igr& IGR, bool histogram) {
@@ -140,10 +124,9 @@ void flat_histogram(std::span<std::int32_t> CELL) {
     CELL[0] = 1;
 }
 
-// Steps 1 to 4 of both histogram routines. Returns the status and sets
-// 'narrow' when the range was taken from the header.
-int start_histogram(const std::string& name, const Igr& IGR, Rgr& RGR, bool& narrow) {
-    if (const int e = refuse(name, IGR, true); e != 0) return e;
+// Steps 3 and 4: the range, from the header when none is given (which
+// switches narrowing on). Returns 0 or -1.
+int choose_range(Rgr& RGR, bool& narrow) {
     narrow = false;
     if (RGR(rgr::HIST_LO) >= RGR(rgr::HIST_HI)) {
         RGR(rgr::HIST_LO) = RGR(rgr::ZMIN);
@@ -151,6 +134,28 @@ int start_histogram(const std::string& name, const Igr& IGR, Rgr& RGR, bool& nar
         narrow = true;
     }
     return usable_range(RGR) ? 0 : -1;
+}
+
+// Steps 1 to 4 of both histogram routines. Returns the status and sets
+// 'narrow' when the range was taken from the header; on a failure CELL is
+// all zero.
+int start_histogram(const std::string& name, const Igr& IGR, Rgr& RGR, std::span<std::int32_t> CELL,
+                    std::size_t cumcell_size, bool& narrow) {
+    narrow = false;
+    int e = -5;
+    if (CELL.size() >= static_cast<std::size_t>(kBins) && cumcell_size >= static_cast<std::size_t>(kBins)) {
+        e = refuse(name, IGR, true);
+        if (e == 0) e = choose_range(RGR, narrow);
+    }
+    if (e != 0) std::fill(CELL.begin(), CELL.end(), 0);
+    return e;
+}
+
+// Opens the grid for a counting pass; on a failure CELL is all zero.
+int open_for_counts(GridRows& grid, const std::string& name, const Igr& IGR, std::span<std::int32_t> CELL) {
+    const int e = open_rows(grid, name, IGR);
+    if (e != 0) std::fill_n(CELL.begin(), kBins, 0);
+    return e;
 }
 
 // New range: the lower edges of bins IMIN and IMAX.
@@ -163,22 +168,16 @@ void narrow_to(Rgr& RGR, float Z0, float DZ, int imin, int imax) {
 
 void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
             int& IERR) {
-    IERR = 0;
-    if (CELL.size() < static_cast<std::size_t>(kBins)) {
-        std::fill(CELL.begin(), CELL.end(), 0);
-        IERR = -5;
-        return;
-    }
     const std::string name = grdrow::grid_file_name(GSNAME);
     bool narrow = false;
-    IERR = start_histogram(name, IGR, RGR, narrow);
-    if (IERR != 0) { std::fill_n(CELL.begin(), kBins, 0); return; }
+    IERR = start_histogram(name, IGR, RGR, CELL, kBins, narrow);
+    if (IERR != 0) return;
 
     if (flat_range(RGR(rgr::HIST_LO), RGR(rgr::HIST_HI))) { flat_histogram(CELL); return; }
 
     GridRows grid;
-    IERR = grid.open(name, IGR(igr::NCOLS), IGR(igr::NROWS));
-    if (IERR != 0) { std::fill_n(CELL.begin(), kBins, 0); return; }
+    IERR = open_for_counts(grid, name, IGR, CELL);
+    if (IERR != 0) return;
 
     int counted = 0;  // refinements that count toward the limit of 3
     int spikes = 0;   // refinements by the spike rule that did not count
@@ -220,16 +219,10 @@ void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std:
 
 void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
                std::span<std::int32_t> CUMCELL, int& IERR) {
-    IERR = 0;
-    if (CELL.size() < static_cast<std::size_t>(kBins) || CUMCELL.size() < static_cast<std::size_t>(kBins)) {
-        std::fill(CELL.begin(), CELL.end(), 0);
-        IERR = -5;
-        return;
-    }
     const std::string name = grdrow::grid_file_name(GSNAME);
     bool narrow = false;
-    IERR = start_histogram(name, IGR, RGR, narrow);
-    if (IERR != 0) { std::fill_n(CELL.begin(), kBins, 0); return; }
+    IERR = start_histogram(name, IGR, RGR, CELL, CUMCELL.size(), narrow);
+    if (IERR != 0) return;
 
     // Only an exactly empty range is flat here: every bin counts once and
     // the table is the identity.
@@ -242,8 +235,8 @@ void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, s
     }
 
     GridRows grid;
-    IERR = grid.open(name, IGR(igr::NCOLS), IGR(igr::NROWS));
-    if (IERR != 0) { std::fill_n(CELL.begin(), kBins, 0); return; }
+    IERR = open_for_counts(grid, name, IGR, CELL);
+    if (IERR != 0) return;
 
     std::int64_t ndat = 0;
     int refinements = 0;
@@ -291,8 +284,8 @@ void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, flo
     if (IERR != 0) return;
 
     GridRows grid;
-    const std::int64_t nx = IGR(igr::NCOLS), ny = IGR(igr::NROWS);
-    IERR = grid.open(name, nx, ny);
+    const std::int64_t ny = IGR(igr::NROWS);
+    IERR = open_rows(grid, name, IGR);
     if (IERR != 0) return;
 
     float zmin = 1.0E32f, zmax = -1.0E32f;

@@ -26,6 +26,39 @@ std::string grid_file_name(std::string_view text) {
     return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));
 }
 
+FloatRows::Status FloatRows::open(const std::string& name, plat::Access access, std::int64_t ncols,
+                                  std::int64_t nrows) {
+    file_ = plat::ByteFile::open(name, access);
+    if (!file_.is_open()) return Status::CannotOpen;
+    ncols_ = ncols;
+    const std::int64_t size = file_.size();
+    std::int64_t cells = 0, bytes = 0;
+    if (ncols < 1 || nrows < 1 || size < 0 || __builtin_mul_overflow(ncols, nrows, &cells) ||
+        __builtin_mul_overflow(cells, 4, &bytes) || size - kGeosoftHeader < bytes)
+        return Status::ShortFile;
+    row_.assign(static_cast<std::size_t>(ncols), 0.0f);
+    return Status::Ok;
+}
+
+bool FloatRows::header_matches(std::int64_t ncols, std::int64_t nrows, int& sense) {
+    // Element size, value kind, values per stored line, stored lines and
+    // scan sense: the first five little-endian 32-bit integers.
+    std::int32_t h[5] = {};
+    if (file_.seek(0) != 0 || !file_.read_exact(h, sizeof h)) return false;
+    sense = h[4];
+    return h[0] == 4 && h[1] == 2 && h[2] == ncols && h[3] == nrows && (sense == 1 || sense == -2);
+}
+
+bool FloatRows::read(std::int64_t r) {
+    const std::int64_t at = offset(r);
+    return file_.seek(at) == at && file_.read_exact(row_.data(), row_.size() * sizeof(float));
+}
+
+bool FloatRows::write(std::int64_t r) {
+    const std::int64_t at = offset(r);
+    return file_.seek(at) == at && file_.write_all(row_.data(), row_.size() * sizeof(float));
+}
+
 }  // namespace grdrow
 
 namespace {
@@ -53,24 +86,25 @@ bool seek_and_read(int fd, std::int64_t offset, void* buf, std::size_t n) {
     return plat::seek_handle(fd, offset, plat::Whence::Start) == offset && plat::read_exact(fd, buf, n);
 }
 
+bool seek_and_write(int fd, std::int64_t offset, const void* buf, std::size_t n) {
+    return plat::seek_handle(fd, offset, plat::Whence::Start) == offset && plat::write_all(fd, buf, n);
+}
+
+// Bytes of one stored float row.
+std::size_t row_bytes(const Igr& IGR) { return static_cast<std::size_t>(IGR(igr::STORED_NCOLS)) * sizeof(float); }
+
 }  // namespace
 
 void GRDRDL(int LGRSFL, const Igr& IGR, const Rgr& /*RGR*/, int NLINE, std::span<float> ZARR, int& IERR) {
     std::int64_t offset = 0;
     IERR = float_row_position(IGR, NLINE, ZARR.size(), offset);
-    if (IERR != 0) return;
-    const std::size_t n = static_cast<std::size_t>(IGR(igr::STORED_NCOLS));
-    if (!seek_and_read(LGRSFL, offset, ZARR.data(), n * sizeof(float))) IERR = -1;
+    if (IERR == 0 && !seek_and_read(LGRSFL, offset, ZARR.data(), row_bytes(IGR))) IERR = -1;
 }
 
 void GRDWRL(int LGRSFL, const Igr& IGR, const Rgr& /*RGR*/, int NLINE, std::span<const float> ZARR, int& IERR) {
     std::int64_t offset = 0;
     IERR = float_row_position(IGR, NLINE, ZARR.size(), offset);
-    if (IERR != 0) return;
-    const std::size_t n = static_cast<std::size_t>(IGR(igr::STORED_NCOLS));
-    if (plat::seek_handle(LGRSFL, offset, plat::Whence::Start) != offset ||
-        !plat::write_all(LGRSFL, ZARR.data(), n * sizeof(float)))
-        IERR = -1;
+    if (IERR == 0 && !seek_and_write(LGRSFL, offset, ZARR.data(), row_bytes(IGR))) IERR = -1;
 }
 
 void DRVRDL(int IDUN, const Igr& IGR, const Rgr& /*RGR*/, int NLINE, std::span<std::int16_t> LINEX,

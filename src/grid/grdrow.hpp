@@ -23,8 +23,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid/grdhdr.hpp"
+#include "platform/file.hpp"
 
 void GRDRDL(int LGRSFL, const Igr& IGR, const Rgr& RGR, int NLINE, std::span<float> ZARR, int& IERR);
 void GRDWRL(int LGRSFL, const Igr& IGR, const Rgr& RGR, int NLINE, std::span<const float> ZARR, int& IERR);
@@ -48,5 +50,34 @@ bool geosoft_float_rows(const Igr& IGR);
 // The file name inside a blank-padded text: cut before the first NUL, then
 // trailing blanks removed. Empty when the text is blank or starts with a NUL.
 std::string grid_file_name(std::string_view text);
+
+// A Geosoft float grid file opened by name, with a buffer for one stored row
+// of 'ncols' reals: the file access of the histogram, statistics and masking
+// routines. Rows are numbered from 1 in stored order.
+class FloatRows {
+public:
+    enum class Status { Ok, CannotOpen, ShortFile };
+    // Opens the file and checks that it holds the header and every row of
+    // ncols x nrows values; the row buffer is sized only after that check.
+    Status open(const std::string& name, plat::Access access, std::int64_t ncols, std::int64_t nrows);
+    // True when the file's own 512-byte header describes uncompressed 4-byte
+    // reals (element size 4, value kind 2) stored by rows (scan sense 1 or
+    // -2) with ncols values in each of nrows rows; 'sense' receives its scan
+    // sense.
+    bool header_matches(std::int64_t ncols, std::int64_t nrows, int& sense);
+    // Stored row r into row(), or row() back over stored row r; false when
+    // the seek or the whole transfer fails.
+    bool read(std::int64_t r);
+    bool write(std::int64_t r);
+    std::vector<float>& row() { return row_; }
+    // False when closing fails (data written may be lost).
+    bool close() { return file_.close(); }
+
+private:
+    std::int64_t offset(std::int64_t r) const { return kGeosoftHeader + (r - 1) * ncols_ * 4; }
+    plat::ByteFile file_;
+    std::int64_t ncols_ = 0;
+    std::vector<float> row_;
+};
 
 }  // namespace grdrow

@@ -1,10 +1,8 @@
 #include "polygon/grdmsk.hpp"
 
 #include <string>
-#include <vector>
 
 #include "grid/grdrow.hpp"
-#include "platform/file.hpp"
 #include "polygon/polygon.hpp"
 
 void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, int NPOLY,
@@ -12,28 +10,30 @@ void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, in
     IERR = 0;
     const std::string name = grdrow::grid_file_name(NAME);
     if (name.empty()) { IERR = -1; return; }
-    const int sense = IGR(igr::SCAN_SENSE);
-    if (!grdrow::geosoft_float_rows(IGR) || (sense != 1 && sense != -2)) { IERR = -3; return; }
-
-    plat::ByteFile file = plat::ByteFile::open(name, plat::Access::ReadWrite);
-    if (!file.is_open()) { IERR = -2; return; }
-    if (IFLAG != 1 && IFLAG != 2) return;  // nothing can be blanked
-
     const std::int64_t nx = IGR(igr::NCOLS), ny = IGR(igr::NROWS);
-    const float blank = RGR(rgr::BLANK);
-    const std::size_t row_bytes = static_cast<std::size_t>(nx) * sizeof(float);
+    const int sense = IGR(igr::SCAN_SENSE);
+    if (nx < 1 || ny < 1) { IERR = -3; return; }
 
-    // Refuse a file shorter than its rows before sizing the row buffer.
-    std::int64_t bytes = 0;
-    if (__builtin_mul_overflow(nx * 4, ny, &bytes) || file.size() - grdrow::kGeosoftHeader < bytes) {
-        IERR = -4;
+    grdrow::FloatRows grid;
+    switch (grid.open(name, plat::Access::ReadWrite, nx, ny)) {
+        case grdrow::FloatRows::Status::Ok: break;
+        case grdrow::FloatRows::Status::CannotOpen: IERR = -2; return;
+        case grdrow::FloatRows::Status::ShortFile: IERR = -4; return;
+    }
+    // The record may be built by hand with only the slots read here; the
+    // file's own header tells whether this routine can read it, and must
+    // store its rows in the order that IGR(6) gives.
+    int file_sense = 0;
+    if (!grid.header_matches(nx, ny, file_sense) || (sense == 1) != (file_sense == 1)) {
+        IERR = -3;
         return;
     }
-    std::vector<float> row(static_cast<std::size_t>(nx));
+    if (IFLAG != 1 && IFLAG != 2) return;  // nothing can be blanked
 
+    const float blank = RGR(rgr::BLANK);
+    std::vector<float>& row = grid.row();
     for (std::int64_t r = 1; r <= ny; ++r) {
-        const std::int64_t offset = grdrow::kGeosoftHeader + (r - 1) * nx * 4;
-        if (file.seek(offset) != offset || !file.read_exact(row.data(), row_bytes)) { IERR = -4; return; }
+        if (!grid.read(r)) { IERR = -4; return; }
         // Node coordinates in single precision; k counts rows from the bottom.
         const std::int64_t k = (sense == 1) ? r - 1 : ny - r;
         const float y = static_cast<float>(k) * RGR(rgr::DY) + RGR(rgr::YMIN);
@@ -47,10 +47,7 @@ void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, in
                 changed = true;
             }
         }
-        if (changed && (file.seek(offset) != offset || !file.write_all(row.data(), row_bytes))) {
-            IERR = -5;
-            return;
-        }
+        if (changed && !grid.write(r)) { IERR = -5; return; }
     }
-    if (!file.close()) IERR = -5;
+    if (!grid.close()) IERR = -5;
 }

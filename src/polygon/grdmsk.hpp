@@ -6,16 +6,19 @@
 // outside the polygon, IFLAG 2 those inside (the boundary counts as inside),
 // any other value none. Only changed rows are written back.
 //
-// The record must describe a Geosoft grid of uncompressed 4-byte reals stored
-// by rows, bottom row first (IGR(6) = 1) or top row first (IGR(6) = -2):
-// IGR(1) = 2, IGR(4) = 512, IGR(5) = 4, IGR(7) = 2, IGR(8), IGR(9), RGR(1),
-// RGR(3), RGR(5), RGR(6), RGR(7).
+// GRDMSK reads only IGR(6), IGR(8), IGR(9), RGR(1), RGR(3), RGR(5), RGR(6)
+// and RGR(7), so a record built by hand with just these serves (IGR(6) = 1:
+// the first stored row is the bottom row; any other value: the top row).
+// The file must be a Geosoft grid of uncompressed 4-byte reals stored by
+// rows, as its own 512-byte header says (element size 4, value kind 2,
+// IGR(8) values in each of IGR(9) rows, scan sense 1 when IGR(6) = 1 and -2
+// otherwise).
 //
 // Status IERR:
 //    0  done
 //   -1  blank name
 //   -2  the file cannot be opened for reading and writing
-//   -3  the record does not describe such a grid
+//   -3  the file's header or the record does not describe such a grid
 //   -4  a row could not be read whole; rows before it may have been blanked,
 //       the row itself and those after it are untouched
 //   -5  a changed row could not be written back

@@ -111,6 +111,13 @@ void cnvpol(int& N, std::span<double> POLY, std::span<const Real> X, std::span<c
         col[1] = dx / L;
         col[2] = (yp * xq - yq * xp) / L;
         if (std::fabs(col[0]) <= thr) {
+            // An exactly horizontal edge takes the form y + C/B = 0; an edge
+            // of non-zero slope keeps its own line, by which INPOLY counts it.
+            if (col[0] == 0.0) {
+                col[2] /= col[1];
+                col[0] = 0.0;
+                col[1] = 1.0;
+            }
             col[3] = std::min(xq, xp);
             col[4] = std::max(xq, xp);
         } else {
@@ -195,6 +202,16 @@ double dstpoly(const Table& t, double X, double Y) {
     return dmin;
 }
 
+// Edge k's end farther from the point (x, y).
+bool far_end(const Table& t, std::size_t k, double x, double y, double& fx, double& fy) {
+    double xa = 0, ya = 0, xb = 0, yb = 0;
+    if (!t.ends(k, xa, ya, xb, yb)) return false;
+    const bool a_far = std::hypot(xa - x, ya - y) >= std::hypot(xb - x, yb - y);
+    fx = a_far ? xa : xb;
+    fy = a_far ? ya : yb;
+    return true;
+}
+
 template <typename Real>
 void pollin(int N, std::span<const double> POLY, Real TOL, Real X1, Real Y1, Real X2, Real Y2, int& NOUT,
             std::span<Real> XOUT, std::span<Real> YOUT) {
@@ -213,19 +230,35 @@ void pollin(int N, std::span<const double> POLY, Real TOL, Real X1, Real Y1, Rea
     struct Pt {
         Real x, y;
     };
-    std::vector<Pt> pieces;  // start and end of each piece
+    // The cut points, ordered by their distance from P1.
+    std::vector<Pt> pts;
+    std::vector<double> dist;
+    if (inside(X1, Y1)) {
+        pts.push_back({X1, Y1});
+        dist.push_back(0.0);
+    }
 
-    if (!(L > 0.0)) {
-        // A segment of zero length has no line to cross.
-        if (inside(X1, Y1)) pieces = {{X1, Y1}, {X2, Y2}};
-    } else {
-        // Candidate cut points: P1, the crossings with the edges by distance
-        // from P1 (a new one before those at an equal distance), and P2.
+    // A segment of zero length has no line: no crossing is sought for it.
+    if (L > 0.0) {
+        // The segment's line in table form; Ds(x, y) is the signed distance.
         const double As = (y2 - y1) / L, Bs = (x1 - x2) / L, Cs = (y1 * x2 - y2 * x1) / L;
+        auto Ds = [&](double x, double y) { return As * x + Bs * y + Cs; };
         const double sxmin = std::min(x1, x2), sxmax = std::max(x1, x2);
         const double symin = std::min(y1, y2), symax = std::max(y1, y2);
-        std::vector<Pt> cut{{X1, Y1}};
-        std::vector<double> dist{0.0};
+
+        // The crossing of each edge's line with the segment's, where it lies
+        // within the segment's box and the edge's extent.
+        struct Crossing {
+            bool found = false;
+            Real x{}, y{};
+        };
+        // A crossing computed a few units of rounding beyond the segment's
+        // box or the edge's extent (as at a corner that lies on the segment)
+        // still counts: an exact test would lose it in one precision and keep
+        // it in the other.
+        const double scale = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + L;
+        const double slack = 8.0 * std::numeric_limits<Real>::epsilon() * scale;
+        std::vector<Crossing> cr(t.edges());
         for (std::size_t k = 0; k < t.edges(); ++k) {
             const double A = t.A(k), B = t.B(k), C = t.C(k);
             const double det = Bs * A - As * B;
@@ -233,72 +266,67 @@ void pollin(int N, std::span<const double> POLY, Real TOL, Real X1, Real Y1, Rea
             const Real xr = static_cast<Real>((Cs * B - Bs * C) / det);
             const Real yr = static_cast<Real>((As * C - A * Cs) / det);
             const double xi = xr, yi = yr;
-            if (xi < sxmin || xi > sxmax || yi < symin || yi > symax) continue;
+            if (xi < sxmin - slack || xi > sxmax + slack || yi < symin - slack || yi > symax + slack) continue;
             const double along = t.near_horizontal(k) ? xi : yi;
-            if (along < t.LO(k) || along > t.HI(k)) continue;
-            const double d = std::hypot(xi - x1, yi - y1);
-            std::size_t at = 1;
+            if (along < t.LO(k) - slack || along > t.HI(k) + slack) continue;
+            cr[k] = {true, xr, yr};
+        }
+
+        // A segment that passes through a corner is crossed there once,
+        // though both edges that meet at the corner report the crossing: the
+        // second report is dropped when the two edges leave the corner on
+        // opposite sides of the segment's line. A corner that only touches
+        // the line (both edges on one side) keeps both reports, a piece of
+        // zero length on the boundary.
+        const double same = std::max(tol, 64.0 * std::numeric_limits<Real>::epsilon() * scale);
+        const std::size_t ne = t.edges();
+        std::vector<bool> drop(ne, false);
+        for (std::size_t k = 0; k < ne; ++k) {
+            const std::size_t prev = (k + ne - 1) % ne;
+            if (!cr[k].found || !cr[prev].found) continue;
+            const double cx = cr[k].x, cy = cr[k].y;
+            if (std::fabs(cx - cr[prev].x) > same || std::fabs(cy - cr[prev].y) > same) continue;
+            double px = 0, py = 0, qx = 0, qy = 0;
+            if (!far_end(t, prev, cx, cy, px, py) || !far_end(t, k, cx, cy, qx, qy)) continue;
+            drop[k] = Ds(px, py) * Ds(qx, qy) < 0.0;
+        }
+
+        // Each crossing goes before the points at an equal or greater
+        // distance from P1.
+        for (std::size_t k = 0; k < ne; ++k) {
+            if (!cr[k].found || drop[k]) continue;
+            const double d = std::hypot(static_cast<double>(cr[k].x) - x1, static_cast<double>(cr[k].y) - y1);
+            std::size_t at = 0;
             while (at < dist.size() && dist[at] < d) ++at;
-            cut.insert(cut.begin() + static_cast<std::ptrdiff_t>(at), Pt{xr, yr});
+            pts.insert(pts.begin() + static_cast<std::ptrdiff_t>(at), Pt{cr[k].x, cr[k].y});
             dist.insert(dist.begin() + static_cast<std::ptrdiff_t>(at), d);
         }
-        cut.push_back({X2, Y2});
-
-        // Each stretch between neighbouring cut points lies wholly inside or
-        // wholly outside; its midpoint tells which. A stretch of (nearly)
-        // zero length, as between the two crossings that the edges meeting
-        // at a corner both report, decides nothing: the corner is crossed
-        // once, and a corner that only touches the segment cuts nothing.
-        const double scale = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + L;
-        const double tiny = std::max(tol, 64.0 * std::numeric_limits<Real>::epsilon() * scale);
-        enum class State { Neutral, In, Out };
-        const std::size_t m = cut.size() - 1;
-        std::vector<State> state(m, State::Neutral);
-        auto classify = [&](std::size_t i) {
-            const Real mx = (cut[i].x + cut[i + 1].x) / static_cast<Real>(2.0);
-            const Real my = (cut[i].y + cut[i + 1].y) / static_cast<Real>(2.0);
-            return inside(mx, my) ? State::In : State::Out;
-        };
-        bool any = false;
-        for (std::size_t i = 0; i < m; ++i) {
-            const double dx = std::fabs(static_cast<double>(cut[i + 1].x) - cut[i].x);
-            const double dy = std::fabs(static_cast<double>(cut[i + 1].y) - cut[i].y);
-            if (dx < tiny && dy < tiny) continue;
-            state[i] = classify(i);
-            any = true;
-        }
-        if (!any)
-            for (std::size_t i = 0; i < m; ++i) state[i] = classify(i);
-
-        bool open = false;
-        std::size_t first = 0, last = 0;
-        for (std::size_t i = 0; i < m; ++i) {
-            if (state[i] == State::Neutral) continue;
-            if (state[i] == State::In) {
-                if (!open) first = i;
-                open = true;
-                last = i + 1;
-            } else if (open) {
-                pieces.push_back(cut[first]);
-                pieces.push_back(cut[last]);
-                open = false;
-            }
-        }
-        if (open) {
-            pieces.push_back(cut[first]);
-            pieces.push_back(cut[last]);
-        }
     }
+    if (inside(X2, Y2)) pts.push_back({X2, Y2});
 
-    if (XOUT.size() < pieces.size() || YOUT.size() < pieces.size()) {
+    // Merging: a point closer than TOL to the one before it, where the
+    // stretch after it lies inside, is dropped (never with TOL = 0).
+    std::size_t i = 0;
+    while (i + 2 < pts.size()) {
+        const bool close = std::fabs(static_cast<double>(pts[i].x) - pts[i + 1].x) < tol &&
+                           std::fabs(static_cast<double>(pts[i].y) - pts[i + 1].y) < tol;
+        const Real mx = (pts[i + 1].x + pts[i + 2].x) / static_cast<Real>(2.0);
+        const Real my = (pts[i + 1].y + pts[i + 2].y) / static_cast<Real>(2.0);
+        if (close && inside(mx, my)) pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        else i += 2;
+    }
+    // An odd count loses its last point.
+    if (pts.size() % 2 != 0) pts.pop_back();
+
+    if (XOUT.size() < pts.size() || YOUT.size() < pts.size()) {
         NOUT = -1;
         return;
     }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        XOUT[i] = pieces[i].x;
-        YOUT[i] = pieces[i].y;
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        XOUT[k] = pts[k].x;
+        YOUT[k] = pts[k].y;
     }
-    NOUT = static_cast<int>(pieces.size());
+    NOUT = static_cast<int>(pts.size());
 }
 
 }  // namespace

@@ -10,11 +10,15 @@
 //
 // POLYTAB: 5 x (|N| + 1) doubles, column by column (the five values of one
 // column adjacent); size it with polytab_size(N). Edge column k holds the
-// unit normal A, B and offset C of the edge's own line (A*x + B*y + C is the
+// unit normal A, B and offset C of the edge's line (A*x + B*y + C is the
 // signed distance from it), then the edge's extent: along y for an ordinary
-// edge, along x for a near-horizontal one (|A| <= TOL). Column NE + 1 holds
-// XMIN, XMAX, YMIN, YMAX of the corners and, in row 5, the TOL the table was
-// built with, by which every routine tells the two kinds of edge apart.
+// edge, along x for a near-horizontal one (|A| <= TOL). An exactly
+// horizontal edge is stored as A = 0, B = 1, C = -y; a near-horizontal edge
+// of non-zero slope keeps its own line, so that INPOLY can count it where a
+// horizontal line through the point crosses it. Column NE + 1 holds XMIN,
+// XMAX, YMIN, YMAX of the corners and, in row 5, the TOL the table was
+// built with: DSTPOLY, which takes no TOL, tells the two kinds of edge apart
+// by it, and so do the other tests (callers pass the same TOL anyway).
 //
 // The count N travels with the table: |N| edges in use; a negative count
 // makes INPOLY (and so POLLIN) answer for the outside. CNVPOL returns N = 0

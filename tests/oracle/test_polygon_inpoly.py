@@ -118,7 +118,8 @@ def main():
             gy = (np.arange(ny, dtype=F) * dy + y0).astype(F)  # by row from the bottom
             stored = z if sense == 1 else z[::-1]
             with open(gfile, "wb") as f:
-                f.write(struct.pack("<ii", 4, 2).ljust(512, b"\0"))
+                # Element size 4, value kind 2, values per row, rows, scan sense.
+                f.write(struct.pack("<iiiii", 4, 2, nx, ny, sense).ljust(512, b"\0"))
                 f.write(stored.astype("<f4").tobytes())
             out = run([rowtool, "grdmsk", gfile, str(nx), str(ny), str(sense), repr(float(x0)), repr(float(y0)),
                        repr(float(dx)), repr(float(dy)), str(iflag), pfile, repr(tol)]).stdout

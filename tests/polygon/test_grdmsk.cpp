@@ -59,7 +59,7 @@ TEST(Grdmsk, TriangleOnAThreeByThreeGrid) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.file("g.grd");
-        rowfix::write_grid(path, std::vector<float>(9, 1.0f));
+        rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), 3, 3, c.sense);
         age(path);
         int ierr = 99;
         GRDMSK(path + "   ", rowfix::geosoft_igr(3, 3, c.sense), rowfix::geosoft_rgr(0, 0, 1, 1), c.iflag, tri.n,
@@ -74,7 +74,7 @@ TEST(Grdmsk, NodesAtOrBelowTheBlankValueAreLeftAlone) {
     TempDir dir;
     const std::string path = dir.file("g.grd");
     // Outside the triangle: (1,2) holds the blank value, (2,2) less than it.
-    rowfix::write_grid(path, {1, 1, 1, 1, 1, 5, 1, B, -3.0E32f});
+    rowfix::write_geosoft(path, {1, 1, 1, 1, 1, 5, 1, B, -3.0E32f}, 3, 3);
     Rgr rgr = rowfix::geosoft_rgr(0, 0, 1, 1);
     const Poly tri = triangle();
     int ierr = 99;
@@ -83,7 +83,7 @@ TEST(Grdmsk, NodesAtOrBelowTheBlankValueAreLeftAlone) {
     EXPECT_EQ(rowfix::read_floats(path, 512, 9), (std::vector<float>{1, 1, 1, 1, 1, B, 1, B, -3.0E32f}));
 
     // Another blank value: the nodes blanked take it, values at or below it stay.
-    rowfix::write_grid(path, {1, 1, 1, 1, 1, 5, 1, -99999.0f, -100000.0f});
+    rowfix::write_geosoft(path, {1, 1, 1, 1, 1, 5, 1, -99999.0f, -100000.0f}, 3, 3);
     rgr(7) = -99999.0f;
     GRDMSK(path, rowfix::geosoft_igr(3, 3), rgr, 1, tri.n, tri.tab, 0.0f, ierr);
     EXPECT_EQ(ierr, 0);
@@ -97,7 +97,7 @@ TEST(Grdmsk, GridWiderThan20480Columns) {
     TempDir dir;
     const std::string path = dir.file("wide.grd");
     const int nx = 30000;
-    rowfix::write_grid(path, std::vector<float>(2 * nx, 2.0f));
+    rowfix::write_geosoft(path, std::vector<float>(2 * nx, 2.0f), nx, 2);
     Poly sq;
     sq.n = 4;
     sq.tab.resize(polytab_size(4));
@@ -111,28 +111,61 @@ TEST(Grdmsk, GridWiderThan20480Columns) {
             ASSERT_EQ(v[static_cast<std::size_t>(r * nx + c)], c <= 100 ? 2.0f : B) << r << "," << c;
 }
 
-TEST(Grdmsk, FailuresAreReported) {
-    TempDir dir;
-    const std::string path = dir.file("g.grd");
-    rowfix::write_grid(path, std::vector<float>(9, 1.0f));
+TEST(Grdmsk, HandBuiltRecordOfAGridJustWritten) {
+    // Exactly the record that meshslice and ipmslice build, every other slot
+    // 0 (no format code, data start, element size or value kind): the file's
+    // own header says that it is a grid of 4-byte reals stored by rows.
     const Poly tri = triangle();
-    struct Case { const char* what; std::string name; std::function<void(Igr&)> change; int want; } cases[] = {
-        {"all blanks", "      ", [](Igr&) {}, -1},
-        {"empty name", "", [](Igr&) {}, -1},
-        {"missing file", dir.file("none.grd"), [](Igr&) {}, -2},
-        {"format code 0 (record without a format)", path, [](Igr& g) { g(1) = 0; }, -3},
-        {"compressed grid", path, [](Igr& g) { g(5) = -4; }, -3},
-        {"stored by columns", path, [](Igr& g) { g(6) = -1; }, -3},
-        {"row order 3", path, [](Igr& g) { g(6) = 3; }, -3},
+    struct Case { const char* what; int iflag; std::vector<float> want; } cases[] = {
+        {"outside blanked", 1, {1, 1, 1, 1, 1, B, 1, B, B}},
+        {"inside blanked", 2, {B, B, B, B, B, 1, B, 1, 1}},
     };
     for (const Case& c : cases) {
-        Igr igr = rowfix::geosoft_igr(3, 3);
+        TempDir dir;
+        const std::string path = dir.file("g.grd");
+        rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), 3, 3);
+        int ierr = 99;
+        GRDMSK(path, rowfix::hand_built_igr(3, 3), rowfix::hand_built_rgr(0, 0, 1, 1), c.iflag, tri.n, tri.tab,
+               0.0f, ierr);
+        EXPECT_EQ(ierr, 0) << c.what;
+        EXPECT_EQ(rowfix::read_floats(path, 512, 9), c.want) << c.what;
+    }
+}
+
+TEST(Grdmsk, FailuresAreReported) {
+    TempDir dir;
+    const Poly tri = triangle();
+    struct File { int nx, ny, sense, element, kind; };
+    const File good{3, 3, 1, 4, 2};
+    struct Case { const char* what; bool named; File file; std::function<void(Igr&)> change; int want; } cases[] = {
+        {"all blanks", false, good, [](Igr&) {}, -1},
+        {"missing file", false, good, [](Igr&) {}, -2},
+        {"header: compressed grid", true, {3, 3, 1, 1028, 2}, [](Igr&) {}, -3},
+        {"header: 2-byte values", true, {3, 3, 1, 2, 1}, [](Igr&) {}, -3},
+        {"header: integer values", true, {3, 3, 1, 4, 1}, [](Igr&) {}, -3},
+        {"header: stored by columns", true, {3, 3, -1, 4, 2}, [](Igr&) {}, -3},
+        {"header: other column count", true, {4, 3, 1, 4, 2}, [](Igr&) {}, -3},
+        {"header: other row count", true, {3, 2, 1, 4, 2}, [](Igr&) {}, -3},
+        {"header top row first, record bottom row first", true, {3, 3, -2, 4, 2}, [](Igr&) {}, -3},
+        {"header bottom row first, record top row first", true, good, [](Igr& g) { g(6) = -2; }, -3},
+        {"record: stored by columns", true, good, [](Igr& g) { g(6) = -1; }, -3},
+        {"record: no columns", true, good, [](Igr& g) { g(8) = 0; }, -3},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("g.grd");
+        rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), c.file.nx, c.file.ny, c.file.sense, c.file.element,
+                              c.file.kind);
+        const std::string name = c.named ? path : (c.want == -1 ? std::string("      ") : dir.file("none.grd"));
+        Igr igr = rowfix::hand_built_igr(3, 3);
         c.change(igr);
         int ierr = 99;
-        GRDMSK(c.name, igr, rowfix::geosoft_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
+        GRDMSK(name, igr, rowfix::hand_built_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
         EXPECT_EQ(ierr, c.want) << c.what;
         EXPECT_EQ(rowfix::read_floats(path, 512, 9), std::vector<float>(9, 1.0f)) << c.what;
     }
+    int ierr = 99;
+    GRDMSK("", rowfix::hand_built_igr(3, 3), rowfix::hand_built_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
+    EXPECT_EQ(ierr, -1) << "empty name";
 }
 
 TEST(Grdmsk, ShortFileWritesNoStaleRow) {
@@ -140,7 +173,7 @@ TEST(Grdmsk, ShortFileWritesNoStaleRow) {
     // row is changed, and nothing is appended.
     TempDir dir;
     const std::string path = dir.file("g.grd");
-    rowfix::write_grid(path, std::vector<float>(8, 1.0f));
+    rowfix::write_geosoft(path, std::vector<float>(8, 1.0f), 3, 3);
     const Poly tri = triangle();
     int ierr = 99;
     GRDMSK(path, rowfix::geosoft_igr(3, 3), rowfix::geosoft_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
@@ -154,7 +187,7 @@ TEST(Grdmsk, FailedWriteIsReported) {
     // header, the first changed row cannot be written back.
     TempDir dir;
     const std::string path = dir.file("g.grd");
-    rowfix::write_grid(path, std::vector<float>(9, 1.0f));
+    rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), 3, 3);
     const Poly tri = triangle();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -177,7 +210,7 @@ TEST(Grdmsk, ReadOnlyFileIsReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TempDir dir;
     const std::string path = dir.file("g.grd");
-    rowfix::write_grid(path, std::vector<float>(9, 1.0f));
+    rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), 3, 3);
     ::chmod(path.c_str(), 0444);
     const Poly tri = triangle();
     int ierr = 99;

@@ -77,9 +77,10 @@ TEST(Cnvpol, CountZeroOrShortArraysTouchNothing) {
 TEST(Cnvpol, TableOfTheSquare) {
     const Poly p = build(kSqX, kSqY, 0.01f);
     ASSERT_EQ(p.n, 4);
-    // Column: A, B, C, LO, HI. Bottom and top are horizontal: extent in x.
+    // Column: A, B, C, LO, HI. Bottom and top are horizontal: A = 0, B = 1,
+    // C = C/B of the edge's line (-y), extent in x.
     const double want[5][5] = {
-        {0, -1, 0, 0, 10},    // (0,0) -> (10,0)
+        {0, 1, 0, 0, 10},     // (0,0) -> (10,0): horizontal, y + C/B = 0
         {1, 0, -10, 0, 10},   // (10,0) -> (10,10)
         {0, 1, -10, 0, 10},   // (10,10) -> (0,10)
         {-1, 0, 0, 0, 10},    // (0,10) -> (0,0)
@@ -289,12 +290,28 @@ TEST(Pollin, CrossingAtACornerCountsOnce) {
         {"in through the bottom corner", 5, -5, 5, 5, {5, 5}, {0, 5}},
         {"through the bottom and top corners", 5, -5, 5, 15, {5, 5}, {0, 10}},
         {"through the side corners", -3, 5, 13, 5, {0, 10}, {5, 5}},
-        {"touching the top corner only", 0, 10, 10, 10, {}, {}},
+        {"touching the top corner only: a piece of zero length", 0, 10, 10, 10, {5, 5}, {10, 10}},
     });
     check_segments("diamond, TOL 0.01", build(kDiaX, kDiaY, 0.01f), twin(kDiaX, kDiaY, 0.01f), 0.01f, {
         {"in through the bottom corner", 5, -5, 5, 5, {5, 5}, {0, 5}},
         {"through the bottom and top corners", 5, -5, 5, 15, {5, 5}, {0, 10}},
     });
+}
+
+TEST(Pollin, CornersCrossedOnceAndCornersTouched) {
+    // A roof over a zigzag floor: (0,5), (3,0), (6,5), (9,0), (12,5), (6,10).
+    // The line y = 5 passes through the corners (0,5) and (12,5), each
+    // reported by both of its edges but crossed once, and touches the corner
+    // (6,5) from inside, which both of its edges report: two pieces meet there.
+    const std::vector<float> x = {0, 3, 6, 9, 12, 6}, y = {5, 0, 5, 0, 5, 10};
+    for (const float tol : {0.0f, 0.01f}) {
+        check_segments("roof over a zigzag", build(x, y, tol), twin(x, y, tol), tol, {
+            {"from left of it to right of it", -2, 5, 14, 5, {0, 6, 6, 12}, {5, 5, 5, 5}},
+            {"from inside to right of it", 3, 5, 14, 5, {3, 6, 6, 12}, {5, 5, 5, 5}},
+            {"from right of it to inside", 14, 5, 9, 5, {12, 9}, {5, 5}},
+            {"upward through the touched corner", 6, -2, 6, 12, {6, 6}, {5, 10}},
+        });
+    }
 }
 
 TEST(Pollin, SegmentAlongAnEdgeIsInside) {

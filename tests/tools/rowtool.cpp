@@ -9,7 +9,9 @@
 //   rowtool inpoly  POLYFILE POINTSFILE TOL single|double [outside]
 //   rowtool grdmsk  GRID NX NY SENSE X0 Y0 DX DY IFLAG POLYFILE TOL
 //
-// A POLYFILE or POINTSFILE holds one "x y" pair per line.
+// A POLYFILE or POINTSFILE holds one "x y" pair per line. The grdmsk record
+// holds only the slots GRDMSK reads, as a program builds it by hand; the
+// grid file needs a full header (counts and scan sense).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -160,7 +162,12 @@ int points(int argc, char** argv) {
 
 int mask(int argc, char** argv) {
     if (argc != 13) usage();
-    const Igr igr = geosoft(to_int(argv[3]), to_int(argv[4]), to_int(argv[5]));
+    // The record a program builds by hand for a grid it has just written:
+    // only the slots that GRDMSK reads, every other one 0.
+    Igr igr;
+    igr(6) = to_int(argv[5]);
+    igr(8) = to_int(argv[3]);
+    igr(9) = to_int(argv[4]);
     Rgr rgr;
     rgr(1) = static_cast<float>(to_real(argv[6]));
     rgr(3) = static_cast<float>(to_real(argv[7]));
