@@ -385,6 +385,25 @@ TEST(GrdhdrSteps, BlankValueFillsUnsuppliedRange) {
     EXPECT_EQ(IGR(15), 20);
 }
 
+TEST(GrdhdrSteps, ExitCopiesGeometryThatSurvivesNarrowing) {
+    Igr IGR;
+    Rgr RGR;
+    IGR(8) = 30;
+    IGR(9) = 40;
+    const float geometry[6] = {100.5f, 130.5f, -20.0f, 19.0f, 1.0f, 1.0f};
+    for (int s = 1; s <= 6; ++s) RGR(s) = geometry[s - 1];
+    RGR(7) = -1.0E32f;
+    grdhdr_exit(IGR, RGR);
+    // A caller narrows the record to a window afterwards.
+    IGR(8) = 5;
+    IGR(9) = 6;
+    RGR(1) = 110.5f;
+    RGR(5) = 2.0f;
+    EXPECT_EQ(IGR(14), 30);
+    EXPECT_EQ(IGR(15), 40);
+    for (int s = 17; s <= 22; ++s) EXPECT_EQ(RGR(s), geometry[s - 17]) << s;
+}
+
 TEST(GrdhdrSteps, BlankAtMinus1e32OrNanLeavesRange) {
     Igr IGR;
     Rgr8 RGR;
