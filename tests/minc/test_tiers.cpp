@@ -2,9 +2,11 @@
 // exactly one block, whatever the number of passes through the row buffer.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
+#include "minc/points.hpp"
 #include "minc/tiers.hpp"
 #include "minc/workfiles.hpp"
 #include "platform/file.hpp"
@@ -176,5 +178,54 @@ TEST(Contin, EdgesOfTheLeftAndLowerNeighboursAreFixedInTwoLines) {
     EXPECT_EQ(iqd[at(5, 3)], 2);  // row 3 stays free
     EXPECT_EQ(zg[at(1, 4)], 109.0f);
 }
+
+}  // namespace
+
+namespace {
+
+struct ChainCase {
+    const char* name;
+    std::vector<std::array<int, 2>> records;  // (link, count) of records 1..n
+    int maxrec;
+    int status;
+    int points;  // points delivered before the end
+};
+
+class Chain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(Chain, FollowsLinksAndRefusesDamagedChains) {
+    const auto& c = GetParam();
+    testutil::TempDir dir;
+    MincContext C;
+    C.GPARM.NSEC = 1;
+    C.FMT.MAXREC = c.maxrec;
+    const int npb3 = 6;
+    C.IORECL.IRLEN = npb3 + 2;
+    C.IODEV.LURAND.file = plat::ByteFile::create(dir.file("blocks"));
+    for (std::size_t r = 0; r < c.records.size(); ++r) {
+        std::vector<float> xyz(npb3, 1.0f);
+        int st = 0;
+        WRBLK2(C, C.IODEV.LURAND.fd(), static_cast<int>(r + 1), c.records[r][0], c.records[r][1], npb3, xyz, st);
+        ASSERT_EQ(st, 0);
+    }
+    std::vector<float> buf(npb3);
+    int ierr = 0, points = 0;
+    minc_follow_chain(C, 1, 1, buf, npb3, ierr, [&](int np) { points += np; });
+    EXPECT_EQ(ierr, c.status);
+    EXPECT_EQ(points, c.points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, Chain,
+    ::testing::Values(ChainCase{"HeadOnly", {{0, 2}}, 1, 0, 2},
+                      ChainCase{"ThreeRecords", {{2, 2}, {3, 2}, {0, 1}}, 3, 0, 5},
+                      ChainCase{"EmptyLastRecord", {{2, 2}, {0, 0}}, 2, 0, 2},
+                      ChainCase{"LinkBeyondMaxrec", {{2, 2}, {0, 1}}, 1, -1003, 2},
+                      ChainCase{"NegativeLink", {{-4, 2}}, 1, -1003, 2},
+                      ChainCase{"LoopingChain", {{2, 1}, {1, 1}}, 2, -1003, 3},
+                      ChainCase{"CountAboveCapacity", {{0, 3}}, 1, -1004, 0},
+                      ChainCase{"NegativeCount", {{0, -1}}, 1, -1004, 0},
+                      ChainCase{"RecordMissingFromTheFile", {{3, 1}}, 3, minc_status::IO_FAIL, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
