@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "survey/obsderive.hpp"
 #include "survey/pointfile.hpp"
 #include "survey/pseudogrid.hpp"
 #include "testutil.hpp"
@@ -90,6 +91,18 @@ TEST(GridJobs, CodesTablesAndTransformsByMode) {
             EXPECT_EQ(j.table, want) << code;
         }
     }
+}
+
+TEST(GridJobs, OneGridPerChannelOfThePointFile) {
+    // The gridder reads records of 2 + MAXCHN values, MAXCHN being the
+    // number of grids: both lists must agree in every mode.
+    const survey::FrameExtents e = extents();
+    const survey::GridFrame f = survey::grid_frame(e, false);
+    for (int ninp = 1; ninp <= 4; ++ninp)
+        for (DataMode mode : {DataMode::Res, DataMode::IP, DataMode::Both})
+            EXPECT_EQ(survey::grid_jobs("b", f, e, false, ninp, mode).size(),
+                      survey::point_values(survey::Derived{}, ninp, mode).size())
+                << ninp << " inputs, mode " << static_cast<int>(mode);
 }
 
 TEST(GridJobs, CellSizesAndCountsOverOneFrame) {
