@@ -4,6 +4,7 @@
 // into pseudosection grids with colour tables; or, with -M, records the
 // largest departures of the model from the observations in a result file.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,16 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
     return ext;
 }
 
+// Does the file's last byte end a line? (A line appended to a file whose
+// last line has no line end would run on from it.)
+bool ends_with_line_end(const std::string& path) {
+    plat::ByteFile f = plat::ByteFile::open(path, plat::Access::Read);
+    const std::int64_t size = f.is_open() ? f.size() : -1;
+    char last = '\n';
+    if (size > 0 && (f.seek(size - 1) != size - 1 || !f.read_exact(&last, 1))) return true;
+    return last == '\n';
+}
+
 // Maximum-difference mode: the result file named by the output name in
 // full gains a line (or, per receiver, is rewritten with the maxima so far).
 void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
@@ -215,6 +226,7 @@ void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
     plat::TextWriter out;
     if (!out.open(outname, existed ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate))
         plat::fail(" cannot open output file : " + outname);
+    if (existed && !empty && !ends_with_line_end(outname)) out.write("\n");
     if (empty) out.write_line(survey::MAXDIFF_HEADER);
     out.write_line(survey::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
     if (!out.close()) plat::fail(" error writing output file : " + outname);

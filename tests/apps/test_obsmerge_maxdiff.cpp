@@ -119,6 +119,21 @@ TEST(ObsMergeMaxDiff, FirstRunWritesHeaderNextRunsAppend) {
     EXPECT_FALSE(testutil::read_file(dir.file("tmpdat.tmp")).size() > 0);
 }
 
+TEST(ObsMergeMaxDiff, AppendsAfterALastLineWithoutLineEnd) {
+    testutil::TempDir dir;
+    write_survey(dir);
+    const std::string earlier = HEADER + "\n" + run_line("1.0", "2.0", "0.1000E+00", "0.1000E+01");
+    testutil::write_file(dir.file("max.txt"), earlier);
+    ASSERT_EQ(run(dir, args("max.txt", {"-M", "100", "200"})).status, 0);
+    EXPECT_EQ(testutil::read_file(dir.file("max.txt")),
+              earlier + "\n" + run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n");
+    // An empty file gets the header.
+    testutil::write_file(dir.file("empty.txt"), "");
+    ASSERT_EQ(run(dir, args("empty.txt", {"-M", "100", "200"})).status, 0);
+    EXPECT_EQ(testutil::read_file(dir.file("empty.txt")),
+              HEADER + "\n" + run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n");
+}
+
 TEST(ObsMergeMaxDiff, SourceFilter) {
     struct Case {
         const char* what;
