@@ -514,9 +514,8 @@ TEST(ObsMergeGrids, DataNodesHoldTheData) {
             EXPECT_NEAR(mrs.at(x, y), d.mres * k, 2e-6 * d.mres * k);
             EXPECT_NEAR(mlog.at(x, y), std::log10(d.mres * k), 1e-5);
             EXPECT_NEAR(oip.at(x, y), d.oip, 1e-5 * d.oip);
-            // Z scores and differences on the coarser grid: every data point
-            // lies on one of its nodes (x and depth are multiples of 5, the
-            // grid starts at 15 and -25 with a cell of 2 ... only even offsets).
+            // Z scores and differences on the 2 m grid from (15, -25): only
+            // data at even offsets from the origin lie on its nodes.
             if (std::fmod(x - 15.0, 2.0) == 0.0 && std::fmod(y + 25.0, 2.0) == 0.0) {
                 EXPECT_NEAR(zip.at(x, y), (d.mip - d.oip) / d.sip, 1e-4);
                 EXPECT_NEAR(eip.at(x, y), (d.oip - d.mip) / d.oip * 100, 1e-3);
