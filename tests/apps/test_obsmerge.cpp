@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -116,11 +117,11 @@ struct Datum {
     double ores, mres, sres, oip, mip, sip;
 };
 
-std::vector<std::vector<Datum>> survey_blocks() {
+std::vector<std::vector<Datum>> survey_blocks(bool odd_levels_only = false) {
     std::vector<std::vector<Datum>> blocks;
     for (int j = 0; j < 6; ++j) {
         std::vector<Datum> b;
-        for (int n = 1; n <= 4; ++n) {
+        for (int n = 1; n <= 4; n += odd_levels_only ? 2 : 1) {
             const double k = PI * 10 * n * (n + 1) * (n + 2);
             const double rho = 100.0 + 7.0 * j - 3.0 * n;
             const double mod = rho * (1.0 + 0.01 * (j - n));
@@ -140,7 +141,7 @@ std::string num(double v) {
 
 enum class Which { ObsRes, ModRes, ObsIp, ModIp };
 
-std::string write_layout(char layout, Which w) {
+std::string write_layout(char layout, Which w, bool odd_levels_only = false) {
     const bool err = w == Which::ObsRes || w == Which::ObsIp;
     auto value = [&](const Datum& d) {
         switch (w) {
@@ -152,7 +153,7 @@ std::string write_layout(char layout, Which w) {
         return std::string();
     };
     (void)err;
-    const auto blocks = survey_blocks();
+    const auto blocks = survey_blocks(odd_levels_only);
     std::string s = "synthetic dipole-dipole survey\n";
     if (layout == 'A') s += std::to_string(blocks.size()) + " 1 1\n";
     for (const auto& b : blocks) {
@@ -497,29 +498,39 @@ TEST(ObsMergeGrids, ConsoleFrameLines) {
 }
 
 TEST(ObsMergeGrids, DataNodesHoldTheData) {
+    // Levels 1 and 3 only: plot points 15 + 10 k and depths 10 and 20 lie on
+    // the nodes of the 1 m grids and of the 2 m difference grids alike.
     testutil::TempDir dir;
-    write_survey(dir, 'A');
-    ASSERT_EQ(run(dir, with({"out.dat"}, FOUR)).status, 0);
-    const Grid ors = read_grid(dir.file("outors.grd")), mrs = read_grid(dir.file("outmrs.grd"));
-    const Grid oip = read_grid(dir.file("outoip.grd")), zip = read_grid(dir.file("outzip.grd"));
-    const Grid eip = read_grid(dir.file("outeip.grd")), mlog = read_grid(dir.file("outmlogrs.grd"));
-    for (const auto& b : survey_blocks()) {
+    testutil::write_file(dir.file("res.obs"), write_layout('A', Which::ObsRes, true));
+    testutil::write_file(dir.file("res.pre"), write_layout('A', Which::ModRes, true));
+    testutil::write_file(dir.file("ip.obs"), write_layout('A', Which::ObsIp, true));
+    testutil::write_file(dir.file("ip.pre"), write_layout('A', Which::ModIp, true));
+    const RunResult r = run(dir, with({"out.dat"}, FOUR));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::map<std::string, Grid> g;
+    for (const char* code : {"ors", "mrs", "ers", "zrs", "oip", "mip", "eip", "zip", "ologrs", "mlogrs"})
+        g[code] = read_grid(dir.file(std::string("out") + code + ".grd"));
+    EXPECT_EQ(g["ers"].dx, 2.0);
+    EXPECT_EQ(g["ers"].x0, 15.0);
+    EXPECT_EQ(g["ers"].y0, -20.0);
+    for (const auto& b : survey_blocks(true)) {
         for (const Datum& d : b) {
             SCOPED_TRACE(std::to_string(d.c1) + " n=" + std::to_string(d.n));
             const double x = (d.c1 + d.c2 + d.p1 + d.p2) / 4.0, y = -(d.n + 1) * 5.0;
             const double k = PI * 10 * d.n * (d.n + 1) * (d.n + 2);
             // Potentials are written with 7 digits: 1e-6 relative, plus the
             // single-precision geometric factor.
-            EXPECT_NEAR(ors.at(x, y), d.ores * k, 2e-6 * d.ores * k);
-            EXPECT_NEAR(mrs.at(x, y), d.mres * k, 2e-6 * d.mres * k);
-            EXPECT_NEAR(mlog.at(x, y), std::log10(d.mres * k), 1e-5);
-            EXPECT_NEAR(oip.at(x, y), d.oip, 1e-5 * d.oip);
-            // Z scores and differences on the 2 m grid from (15, -25): only
-            // data at even offsets from the origin lie on its nodes.
-            if (std::fmod(x - 15.0, 2.0) == 0.0 && std::fmod(y + 25.0, 2.0) == 0.0) {
-                EXPECT_NEAR(zip.at(x, y), (d.mip - d.oip) / d.sip, 1e-4);
-                EXPECT_NEAR(eip.at(x, y), (d.oip - d.mip) / d.oip * 100, 1e-3);
-            }
+            const double ores = d.ores * k, mres = d.mres * k;
+            EXPECT_NEAR(g["ors"].at(x, y), ores, 2e-6 * ores);
+            EXPECT_NEAR(g["mrs"].at(x, y), mres, 2e-6 * mres);
+            EXPECT_NEAR(g["ologrs"].at(x, y), std::log10(ores), 1e-5);
+            EXPECT_NEAR(g["mlogrs"].at(x, y), std::log10(mres), 1e-5);
+            EXPECT_NEAR(g["ers"].at(x, y), (d.ores - d.mres) / d.ores * 100, 1e-3);
+            EXPECT_NEAR(g["zrs"].at(x, y), (d.mres - d.ores) / d.sres, 1e-4);
+            EXPECT_NEAR(g["oip"].at(x, y), d.oip, 1e-5 * d.oip);
+            EXPECT_NEAR(g["mip"].at(x, y), d.mip, 1e-5 * d.mip);
+            EXPECT_NEAR(g["eip"].at(x, y), (d.oip - d.mip) / d.oip * 100, 1e-3);
+            EXPECT_NEAR(g["zip"].at(x, y), (d.mip - d.oip) / d.sip, 1e-4);
         }
     }
 }
