@@ -65,6 +65,12 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
     MINC(MincEdition::obsmerge(), outfil, job.XMIN, job.YMIN, job.DX, job.DY, static_cast<int>(job.NC),
          static_cast<int>(job.NR), job.RADIUS, datfil, job.IZCHAN, GRID_DVAL, MAXCHN, job.IGLOG, 1, DATMIN, DATMAX,
          0.0f, IERM);
+    if (IERM > 0) {
+        // Written, but the blanking beyond the search radius did not finish.
+        message = " grid not blanked beyond the search radius (gridder status " + std::to_string(IERM) + ") : " +
+                  job.grid_name;
+        return false;
+    }
     if (IERM != 0) {
         message = " grid not made (gridder status " + std::to_string(IERM) + ") : " + job.grid_name;
         return false;
