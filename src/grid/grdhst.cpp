@@ -49,8 +49,9 @@ int bin_of(float v, float Z0, float DZ) {
     return q > 0.0f ? static_cast<int>(q) + 1 : 1;
 }
 
-// One counting pass over the sampled nodes; false on a read failure.
-bool count_pass(GridRows& grid, const Igr& IGR, float Z0, float Z1, std::span<std::int32_t> CELL,
+// One counting pass over the sampled nodes: 0, or -4 with CELL all zero
+// when a row cannot be read.
+int count_pass(GridRows& grid, const Igr& IGR, float Z0, float Z1, std::span<std::int32_t> CELL,
                 std::int64_t& ndat) {
     std::fill_n(CELL.begin(), kBins, 0);
     ndat = 0;
@@ -58,7 +59,10 @@ bool count_pass(GridRows& grid, const Igr& IGR, float Z0, float Z1, std::span<st
     const std::int64_t nx = IGR(igr::NCOLS), ny = IGR(igr::NROWS);
     const std::int64_t xstep = sample_step(nx), ystep = sample_step(ny);
     for (std::int64_t r = 1; r <= ny; r += ystep) {
-        if (!grid.read(r)) return false;
+        if (!grid.read(r)) {
+            std::fill_n(CELL.begin(), kBins, 0);
+            return -4;
+        }
         const std::vector<float>& row = grid.row();
         for (std::int64_t c = 1; c <= nx; c += xstep) {
             const float v = row[static_cast<std::size_t>(c - 1)];
@@ -67,7 +71,7 @@ bool count_pass(GridRows& grid, const Igr& IGR, float Z0, float Z1, std::span<st
             ++ndat;
         }
     }
-    return true;
+    return 0;
 }
 
 // Number of samples to clip at each end: trunc((NDAT div 100) x HCLIP).
@@ -78,32 +82,35 @@ std::int64_t clip_count(std::int64_t ndat, float HCLIP) {
     return static_cast<std::int64_t>(c);
 }
 
+// ICLIP = trunc((NDAT div 100) x HCLIP), the samples to clip at each end;
 // IMIN: the first bin from 2 on at which the running count from the low end
 // reaches ICLIP (4096 if none); IMAX: the last bin from 4095 down at which
 // the running count from the high end reaches it (1 if none); S1, S2 those
 // running counts.
 struct ClipBins {
+    std::int64_t iclip = 0;
     int imin = kBins, imax = 1;
     std::int64_t s1 = 0, s2 = 0;
 };
 
-ClipBins clip_bins(std::span<const std::int32_t> CELL, std::int64_t iclip) {
-    ClipBins b;
+// False when nothing is to be clipped (ICLIP <= 0): the pass stands.
+bool clip_bins(std::span<const std::int32_t> CELL, std::int64_t ndat, float HCLIP, ClipBins& b) {
+    b = ClipBins{};
+    b.iclip = clip_count(ndat, HCLIP);
+    if (b.iclip <= 0) return false;
     std::int64_t sum = CELL[0];
-    b.imin = kBins;
     for (int k = 2; k <= kBins; ++k) {
         sum += CELL[static_cast<std::size_t>(k - 1)];
-        if (sum >= iclip) { b.imin = k; break; }
+        if (sum >= b.iclip) { b.imin = k; break; }
     }
     b.s1 = sum;
     sum = CELL[kBins - 1];
-    b.imax = 1;
     for (int k = kBins - 1; k >= 1; --k) {
         sum += CELL[static_cast<std::size_t>(k - 1)];
-        if (sum >= iclip) { b.imax = k; break; }
+        if (sum >= b.iclip) { b.imax = k; break; }
     }
     b.s2 = sum;
-    return b;
+    return true;
 }
 
 // The range checks of a histogram request, after the range has been chosen.
@@ -185,18 +192,13 @@ void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std:
         const float Z0 = RGR(rgr::HIST_LO), Z1 = RGR(rgr::HIST_HI);
         if (flat_range(Z0, Z1)) { flat_histogram(CELL); return; }
         std::int64_t ndat = 0;
-        if (!count_pass(grid, IGR, Z0, Z1, CELL, ndat)) {
-            std::fill_n(CELL.begin(), kBins, 0);
-            IERR = -4;
-            return;
-        }
-        if (!narrow || counted >= 3) return;
+        IERR = count_pass(grid, IGR, Z0, Z1, CELL, ndat);
+        if (IERR != 0 || !narrow || counted >= 3) return;
 
         ++counted;
-        const std::int64_t iclip = clip_count(ndat, HCLIP);
-        if (iclip <= 0) return;
-        ClipBins b = clip_bins(CELL, iclip);
-        if (b.imax - b.imin >= 3000) return;
+        ClipBins b;
+        if (!clip_bins(CELL, ndat, HCLIP, b) || b.imax - b.imin >= 3000) return;
+        const std::int64_t iclip = b.iclip;
 
         // A pile of equal values at one end: pull both limits back in
         // proportion to the two end counts.
@@ -242,16 +244,12 @@ void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, s
     int refinements = 0;
     for (;;) {
         const float Z0 = RGR(rgr::HIST_LO), Z1 = RGR(rgr::HIST_HI);
-        if (!count_pass(grid, IGR, Z0, Z1, CELL, ndat)) {
-            std::fill_n(CELL.begin(), kBins, 0);
-            IERR = -4;
-            return;
-        }
+        IERR = count_pass(grid, IGR, Z0, Z1, CELL, ndat);
+        if (IERR != 0) return;
         if (!narrow || refinements >= 3) break;
         ++refinements;
-        const std::int64_t iclip = clip_count(ndat, HCLIP);
-        if (iclip <= 0) break;
-        ClipBins b = clip_bins(CELL, iclip);
+        ClipBins b;
+        if (!clip_bins(CELL, ndat, HCLIP, b)) break;
         // Keep at least 1024 bins between the limits, the low one from bin 3.
         while (b.imax - b.imin < 1024) {
             b.imin = std::max(b.imin - 1, 3);

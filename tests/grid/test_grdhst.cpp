@@ -252,6 +252,44 @@ TEST(Grdhst, OneRefinementThenTheSpreadStops) {
     }
 }
 
+TEST(Grdhst, AtMostThreeCountedRefinements) {
+    // Nested layers of 90 values at each end: 0.5 and 4095 outermost, then
+    // for each range [Z0, Z1] with DZ = (Z1 - Z0) / 4096 a layer a quarter
+    // into bin 1000 and one at the lower edge of bin 3000. Each pass clips
+    // the outer layer (90 < ICLIP, 180 >= ICLIP): IMIN = 1000, IMAX = 3000,
+    // 2000 apart, no spike, new range Z0 + 999 DZ .. Z0 + 2999 DZ. Three
+    // refinements are made; the fourth pass stands though its counts would
+    // narrow the range once more.
+    std::vector<float> v(90, 0.5f);
+    v.insert(v.end(), 90, 4095.0f);
+    float z0 = 0.0f, z1 = 4096.0f;
+    std::vector<std::pair<float, float>> ranges;  // range of passes 2, 3, 4, 5
+    for (int layer = 0; layer < 4; ++layer) {
+        const float dz = (z1 - z0) / 4096.0f;
+        v.insert(v.end(), 90, z0 + 999.0f * dz + 0.25f * dz);
+        v.insert(v.end(), 90, z0 + 2999.0f * dz);
+        const float lo = z0 + 999.0f * dz, hi = z0 + 2999.0f * dz;
+        z0 = lo;
+        z1 = hi;
+        ranges.push_back({lo, hi});
+    }
+    v.resize(10000, 2048.0f);
+    TempDir dir;
+    const std::string path = dir.file("g.grd");
+    rowfix::write_grid(path, v);
+    Rgr rgr = header_range(0.0f, 4096.0f);
+    std::vector<std::int32_t> cell(kBins);
+    int ierr = 99;
+    GRDHST(path, rowfix::geosoft_igr(100, 100), rgr, 1.0f, cell, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(rgr(14), ranges[2].first);
+    EXPECT_EQ(rgr(15), ranges[2].second);
+    // Pass 4 counts all but the three outer pairs of layers.
+    EXPECT_EQ(std::accumulate(cell.begin(), cell.end(), 0), 10000 - 3 * 180);
+    EXPECT_EQ(cell[999], 90);   // layer 4, low
+    EXPECT_EQ(cell[2999], 90);  // layer 4, high
+}
+
 TEST(Grdhst, SpikeAtTheLowEndPullsBothLimitsBack) {
     // Pass 1 over 0..4096: 5000 values in bin 1 give IMIN = 2 with S1 = 5000,
     // 200 values in bin 2001 give IMAX = 2001 with S2 = 200. S1 > 5 ICLIP:
@@ -271,8 +309,9 @@ TEST(Grdhst, SpikeAtTheLowEndPullsBothLimitsBack) {
 }
 
 TEST(Grdhst, ClipAboveAFifthAtBothEndsNeverInvertsTheRange) {
-    // All values in bin 1 with a clip of 25 %: IMIN = 2, IMAX = 1 and no
-    // spike (S1 = NDAT <= 5 ICLIP). The pass stands with its range.
+    // 9000 values in bin 1 and 1000 at the top with a clip of 25 %: ICLIP =
+    // 2500, IMIN = 2 (S1 = 9000), IMAX = 1 (S2 = 10000), no spike (neither
+    // above 5 ICLIP = 12500). The first pass stands with its range.
     TempDir dir;
     const std::string path = grid_of(dir, {{9000, 0.5f}, {1000, 4096.0f}});
     Rgr rgr = header_range(0.0f, 4096.0f);
@@ -280,8 +319,9 @@ TEST(Grdhst, ClipAboveAFifthAtBothEndsNeverInvertsTheRange) {
     int ierr = 99;
     GRDHST(path, rowfix::geosoft_igr(100, 100), rgr, 25.0f, cell, ierr);
     EXPECT_EQ(ierr, 0);
-    EXPECT_LE(rgr(14), rgr(15));
-    EXPECT_EQ(std::accumulate(cell.begin(), cell.end(), 0), 10000);
+    EXPECT_EQ(rgr(14), 0.0f);
+    EXPECT_EQ(rgr(15), 4096.0f);
+    EXPECT_EQ(nonzero(cell), (std::map<int, int>{{1, 9000}, {4096, 1000}}));
 }
 
 TEST(Grdcumhst, NarrowsToAtLeast1024BinsAndEqualises) {
