@@ -13,27 +13,44 @@
 
 namespace rowfix {
 
-inline Igr geosoft_igr(int nx, int ny, int sense = 1) {
+// The record that meshslice and ipmslice build by hand before masking a grid
+// they have just written: IGR(6) = 1, IGR(8), IGR(9), RGR(1), RGR(3), RGR(5),
+// RGR(6) and RGR(7) = -1.0E32, every other slot 0.
+inline Igr hand_built_igr(int nx, int ny) {
     Igr g;
+    g(6) = 1;
+    g(8) = nx;
+    g(9) = ny;
+    return g;
+}
+
+// The record the header reader fills for a Geosoft grid of 4-byte reals.
+inline Igr geosoft_igr(int nx, int ny, int sense = 1) {
+    Igr g = hand_built_igr(nx, ny);
     g(1) = 2;
     g(4) = 512;
     g(5) = 4;
     g(6) = sense;
     g(7) = 2;
-    g(8) = nx;
-    g(9) = ny;
     g(14) = nx;
     g(15) = ny;
     return g;
 }
 
-inline Rgr geosoft_rgr(float x0, float y0, float dx, float dy) {
+inline Rgr hand_built_rgr(float x0, float y0, float dx, float dy) {
     Rgr r;
     r(1) = x0;
     r(3) = y0;
     r(5) = dx;
     r(6) = dy;
     r(7) = -1.0E32f;
+    return r;
+}
+
+// The same with the statistics slots RGR(10) to RGR(15) at -1.0E32, as the
+// header reader leaves them for a grid without a stored range.
+inline Rgr geosoft_rgr(float x0, float y0, float dx, float dy) {
+    Rgr r = hand_built_rgr(x0, y0, dx, dy);
     for (int s = 10; s <= 15; ++s) r(s) = -1.0E32f;
     return r;
 }
@@ -68,26 +85,6 @@ inline void write_geosoft(const std::string& path, const std::vector<float>& sto
     std::memcpy(header.data() + 28, &one, 8);  // spacing between lines
     std::memcpy(header.data() + 68, &one, 8);  // multiplier
     testutil::write_file(path, header + bytes_of(stored));
-}
-
-// The record that meshslice and ipmslice build by hand before masking a grid
-// they have just written: IGR(6) = 1, IGR(8), IGR(9), RGR(1), RGR(3), RGR(5),
-// RGR(6) and RGR(7) = -1.0E32, every other slot 0.
-inline Igr hand_built_igr(int nx, int ny) {
-    Igr g;
-    g(6) = 1;
-    g(8) = nx;
-    g(9) = ny;
-    return g;
-}
-inline Rgr hand_built_rgr(float x0, float y0, float dx, float dy) {
-    Rgr r;
-    r(1) = x0;
-    r(3) = y0;
-    r(5) = dx;
-    r(6) = dy;
-    r(7) = -1.0E32f;
-    return r;
 }
 
 inline std::vector<float> read_floats(const std::string& path, std::size_t offset, std::size_t n) {
