@@ -253,7 +253,7 @@ void pollin(int N, std::span<const double> POLY, Real TOL, Real X1, Real Y1, Rea
             Real x{}, y{};
         };
         // A crossing computed a few units of rounding beyond the segment's
-        // box or the edge's extent (as at a corner that lies on the segment)
+        // box or the edge's end (as at a corner that lies on the segment)
         // still counts: an exact test would lose it in one precision and keep
         // it in the other.
         const double scale = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + L;
@@ -267,8 +267,11 @@ void pollin(int N, std::span<const double> POLY, Real TOL, Real X1, Real Y1, Rea
             const Real yr = static_cast<Real>((As * C - A * Cs) / det);
             const double xi = xr, yi = yr;
             if (xi < sxmin - slack || xi > sxmax + slack || yi < symin - slack || yi > symax + slack) continue;
-            const double along = t.near_horizontal(k) ? xi : yi;
-            if (along < t.LO(k) - slack || along > t.HI(k) + slack) continue;
+            // The extent is along one axis; a step of 'slack' along the
+            // edge moves it by slack |A| in y, or slack |B| in x.
+            const bool nh = t.near_horizontal(k);
+            const double along = nh ? xi : yi, reach = slack * std::fabs(nh ? B : A);
+            if (along < t.LO(k) - reach || along > t.HI(k) + reach) continue;
             cr[k] = {true, xr, yr};
         }
 

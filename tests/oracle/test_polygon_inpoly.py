@@ -5,7 +5,9 @@ terrain-like profiles closed underneath, whose gentle slopes make edges that
 count as near-horizontal under a tolerance of 0.01) are tested at random
 points that lie farther than a margin from every edge, where the answer does
 not depend on how the boundary is treated. The same polygons mask grid files
-through GRDMSK, compared with a NumPy mask of the node coordinates.
+through GRDMSK, compared with a NumPy mask of the node coordinates, and cut
+random segments through POLLIN, compared with the stretches between the
+segment's crossings with the edges whose midpoints matplotlib finds inside.
 """
 import os
 import struct
@@ -60,6 +62,36 @@ def inside_oracle(x, y, px, py):
     return Path(np.column_stack([x, y])).contains_points(np.column_stack([px, py]))
 
 
+def expected_pieces(x, y, p1, p2):
+    """Inside stretches of the segment p1-p2 as (t0, t1) along it, with the
+    smallest angle between the segment and an edge it crosses and the
+    shortest stretch between two cut points."""
+    ax, ay = x, y
+    bx, by = np.roll(x, -1), np.roll(y, -1)
+    d = np.array(p2) - np.array(p1)
+    ex, ey = bx - ax, by - ay
+    den = d[0] * ey - d[1] * ex
+    ok = den != 0
+    rx, ry = ax - p1[0], ay - p1[1]
+    with np.errstate(all="ignore"):
+        t = (rx * ey - ry * ex) / den
+        u = (rx * d[1] - ry * d[0]) / den
+    hit = ok & (t >= 0) & (t <= 1) & (u >= 0) & (u <= 1)
+    ts = np.sort(np.concatenate([[0.0, 1.0], t[hit]]))
+    sines = np.abs(den[hit]) / (np.hypot(*d) * np.hypot(ex[hit], ey[hit]))
+    mids = 0.5 * (ts[:-1] + ts[1:])
+    inside = inside_oracle(x, y, p1[0] + mids * d[0], p1[1] + mids * d[1])
+    pieces = []
+    for a, b, ins in zip(ts[:-1], ts[1:], inside):
+        if not ins:
+            continue
+        if pieces and pieces[-1][1] == a:
+            pieces[-1] = (pieces[-1][0], b)
+        else:
+            pieces.append((a, b))
+    return pieces, (sines.min() if len(sines) else 1.0), np.diff(ts).min() * np.hypot(*d)
+
+
 def main():
     args = parse_args()
     rowtool = tool(args.build, "rowtool")
@@ -103,6 +135,44 @@ def main():
                     bad = int(np.sum(got != exp))
                     chk.check(bad == 0, f"{name} ({prec}{', outside' if outside else ''}): {bad} of {len(px)} points differ")
                     chk.check(not on.any(), f"{name} ({prec}): a point away from the edges found on an edge")
+
+        # POLLIN on segments between random points away from the edges, not
+        # nearly parallel to an edge they cross (TOL is also the parallel
+        # test) and without cut points closer than the merging distance.
+        sfile = os.path.join(tmp, "seg.txt")
+        for name, x, y, tol in polys:
+            write_pairs(pfile, x, y)
+            xmin, xmax, ymin, ymax = x.min(), x.max(), y.min(), y.max()
+            wx, wy = xmax - xmin, ymax - ymin
+            margin = max(5 * tol, 1e-4 * max(wx, wy))
+            segs, want = [], []
+            while len(segs) < 150:
+                e = rng.uniform([xmin - 0.2 * wx, ymin - 0.2 * wy], [xmax + 0.2 * wx, ymax + 0.2 * wy], (2, 2))
+                e = e.astype(F).astype(float)
+                if np.any(seg_distance(e[:, 0], e[:, 1], x, y) <= margin):
+                    continue
+                pieces, sine, shortest = expected_pieces(x, y, tuple(e[0]), tuple(e[1]))
+                if sine <= max(3 * tol, 1e-4) or shortest <= margin:
+                    continue
+                segs.append(e)
+                want.append(pieces)
+            with open(sfile, "w") as f:
+                for e in segs:
+                    f.write(f"{e[0, 0]!r} {e[0, 1]!r} {e[1, 0]!r} {e[1, 1]!r}\n")
+            for prec in ("single", "double"):
+                lines = run([rowtool, "pollin", pfile, sfile, repr(tol), prec]).stdout.splitlines()[1:]
+                bad = 0
+                for e, pieces, line in zip(segs, want, lines):
+                    v = [float(s) for s in line.split()]
+                    nout, pts = int(v[0]), np.array(v[1:]).reshape(-1, 2)
+                    exp = np.array([e[0] + t * (e[1] - e[0]) for pc in pieces for t in pc]).reshape(-1, 2)
+                    scale = 1e-3 if prec == "single" else 1e-8
+                    if nout != len(exp) or (nout and np.max(np.abs(pts - exp)) > scale * max(wx, wy)):
+                        bad += 1
+                        if os.environ.get("POLLIN_DEBUG"):
+                            print(name, prec, e.tolist(), nout, pts.tolist(), exp.tolist())
+                chk.check(len(lines) == len(segs) and bad == 0,
+                          f"POLLIN on {name} ({prec}): {bad} of {len(segs)} segments differ")
 
         # GRDMSK on grids of nodes at x0 + i dx, y0 + k dy.
         gfile = os.path.join(tmp, "g.grd")

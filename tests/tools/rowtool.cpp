@@ -8,8 +8,11 @@
 //   rowtool bytrdl  FILE FORMAT BANDS START ELEMENT NCOLS NROWS IX IY IZ
 //   rowtool inpoly  POLYFILE POINTSFILE TOL single|double [outside]
 //   rowtool grdmsk  GRID NX NY SENSE X0 Y0 DX DY IFLAG POLYFILE TOL
+//   rowtool pollin  POLYFILE SEGFILE TOL single|double
 //
-// A POLYFILE or POINTSFILE holds one "x y" pair per line. The grdmsk record
+// A POLYFILE or POINTSFILE holds one "x y" pair per line, a SEGFILE one
+// segment "x1 y1 x2 y2" per line; pollin prints per segment NOUT and the
+// points. The grdmsk record
 // holds only the slots GRDMSK reads, as a program builds it by hand; the
 // grid file needs a full header (counts and scan sense).
 #include <cstdio>
@@ -27,7 +30,7 @@
 namespace {
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: rowtool hist|cumhist|stat|bytrdl|inpoly|grdmsk ...\n");
+    std::fprintf(stderr, "usage: rowtool hist|cumhist|stat|bytrdl|inpoly|grdmsk|pollin ...\n");
     std::exit(2);
 }
 
@@ -160,6 +163,43 @@ int points(int argc, char** argv) {
     return 0;
 }
 
+int pieces(int argc, char** argv) {
+    if (argc != 6) usage();
+    std::vector<double> cx, cy;
+    read_pairs(argv[2], cx, cy);
+    std::vector<double> sx, sy;
+    read_pairs(argv[3], sx, sy);  // the two ends of a segment: two pairs
+    const double tol = to_real(argv[4]);
+    const bool single = std::string(argv[5]) == "single";
+    int n = static_cast<int>(cx.size());
+    std::vector<double> tab(polytab_size(n));
+    if (single) {
+        const std::vector<float> fx(cx.begin(), cx.end()), fy(cy.begin(), cy.end());
+        CNVPOL(n, tab, fx, fy, static_cast<float>(tol));
+    } else {
+        CNVPOL8(n, tab, cx, cy, tol);
+    }
+    std::printf("N %d\n", n);
+    const std::size_t room = static_cast<std::size_t>(std::abs(n)) + 2;
+    for (std::size_t i = 0; i + 1 < sx.size(); i += 2) {
+        int nout = 0;
+        std::vector<double> xo(room), yo(room);
+        if (single) {
+            std::vector<float> fxo(room), fyo(room);
+            POLLIN(n, tab, static_cast<float>(tol), static_cast<float>(sx[i]), static_cast<float>(sy[i]),
+                   static_cast<float>(sx[i + 1]), static_cast<float>(sy[i + 1]), nout, fxo, fyo);
+            for (std::size_t k = 0; k < room; ++k) xo[k] = fxo[k], yo[k] = fyo[k];
+        } else {
+            POLLIN8(n, tab, tol, sx[i], sy[i], sx[i + 1], sy[i + 1], nout, xo, yo);
+        }
+        std::printf("%d", nout);
+        for (int k = 0; k < nout; ++k)
+            std::printf(" %.17g %.17g", xo[static_cast<std::size_t>(k)], yo[static_cast<std::size_t>(k)]);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 int mask(int argc, char** argv) {
     if (argc != 13) usage();
     // The record a program builds by hand for a grid it has just written:
@@ -198,5 +238,6 @@ int main(int argc, char** argv) {
     if (cmd == "bytrdl") return bytes(argc, argv);
     if (cmd == "inpoly") return points(argc, argv);
     if (cmd == "grdmsk") return mask(argc, argv);
+    if (cmd == "pollin") return pieces(argc, argv);
     usage();
 }
