@@ -38,7 +38,7 @@ inline constexpr logical32 kTrue = -1;
 inline constexpr logical32 kFalse = 0;
 
 // Number of doubles a table for N corners needs.
-inline std::size_t polytab_size(int N) { return 5 * (static_cast<std::size_t>(std::abs(N)) + 1); }
+inline std::size_t polytab_size(int N) { return 5 * (static_cast<std::size_t>(std::llabs(N)) + 1); }
 
 logical32 LOGTST(std::int32_t I);
 

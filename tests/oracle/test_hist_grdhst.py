@@ -192,6 +192,13 @@ def main():
             z[r < 0.33] = F(100.0)
             z[r > 0.992] = rng.uniform(-8000.0, -2000.0, (r > 0.992).sum()).astype(F)
             return z
+        if kind == "spike-persistent":
+            # Half the values 0, the rest 4096 u^20: every pass finds the pile
+            # and a long thin tail, so the spike rule fires ten times and three
+            # counted refinements follow (14 passes, the most there can be).
+            u = (np.arange(ny * nx - ny * nx // 2) + 0.5) / (ny * nx - ny * nx // 2)
+            v = np.concatenate([np.zeros(ny * nx // 2), 4096.0 * u ** 20])
+            return v.astype(F).reshape(ny, nx)
         if kind == "nulls":
             z = rng.lognormal(2.0, 1.0, (ny, nx)).astype(F)
             r = rng.random((ny, nx))
@@ -207,6 +214,7 @@ def main():
         ("normal with outliers", "normal-outliers", 300, 400, 1.0, None),
         ("pile of zeros at the low end", "spike-low", 300, 300, 1.0, None),
         ("pile at the high end", "spike-high", 250, 260, 1.0, None),
+        ("pile and a thin tail, 14 passes", "spike-persistent", 100, 100, 1.0, None),
         ("nulls and NaN, 1027 columns", "nulls", 40, 1027, 1.0, None),
         ("caller's range", "normal-outliers", 200, 150, 1.0, (30.0, 60.0)),
         ("clip of 5 %", "normal-outliers", 200, 200, 5.0, None),
