@@ -47,7 +47,7 @@ def main():
                                "-Ggmt.nc"], d)
             g = np.fromfile(os.path.join(d, "minc.grd"), dtype="<f4", offset=512).reshape(n, n)
             s = np.frombuffer(subprocess.run(["gmt", "grd2xyz", os.path.join(d, "gmt.nc"), "-ZBLf"],
-                                             check=True, capture_output=True).stdout, dtype="<f4").reshape(n, n)
+                                             check=True, capture_output=True, cwd=d).stdout, dtype="<f4").reshape(n, n)
             diff = np.abs(g.astype(np.float64) - s)
             inner = diff[10:-10, 10:-10]
             zr = float(z.max() - z.min())

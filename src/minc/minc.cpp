@@ -23,13 +23,25 @@ std::size_t uz(long long v) { return static_cast<std::size_t>(v); }
 constexpr int NSAVE = MincContext::NSAVE;
 
 // Takes a numbered work-file name "prefix + base + nnnn.tmp" by exclusive
-// create and keeps the open file.
+// create and keeps the open file. When all 257 numbered names are taken, the
+// file is made under the unnumbered name "prefix + base" (also exclusively,
+// so that no other run shares it) and -1 is returned: the run goes on, and
+// the caller lets the -1 take effect where the run's status is next tested.
+// minc_status::IO_FAIL when no file could be made at all.
 int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base) {
     std::string name = prefix + base;
     int n = 0, ierr = 0;
     SCRNAME(name, n, ierr, &wf.file);
-    if (ierr == 0) wf.name = name;
-    return ierr;
+    if (ierr == 0) {
+        wf.name = name;
+        return 0;
+    }
+    if (ierr != -1) return ierr;
+    const std::string bare = prefix + base;
+    wf.file = plat::ByteFile::create_exclusive(bare);
+    if (!wf.file.is_open()) return minc_status::IO_FAIL;
+    wf.name = bare;
+    return -1;
 }
 
 bool write_zero_words(plat::ByteFile& f, long long nwords) {
@@ -130,14 +142,9 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         prefix.clear();
         base.clear();
     }
-    // A failing run leaves no grid of the output name behind.
-    struct StaleGrid {
-        const std::string& name;
-        int& status;
-        ~StaleGrid() {
-            if (status < 0 && !name.empty()) plat::delete_file(name);
-        }
-    } stale{grdout, IERR};
+    // The grid is written only in step 22: a run that ends earlier leaves a
+    // file of the output name as it was, and the grid writer removes its own
+    // output when it fails part way.
 
     // 6. Reset.
     io.IDFLAG = 0;
@@ -258,8 +265,15 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     }
     if (part_status == 0 && static_cast<long long>(g.NSEC) * g.NTIER > NSAVE) part_status = -2;
 
-    // 12. Row spool.
-    if ((IERR = take_work_file(io.IGRID, prefix, "~mincgr")) != 0) return;
+    // 12. Row spool. A -1 from the naming of the row spool, the mask or the
+    // data-block file ends the run at the sort's status test (step 17).
+    int naming = 0;
+    auto take = [&](MincWorkFile& wf, const char* wbase) {
+        const int r = take_work_file(wf, prefix, wbase);
+        if (r == -1) naming = -1;
+        return r == minc_status::IO_FAIL ? r : 0;
+    };
+    if ((IERR = take(io.IGRID, "~mincgr")) != 0) return;
 
     // 13. Mask file: header, then zeros for every node.
     if (q.IHWIND > 0) {
@@ -269,7 +283,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         const float xo2 = nl.XO - static_cast<float>(q.IHWIND) * nl.DEL;
         const float yo2 = nl.YO - static_cast<float>(q.IHWIND) * nl.DEL;
         C.IORECL.IMLEN = std::max(q.MXCQ + 1, 30);
-        if ((IERR = take_work_file(io.IMASK, prefix, "~mincms")) != 0) return;
+        if ((IERR = take(io.IMASK, "~mincms")) != 0) return;
         if (part_status != 0) {
             minc_log_value(C, " total columns ", static_cast<float>(q.MXCQ), 12, 0);
             minc_log_value(C, " total rows ", static_cast<float>(q.MXRQ), 12, 0);
@@ -310,12 +324,13 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     // 16. Data-block file; node 1 of the padded grid.
     const float xo2 = nl.XO - 2.0f * nl.DEL;
     const float yo2 = nl.YO - 2.0f * nl.DEL;
-    if ((IERR = take_work_file(io.LURAND, prefix, "~mincir")) != 0) return;
+    if ((IERR = take(io.LURAND, "~mincir")) != 0) return;
     C.IORECL.IRLEN = npb3 + 2;
 
     // 17. Sort the points into the blocks.
     std::vector<float> za(256);
     float dmin = 0.0f, dmax = 0.0f;
+    IERR = naming;  // the sort leaves it unless no point falls inside (-1002)
     if (array_mode) {
         SEQARR(C, NPTS, DATA, io.LURAND.fd(), nl.DEL, xo2, yo2, npb3, za, MAXCHN, IGLOG, dmin, dmax, IERR);
     } else {
@@ -332,14 +347,18 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         SEQDAT(C, io.IDATA.fd(), io.LURAND.fd(), nl.DEL, xo2, yo2, npb3, za, MAXCHN, IGLOG, dmin, dmax, IERR);
         io.IDATA.close();
     }
-    if (!earlier && (IERR == 0 || IERR == -1002)) {
+    if (!earlier && (IERR == 0 || IERR == -1 || IERR == -1002)) {
         minc_log_value(C, " data minimum ", dmin, 12, 4);
         minc_log_value(C, " data maximum ", dmax, 12, 4);
     }
     if (IERR < 0) return;
 
-    // 18. Block-solution file, preallocated.
-    if ((IERR = take_work_file(io.ISUBG, prefix, "~mincsb")) != 0) return;
+    // 18. Block-solution file, preallocated. A -1 from its naming does not
+    // end the run: the regional grid starts from status 0.
+    if (take_work_file(io.ISUBG, prefix, "~mincsb") == minc_status::IO_FAIL) {
+        IERR = minc_status::IO_FAIL;
+        return;
+    }
     C.IORECL.ISLEN = g.NC * g.NR;
     if (!write_zero_words(io.ISUBG.file,
                           static_cast<long long>(C.IORECL.ISLEN) * g.NSEC * (q.IHWIND != 0 ? 2 : 1))) {
@@ -377,7 +396,14 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         RADCLP(C, io.IMASK.fd(), ncq, nrq, q.IWIND, maxbuf_out, mout, lrind, udind, mbuf2, nl.XO, nl.YO, nl.DEL,
                IERR);
         if (IERR < 0) return;
-        if ((IERR = take_work_file(io.ITEMP, prefix, "~minctm")) != 0) return;
+        // A -1 from the naming of the masked spool is returned after the
+        // grid has been written.
+        const int r = take_work_file(io.ITEMP, prefix, "~minctm");
+        if (r == minc_status::IO_FAIL) {
+            IERR = r;
+            return;
+        }
+        if (r == -1) status = -1;
         if (plat::seek_handle(io.IGRID.fd(), 0, plat::Whence::Start) != 0) {
             IERR = minc_status::IO_FAIL;
             return;

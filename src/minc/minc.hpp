@@ -9,7 +9,10 @@
 //
 // Status (IERR on return): 0 the grid was written; 1 a mask row could not be
 // read during the blanking (the grid is still written); -1 all 257 numbered
-// names of a work file exist; -2 more than 3,600 blocks; -999 a requested grid
+// names of a work file exist (the file is then made under its unnumbered
+// name: for the row spool, mask and data-block file the run ends after the
+// sort; for the block-solution file the run goes on and ends with 0; for the
+// masked spool the grid is written and -1 returned); -2 more than 3,600 blocks; -999 a requested grid
 // of at most 5 columns or rows that needs several blocks; -1000 no usable
 // point range or an unusable point-file name; -1001 no partition fits the
 // work area; -1002 no point inside the padded grid; -1003/-1004 a damaged
@@ -19,7 +22,8 @@
 // and the grid that cannot be written); minc_status::BAD_ARGS non-positive
 // spacings or counts, MAXCHN outside 1..256 or IZCHANI outside 1..MAXCHN;
 // minc_status::NOT_YET_ROTATION a rotation of 2 degrees or more.
-// On a negative status no grid file of the output name is left behind.
+// The grid is written only at the end: a run that ends early leaves a file of
+// the output name as it was, and a grid whose writing fails is removed.
 #pragma once
 
 #include <span>

@@ -1,5 +1,6 @@
 #include "minc/points.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -48,6 +49,7 @@ public:
     bool start() {
         idx_ = 0;
         have_ = 0;
+        failed_ = false;
         if (fd_ < 0) return true;
         return plat::seek_handle(fd_, 0, plat::Whence::Start) == 0;
     }
@@ -55,27 +57,14 @@ public:
     // 1: a point; 0: end of the input; <0: read error.
     int next(float& x, float& y, float& z) {
         const std::size_t rw = static_cast<std::size_t>(nz_) + 2;
+        const float* r = nullptr;
         if (fd_ < 0) {
             if (idx_ >= static_cast<std::size_t>(npts_)) return 0;
-            const float* r = data_.data() + idx_ * rw;
-            ++idx_;
-            x = r[0];
-            y = r[1];
-            z = r[1 + ichan_];
-            return 1;
+            r = data_.data() + idx_ * rw;
+        } else {
+            if (idx_ >= have_ && !refill(rw)) return have_ == 0 && !failed_ ? 0 : -1;
+            r = buf_.data() + idx_ * rw;
         }
-        if (idx_ >= have_) {
-            constexpr std::size_t chunk_words = 1u << 18;
-            const std::size_t nrec = std::max<std::size_t>(1, chunk_words / rw);
-            buf_.resize(nrec * rw);
-            const std::int64_t got = plat::read_handle(fd_, buf_.data(), buf_.size() * 4);
-            if (got < 0) return -1;
-            // Whole records only: a record cut short at the end is dropped.
-            have_ = static_cast<std::size_t>(got) / (rw * 4);
-            idx_ = 0;
-            if (have_ == 0) return 0;
-        }
-        const float* r = buf_.data() + idx_ * rw;
         ++idx_;
         x = r[0];
         y = r[1];
@@ -84,6 +73,24 @@ public:
     }
 
 private:
+    // Reads the next chunk of whole records of rw words; false at the end of
+    // the file (have_ 0) or on a read error (failed_).
+    bool refill(std::size_t rw) {
+        constexpr std::size_t chunk_words = 1u << 18;
+        const std::size_t nrec = std::max<std::size_t>(1, chunk_words / rw);
+        buf_.resize(nrec * rw);
+        const std::int64_t got = plat::read_handle(fd_, buf_.data(), buf_.size() * 4);
+        idx_ = 0;
+        if (got < 0) {
+            have_ = 0;
+            failed_ = true;
+            return false;
+        }
+        // Whole records only: a record cut short at the end is dropped.
+        have_ = static_cast<std::size_t>(got) / (rw * 4);
+        return have_ > 0;
+    }
+
     int fd_;
     int nz_;
     int ichan_;
@@ -91,6 +98,7 @@ private:
     int npts_ = 0;
     std::vector<float> buf_;
     std::size_t idx_ = 0, have_ = 0;
+    bool failed_ = false;
 };
 
 bool shape_ok(const MincContext& C, int NZ) {

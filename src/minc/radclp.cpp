@@ -74,10 +74,23 @@ void RADCLP(MincContext& C, int IMASK, int /*NCOL*/, int /*NROW*/, int IWIND, in
     const int h = std::max(ihw / 2, 1);
     int st = 0;
 
+    // A data node's reach on one extent (L, R, B or T) at index k and, when
+    // spreading, at its neighbours k-1 and k+1 where they are processed: the
+    // whole way to the edge when the node lies within H of it, otherwise
+    // outward to v (lower for L and B, higher for R and T).
+    auto reach = [](auto ext, int k, bool prev, bool next, bool to_edge, int edge, int v, bool lower) {
+        for (const int m : {k, k - 1, k + 1}) {
+            if ((m == k - 1 && !prev) || (m == k + 1 && !next)) continue;
+            std::int32_t& e = ext(m);
+            e = to_edge ? edge : lower ? std::min(e, v) : std::max(e, v);
+        }
+    };
+
     // 1. Extents of the data nodes. Every data node extends the extents it
     // reaches: testing the node against an extent that its neighbour has
     // already widened would skip every second node of a run and lose the
-    // fringe on one side of data of odd width.
+    // fringe on one side of data of even width (the edition without
+    // spreading: the last node of a run of even length).
     for (int i = i0; i <= i1; ++i) {
         ROWMSK(C, nc, MOUT, i, IMASK, st);
         if (st != 0) {
@@ -88,46 +101,10 @@ void RADCLP(MincContext& C, int IMASK, int /*NCOL*/, int /*NROW*/, int IWIND, in
         for (int j = j0; j <= j1; ++j) {
             if (MOUT[uz(j - 1)] != 1) continue;
             const bool left = spread && j > j0, right = spread && j < j1;
-            if (j - ihw < h) {
-                L(i) = 1;
-                if (below) L(i - 1) = 1;
-                if (above) L(i + 1) = 1;
-            } else {
-                const int v = std::max(j - 1, 1);
-                L(i) = std::min(L(i), v);
-                if (below) L(i - 1) = std::min(L(i - 1), v);
-                if (above) L(i + 1) = std::min(L(i + 1), v);
-            }
-            if (nc - ihw - j + 1 < h) {
-                R(i) = nc;
-                if (below) R(i - 1) = nc;
-                if (above) R(i + 1) = nc;
-            } else {
-                const int v = std::min(j + 1, nc);
-                R(i) = std::max(R(i), v);
-                if (below) R(i - 1) = std::max(R(i - 1), v);
-                if (above) R(i + 1) = std::max(R(i + 1), v);
-            }
-            if (i - ihw < h) {
-                B(j) = 1;
-                if (left) B(j - 1) = 1;
-                if (right) B(j + 1) = 1;
-            } else {
-                const int v = std::max(i - 1, 1);
-                B(j) = std::min(B(j), v);
-                if (left) B(j - 1) = std::min(B(j - 1), v);
-                if (right) B(j + 1) = std::min(B(j + 1), v);
-            }
-            if (nr - ihw - i + 1 < h) {
-                T(j) = nr;
-                if (left) T(j - 1) = nr;
-                if (right) T(j + 1) = nr;
-            } else {
-                const int v = std::min(i + 1, nr);
-                T(j) = std::max(T(j), v);
-                if (left) T(j - 1) = std::max(T(j - 1), v);
-                if (right) T(j + 1) = std::max(T(j + 1), v);
-            }
+            reach(L, i, below, above, j - ihw < h, 1, std::max(j - 1, 1), true);
+            reach(R, i, below, above, nc - ihw - j + 1 < h, nc, std::min(j + 1, nc), false);
+            reach(B, j, left, right, i - ihw < h, 1, std::max(i - 1, 1), true);
+            reach(T, j, left, right, nr - ihw - i + 1 < h, nr, std::min(i + 1, nr), false);
         }
     }
 

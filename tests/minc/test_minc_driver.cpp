@@ -218,9 +218,14 @@ TEST(Driver, RadiusOfPoint4CellDoesNotBlankButHalfACellDoes) {
 TEST(Driver, NoPointInsideGivesMinus1002AndLeavesNothingBehind) {
     Sparse s;
     write_points(s.pts, {1000, 1000, 1, 1, -50, 210, 1, 2});
-    testutil::write_file(s.out, "a stale grid of the same name");
     EXPECT_EQ(s.run(10.0f), -1002);
     EXPECT_FALSE(plat::file_exists(s.out));
+    EXPECT_TRUE(work_files(s.dir.path()).empty());
+    // A file of the output name that was there before stays as it was: the
+    // grid is written only at the end of a run.
+    testutil::write_file(s.out, "an older file of the same name");
+    EXPECT_EQ(s.run(10.0f), -1002);
+    EXPECT_EQ(testutil::read_file(s.out), "an older file of the same name");
     EXPECT_TRUE(work_files(s.dir.path()).empty());
     // The log keeps the lines written up to the sort.
     const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
@@ -228,19 +233,51 @@ TEST(Driver, NoPointInsideGivesMinus1002AndLeavesNothingBehind) {
     EXPECT_EQ(log.find(" tier  sect"), std::string::npos);
 }
 
-TEST(Driver, AllNumberedWorkFileNamesTakenGivesMinus1) {
+// All 257 numbered names of one work file taken: the file is made under its
+// unnumbered name and the -1 takes effect where the run tests its status.
+struct NamesTaken {
+    const char* base;
+    float radius;      // world units; 9 blanks by radius, so the masked spool is made
+    int want;          // status returned
+    bool grid;         // the grid is written
+};
+
+class AllNumberedNamesTaken : public ::testing::TestWithParam<NamesTaken> {};
+
+TEST_P(AllNumberedNamesTaken, StatusGridAndCleanup) {
+    const auto& c = GetParam();
     Sparse s;
     for (int k = 0; k <= 256; ++k) {
         char num[32];
-        std::snprintf(num, sizeof num, "~mincgr%04d.tmp", k);
+        std::snprintf(num, sizeof num, "%s%04d.tmp", c.base, k);
         testutil::write_file(s.dir.file(num), "");
     }
-    testutil::write_file(s.out, "stale");
-    EXPECT_EQ(s.run(0.0f), -1);
-    EXPECT_FALSE(plat::file_exists(s.out));
-    // Only the files that were there before.
+    testutil::write_file(s.out, "an older file");
+    EXPECT_EQ(s.run(c.radius), c.want);
+    if (c.grid) {
+        EXPECT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
+    } else {
+        EXPECT_EQ(testutil::read_file(s.out), "an older file");
+    }
+    // Only the files that were there before; the unnumbered one is gone.
     EXPECT_EQ(work_files(s.dir.path()).size(), 257u);
+    EXPECT_FALSE(plat::file_exists(s.dir.file(c.base)));
+    const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
+    if (c.want == -1 && !c.grid) {
+        // The run ends at the sort: its data range is logged, no block is.
+        EXPECT_NE(log.find(" data maximum "), std::string::npos);
+        EXPECT_EQ(log.find(" tier  sect"), std::string::npos);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, AllNumberedNamesTaken,
+    ::testing::Values(NamesTaken{"~mincgr", 0.0f, -1, false},   // row spool: ends at the sort
+                      NamesTaken{"~mincms", 9.0f, -1, false},   // mask file: likewise
+                      NamesTaken{"~mincir", 0.0f, -1, false},   // data-block file: likewise
+                      NamesTaken{"~mincsb", 0.0f, 0, true},     // block solutions: cleared by the regional grid
+                      NamesTaken{"~minctm", 9.0f, -1, true}),   // masked spool: returned after the grid is written
+    [](const auto& info) { return std::string(info.param.base).substr(1); });
 
 TEST(Driver, ArrayModeWithTooSmallArraysIsRefused) {
     TempDir dir;
@@ -321,8 +358,11 @@ TEST(Driver, PointFileNamesAndRotation) {
     // Below 2 degrees the grid is not rotated; 2 degrees and more are not built yet.
     EXPECT_EQ(s.run(0.0f, 0, 1.9f), 0);
     EXPECT_EQ(s.run(0.0f, 0, 270.0f), 0);
+    // The refused run leaves the grid of the run before as it was.
+    const std::string before = testutil::read_file(s.out);
+    ASSERT_EQ(before.size(), 512u + 60u * 50u * 4u);
     EXPECT_EQ(s.run(0.0f, 0, 2.0f), minc_status::NOT_YET_ROTATION);
-    EXPECT_FALSE(plat::file_exists(s.out));
+    EXPECT_EQ(testutil::read_file(s.out), before);
     EXPECT_TRUE(work_files(s.dir.path()).empty());
 }
 

@@ -233,6 +233,54 @@ TEST(Range, RotatedRangeOfUsablePoints) {
     EXPECT_EQ(ymax, 10.0f);
 }
 
+// A point whose x, y or value is not finite is skipped alike by the range
+// pass and by the sort: it widens neither the point range nor the data range
+// and is stored in no block.
+TEST(NonFinite, RangePassAndSortSkipTheSamePoints) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row {
+        const char* what;
+        float x, y, z;
+    } rows[] = {
+        {"x NaN", nan, 5, 50.0f},    {"y NaN", 5, nan, 60.0f},   {"value NaN", 5, 5, nan},
+        {"x +inf", inf, 5, 70.0f},   {"y -inf", 5, -inf, 80.0f}, {"value +inf", 5, 5, inf},
+        {"value -inf", 5, 5, -inf},
+    };
+    for (const auto& r : rows) {
+        MincContext C;
+        two_by_two(C);
+        // Two usable points around the bad one, whose ranges are known.
+        const std::vector<float> data = {4, 6, 0, 1.5f, r.x, r.y, 0, r.z, 12, 3, 0, 2.5f};
+        float xmin, xmax, ymin, ymax;
+        int ierr = 0;
+        RNGARR(C, 3, data, 2, 0, xmin, xmax, ymin, ymax, ierr);
+        EXPECT_EQ(ierr, 0) << r.what;
+        EXPECT_EQ(xmin, 4.0f) << r.what;
+        EXPECT_EQ(xmax, 12.0f) << r.what;
+        EXPECT_EQ(ymin, 3.0f) << r.what;
+        EXPECT_EQ(ymax, 6.0f) << r.what;
+
+        TempDir dir;
+        plat::ByteFile blk = plat::ByteFile::create(dir.file("blocks"));
+        const int npb3 = 30;
+        C.IORECL.IRLEN = npb3 + 2;
+        std::vector<float> za(1);
+        float dmin = 0, dmax = 0;
+        SEQARR(C, 3, data, blk.fd(), 1.0f, 0.0f, 0.0f, npb3, za, 2, 0, dmin, dmax, ierr);
+        EXPECT_EQ(ierr, 0) << r.what;
+        EXPECT_EQ(dmin, 1.5f) << r.what;
+        EXPECT_EQ(dmax, 2.5f) << r.what;
+        const std::string bytes = testutil::read_file(dir.file("blocks"));
+        // Padded node 1 at (0, 0): gx = x + 1. Both points lie in block 1,
+        // the second also in block 2 (gx 13 within block 2's first columns).
+        EXPECT_EQ(read_rec(bytes, npb3 + 2, 1).xyz, (std::vector<float>{5, 7, 1.5f, 13, 4, 2.5f})) << r.what;
+        EXPECT_EQ(read_rec(bytes, npb3 + 2, 2).xyz, (std::vector<float>{13, 4, 2.5f})) << r.what;
+        EXPECT_TRUE(read_rec(bytes, npb3 + 2, 3).xyz.empty()) << r.what;
+        EXPECT_TRUE(read_rec(bytes, npb3 + 2, 4).xyz.empty()) << r.what;
+    }
+}
+
 TEST(Range, EmptyFileGivesEmptyRange) {
     TempDir dir;
     MincContext C;

@@ -42,7 +42,7 @@ def main():
             gmt_nc = os.path.join(d, "gmt.nc")
             subprocess.run(["gmt", "surface", os.path.join(d, "pts.txt"), f"-R0/{nc - 1}/0/{nr - 1}", "-I1",
                             "-T0", f"-G{gmt_nc}"], check=True, capture_output=True, cwd=d)
-            zs = subprocess.run(["gmt", "grd2xyz", gmt_nc, "-ZBLf"], check=True, capture_output=True).stdout
+            zs = subprocess.run(["gmt", "grd2xyz", gmt_nc, "-ZBLf"], check=True, capture_output=True, cwd=d).stdout
             s = np.frombuffer(zs, dtype="<f4").reshape(nr, nc)
             rng_z = float(z.max() - z.min())
             m = 10

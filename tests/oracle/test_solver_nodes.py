@@ -28,8 +28,10 @@ def main():
             datfil = os.path.join(d, "nodes.dat")
             outfil = os.path.join(d, name + ".grd")
             pts.tofile(datfil)
+            # In the temporary folder: the earlier edition writes "minc.log"
+            # into the current directory.
             r = run([tool(args.build, "minctool"), outfil, "100", "50", "2", "3", str(nc), str(nr), "0", datfil,
-                     "1", "-99999", "1", "0", "1", "0", "0", edition])
+                     "1", "-99999", "1", "0", "1", "0", "0", edition], cwd=d)
             status = r.stdout.split()[0] if r.stdout.split() else "?"
             ck.check(status == "0", f"{name}: status {status}")
             if not os.path.exists(outfil):
