@@ -131,6 +131,20 @@ int bytes(int argc, char** argv) {
     return 0;
 }
 
+// The edge table of the corners by CNVPOL or CNVPOL8; prints the count.
+std::vector<double> edge_table(int& n, const std::vector<double>& cx, const std::vector<double>& cy, double tol,
+                               bool single) {
+    std::vector<double> tab(polytab_size(n));
+    if (single) {
+        const std::vector<float> fx(cx.begin(), cx.end()), fy(cy.begin(), cy.end());
+        CNVPOL(n, tab, fx, fy, static_cast<float>(tol));
+    } else {
+        CNVPOL8(n, tab, cx, cy, tol);
+    }
+    std::printf("N %d\n", n);
+    return tab;
+}
+
 int points(int argc, char** argv) {
     if (argc != 6 && argc != 7) usage();
     std::vector<double> cx, cy, px, py;
@@ -140,14 +154,7 @@ int points(int argc, char** argv) {
     const bool single = std::string(argv[5]) == "single";
     const int sign = argc == 7 ? -1 : 1;
     int n = sign * static_cast<int>(cx.size());
-    std::vector<double> tab(polytab_size(n));
-    if (single) {
-        const std::vector<float> fx(cx.begin(), cx.end()), fy(cy.begin(), cy.end());
-        CNVPOL(n, tab, fx, fy, static_cast<float>(tol));
-    } else {
-        CNVPOL8(n, tab, cx, cy, tol);
-    }
-    std::printf("N %d\n", n);
+    const std::vector<double> tab = edge_table(n, cx, cy, tol, single);
     for (std::size_t i = 0; i < px.size(); ++i) {
         logical32 in = 0, on = 0;
         if (single) {
@@ -172,14 +179,7 @@ int pieces(int argc, char** argv) {
     const double tol = to_real(argv[4]);
     const bool single = std::string(argv[5]) == "single";
     int n = static_cast<int>(cx.size());
-    std::vector<double> tab(polytab_size(n));
-    if (single) {
-        const std::vector<float> fx(cx.begin(), cx.end()), fy(cy.begin(), cy.end());
-        CNVPOL(n, tab, fx, fy, static_cast<float>(tol));
-    } else {
-        CNVPOL8(n, tab, cx, cy, tol);
-    }
-    std::printf("N %d\n", n);
+    const std::vector<double> tab = edge_table(n, cx, cy, tol, single);
     const std::size_t room = static_cast<std::size_t>(std::abs(n)) + 2;
     for (std::size_t i = 0; i + 1 < sx.size(); i += 2) {
         int nout = 0;
