@@ -173,21 +173,42 @@ def solve(nc, nr, con):
     return spl.spsolve(A.tocsc(), rhs)
 
 
+def sweep(get, put, eqs, nc, nr, w):
+    """One Gauss-Seidel over-relaxation sweep in storage order, in place
+    through get((i, j)) and put((i, j), value); returns the sweep's largest
+    interior change by the gridder's rule (below 1.0E8, a later node wins a
+    tie)."""
+    eps = 0.0
+    for j in range(1, nr + 1):
+        for i in range(1, nc + 1):
+            e = eqs[j - 1][i - 1]
+            if e is None:
+                continue
+            wts, r = e
+            zs = sum(v * get(p) for p, v in wts.items()) + r
+            old = get((i, j))
+            put((i, j), old + w * (zs - old))
+            ch = get((i, j)) - old
+            if 3 <= i <= nc - 2 and 3 <= j <= nr - 2 and abs(ch) < 1e8 and abs(ch) >= abs(eps):
+                eps = ch
+    return eps
+
+
+def equations(nc, nr, con):
+    return [[equation(i, j, nc, nr, con) for i in range(1, nc + 1)] for j in range(1, nr + 1)]
+
+
 def sor_sweeps(nc, nr, con, z, w, sweeps):
     """Gauss-Seidel over-relaxation in storage order with a fixed factor."""
     z = z.copy()
     idx = lambda p: (p[1] - 1) * nc + (p[0] - 1)
-    eqs = [[equation(i, j, nc, nr, con) for i in range(1, nc + 1)] for j in range(1, nr + 1)]
+    eqs = equations(nc, nr, con)
+
+    def put(p, v):
+        z[idx(p)] = v
+
     for _ in range(sweeps):
-        for j in range(1, nr + 1):
-            for i in range(1, nc + 1):
-                e = eqs[j - 1][i - 1]
-                if e is None:
-                    continue
-                wts, r = e
-                zs = sum(v * z[idx(p)] for p, v in wts.items()) + r
-                k = idx((i, j))
-                z[k] = z[k] + w * (zs - z[k])
+        sweep(lambda p: z[idx(p)], put, eqs, nc, nr, w)
     return z
 
 

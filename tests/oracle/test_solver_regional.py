@@ -11,7 +11,7 @@ The regional grid of REJONL (tests/tools/solvertool rejonl) must match it.
 import numpy as np
 
 from oracle_common import Checker, parse_args, run, tempdir, tool
-from test_curvmn import constraints, equation
+from test_curvmn import constraints, equations, sweep
 
 DVAL = -99999.0
 
@@ -87,24 +87,16 @@ def null_fill(Z):
 
 def relax(Z, con, nc, nr, nim, epsm, iconv=0):
     """Adaptive over-relaxation with the gridder's exits; returns the sweeps done."""
-    eqs = [[equation(i, j, nc, nr, con) for i in range(1, nc + 1)] for j in range(1, nr + 1)]
+    eqs = equations(nc, nr, con)
     ni, w, dn, epsold, lastdec = 0, 1.3, 1e20, 1e32, 10000
+
+    def put(p, v):
+        Z[p[1] - 1][p[0] - 1] = v
+
     while True:
         if ni >= nim:
             return ni
-        eps = 0.0
-        for j in range(1, nr + 1):
-            for i in range(1, nc + 1):
-                e = eqs[j - 1][i - 1]
-                if e is None:
-                    continue
-                wts, r = e
-                zs = sum(v * Z[q[1] - 1][q[0] - 1] for q, v in wts.items()) + r
-                old = Z[j - 1][i - 1]
-                Z[j - 1][i - 1] = old + w * (zs - old)
-                ch = Z[j - 1][i - 1] - old
-                if 3 <= i <= nc - 2 and 3 <= j <= nr - 2 and abs(ch) < 1e8 and abs(ch) >= abs(eps):
-                    eps = ch
+        eps = sweep(lambda p: Z[p[1] - 1][p[0] - 1], put, eqs, nc, nr, w)
         ni += 1
         if eps == 0.0:
             return ni
