@@ -31,15 +31,6 @@ std::string non_finite(double v, int w) {
     return right(s, w);
 }
 
-// Print with printf into a string of whatever length the value needs.
-std::string cprintf(const char* fmt, int prec, double v) {
-    const int n = std::snprintf(nullptr, 0, fmt, prec, v);
-    std::string s(static_cast<std::size_t>(n > 0 ? n : 0) + 1, '\0');
-    std::snprintf(s.data(), s.size(), fmt, prec, v);
-    s.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return s;
-}
-
 }  // namespace
 
 std::string fmt_I(long long v, int w) { return right(std::to_string(v), w); }
@@ -55,7 +46,7 @@ std::string fmt_F(double v, int w, int d, int k) {
     std::string digits;
     const int pos = d + k;
     if (pos >= 0) {
-        digits = cprintf("%.*f", pos, a);
+        digits = print_real("%.*f", pos, a);
         digits.erase(digits.find('.') == std::string::npos ? digits.size() : digits.find('.'), 1);
     } else {
         digits = round_to_power(a, -pos);
@@ -84,7 +75,7 @@ std::string fmt_E(double v, int w, int d, int k, int ed) {
     if (a == 0.0) {
         digits.assign(static_cast<std::size_t>(sig), '0');
     } else {
-        const std::string s = cprintf("%.*e", sig - 1, a);
+        const std::string s = print_real("%.*e", sig - 1, a);
         const std::size_t epos = s.find('e');
         for (std::size_t i = 0; i < epos; ++i)
             if (s[i] != '.') digits += s[i];

@@ -26,11 +26,8 @@ std::string general(double v, int sig, int fw, int tail, int exp_digits) {
     if (std::isinf(v)) return fmt_A(v < 0 ? "-Infinity" : "Infinity", w);
     const double a = std::fabs(v);
     if (a != 0.0) {
-        char probe[64];
-        std::snprintf(probe, sizeof probe, "%.*e", sig - 1, a);
-        const char* e = probe;
-        while (*e != 'e') ++e;
-        const int e10 = std::atoi(e + 1);
+        const std::string probe = print_real("%.*e", sig - 1, a);
+        const int e10 = std::atoi(probe.c_str() + probe.find('e') + 1);
         if (e10 >= -1 && e10 < sig)
             return fmt_F(v, fw, sig - 1 - e10) + std::string(static_cast<std::size_t>(tail), ' ');
     }

@@ -17,18 +17,21 @@ std::string without_blanks(std::string_view s) {
     return t;
 }
 
-std::string e_text(int prec, double a) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", prec, a);
-    return buf;
-}
-
 }  // namespace
+
+std::string print_real(const char* fmt, int prec, double v) {
+    const int n = std::snprintf(nullptr, 0, fmt, prec, v);
+    if (n <= 0) return {};
+    std::string s(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(s.data(), s.size(), fmt, prec, v);
+    s.resize(static_cast<std::size_t>(n));
+    return s;
+}
 
 std::string round_to_power(double a, int m) {
     if (a < 0) a = -a;
     if (a == 0.0) return "0";
-    const std::string probe = e_text(40, a);
+    const std::string probe = print_real("%.*e", 40, a);
     const int e10 = std::atoi(probe.c_str() + probe.find('e') + 1);
     const int sig = e10 + 1 - m;
     if (sig < 0) return "0";
@@ -37,7 +40,7 @@ std::string round_to_power(double a, int m) {
         const double half = std::strtod(("5e" + std::to_string(m - 1)).c_str(), nullptr);
         return a > half ? "1" : "0";
     }
-    const std::string s = e_text(sig - 1, a);
+    const std::string s = print_real("%.*e", sig - 1, a);
     const std::size_t epos = s.find('e');
     std::string digits;
     for (std::size_t i = 0; i < epos; ++i)

@@ -7,6 +7,10 @@
 
 namespace textio {
 
+// printf of one real with a run-time precision ("%.*e", "%.*f"), into a
+// string as long as the text needs.
+std::string print_real(const char* fmt, int prec, double v);
+
 // Decimal digits of |a| / 10**m rounded to an integer (ties to even on the
 // exact binary value), m >= 1.
 std::string round_to_power(double a, int m);

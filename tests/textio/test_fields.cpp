@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "textio/fields.hpp"
 
@@ -71,6 +72,24 @@ TEST(FieldF, Table) {
         {"huge_width_zero", 7.25, 0, 2, 0, "7.25"},
     };
     for (const auto& c : cases) EXPECT_EQ(fmt_F(c.v, c.w, c.d, c.k), c.expect) << c.name;
+}
+
+TEST(FieldF, NegativeScaleOnHugeValues) {
+    // A scale factor below the decimals rounds |v| / 10**m to an integer of
+    // some 300 digits; digits worked with Python's decimal module from the
+    // exact binary value, ties to even.
+    const std::string d1e300 =
+        "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704"
+        "443832883878176942523235360430575644792184786706982848387200926575803737830233794788090059368953234970799"
+        "945081119038967640880074652742780142494579258788820056842838115669472196386865459400540";
+    EXPECT_EQ(fmt_F(1.0e300, 0, 0, -3), d1e300 + ".");
+    EXPECT_EQ(fmt_F(-1.0e300, 0, 0, -3), "-" + d1e300 + ".");
+    const std::string dmax =
+        "1797693134862315708145274237317043567980705675258449965989174768031572607800285387605895586327668781715404"
+        "589535143824642343213268894641827684675467035375169860499105765512820762454900903893289440758685084551339"
+        "423045832369032229481658085593321233482747978262041447231687381771809192998812504040261841249";
+    EXPECT_EQ(fmt_F(1.7976931348623157e308, 0, 1, -6), dmax.substr(0, dmax.size() - 1) + "." + dmax.back());
+    EXPECT_EQ(fmt_F(1.0e300, 12, 0, -3), "************");
 }
 
 TEST(FieldF, NonFinite) {
