@@ -54,22 +54,25 @@ public:
         return plat::seek_handle(fd_, 0, plat::Whence::Start) == 0;
     }
 
-    // 1: a point; 0: end of the input; <0: read error.
+    // 1: a point; 0: end of the input; <0: read error. A point whose x, y or
+    // channel value is not finite is skipped here, for every pass alike.
     int next(float& x, float& y, float& z) {
         const std::size_t rw = static_cast<std::size_t>(nz_) + 2;
-        const float* r = nullptr;
-        if (fd_ < 0) {
-            if (idx_ >= static_cast<std::size_t>(npts_)) return 0;
-            r = data_.data() + idx_ * rw;
-        } else {
-            if (idx_ >= have_ && !refill(rw)) return have_ == 0 && !failed_ ? 0 : -1;
-            r = buf_.data() + idx_ * rw;
+        for (;;) {
+            const float* r = nullptr;
+            if (fd_ < 0) {
+                if (idx_ >= static_cast<std::size_t>(npts_)) return 0;
+                r = data_.data() + idx_ * rw;
+            } else {
+                if (idx_ >= have_ && !refill(rw)) return failed_ ? -1 : 0;
+                r = buf_.data() + idx_ * rw;
+            }
+            ++idx_;
+            x = r[0];
+            y = r[1];
+            z = r[1 + ichan_];
+            if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) return 1;
         }
-        ++idx_;
-        x = r[0];
-        y = r[1];
-        z = r[1 + ichan_];
-        return 1;
     }
 
 private:
@@ -118,7 +121,6 @@ void range_pass(MincContext& C, PointSource& src, int IGLOG, float& XMIN, float&
     float x, y, z;
     int r;
     while ((r = src.next(x, y, z)) > 0) {
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) continue;
         float xr, yr;
         minc_rotate_point(C, x, y, xr, yr);
         if (z == dval || (z <= 0.0f && IGLOG == 2)) continue;
@@ -190,7 +192,6 @@ void sort_pass(MincContext& C, PointSource& src, int LURAND, float DEL, float XO
     float x, y, z;
     int r;
     while ((r = src.next(x, y, z)) > 0) {
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) continue;
         float xr, yr;
         minc_rotate_point(C, x, y, xr, yr);
         if (z < -1.0e30f || z == g.DVAL) continue;

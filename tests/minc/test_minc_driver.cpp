@@ -340,6 +340,45 @@ TEST(Driver, UnusableArgumentsAreRefused) {
     }
 }
 
+// A window whose rows would not fit the work area is reduced to the largest
+// half window h with (2h + 3)(2h + NCO) within the work area: for NCO 20,000
+// that is 8 with 384,000 words (19 x 20,016 = 380,304; h 9 needs 420,378)
+// and 4 with ipdgrids' 256,000 (11 x 20,008 = 220,088; h 5 needs 260,130).
+TEST(Driver, SearchWindowReducedToFitTheWorkArea) {
+    struct Row {
+        const char* what;
+        MincEdition ed;
+        const char* lines;
+    } rows[] = {
+        {"current", MincEdition::current(),
+         " half window              8.\r\n"
+         " radius used           8.000\r\n"
+         " total columns        20016.\r\n"
+         " total rows              22.\r\n"},
+        {"ipdgrids", MincEdition::ipdgrids(),
+         " half window              4.\r\n"
+         " radius used           4.000\r\n"
+         " total columns        20008.\r\n"
+         " total rows              14.\r\n"},
+    };
+    for (const auto& r : rows) {
+        TempDir dir;
+        testutil::ChangeDir cd(dir.path());
+        write_points("pts.dat", {100, 150, 1, 5000, 300, 2, 12000, 450, 3, 19000, 200, 4});
+        float dmin = 0, dmax = 0;
+        int ierr = 0;
+        // A radius of 100 cells (x spacing 1), within the grid's height of
+        // 6 rows of 100.
+        MINC(r.ed, dir.file("g.grd"), 0, 0, 1, 100, 20000, 6, 100.0f, "pts.dat", 1, -99999.0f, 1, 0, 1, dmin, dmax,
+             0.0f, ierr);
+        EXPECT_EQ(ierr, 0) << r.what;
+        const std::string log = testutil::read_file(r.ed.earlier ? "minc.log" : "g_minc.log");
+        EXPECT_NE(log.find(std::string(" null data        -99999.000\r\n") + r.lines), std::string::npos)
+            << r.what << "\n" << log;
+        EXPECT_TRUE(work_files(dir.path()).empty()) << r.what;
+    }
+}
+
 TEST(Driver, PointFileNamesAndRotation) {
     Sparse s;
     float dmin = 0, dmax = 0;
