@@ -185,7 +185,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
 
     // Arguments the run cannot use.
     if (!(DELXI > 0.0f) || !(DELYI > 0.0f) || !std::isfinite(DELXI) || !std::isfinite(DELYI) || NCI < 1 ||
-        NRI < 1 || MAXCHN < 1 || MAXCHN > 256 || IZCHANI < 1 || IZCHANI > MAXCHN || !std::isfinite(XOI) ||
+        NRI < 1 || NCI > (1 << 30) || NRI > (1 << 30) || MAXCHN < 1 || MAXCHN > 256 || IZCHANI < 1 || IZCHANI > MAXCHN || !std::isfinite(XOI) ||
         !std::isfinite(YOI)) {
         IERR = minc_status::BAD_ARGS;
         return;
@@ -225,10 +225,6 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     nl.NRO = g.NR;
     g.MXC = nl.NCO + 4;
     g.MXR = nl.NRO + 4;
-    if (static_cast<long long>(g.MXC) > (1LL << 30) || static_cast<long long>(g.MXR) > (1LL << 30)) {
-        IERR = minc_status::BAD_ARGS;
-        return;
-    }
 
     // 11. Search window, reduced when its rows would not fit the work area.
     const float hw = std::fabs(nl.RADIUS / nl.DEL) + (ED.half_window_round ? 0.5f : 1.5f);

@@ -20,7 +20,7 @@
 // -1013/-1014 the radius masking failed; minc_status::IO_FAIL a file
 // operation failed (including the point file that cannot be opened or read
 // and the grid that cannot be written); minc_status::BAD_ARGS non-positive
-// spacings or counts, MAXCHN outside 1..256 or IZCHANI outside 1..MAXCHN;
+// spacings or counts, counts above 2^30, MAXCHN outside 1..256 or IZCHANI outside 1..MAXCHN;
 // minc_status::NOT_YET_ROTATION a rotation of 2 degrees or more.
 // The grid is written only at the end: a run that ends early leaves a file of
 // the output name as it was, and a grid whose writing fails is removed.

@@ -326,6 +326,8 @@ TEST(Driver, UnusableArgumentsAreRefused) {
         {"MAXCHN above 256", 60, 50, 2.0f, 257, 2, minc_status::BAD_ARGS},
         {"channel 0", 60, 50, 2.0f, 2, 0, minc_status::BAD_ARGS},
         {"channel beyond the record", 60, 50, 2.0f, 2, 3, minc_status::BAD_ARGS},
+        {"columns beyond any grid file", 2147483647, 50, 2.0f, 2, 2, minc_status::BAD_ARGS},
+        {"rows beyond any grid file", 60, 2147483647, 2.0f, 2, 2, minc_status::BAD_ARGS},
     };
     for (const auto& r : rows) {
         Sparse s;
