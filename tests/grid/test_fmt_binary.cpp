@@ -207,6 +207,17 @@ TEST(BinaryHeaders, Format19FileShorterThanItsValuesFails) {
     EXPECT_EQ(rt::read_single(dir.file("short.g19")).status, grdfmt::kErrBinaryShort);
 }
 
+// Each cut of a fixture (up to 1100 bytes), written to path, with its length.
+template <typename Fn>
+void for_each_cut(const char* file, const std::string& path, Fn&& fn) {
+    const std::string whole = testutil::read_file(testutil::data_path(std::string("grids_binary/") + file));
+    const std::size_t last = std::min<std::size_t>(whole.size(), 1100);
+    for (std::size_t len = 0; len <= last; ++len) {
+        testutil::write_file(path, whole.substr(0, len));
+        fn(len);
+    }
+}
+
 // Every truncation of every fixture ends with a status; the header is read
 // whole (and the format recognised) once the file is long enough.
 struct TruncCase { const char* file; std::size_t min_ok; int code; };
@@ -220,11 +231,8 @@ TEST(BinaryHeaders, EveryTruncationEndsWithAStatus) {
     testutil::TempDir dir;
     for (const TruncCase& c : kTrunc) {
         SCOPED_TRACE(c.file);
-        const std::string whole = testutil::read_file(testutil::data_path(std::string("grids_binary/") + c.file));
         const std::string path = dir.file(c.file);
-        const std::size_t last = std::min<std::size_t>(whole.size(), 1100);
-        for (std::size_t len = 0; len <= last; ++len) {
-            testutil::write_file(path, whole.substr(0, len));
+        for_each_cut(c.file, path, [&](std::size_t len) {
             const auto s = rt::read_single(path);
             const auto d = rt::read_double(path);
             const auto i = rt::read_isoline(path);
@@ -240,7 +248,7 @@ TEST(BinaryHeaders, EveryTruncationEndsWithAStatus) {
             if (len < 120 && c.code != 8) {
                 EXPECT_EQ(s.status, grdfmt::kErrShortFile) << len;
             }
-        }
+        });
     }
 }
 
@@ -258,16 +266,13 @@ TEST(BinaryHeaders, EachReaderOverEveryCut) {
     testutil::TempDir dir;
     for (const ReaderCutCase& c : kReaderCuts) {
         SCOPED_TRACE(c.file);
-        const std::string whole = testutil::read_file(testutil::data_path(std::string("grids_binary/") + c.file));
         const std::string path = dir.file(c.file);
-        const std::size_t last = std::min<std::size_t>(whole.size(), 1100);
-        for (std::size_t len = 0; len <= last; ++len) {
-            testutil::write_file(path, whole.substr(0, len));
+        for_each_cut(c.file, path, [&](std::size_t len) {
             const int s = rt::run_reader<float>(read_header_binary<float>, path, c.code);
             const int d = rt::run_reader<double>(read_header_binary<double>, path, c.code);
             EXPECT_EQ(s, len < c.need ? c.short_status : 0) << len;
             EXPECT_EQ(d, len < c.need ? c.short_status : 0) << len;
-        }
+        });
     }
 }
 

@@ -62,6 +62,7 @@ TEST(ElevationTiles, SrtmTiles) {
         EXPECT_EQ(r.igr(2), 1);
         EXPECT_EQ(r.igr(3), 1);
         EXPECT_EQ(r.igr(4), 0);
+        EXPECT_EQ(r.igr(5), -2);  // 2-byte heights, most significant byte first
         EXPECT_EQ(r.igr(6), -2);
         EXPECT_EQ(r.igr(7), 1);
         EXPECT_EQ(r.igr(8), posts);
@@ -133,6 +134,7 @@ TEST(ElevationTiles, DtedTiles) {
         EXPECT_EQ(r.igr(2), 1);
         EXPECT_EQ(r.igr(3), 1);
         EXPECT_EQ(r.igr(4), 3428);
+        EXPECT_EQ(r.igr(5), -2);  // 2-byte heights, most significant byte first
         EXPECT_EQ(r.igr(6), -1);
         EXPECT_EQ(r.igr(7), 1);
         EXPECT_EQ(r.igr(8), c.cols);

@@ -91,6 +91,38 @@ TEST(SurferGrids, BinaryGridOfThreeByTwo) {
     check_dsbb(rt::read_double(dir.file("g.grd")));
 }
 
+// Spacings from extents that cancel: x 500000.3 to 500000.6 over 4 columns
+// and y -0.75 to 0.25 over 5 rows. The spacing the file's numbers define
+// (0.1, and 0.25) is rounded once into either record; worked out from the
+// rounded single-precision extents it would be 0.09375.
+TEST(SurferGrids, SpacingsOfExtentsThatCancel) {
+    rt::Bytes b;
+    b.text(0, "DSBB");
+    b.i16le(4, 4);
+    b.i16le(6, 5);
+    const double h[6] = {500000.3, 500000.6, -0.75, 0.25, 0, 1};
+    for (int k = 0; k < 6; ++k) b.f64le(8 + 8 * static_cast<std::size_t>(k), h[k]);
+    b.grow(56 + 4 * 20);
+    const std::string text = "DSAA\n4 5\n500000.3 500000.6\n-0.75 0.25\n0 1\n" + std::string(100, '0') + "\n";
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("b.grd"), b.b);
+    testutil::write_file(dir.file("t.grd"), text);
+    for (const char* name : {"b.grd", "t.grd"}) {
+        SCOPED_TRACE(name);
+        const auto r = rt::read_single(dir.file(name));
+        const auto d = rt::read_double(dir.file(name));
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(d.status, 0);
+        EXPECT_EQ(r.rgr(1), 500000.3125f);
+        EXPECT_EQ(r.rgr(2), 500000.59375f);
+        EXPECT_EQ(r.rgr(5), 0.1f);
+        EXPECT_EQ(r.rgr(6), 0.25f);
+        // The two doubles differ by 0.29999999998835847 exactly.
+        EXPECT_EQ(d.rgr(5), 0.29999999998835847 / 3.0);
+        EXPECT_EQ(d.rgr(6), 0.25);
+    }
+}
+
 struct TextCase {
     const char* what;
     std::string text;

@@ -2,6 +2,9 @@
 // tests and their order, side files, presets and exit steps, and the
 // contouring edition's different answers.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -259,6 +262,90 @@ TEST(Recognition, MissingSideFile) {
     }
 }
 
+// A socket in the file system exists (and is no folder) but cannot be opened
+// for reading: it stands for a grid file or side file whose open fails.
+bool make_socket(const std::string& name) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (name.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, name.c_str(), name.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+struct StageCase {
+    const char* what;
+    const char* grid;    // the grid file's name
+    bool grid_socket;    // the grid file cannot be opened (else it holds a "TOOL" grid)
+    bool side_socket;    // a side file "g.hdr" that cannot be opened
+    GrdEdition edition;
+    int status;
+    int code;
+};
+
+// An open that fails leaves the stage code in force as the status: -2000 for
+// a side file, -2002 for formats 1, 3, 7 and 9, -2003 for the others. The
+// record then gets no presets; the exit copies are made as on every return.
+// Before a format is known, a file that cannot be opened is one that cannot
+// be read (-1006).
+TEST(Recognition, OpenThatFailsLeavesTheStageCode) {
+    const StageCase cases[] = {
+        {"ER Mapper header", "g.ers", true, false, GrdEdition::Current, grdfmt::kStageTextOpen, 1},
+        {"GXF", "g.GXF", true, false, GrdEdition::Current, grdfmt::kStageTextOpen, 3},
+        {"ESRI ASCII", "g.arc", true, false, GrdEdition::Current, grdfmt::kStageTextOpen, 9},
+        {"PCIDSK", "g.pix", true, false, GrdEdition::Current, grdfmt::kStageBinaryOpen, 4},
+        {"$$BGD", "g.bgd", true, false, GrdEdition::Current, grdfmt::kStageBinaryOpen, 8},
+        {"BIL side file", "g.bil", false, true, GrdEdition::Current, grdfmt::kStageSideFile, 5},
+        {"FLT side file", "g.flt", false, true, GrdEdition::Current, grdfmt::kStageSideFile, 18},
+        {"content test", "g.dat", true, false, GrdEdition::Current, grdfmt::kErrShortFile, 0},
+        {"SRTM size test", "N45W120.hgt", true, false, GrdEdition::Current, grdfmt::kErrShortFile, 0},
+        {"DTED size test", "g.dt1", true, false, GrdEdition::Current, grdfmt::kErrShortFile, 0},
+        {"contouring edition, ER Mapper", "g.ERS", true, false, GrdEdition::Isoline, grdfmt::kStageTextOpen, 1},
+        {"contouring edition, $$BGD", "g.BGD", true, false, GrdEdition::Isoline, grdfmt::kStageBinaryOpen, 8},
+        {"contouring edition, BIP side file", "g.bip", false, true, GrdEdition::Isoline, grdfmt::kStageSideFile, 6},
+        {"contouring edition, content test", "g.dat", true, false, GrdEdition::Isoline, grdfmt::kErrShortFile, 0},
+    };
+    for (const StageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        testutil::ChangeDir cd(dir.path());
+        if (c.grid_socket) {
+            ASSERT_TRUE(make_socket(c.grid));
+        } else {
+            testutil::write_file(c.grid, fixture("tool.g11"));
+        }
+        if (c.side_socket) {
+            ASSERT_TRUE(make_socket("g.hdr"));
+        }
+        rt::Record<float> r;
+        r.rgr(rgr::BASE) = 7;
+        r.rgr(rgr::HIST_LO) = 3;
+        grdrdh_edition(c.grid, r.igr, r.rgr, r.pix, r.status, c.edition);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.igr(igr::FORMAT), c.code);
+        EXPECT_EQ(r.rgr(rgr::BASE), 7.0f);
+        EXPECT_EQ(r.rgr(rgr::HIST_LO), 3.0f);
+        EXPECT_TRUE(rt::exit_copies_hold(r));
+    }
+}
+
+TEST(Recognition, StageCodesByFormat) {
+    struct Case { int code; bool side; int stage; };
+    const Case cases[] = {
+        {1, false, -2002}, {3, false, -2002}, {7, false, -2002}, {9, false, -2002},
+        {2, false, -2003}, {4, false, -2003}, {8, false, -2003}, {13, false, -2003}, {14, false, -2003},
+        {16, false, -2003}, {21, false, -2003}, {22, false, -2003}, {15, false, -2003},
+        {5, true, -2000}, {6, true, -2000}, {18, true, -2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(grdfmt::open_stage(c.code, c.side), c.stage);
+    }
+}
+
 // Names of any length are taken whole: a long name whose first 256
 // characters name another existing file still reads the file named.
 TEST(Recognition, LongNamesAreTakenWhole) {
@@ -351,21 +438,33 @@ TEST(Recognition, CompressedGeosoftIsKnownToTheCurrentEditionOnly) {
 
 // The contouring edition presets the range slots to the caller's blank value
 // and does no replacement at exit; the current edition presets -1.0E32 and
-// replaces what is left at exit.
+// replaces what is left at or below -1.0E30 by the file's blank at exit. The
+// "TOOL" reader fills RGR(10) to RGR(13) with its blank -9999 in both; an
+// entry blank of -1.0E31 shows that the contouring edition replaces nothing.
 TEST(Recognition, RangePresetsDifferBetweenEditions) {
+    struct Case { float entry_blank; float current_14_15; float isoline_14_15; };
+    const Case cases[] = {
+        {-5.0f, -9999.0f, -5.0f},
+        {-1.0E31f, -9999.0f, -1.0E31f},
+    };
     const std::string tool = testutil::data_path("grids_binary/tool.g11");
-    rt::Record<float> cur, iso;
-    cur.rgr(rgr::BLANK) = iso.rgr(rgr::BLANK) = -5;
-    GRDRDH(tool, cur.igr, cur.rgr, cur.pix, cur.status);
-    GRDRDH_ISOLINE(tool, iso.igr, iso.rgr, iso.pix, iso.status);
-    ASSERT_EQ(cur.status, 0);
-    ASSERT_EQ(iso.status, 0);
-    // The "TOOL" reader fills RGR(10) to RGR(13) with its blank -9999.
-    EXPECT_EQ(cur.rgr(13), -9999.0f);
-    EXPECT_EQ(iso.rgr(13), -9999.0f);
-    EXPECT_EQ(cur.rgr(14), -9999.0f);  // -1.0E32 preset, replaced at exit
-    EXPECT_EQ(iso.rgr(14), -5.0f);     // the caller's blank value, kept
-    EXPECT_EQ(iso.rgr(15), -5.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry_blank);
+        rt::Record<float> cur, iso;
+        cur.rgr(rgr::BLANK) = iso.rgr(rgr::BLANK) = c.entry_blank;
+        GRDRDH(tool, cur.igr, cur.rgr, cur.pix, cur.status);
+        GRDRDH_ISOLINE(tool, iso.igr, iso.rgr, iso.pix, iso.status);
+        ASSERT_EQ(cur.status, 0);
+        ASSERT_EQ(iso.status, 0);
+        EXPECT_EQ(cur.rgr(rgr::BLANK), -9999.0f);
+        EXPECT_EQ(iso.rgr(rgr::BLANK), -9999.0f);
+        EXPECT_EQ(cur.rgr(13), -9999.0f);
+        EXPECT_EQ(iso.rgr(13), -9999.0f);
+        for (int slot = 14; slot <= 15; ++slot) {
+            EXPECT_EQ(cur.rgr(slot), c.current_14_15) << slot;
+            EXPECT_EQ(iso.rgr(slot), c.isoline_14_15) << slot;
+        }
+    }
 }
 
 TEST(CountFromExtent, RoundingNoiseNeverLosesANode) {

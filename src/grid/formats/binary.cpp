@@ -18,15 +18,26 @@ bool content_test_kgrid(ProbeContext& c) {
     return le_f32(c.probe, 6) > 0.0f && c.probe[0] == 'K' && le_f32(c.probe, 2) > 0.0f;
 }
 
+namespace {
+
+// Format 22: the doubles that go to RGR(1) to RGR(6), from the first 76
+// bytes of the file.
+constexpr std::size_t kExtentsAt22[6] = {12, 20, 28, 36, 60, 68};
+
+double extent22(std::span<const unsigned char> head, int k) {
+    return le_f64(head, kExtentsAt22[static_cast<std::size_t>(k)]);
+}
+
+}  // namespace
+
 bool content_test_extents22(ProbeContext& c) {
     const auto& p = c.probe;
     if (!(le_i32(p, 12) == 0 && le_i32(p, 8) == 0 && le_i32(p, 0) > 0 && le_i32(p, 4) > 0)) return false;
     // RGR(1) to RGR(6) in the record's precision; they stay in the record
     // even when the extent test then fails.
-    constexpr std::size_t kAt[6] = {12, 20, 28, 36, 60, 68};
-    for (std::size_t k = 0; k < 6; ++k) {
-        const double v = le_f64(p, kAt[k]);
-        c.extents[k] = c.single_precision ? static_cast<double>(static_cast<float>(v)) : v;
+    for (int k = 0; k < 6; ++k) {
+        const double v = extent22(p, k);
+        c.extents[static_cast<std::size_t>(k)] = c.single_precision ? static_cast<double>(static_cast<float>(v)) : v;
     }
     c.have_extents = true;
     const auto& e = c.extents;
@@ -76,6 +87,32 @@ void range_and_stats_blank(RgrT<Real>& RGR, int first, int last) {
     for (int slot = first; slot <= last; ++slot) RGR(slot) = RGR(rgr::BLANK);
 }
 
+// Column and row counts held in real fields, truncated toward zero; false
+// (and IGR untouched) when either is not finite or leaves the 32-bit range.
+bool counts_from_reals(double cols, double rows, Igr& IGR) {
+    std::int32_t nc = 0, nr = 0;
+    if (!count_from_real(cols, nc) || !count_from_real(rows, nr)) return false;
+    IGR(igr::NCOLS) = nc;
+    IGR(igr::NROWS) = nr;
+    return true;
+}
+
+// What the headers of single-precision numbers (formats 10, 11, 12 and 19)
+// set besides their fields, once the blank value is in place: the layout,
+// the far extents from the first node, the count and the spacing, and
+// RGR(10) to RGR(13) = the blank value. Formats 10, 11 and 19 store plain
+// values (base 0, multiplier 1); format 12 reads its base and multiplier.
+template <typename Real>
+void finish_real_header(HeaderJob<Real>& job, const Layout& layout, bool plain_values) {
+    set_layout(job.IGR, layout);
+    computed_extents(job.IGR, job.RGR);
+    if (plain_values) {
+        job.RGR(rgr::BASE) = 0;
+        job.RGR(rgr::MULT) = 1;
+    }
+    range_and_stats_blank(job.RGR, rgr::ZMIN, rgr::STDDEV);
+}
+
 // Format 8: big-endian header words; the extents in the file are cell edges.
 template <typename Real>
 int read_bgd(HeaderJob<Real>& job) {
@@ -110,24 +147,13 @@ template <typename Real>
 int read_header10(HeaderJob<Real>& job) {
     std::array<unsigned char, 24> h{};
     if (!read_at(job.fd, 0, h)) return kErrBinaryShort;
-    std::int32_t cols = 0, rows = 0;
-    if (!count_from_real(le_f32(h, 4), cols) || !count_from_real(le_f32(h, 8), rows)) return kErrBadCount;
+    if (!counts_from_reals(le_f32(h, 4), le_f32(h, 8), job.IGR)) return kErrBadCount;
     auto& RGR = job.RGR;
-    auto& IGR = job.IGR;
     RGR(rgr::DX) = RGR(rgr::DY) = widen<Real>(le_f32(h, 0));
-    IGR(igr::NCOLS) = cols;
-    IGR(igr::NROWS) = rows;
     RGR(rgr::XMIN) = widen<Real>(le_f32(h, 12));
     RGR(rgr::YMIN) = widen<Real>(le_f32(h, 16));
-    IGR(igr::DATA_START) = 4096;
-    IGR(igr::ELEMENT) = 4;
-    IGR(igr::SCAN_SENSE) = -1;
-    IGR(igr::VALUE_KIND) = 2;
     RGR(rgr::BLANK) = widen<Real>(grdconst::kNullLimit);
-    computed_extents(IGR, RGR);
-    RGR(rgr::BASE) = 0;
-    RGR(rgr::MULT) = 1;
-    range_and_stats_blank(RGR, rgr::ZMIN, rgr::STDDEV);
+    finish_real_header(job, {.data_start = 4096, .element = 4, .sense = -1, .kind = 2}, true);
     return 0;
 }
 
@@ -136,25 +162,14 @@ template <typename Real>
 int read_tool(HeaderJob<Real>& job) {
     std::array<unsigned char, 240> h{};
     if (!read_at(job.fd, 0, h)) return kErrBinaryShort;
-    std::int32_t cols = 0, rows = 0;
-    if (!count_from_real(le_f32(h, 196), cols) || !count_from_real(le_f32(h, 188), rows)) return kErrBadCount;
+    if (!counts_from_reals(le_f32(h, 196), le_f32(h, 188), job.IGR)) return kErrBadCount;
     auto& RGR = job.RGR;
-    auto& IGR = job.IGR;
     RGR(rgr::BLANK) = widen<Real>(le_f32(h, 180));
-    IGR(igr::NROWS) = rows;
-    IGR(igr::NCOLS) = cols;
     RGR(rgr::XMIN) = widen<Real>(le_f32(h, 204));
     RGR(rgr::YMIN) = widen<Real>(le_f32(h, 212));
     RGR(rgr::DX) = widen<Real>(le_f32(h, 220));
     RGR(rgr::DY) = widen<Real>(le_f32(h, 228));
-    IGR(igr::DATA_START) = 240;
-    IGR(igr::ELEMENT) = 4;
-    IGR(igr::SCAN_SENSE) = -2;
-    IGR(igr::VALUE_KIND) = 2;
-    computed_extents(IGR, RGR);
-    RGR(rgr::BASE) = 0;
-    RGR(rgr::MULT) = 1;
-    range_and_stats_blank(RGR, rgr::ZMIN, rgr::STDDEV);
+    finish_real_header(job, {.data_start = 240, .element = 4, .sense = -2, .kind = 2}, true);
     return 0;
 }
 
@@ -163,12 +178,8 @@ template <typename Real>
 int read_kgrid(HeaderJob<Real>& job) {
     std::array<unsigned char, 130> h{};  // bytes 0 and 1 are not used
     if (!read_at(job.fd, 2, std::span(h).subspan(2))) return kErrBinaryShort;
-    std::int32_t cols = 0, rows = 0;
-    if (!count_from_real(le_f32(h, 6), cols) || !count_from_real(le_f32(h, 2), rows)) return kErrBadCount;
+    if (!counts_from_reals(le_f32(h, 6), le_f32(h, 2), job.IGR)) return kErrBadCount;
     auto& RGR = job.RGR;
-    auto& IGR = job.IGR;
-    IGR(igr::NROWS) = rows;
-    IGR(igr::NCOLS) = cols;
     RGR(rgr::MULT) = widen<Real>(le_f32(h, 10));
     RGR(rgr::BASE) = widen<Real>(le_f32(h, 14));
     RGR(rgr::YMIN) = widen<Real>(le_f32(h, 18));
@@ -176,12 +187,7 @@ int read_kgrid(HeaderJob<Real>& job) {
     RGR(rgr::DY) = widen<Real>(le_f32(h, 38));
     RGR(rgr::DX) = widen<Real>(le_f32(h, 42));
     RGR(rgr::BLANK) = widen<Real>(le_f32(h, 102));
-    IGR(igr::DATA_START) = 130;
-    IGR(igr::ELEMENT) = 2;
-    IGR(igr::SCAN_SENSE) = 1;
-    IGR(igr::VALUE_KIND) = 1;
-    computed_extents(IGR, RGR);
-    range_and_stats_blank(RGR, rgr::ZMIN, rgr::STDDEV);
+    finish_real_header(job, {.data_start = 130, .element = 2, .sense = 1, .kind = 1}, false);
     return 0;
 }
 
@@ -205,15 +211,9 @@ int read_header19(HeaderJob<Real>& job) {
     const std::int64_t start = size - std::int64_t{IGR(igr::NCOLS)} * IGR(igr::NROWS) * 4;
     if (start < 0) return kErrBinaryShort;
     if (start > std::numeric_limits<std::int32_t>::max()) return kErrBadCount;
-    IGR(igr::DATA_START) = static_cast<std::int32_t>(start);
-    IGR(igr::ELEMENT) = 4;
-    IGR(igr::SCAN_SENSE) = -1;
-    IGR(igr::VALUE_KIND) = 2;
     RGR(rgr::BLANK) = widen<Real>(grdconst::kNullLimit);
-    computed_extents(IGR, RGR);
-    RGR(rgr::BASE) = 0;
-    RGR(rgr::MULT) = 1;
-    range_and_stats_blank(RGR, rgr::ZMIN, rgr::STDDEV);
+    finish_real_header(job, {.data_start = static_cast<std::int32_t>(start), .element = 4, .sense = -1, .kind = 2},
+                       true);
     return 0;
 }
 
@@ -224,12 +224,8 @@ int read_header20(HeaderJob<Real>& job) {
     if (!read_at(job.fd, 0, h)) return kErrBinaryShort;
     std::array<double, 10> v{};
     for (std::size_t k = 0; k < 10; ++k) v[k] = le_f64(h, 8 * k);
-    std::int32_t cols = 0, rows = 0;
-    if (!count_from_real(v[0], cols) || !count_from_real(v[1], rows)) return kErrBadCount;
+    if (!counts_from_reals(v[0], v[1], job.IGR)) return kErrBadCount;
     auto& RGR = job.RGR;
-    auto& IGR = job.IGR;
-    IGR(igr::NCOLS) = cols;
-    IGR(igr::NROWS) = rows;
     RGR(rgr::DX) = static_cast<Real>(v[2]);
     RGR(rgr::DY) = static_cast<Real>(v[3]);
     RGR(rgr::XMIN) = static_cast<Real>(v[4]);
@@ -238,15 +234,13 @@ int read_header20(HeaderJob<Real>& job) {
     RGR(rgr::YMAX) = static_cast<Real>(v[7]);
     RGR(rgr::ZMIN) = static_cast<Real>(v[8]);
     RGR(rgr::ZMAX) = static_cast<Real>(v[9]);
-    IGR(igr::DATA_START) = 592;
-    IGR(igr::ELEMENT) = 8;
-    IGR(igr::SCAN_SENSE) = 1;
-    IGR(igr::VALUE_KIND) = -1;
+    set_layout(job.IGR, {.data_start = 592, .element = 8, .sense = 1, .kind = -1});
     RGR(rgr::BLANK) = widen<Real>(-1.0E8f);
     return 0;
 }
 
-// Format 22: counts and extents as the content test found them.
+// Format 22: the counts and the extents that the content test decoded, read
+// again from the file (a caller's preset code 22 gets the file's own fields).
 template <typename Real>
 int read_header22(HeaderJob<Real>& job) {
     std::array<unsigned char, 76> h{};
@@ -255,12 +249,8 @@ int read_header22(HeaderJob<Real>& job) {
     auto& IGR = job.IGR;
     IGR(igr::NCOLS) = le_i32(h, 0);
     IGR(igr::NROWS) = le_i32(h, 4);
-    constexpr std::size_t kAt[6] = {12, 20, 28, 36, 60, 68};
-    for (std::size_t k = 0; k < 6; ++k) RGR(rgr::XMIN + static_cast<int>(k)) = static_cast<Real>(le_f64(h, kAt[k]));
-    IGR(igr::DATA_START) = 892;
-    IGR(igr::ELEMENT) = 4;
-    IGR(igr::SCAN_SENSE) = -2;
-    IGR(igr::VALUE_KIND) = 2;
+    for (int k = 0; k < 6; ++k) RGR(rgr::XMIN + k) = static_cast<Real>(extent22(h, k));
+    set_layout(IGR, {.data_start = 892, .element = 4, .sense = -2, .kind = 2});
     RGR(rgr::BLANK) = widen<Real>(grdconst::kBlank);
     return 0;
 }

@@ -18,9 +18,15 @@ using namespace grdfmt;
 // Surfer's blank value, 1.70141E38 in single precision (bits 7EFFFFEE).
 constexpr float kSurferBlank = 1.70141E38f;
 
-// Extents from the file's numbers (held as doubles) and the spacings
-// computed from them before rounding to the record's precision, so that a
-// single-precision record is within one unit in the last place.
+// The extents from the file's numbers, and the spacings (last - first) /
+// (count - 1) computed from the unrounded numbers and rounded once into the
+// record. One rule for both records: the double record gets the computed
+// value, the single-precision record that value rounded. Computing in single
+// precision from the already rounded extents would lose the digits that the
+// subtraction cancels: 500000.3 to 500000.6 over 4 nodes gives a spacing of
+// 0.1 from the file's numbers but 0.09375 from the single-precision extents.
+// Rounded once, the spacing stays within one unit in the last place of the
+// record's precision of the value that the file's numbers define.
 template <typename Real>
 void extents_and_spacings(Igr& IGR, RgrT<Real>& RGR, const double (&e)[4]) {
     for (int k = 0; k < 4; ++k) RGR(rgr::XMIN + k) = static_cast<Real>(e[k]);
@@ -45,10 +51,7 @@ int read_dsbb(HeaderJob<Real>& job) {
     auto& RGR = job.RGR;
     IGR(igr::NCOLS) = le_i16(h, 4);
     IGR(igr::NROWS) = le_i16(h, 6);
-    IGR(igr::DATA_START) = 56;
-    IGR(igr::ELEMENT) = 4;
-    IGR(igr::SCAN_SENSE) = 1;
-    IGR(igr::VALUE_KIND) = 2;
+    set_layout(IGR, {.data_start = 56, .element = 4, .sense = 1, .kind = 2});
     double e[4];
     for (int k = 0; k < 4; ++k) e[k] = le_f64(h, 8 + 8 * static_cast<std::size_t>(k));
     extents_and_spacings(IGR, RGR, e);
@@ -70,10 +73,7 @@ int read_dsaa(HeaderJob<Real>& job) {
     if (in.read_line(first) != plat::LineResult::Ok) return kErrSurferText;
     auto& IGR = job.IGR;
     auto& RGR = job.RGR;
-    IGR(igr::DATA_START) = 5;
-    IGR(igr::ELEMENT) = 1;
-    IGR(igr::SCAN_SENSE) = 1;
-    IGR(igr::VALUE_KIND) = 2;
+    set_layout(IGR, {.data_start = 5, .element = 1, .sense = 1, .kind = 2});  // IGR(4): five header lines
     using textio::ReadStatus;
     if (textio::read_free(in, {IGR(igr::NCOLS), IGR(igr::NROWS)}) != ReadStatus::Ok) return kErrSurferText;
     double e[4] = {0, 0, 0, 0};
@@ -105,10 +105,7 @@ int read_dsrb(HeaderJob<Real>& job) {
             std::array<unsigned char, 4> version{};
             if (!plat::read_exact(job.fd, version.data(), version.size())) return kErrSurfer7;
         } else if (tag == "GRID") {
-            IGR(igr::DATA_START) = 100;
-            IGR(igr::ELEMENT) = 8;
-            IGR(igr::SCAN_SENSE) = 1;
-            IGR(igr::VALUE_KIND) = 2;
+            set_layout(IGR, {.data_start = 100, .element = 8, .sense = 1, .kind = 2});
             RGR(rgr::BASE) = 0;
             RGR(rgr::MULT) = 1;
             std::array<unsigned char, 72> g{};
@@ -124,7 +121,11 @@ int read_dsrb(HeaderJob<Real>& job) {
             RGR(rgr::ZMAX) = static_cast<Real>(le_f64(g, 48));
             RGR(rgr::ROTATION) = static_cast<Real>(le_f64(g, 56));
             RGR(rgr::BLANK) = static_cast<Real>(le_f64(g, 64));
-            // The far extents from the file's doubles, rounded once.
+            // The far extents first + (count - 1) x spacing from the file's
+            // doubles, rounded once into the record, by the same rule as
+            // the spacings of the text and binary grids: a sum of three
+            // single-precision roundings can miss the extent by several
+            // units in the last place.
             RGR(rgr::XMAX) = static_cast<Real>(x1 + (static_cast<double>(IGR(igr::NCOLS)) - 1.0) * dx);
             RGR(rgr::YMAX) = static_cast<Real>(y1 + (static_cast<double>(IGR(igr::NROWS)) - 1.0) * dy);
             RGR(rgr::MEAN) = RGR(rgr::STDDEV) = RGR(rgr::BLANK);

@@ -181,6 +181,13 @@ double le_f64(std::span<const unsigned char> b, std::size_t at) {
     return DECODE_VULCAN_BINARY(b.subspan(at, 8), -1);
 }
 
+void set_layout(Igr& IGR, const Layout& layout) {
+    IGR(igr::DATA_START) = layout.data_start;
+    IGR(igr::ELEMENT) = layout.element;
+    IGR(igr::SCAN_SENSE) = layout.sense;
+    IGR(igr::VALUE_KIND) = layout.kind;
+}
+
 bool read_at(int fd, std::int64_t offset, std::span<unsigned char> out) {
     if (fd < 0 || plat::seek_handle(fd, offset, plat::Whence::Start) != offset) return false;
     return plat::read_exact(fd, out.data(), out.size());

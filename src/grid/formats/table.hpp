@@ -106,6 +106,13 @@ double le_f64(std::span<const unsigned char> b, std::size_t at);
 std::int32_t be_i32(std::span<const unsigned char> b, std::size_t at);
 float be_f32(std::span<const unsigned char> b, std::size_t at);
 
+// Where the values lie and how they are stored: data start, element code,
+// scan sense and value kind, IGR(4) to IGR(7).
+struct Layout {
+    std::int32_t data_start, element, sense, kind;
+};
+void set_layout(Igr& IGR, const Layout& layout);
+
 // Read exactly out.size() bytes from the given offset; false on a failed seek
 // or a short read.
 bool read_at(int fd, std::int64_t offset, std::span<unsigned char> out);
