@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "grid/hdrtext.hpp"
+#include "textio/fields.hpp"
 
 namespace chargrid {
 
@@ -45,11 +45,8 @@ std::int32_t decode_level(std::string_view code) {
 }
 
 std::string row_label(std::int32_t row) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d.", row);
-    std::string s(buf);
-    if (s.size() > static_cast<std::size_t>(kLabelWidth)) return std::string(kLabelWidth, '*');
-    return std::string(static_cast<std::size_t>(kLabelWidth) - s.size(), ' ') + s;
+    // F4.0 of the row number taken as a single-precision real.
+    return textio::fmt_F(static_cast<double>(static_cast<float>(row)), kLabelWidth, 0);
 }
 
 std::int32_t value_level(float value, float low, float high, float step, bool second_pass) {

@@ -30,7 +30,7 @@ std::string encode_level(std::int32_t level, int nchar = 3);
 std::int32_t decode_level(std::string_view code);
 
 // The row label: the row number as a fixed-point number of width 4 without
-// decimals ("  12."), four asterisks when it does not fit.
+// decimals (" 12."), four asterisks when it does not fit.
 std::string row_label(std::int32_t row);
 
 // The level of a value: the whole part of (value limited to [low, high] less

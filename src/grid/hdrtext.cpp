@@ -319,3 +319,33 @@ int FREEFILE() {
     while (plat::slot_in_use(slot)) ++slot;
     return slot;
 }
+
+namespace hdrtext {
+
+namespace {
+template <typename T, typename Decode>
+bool first_field_with(std::string_view text, T& out, Decode decode) {
+    const std::string padded = std::string(text) + ' ';
+    std::array<T, 1> v{};
+    int ierr = 0;
+    decode(padded, std::span<T>(v), 1, ierr);
+    if (ierr != 0) return false;
+    out = v[0];
+    return true;
+}
+}  // namespace
+
+int keyword_line(std::string& line) {
+    for (char& c : line)
+        if (c == '\t') c = ' ';
+    int n = 0;
+    FTRIM(line, n);
+    FUPPER(line, n);
+    return n;
+}
+
+bool first_field(std::string_view text, double& out) { return first_field_with(text, out, FDCDARR); }
+bool first_field(std::string_view text, float& out) { return first_field_with(text, out, FDCRARR); }
+bool first_field(std::string_view text, std::int32_t& out) { return first_field_with(text, out, FDCIARR); }
+
+}  // namespace hdrtext

@@ -65,4 +65,17 @@ std::string_view rtrim(std::string_view text);
 std::string_view trim(std::string_view text);
 // Upper-case copy.
 std::string upper(std::string_view text);
+
+// A keyword line made ready for its tests: every TAB becomes a blank, the
+// line is left-justified (FTRIM) and upper-cased (FUPPER). Returns its
+// significant length.
+int keyword_line(std::string& line);
+
+// The first field of TEXT converted by the field routine of the reader's
+// precision: FDCDARR for double, FDCRARR for float, FDCIARR for integers. A
+// blank is put after the text so that a number in its last column is found.
+// False, with OUT unchanged, when the text holds no field.
+bool first_field(std::string_view text, double& out);
+bool first_field(std::string_view text, float& out);
+bool first_field(std::string_view text, std::int32_t& out);
 }  // namespace hdrtext

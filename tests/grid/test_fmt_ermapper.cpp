@@ -91,6 +91,7 @@ TEST(ErMapper, NullCellValue) {
         {"below_minus_1e32_limited", "IEEE4ByteReal", "NullCellValue = -1e40", -1.0e32f},
         {"long_field_keeps_exponent", "IEEE4ByteReal", "NullCellValue = -1.23456789012345e+30", -1.23456789012345e+30f},
         {"int32_cells_divide_by_1000", "Signed32BitInteger", "NullCellValue = -99000", -99.0f},
+        {"int32_cells_without_null_keep_minus_1e32", "Signed32BitInteger", "Comment = none", -1.0e32f},
         {"absent_gives_minus_1e32", "IEEE4ByteReal", "Comment = none", -1.0e32f},
     };
     for (const auto& c : cases) {
@@ -242,8 +243,32 @@ TEST(ErMapper, BandNamesDatumProjection) {
     ASSERT_EQ(kept.IERR, 0);
     EXPECT_EQ(kept.PIXSTR(1).substr(0, 7), "caller ");
 
-    // More bands than the record holds.
-    EXPECT_EQ(read(header(with(kBase, {"NrOfBands = 17"}))).IERR, -2004);
+    // More bands than the record holds: all count, the first 16 are named.
+    lines = with(kBase, {"NrOfBands = 18"});
+    for (int b = 1; b <= 18; ++b) {
+        lines.push_back("BandId Begin");
+        lines.push_back("Value = \"B" + std::to_string(b) + "\"");
+        lines.push_back("BandId End");
+    }
+    rec = read(header(lines));
+    ASSERT_EQ(rec.IERR, 0);
+    EXPECT_EQ(rec.IGR(igr::BANDS), 18);
+    EXPECT_EQ(rec.PIXSTR(1).substr(0, 3), "B1 ");
+    EXPECT_EQ(rec.PIXSTR(16).substr(0, 4), "B16 ");
+    rec = read(header(with(kBase, {"NrOfBands = 17"})));
+    ASSERT_EQ(rec.IERR, 0);
+    EXPECT_EQ(rec.IGR(igr::BANDS), 17);
+    EXPECT_EQ(rec.PIXSTR(16).substr(0, 8), "Band 16 ");
+}
+
+TEST(ErMapper, RawCoordinatesRegisterLikeOthers) {
+    // A raw-coordinate header without a cell position gets cell 0, as any other.
+    auto lines = without(kBase, "CoordinateType");
+    lines.push_back("CoordinateType = RAW");
+    const auto rec = read(header(lines));
+    ASSERT_EQ(rec.IERR, 0);
+    EXPECT_EQ(rec.RGR(1), 101.0f);
+    EXPECT_EQ(rec.RGR(3), 481.0f);
 }
 
 TEST(ErMapper, HeaderOffset) {
@@ -270,8 +295,13 @@ TEST(ErMapper, EveryTruncationIsSafe) {
     const std::string text =
         header(with(kBase, {"NrOfBands = 2", "BandId Begin", "Value = \"B1\"", "BandId End", "Datum = \"WGS84\"",
                             "Projection = \"RAW\"", "RegionInfo Begin", "Type = Polygon", "RegionInfo End"}));
-    fmttest::run_truncations<float>(read_header_ermapper<float>, text, 1);
-    fmttest::run_truncations<double>(read_header_ermapper<double>, text, 1);
+    // A cut succeeds once it keeps the first digit of the last required line
+    // (cuts of every length short of the whole text are tried).
+    const int need = static_cast<int>(text.find("Northings = ") + 13);
+    EXPECT_EQ(fmttest::run_truncations<float>(read_header_ermapper<float>, text, 1),
+              static_cast<int>(text.size()) - need);
+    EXPECT_EQ(fmttest::run_truncations<double>(read_header_ermapper<double>, text, 1),
+              static_cast<int>(text.size()) - need);
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ TEST(EsriAscii, Table) {
         {"float_side_file_byteorder_first", 18,
          "byteorder lsbfirst\nncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\nnodata_value -5\n", 0, 4, 3,
          105, 135, 205, 225, 10, -5, 0},
+        {"float_side_file_empty_lines_passed_over", 18,
+         "ncols 4\nnrows 3\n\nxllcorner 100\nyllcorner 200\ncellsize 10\nbyteorder lsbfirst\n\n", 0, 4, 3, 105, 135,
+         205, 225, 10, -9999, 0},
         {"float_side_file_without_cellsize", 18, "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\n", -2030},
         {"float_side_file_empty", 18, "", -2030},
     };
@@ -156,8 +159,13 @@ TEST(EsriTruncation, EveryLengthIsSafe) {
     // keyword, 5 lengths), which reads as the first row of values.
     EXPECT_EQ(fmttest::run_truncations<float>(read_header_esri<float>, ascii, 9),
               static_cast<int>(std::string(kRows).size()) - 1 + 5);
-    fmttest::run_truncations<double>(read_header_esri<double>, side, 18);
-    fmttest::run_truncations<float>(read_header_esri<float>, image, 5);
+    // A side file or image header cut anywhere is read once it keeps the
+    // first digit of its last required line (cuts short of the whole text).
+    const auto from = [](const std::string& text, const std::string& line) {
+        return static_cast<int>(text.size() - (text.find(line) + line.size()));
+    };
+    EXPECT_EQ(fmttest::run_truncations<double>(read_header_esri<double>, side, 18), from(side, "cellsize 3"));
+    EXPECT_EQ(fmttest::run_truncations<float>(read_header_esri<float>, image, 5), from(image, "YDIM 1"));
 }
 
 }  // namespace

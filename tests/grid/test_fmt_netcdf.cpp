@@ -104,6 +104,43 @@ TEST(NetCdf, DoublePrecisionRecord) {
     for (const auto& c : kCases) check<double>(c);
 }
 
+// Overwrite the first occurrence of FROM (the big-endian bytes of a value) with TO.
+std::string patched(std::string bytes, const std::string& from, const std::string& to) {
+    const std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) bytes.replace(at, to.size(), to);
+    return bytes;
+}
+
+TEST(NetCdf, SinglePrecisionAttributeBytes) {
+    const std::string bytes = fixture("nc_float_atts.nc");
+    const std::string five("\x40\xA0\x00\x00", 4), thousand("\x44\x7A\x00\x00", 4);
+    struct Case {
+        const char* name;
+        std::string file;
+        int ierr;
+        float zmin;
+    };
+    const std::vector<Case> cases = {
+        {"as_written", bytes, 0, 5.0f},
+        {"ff_bytes_are_the_standard_blank", patched(bytes, five, std::string(4, '\xFF')), 0, -1.0e32f},
+        {"nan_extent_is_no_grid", patched(bytes, thousand, std::string("\x7F\xC0\x00\x00", 4)), -3004, 0},
+    };
+    for (const auto& c : cases) {
+        Record<float> rec;
+        run_reader<float>(read_header_netcdf<float>, c.file, 21, rec);
+        EXPECT_EQ(rec.IERR, c.ierr) << c.name;
+        if (c.ierr != 0) continue;
+        EXPECT_EQ(rec.RGR(rgr::ZMIN), c.zmin) << c.name;
+        EXPECT_EQ(rec.RGR(rgr::ZMAX), 6.0f) << c.name;
+        EXPECT_EQ(rec.RGR(2), 1000.0f) << c.name;
+        EXPECT_EQ(rec.RGR(5), 500.0f) << c.name;
+        Record<double> rec8;
+        run_reader<double>(read_header_netcdf<double>, c.file, 21, rec8);
+        EXPECT_EQ(rec8.RGR(rgr::ZMIN), static_cast<double>(c.zmin)) << c.name;
+    }
+}
+
 TEST(NetCdf, NotNetCdfAtAll) {
     Record<float> rec;
     run_reader<float>(read_header_netcdf<float>, "CDF\002" + std::string(60, '\0'), 21, rec);
@@ -115,11 +152,18 @@ TEST(NetCdf, NotNetCdfAtAll) {
 TEST(NetCdf, EveryTruncationIsSafe) {
     for (const char* name : {"nc_pixel.nc", "nc_old.nc", "nc_noz.nc", "nc_coards.nc"}) {
         const std::string bytes = fixture(name);
-        // Every length through the header and the coordinate data, then a stride.
+        // The data variable follows everything the reader needs; its start is
+        // checked against the stored values in the tables above.
+        Record<float> whole;
+        run_reader<float>(read_header_netcdf<float>, bytes, 21, whole);
+        ASSERT_EQ(whole.IERR, 0) << name;
+        const std::size_t start = static_cast<std::size_t>(whole.IGR(igr::DATA_START));
+        // Every length through the header and the coordinate data, then a stride:
+        // a cut before the data start cannot be read, one after it can.
         for (std::size_t n = 0; n < bytes.size(); n += n < 1200 ? 1 : 97) {
             Record<float> rec;
             run_reader<float>(read_header_netcdf<float>, bytes.substr(0, n), 21, rec);
-            EXPECT_NE(rec.IERR, 12345) << name << " cut at " << n;
+            EXPECT_EQ(rec.IERR, n < start ? -3006 : 0) << name << " cut at " << n;
         }
     }
 }

@@ -187,9 +187,10 @@ TEST(Pcidsk, Fields) {
         {"blank_interleave_keeps_2", "", "25", "25", 0, 3, 0, 2, 25, 25, 0},
         // The x size is read from its own 16 columns, not into the y size.
         {"sizes_side_by_side", "BAND", "12.5000000000000", "30.0000000000000", 0, 1, 0, 2, 12.5f, 30.0f, 0},
+        {"x_size_in_last_column", "BAND", "               2", "5", 0, 1, 0, 2, 2, 5, 0},
         {"image_start_block", "BAND", "1", "1", 9, 1, 0, 2, 1, 1, 4096},
         {"sixteen_channels", "BAND", "1", "1", 0, 16, 0, 2, 1, 1, 0},
-        {"seventeen_channels_fail", "BAND", "1", "1", 0, 17, -2007},
+        {"seventeen_channels", "BAND", "1", "1", 0, 17, 0, 2, 1, 1, 0},
     };
     for (const auto& c : cases) {
         Pix p;
@@ -205,6 +206,10 @@ TEST(Pcidsk, Fields) {
         EXPECT_EQ(rec.RGR(rgr::DX), c.dx) << c.name;
         EXPECT_EQ(rec.RGR(rgr::DY), c.dy) << c.name;
         EXPECT_EQ(rec.IGR(igr::DATA_START), c.data_start) << c.name;
+        // Every channel counts; the record holds the first 16 headers.
+        EXPECT_EQ(rec.IGR(igr::BANDS), c.channels) << c.name;
+        const int named = c.channels < 16 ? c.channels : 16;
+        EXPECT_EQ(rec.PIXSTR(named), left("channel " + std::to_string(named) + " header", 512)) << c.name;
     }
 }
 

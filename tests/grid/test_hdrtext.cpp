@@ -250,6 +250,70 @@ TEST(Getfld, TakesFirstFieldOff) {
     EXPECT_EQ(line, padded("", 20));
 }
 
+TEST(Getfld, RestOfALongLineIsKept) {
+    // Nothing beyond 255 characters is dropped when the first field is taken off.
+    const std::string tail = std::string(300, ' ') + "42";
+    std::string line = "1 " + tail;
+    float v = 0.0f;
+    GETFLD(line, v);
+    EXPECT_EQ(v, 1.0f);
+    EXPECT_EQ(line.size(), tail.size() + 2);
+    EXPECT_EQ(line.substr(0, tail.size()), tail);
+}
+
+// ---------------------------------------------------------------- keyword_line
+
+TEST(KeywordLine, Table) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+        int nc;
+    };
+    const std::vector<Case> cases = {
+        {"tabs_become_blanks", "\tncols\t4  ", "NCOLS 4   ", 7},
+        {"nul_becomes_blank", std::string("  ab\0", 5), "AB   ", 2},
+        {"blank_line", "   ", "   ", 0},
+        {"only_letters_change", "x=1.5e3;", "X=1.5E3;", 8},
+    };
+    for (const auto& c : cases) {
+        std::string s = c.in;
+        EXPECT_EQ(hdrtext::keyword_line(s), c.nc) << c.name;
+        EXPECT_EQ(s, c.out) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- first_field
+
+TEST(FirstField, Table) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool found;
+        double real;   // expected double and float results
+        int integer;   // expected integer result
+    };
+    const std::vector<Case> cases = {
+        {"number_in_last_column", "      7", true, 7.0, 7},
+        {"leading_blanks_and_comma", "  ,12.75 x", true, 12.75, 12},
+        {"blank_text", "     ", false, 0, 0},
+        {"empty_text", "", false, 0, 0},
+        {"text_is_zero", "abc", true, 0.0, 0},
+        {"tenth_keeps_its_precision", "0.1", true, 0.1, 0},
+    };
+    for (const auto& c : cases) {
+        double d = -5.0;
+        float f = -5.0f;
+        std::int32_t i = -5;
+        EXPECT_EQ(hdrtext::first_field(c.text, d), c.found) << c.name;
+        EXPECT_EQ(hdrtext::first_field(c.text, f), c.found) << c.name;
+        EXPECT_EQ(hdrtext::first_field(c.text, i), c.found) << c.name;
+        EXPECT_EQ(d, c.found ? c.real : -5.0) << c.name;
+        EXPECT_EQ(f, c.found ? static_cast<float>(c.real) : -5.0f) << c.name;
+        EXPECT_EQ(i, c.found ? c.integer : -5) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- RDLINE
 
 struct LineFile {

@@ -29,7 +29,7 @@ from osgeo import gdal  # noqa: E402
 gdal.UseExceptions()
 
 args = parse_args()
-TOOL = tool(args.build, "texthdrtool")
+TOOL = tool(args.build, "hdrtool")
 chk = Checker()
 
 
@@ -45,13 +45,19 @@ def record(path, double=False):
             r["IGR"][int(parts[1])] = int(parts[2])
         elif parts[0] == "RGR":
             r["RGR"][int(parts[1])] = float(parts[2])
-        elif parts[0] == "PIX":
+        elif parts[0] == "PIXSTR":
             r["PIX"][int(parts[1])] = parts[2]
     return r
 
 
 def gdalinfo(path, *extra):
     return json.loads(run(["gdalinfo", "-json", *extra, path]).stdout)
+
+
+def held(v, double):
+    """V as the record holds it: single precision unless DOUBLE (hdrtool
+    prints the single-precision value widened to double)."""
+    return float(v) if double else float(np.float32(v))
 
 
 def near(a, b, double):
@@ -183,7 +189,7 @@ def ermapper(tmp):
         chk.check(r["status"] == 0, f"{label}: status {r['status']}")
         check_gdal_geometry(label, r, info, double)
         chk.check(r["IGR"][5] == -3, f"{label}: IGR(5) {r['IGR'][5]}")
-        chk.check(r["RGR"][7] == info["bands"][0]["noDataValue"], f"{label}: RGR(7)")
+        chk.check(r["RGR"][7] == held(info["bands"][0]["noDataValue"], double), f"{label}: RGR(7)")
 
 
 def esri_images(tmp):
@@ -243,7 +249,7 @@ def esri_grids(tmp):
             chk.check(r["status"] == 0, f"{label}: status {r['status']}")
             check_gdal_geometry(label, r, info, double)
             want = -9999.0 if nodata is None else nodata
-            chk.check(r["RGR"][7] == want, f"{label}: RGR(7) {r['RGR'][7]} != {want}")
+            chk.check(r["RGR"][7] == held(want, double), f"{label}: RGR(7) {r['RGR'][7]} != {want}")
             row = [float(v) for v in lines[r["IGR"][4]].split()]
             chk.check(np.allclose(row, first_row), f"{label}: IGR(4) = {r['IGR'][4]} header lines")
 
@@ -276,7 +282,7 @@ def esri_grids(tmp):
         chk.check(r["status"] == 0, f"{label}: status {r['status']}")
         check_gdal_geometry(label, r, info, double)
         chk.check(r["IGR"][6] == -2 and r["IGR"][4] == 0, f"{label}: IGR(6) {r['IGR'][6]} IGR(4) {r['IGR'][4]}")
-        chk.check(r["RGR"][7] == info["bands"][0]["noDataValue"], f"{label}: RGR(7)")
+        chk.check(r["RGR"][7] == held(info["bands"][0]["noDataValue"], double), f"{label}: RGR(7)")
 
 
 def pcidsk(tmp):
@@ -308,7 +314,9 @@ def pcidsk(tmp):
             for k in range(1, 4):
                 at = (chan_block - 1 + 2 * (k - 1)) * 512
                 want = raw[at:at + 512].decode("latin-1").rstrip(" ")
-                chk.check(r["PIX"].get(k, "") == want.replace("\0", " ").rstrip(" "), f"{label}: PIXSTR({k})")
+                # hdrtool shows NUL, CR and LF as "?" to keep each slot on one line.
+                shown = want.replace("\0", "?").replace("\r", "?").replace("\n", "?")
+                chk.check(r["PIX"].get(k, "") == shown, f"{label}: PIXSTR({k})")
 
     # Georeferenced: GDAL's segment is no polynomial "L150" segment; patched
     # into that form it gives the image position.
@@ -422,7 +430,7 @@ def gxf(tmp):
             chk.check(r["status"] == 0, f"{label}: status {r['status']}")
             check_gdal_geometry(label, r, info, double)
             chk.check(r["IGR"][5] == gtype, f"{label}: IGR(5)")
-            chk.check(r["RGR"][7] == band["noDataValue"], f"{label}: RGR(7)")
+            chk.check(r["RGR"][7] == held(band["noDataValue"], double), f"{label}: RGR(7)")
             if gtype:
                 # GDAL's value of the bottom-left node is its stored code
                 # through the record's base and multiplier.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "grid/formats/format.hpp"
 #include "grid/hdrtext.hpp"
@@ -15,20 +14,10 @@ namespace {
 
 constexpr std::size_t kLineLength = 512;
 constexpr std::size_t kValueLength = 80;
-constexpr int kStatusUnusable = -2004;  // header unreadable, or more bands than the record holds
+constexpr int kStatusUnusable = -2004;  // the header cannot be read
 constexpr int kStatusIncomplete = -2005;
 
 bool has(std::string_view line, std::string_view key) { return line.find(key) != std::string_view::npos; }
-
-// Line made ready for keyword tests: TABs to blanks, left-justified, upper case.
-std::string prepare(std::string line) {
-    for (char& c : line)
-        if (c == '\t') c = ' ';
-    int n = 0;
-    FTRIM(line, n);
-    FUPPER(line, n);
-    return line;
-}
 
 // The value text of a keyword line: what follows the first "=", or, without
 // one, what follows the keyword's fallback position. Blank-padded so that the
@@ -41,32 +30,6 @@ std::string value_of(const std::string& line, std::size_t fallback) {
     v = std::string(hdrtext::rtrim(v));
     v.resize(std::max(v.size(), kValueLength) + 1, ' ');
     return v;
-}
-
-template <typename Real>
-bool decode_real(const std::string& value, Real& out) {
-    int ierr = 0;
-    if constexpr (std::is_same_v<Real, float>) {
-        std::array<float, 1> a{};
-        FDCRARR(value, a, 1, ierr);
-        if (ierr != 0) return false;
-        out = a[0];
-    } else {
-        std::array<double, 1> a{};
-        FDCDARR(value, a, 1, ierr);
-        if (ierr != 0) return false;
-        out = a[0];
-    }
-    return true;
-}
-
-bool decode_int(const std::string& value, std::int32_t& out) {
-    int ierr = 0;
-    std::array<std::int32_t, 1> a{};
-    FDCIARR(value, a, 1, ierr);
-    if (ierr != 0) return false;
-    out = a[0];
-    return true;
 }
 
 // A quoted name, or the value text without its trailing blanks.
@@ -84,7 +47,7 @@ template <typename Real>
 bool decode_angle(const std::string& value, Real& out) {
     const std::string_view v = hdrtext::trim(value);
     const std::size_t c1 = v.find(':');
-    if (c1 == std::string_view::npos) return decode_real<Real>(std::string(v) + ' ', out);
+    if (c1 == std::string_view::npos) return hdrtext::first_field(v, out);
     const std::string_view deg_text = hdrtext::trim(v.substr(0, c1));
     const bool negative = !deg_text.empty() && deg_text.front() == '-';
     Real deg = static_cast<Real>(hdrtext::to_double(deg_text));
@@ -139,7 +102,8 @@ void read_header_ermapper(HeaderJob<Real>& job) {
         RDLINE(job.fd, raw, nc, iost);
         if (iost < 0) return -1;
         if (nc == 0) return 0;
-        out = prepare(raw);
+        out = raw;
+        hdrtext::keyword_line(out);
         return 1;
     };
 
@@ -155,7 +119,7 @@ void read_header_ermapper(HeaderJob<Real>& job) {
             if (has(line, "WARPCONTROL END") || has(line, "REGIONINFO END")) skip_section = false;
         } else if (has(line, "HEADEROFFSET")) {
             std::int32_t v = 0;
-            if (decode_int(value_of(line, 13), v)) IGR(igr::DATA_START) = v;
+            if (hdrtext::first_field(value_of(line, 13), v)) IGR(igr::DATA_START) = v;
         } else if (has(line, "COORDINATETYPE")) {
             const std::string v = value_of(line, 14);
             if (has(v, "LL") || has(v, "LATLONG")) geo_coords = true;
@@ -166,11 +130,9 @@ void read_header_ermapper(HeaderJob<Real>& job) {
                 RGR(rgr::BLANK) = blank32;
                 null_read = true;
             } else {
-                std::array<double, 1> d{};
-                int ierr = 0;
-                FDCDARR(v, d, 1, ierr);
-                if (ierr == 0) {
-                    RGR(rgr::BLANK) = d[0] < static_cast<double>(blank32) ? blank32 : static_cast<Real>(d[0]);
+                double d = 0.0;  // decoded in double precision whatever the record's
+                if (hdrtext::first_field(v, d)) {
+                    RGR(rgr::BLANK) = d < static_cast<double>(blank32) ? blank32 : static_cast<Real>(d);
                     null_read = true;
                 }
             }
@@ -187,37 +149,34 @@ void read_header_ermapper(HeaderJob<Real>& job) {
         } else if (has(line, "BYTEORDER")) {
             lsb = !has(value_of(line, 11), "MSB");
         } else if (has(line, "XDIMENSION")) {
-            have_dx = decode_real(value_of(line, 11), RGR(rgr::DX)) || have_dx;
+            have_dx = hdrtext::first_field(value_of(line, 11), RGR(rgr::DX)) || have_dx;
         } else if (has(line, "YDIMENSION")) {
-            have_dy = decode_real(value_of(line, 11), RGR(rgr::DY)) || have_dy;
+            have_dy = hdrtext::first_field(value_of(line, 11), RGR(rgr::DY)) || have_dy;
         } else if (has(line, "NROFLINES")) {
-            have_rows = decode_int(value_of(line, 10), IGR(igr::NROWS)) || have_rows;
+            have_rows = hdrtext::first_field(value_of(line, 10), IGR(igr::NROWS)) || have_rows;
         } else if (has(line, "NROFCELLSPERLINE")) {
-            have_cols = decode_int(value_of(line, 16), IGR(igr::NCOLS)) || have_cols;
+            have_cols = hdrtext::first_field(value_of(line, 16), IGR(igr::NCOLS)) || have_cols;
         } else if (has(line, "DATUM")) {
             datum = name_of(line, value_of(line, 7));
         } else if (has(line, "PROJECTION")) {
             projection = name_of(line, value_of(line, 12));
         } else if (has(line, "METERSX") || has(line, "EASTINGS")) {
-            have_x = decode_real(value_of(line, 9), RGR(rgr::XMIN)) || have_x;
+            have_x = hdrtext::first_field(value_of(line, 9), RGR(rgr::XMIN)) || have_x;
         } else if (has(line, "METERSY") || has(line, "NORTHINGS")) {
-            have_y = decode_real(value_of(line, 9), RGR(rgr::YMIN)) || have_y;
+            have_y = hdrtext::first_field(value_of(line, 9), RGR(rgr::YMIN)) || have_y;
         } else if ((has(line, "LATITUDE") || has(line, "LONGITUDE")) && geo_coords) {
             if (has(line, "LONGITUDE")) have_x = decode_angle(value_of(line, 9), RGR(rgr::XMIN)) || have_x;
             else have_y = decode_angle(value_of(line, 9), RGR(rgr::YMIN)) || have_y;
         } else if (has(line, "ORIGINCELLX") || has(line, "REGISTRATIONCELLX")) {
-            have_xorg = decode_real(value_of(line, 11), xorg) || have_xorg;
+            have_xorg = hdrtext::first_field(value_of(line, 11), xorg) || have_xorg;
         } else if (has(line, "ORIGINCELLY") || has(line, "REGISTRATIONCELLY")) {
-            have_yorg = decode_real(value_of(line, 11), yorg) || have_yorg;
+            have_yorg = hdrtext::first_field(value_of(line, 11), yorg) || have_yorg;
         } else if (has(line, "NROFBANDS")) {
             std::int32_t n = 0;
-            if (decode_int(value_of(line, 10), n)) {
-                if (n > Pixstr::kSlots) {
-                    job.IERR = kStatusUnusable;
-                    return;
-                }
+            if (hdrtext::first_field(value_of(line, 10), n)) {
+                // Every band counts; the record names the first 16.
                 IGR(igr::BANDS) = n;
-                for (int i = 1; i <= n; ++i) PIXSTR.set(i, default_band_name(i));
+                for (int i = 1; i <= std::min(n, Pixstr::kSlots); ++i) PIXSTR.set(i, default_band_name(i));
             }
         } else if (has(line, "BEGIN") && has(line, "BANDID")) {
             const int g = next_line(line);
@@ -229,11 +188,7 @@ void read_header_ermapper(HeaderJob<Real>& job) {
             std::string name(hdrtext::trim(value_of(line, 10)));
             if (!name.empty() && name.front() == '"') name.erase(0, 1);
             if (!name.empty() && name.back() == '"') name.pop_back();
-            if (++nband > Pixstr::kSlots) {
-                job.IERR = kStatusUnusable;
-                return;
-            }
-            PIXSTR.set(nband, name);
+            if (++nband <= Pixstr::kSlots) PIXSTR.set(nband, name);
         } else if (has(line, "WARPCONTROL BEGIN") || has(line, "REGIONINFO BEGIN")) {
             skip_section = true;
         }
@@ -255,7 +210,9 @@ void read_header_ermapper(HeaderJob<Real>& job) {
     RGR(3) = RGR(3) - (static_cast<Real>(IGR(9)) - yorg - Real(0.5)) * RGR(6);
     RGR(4) = RGR(3) + static_cast<Real>(IGR(9) - 1) * RGR(6);
 
-    // 32-bit integer cells hold thousandths; the null value read is scaled to match.
+    // A null value read for 32-bit integer cells is divided by 1000, as the
+    // grid conversion divides those cells; the -1.0E32 preset of a header
+    // without a null value is not.
     const int int32_code = isoline ? 1 : 2;
     if (IGR(igr::ELEMENT) == int32_code && null_read) RGR(rgr::BLANK) = RGR(rgr::BLANK) / Real(1000);
     if (isoline) IGR(igr::VALUE_KIND) = lsb ? 0 : 1;

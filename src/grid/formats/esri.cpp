@@ -14,13 +14,6 @@ namespace {
 constexpr int kLineLength = 512;  // ASCII and float grid header lines
 constexpr int kImageLineLength = 256;
 
-// A TAB separates keyword and value like a blank.
-std::string tabs_to_blanks(std::string s) {
-    for (char& c : s)
-        if (c == '\t') c = ' ';
-    return s;
-}
-
 // Text after the first blank of a left-justified line, left-justified.
 std::string_view value_text(std::string_view line) {
     const std::size_t p = line.find(' ');
@@ -69,16 +62,19 @@ void read_ascii_or_float(HeaderJob<Real>& job, int code) {
             return;
         }
         if (nc == 0) {
-            // The ASCII grid needs its values after the header; a side file
-            // simply ends.
-            if (code == 18 && iost == 1) break;
+            // The ASCII grid needs its values after the header. A side file
+            // holds the header alone: it ends with its data, and an empty
+            // line in it is passed over like a blank one.
+            if (code == 18) {
+                if (iost == 1) break;
+                continue;
+            }
             job.IERR = -2030;
             return;
         }
-        std::string text = tabs_to_blanks(line);
-        int n = 0;
-        FTRIM(text, n);
-        FUPPER(text, n);
+        // A TAB separates keyword and value like a blank.
+        std::string text = line;
+        const int n = hdrtext::keyword_line(text);
         IGR(4) = IGR(4) + 1;
         const std::string_view t(text.data(), static_cast<std::size_t>(n));
         const std::string_view v = value_text(t);
@@ -155,11 +151,9 @@ void read_image(HeaderJob<Real>& job) {
         if (iost == 1) break;  // end of the side file; an empty line is skipped like a blank one
         if (nc == 0) continue;
         if (line[0] == '#' || line[0] == ';') continue;
-        std::string text = tabs_to_blanks(line);
-        int n = 0;
-        FTRIM(text, n);
+        std::string text = line;
+        const int n = hdrtext::keyword_line(text);
         if (n == 0) continue;
-        FUPPER(text, n);
         const std::string_view t(text.data(), static_cast<std::size_t>(n));
         const std::string_view key = first_word(t);
         const std::string_view v = first_word(value_text(t));

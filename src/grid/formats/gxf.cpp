@@ -79,12 +79,15 @@ void read_header_gxf(HeaderJob<Real>& job) {
         bool is_grid = false;
         const KeyEntry* k = match_keyword(std::string_view(text.data(), static_cast<std::size_t>(n)), isoline, is_grid);
         if (is_grid) break;
-        if (k == nullptr) continue;  // a line of no interest
+        if (n == 0 || text[0] != '#') continue;  // a line of no interest
 
-        job.IERR = k->status;
+        // Every keyword takes the line after it as its value, one of another
+        // name included, so that no value line is read as a keyword.
+        if (k != nullptr) job.IERR = k->status;
         std::string value(kLineLength, ' ');
         RDLINE(job.fd, value, nc);
         if (nc == 0) return;
+        if (k == nullptr) continue;
         const std::string_view v = hdrtext::rtrim(std::string_view(value.data(), static_cast<std::size_t>(nc)));
         auto real = [&] { return static_cast<Real>(hdrtext::to_double(v)); };
         switch (k->key) {

@@ -3,14 +3,17 @@
 // data variable z) and the older layout (a one-dimensional z described by the
 // variables x_range, y_range, z_range, spacing and dimension).
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "grid/byteorder.hpp"
 #include "grid/formats/format.hpp"
 #include "platform/file.hpp"
 
@@ -19,7 +22,7 @@ namespace {
 constexpr int kNoDimensionList = -3001;
 constexpr int kNotTwoDimensions = -3002;
 constexpr int kNotClassic = -3003;     // not a classic (version 1) netCDF file
-constexpr int kNoLayout = -3004;       // neither layout describes a grid
+constexpr int kNoLayout = -3004;       // neither layout describes a grid (or its position is no number)
 constexpr int kTooMany = -3005;        // more variables or attributes than the reader's tables hold
 constexpr int kTruncated = -3006;      // the header or a coordinate variable cannot be read
 
@@ -37,6 +40,22 @@ std::int64_t type_size(std::int32_t type) {
         case NcDouble: return 8;
         default: return -1;
     }
+}
+
+// An item stored most significant byte first, in the machine's order: the
+// bytes as stored, reversed by the byte-order routines on a machine that
+// keeps the least significant byte first.
+template <typename T>
+T big_endian(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (std::is_same_v<T, std::int16_t>) v = REVI2(v);
+        else if constexpr (std::is_same_v<T, std::int32_t>) v = REVI4(v);
+        else if constexpr (std::is_same_v<T, float>) v = REVR4(v);
+        else v = REVR8(v);
+    }
+    return v;
 }
 
 struct Failure {
@@ -57,12 +76,11 @@ public:
         if (static_cast<std::int64_t>(n) > remaining() || !plat::read_exact(fd_, buf, n)) throw Failure{kTruncated};
         pos_ += static_cast<std::int64_t>(n);
     }
-    std::uint32_t u32() {
+    std::int32_t i32() {
         std::array<unsigned char, 4> b{};
         bytes(b.data(), 4);
-        return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+        return big_endian<std::int32_t>(b.data());
     }
-    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
     // A count or length: non-negative and no larger than the bytes left (times the element size).
     std::int64_t count(std::int64_t element = 1) {
         const std::int32_t n = i32();
@@ -90,24 +108,10 @@ private:
 
 double be_value(const unsigned char* p, std::int32_t type) {
     switch (type) {
-        case NcShort: return static_cast<std::int16_t>((p[0] << 8) | p[1]);
-        case NcInt: {
-            const std::uint32_t u = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-            return static_cast<std::int32_t>(u);
-        }
-        case NcFloat: {
-            const std::uint32_t u = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-            float f;
-            std::memcpy(&f, &u, 4);
-            return f;
-        }
-        case NcDouble: {
-            std::uint64_t u = 0;
-            for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
-            double d;
-            std::memcpy(&d, &u, 8);
-            return d;
-        }
+        case NcShort: return big_endian<std::int16_t>(p);
+        case NcInt: return big_endian<std::int32_t>(p);
+        case NcFloat: return big_endian<float>(p);
+        case NcDouble: return big_endian<double>(p);
         case NcByte: return static_cast<signed char>(p[0]);
         default: return 0.0;
     }
@@ -134,11 +138,18 @@ struct Variable {
     }
 };
 
+// The tag and count that head a list of attributes or variables (an absent
+// list is written as two zeros); each item takes at least ITEM_BYTES bytes.
+std::int64_t list_count(Reader& r, std::int32_t tag, std::int64_t item_bytes, std::int64_t max_items) {
+    const std::int32_t t = r.i32();
+    const std::int64_t n = r.count(item_bytes);
+    if (t != tag && !(t == 0 && n == 0)) throw Failure{kTruncated};
+    if (n > max_items) throw Failure{kTooMany};
+    return n;
+}
+
 std::vector<Attribute> read_attributes(Reader& r) {
-    const std::int32_t tag = r.i32();
-    const std::int64_t n = r.count(12);
-    if (tag != kTagAttribute && !(tag == 0 && n == 0)) throw Failure{kTruncated};
-    if (n > kMaxAttributes) throw Failure{kTooMany};
+    const std::int64_t n = list_count(r, kTagAttribute, 12, kMaxAttributes);
     std::vector<Attribute> atts;
     for (std::int64_t i = 0; i < n; ++i) {
         Attribute a;
@@ -154,8 +165,12 @@ std::vector<Attribute> read_attributes(Reader& r) {
         if (a.type == NcChar) {
             a.text.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(raw.size(), kMaxText)));
         } else if (a.type == NcInt || a.type == NcFloat || a.type == NcDouble) {
-            for (std::int64_t k = 0; k < count && k < 2; ++k)
-                a.values.push_back(be_value(raw.data() + k * esize, a.type));
+            for (std::int64_t k = 0; k < count && k < 2; ++k) {
+                const unsigned char* p = raw.data() + k * esize;
+                // The 32-bit real of four bytes FF stands for the standard blank.
+                const bool ff = a.type == NcFloat && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF;
+                a.values.push_back(ff ? static_cast<double>(-1.0e32f) : be_value(p, a.type));
+            }
         }
         atts.push_back(std::move(a));
     }
@@ -180,7 +195,7 @@ void read_netcdf(HeaderJob<Real>& job) {
     std::array<unsigned char, 4> magic{};
     r.bytes(magic.data(), 4);
     if (magic[0] != 'C' || magic[1] != 'D' || magic[2] != 'F' || magic[3] != 1) throw Failure{kNotClassic};
-    (void)r.u32();  // record count
+    (void)r.i32();  // record count
     if (r.i32() != kTagDimension) throw Failure{kNoDimensionList};
     if (r.i32() != 2) throw Failure{kNotTwoDimensions};
     std::array<std::int64_t, 2> dimlen{};
@@ -201,10 +216,7 @@ void read_netcdf(HeaderJob<Real>& job) {
     }
     if (coards) registration = global_registration;
 
-    const std::int32_t vtag = r.i32();
-    const std::int64_t nvars = r.count(8);
-    if (vtag != kTagVariable && !(vtag == 0 && nvars == 0)) throw Failure{kTruncated};
-    if (nvars > kMaxVariables) throw Failure{kTooMany};
+    const std::int64_t nvars = list_count(r, kTagVariable, 8, kMaxVariables);
     std::vector<Variable> vars;
     for (std::int64_t i = 0; i < nvars; ++i) {
         Variable v;
@@ -314,6 +326,10 @@ void read_netcdf(HeaderJob<Real>& job) {
     }
 
     if (IGR(igr::NCOLS) < 1 || IGR(igr::NROWS) < 1 || z->begin < 0) throw Failure{kNoLayout};
+    // The position of the grid must be numbers.
+    for (const auto& v : {xlo, xhi, ylo, yhi})
+        if (!std::isfinite(*v)) throw Failure{kNoLayout};
+    if (!coards && (!std::isfinite(*dx) || !std::isfinite(*dy))) throw Failure{kNoLayout};
     IGR(igr::DATA_START) = static_cast<std::int32_t>(z->begin);
 
     RGR(rgr::XMIN) = static_cast<Real>(*xlo);

@@ -1,11 +1,11 @@
 // PCIDSK image (code 4): image size, interleaving, pixel size and channel
 // count from the text file header, the channel headers into PIXSTR, and the
 // position from the polynomial georeferencing segment when there is one.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "grid/formats/format.hpp"
 #include "grid/hdrtext.hpp"
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr std::int64_t kBlock = 512;
-constexpr int kStatusHeader = -2007;   // file header or channel headers unreadable, or too many channels
+constexpr int kStatusHeader = -2007;   // file header or channel headers unreadable
 constexpr int kStatusSegment = -2008;  // no usable georeferencing segment entry
 constexpr int kStatusPoly = -2009;     // georeferencing segment not polynomial in pixel units
 constexpr std::size_t kEntry = 32;
@@ -26,29 +26,11 @@ std::string_view field(const std::array<char, kBlock>& block, std::size_t offset
     return std::string_view(block.data() + offset, width);
 }
 
-// An integer field; a wholly blank field is 0. The field is padded so that a
-// number in its last column is found.
-std::int32_t int_field(std::string_view text) {
-    const std::string padded = std::string(text) + ' ';
-    std::array<std::int32_t, 1> v{0};
-    int ierr = 0;
-    FDCIARR(padded, v, 1, ierr);
-    return ierr == 0 ? v[0] : 0;
-}
-
-template <typename Real>
-Real real_field(std::string_view text) {
-    const std::string padded = std::string(text) + ' ';
-    int ierr = 0;
-    if constexpr (std::is_same_v<Real, float>) {
-        std::array<float, 1> v{0.0f};
-        FDCRARR(padded, v, 1, ierr);
-        return ierr == 0 ? v[0] : 0.0f;
-    } else {
-        std::array<double, 1> v{0.0};
-        FDCDARR(padded, v, 1, ierr);
-        return ierr == 0 ? v[0] : 0.0;
-    }
+// A field that holds no number (a wholly blank one included) is 0.
+template <typename T>
+T number_field(std::string_view text) {
+    T v{0};
+    return hdrtext::first_field(text, v) ? v : T{0};
 }
 
 bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
@@ -73,20 +55,20 @@ void read_header_pcidsk(HeaderJob<Real>& job) {
     std::array<char, kBlock> head{};
     if (!read_at(job.fd, 0, head.data(), head.size())) return;
 
-    const std::int32_t image_start = int_field(field(head, 304, 16));
-    const std::int32_t chan_block = int_field(field(head, 336, 16));
+    const std::int32_t image_start = number_field<std::int32_t>(field(head, 304, 16));
+    const std::int32_t chan_block = number_field<std::int32_t>(field(head, 336, 16));
     const std::string_view interleave = field(head, 360, 8);
-    const std::int32_t channels = int_field(field(head, 376, 8));
-    const std::int32_t pixels = int_field(field(head, 384, 8));
-    const std::int32_t lines = int_field(field(head, 392, 8));
+    const std::int32_t channels = number_field<std::int32_t>(field(head, 376, 8));
+    const std::int32_t pixels = number_field<std::int32_t>(field(head, 384, 8));
+    const std::int32_t lines = number_field<std::int32_t>(field(head, 392, 8));
     // The x pixel size field is 16 characters like its neighbours; one more
     // would take in the first character of the y pixel size.
-    const Real xsize = real_field<Real>(field(head, 408, 16));
-    const Real ysize = real_field<Real>(field(head, 424, 16));
-    const std::int32_t seg_block = int_field(field(head, 440, 16));
-    const std::int32_t seg_count = int_field(field(head, 456, 8));
+    const Real xsize = number_field<Real>(field(head, 408, 16));
+    const Real ysize = number_field<Real>(field(head, 424, 16));
+    const std::int32_t seg_block = number_field<std::int32_t>(field(head, 440, 16));
+    const std::int32_t seg_count = number_field<std::int32_t>(field(head, 456, 8));
 
-    if (channels > Pixstr::kSlots || channels < 0) return;
+    if (channels < 0) return;
     IGR(igr::BANDS) = channels;
     IGR(igr::NCOLS) = pixels;
     IGR(igr::NROWS) = lines;
@@ -106,7 +88,8 @@ void read_header_pcidsk(HeaderJob<Real>& job) {
 
     if (chan_block > 0) {
         std::int64_t pos = (static_cast<std::int64_t>(chan_block) - 1) * kBlock;
-        for (int i = 1; i <= channels; ++i, pos += 2 * kBlock) {
+        // Every channel counts in IGR(2); the record holds the first 16 headers.
+        for (int i = 1; i <= std::min(channels, Pixstr::kSlots); ++i, pos += 2 * kBlock) {
             std::array<char, kBlock> ch{};
             if (!read_at(job.fd, pos, ch.data(), ch.size())) return;
             job.PIXSTR(i) = std::string(ch.data(), ch.size());

@@ -98,6 +98,18 @@ data:
   z = 3.25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 ;
 }'
 
+# Single-precision attributes: the value range 1, 2 and an x range of 0, 1000
+# whose bytes the tests overwrite (FF FF FF FF, NaN).
+gen nc_float_atts classic 'netcdf nc_float_atts {
+dimensions: x = 3 ; y = 2 ;
+variables:
+  float x(x) ; x:actual_range = 0.f, 1000.f ;
+  float y(y) ; y:actual_range = 1.f, 2.f ;
+  float z(y, x) ; z:actual_range = 5.f, 6.f ;
+  :Conventions = "COARDS" ;
+data: y = 1, 2 ;
+}'
+
 # Not usable: three dimensions; no dimensions; a CF layout; 64-bit offsets;
 # more variables than the reader keeps.
 gen nc_3dims classic 'netcdf nc_3dims {
