@@ -103,7 +103,7 @@ bool counts_from_reals(double cols, double rows, Igr& IGR) {
 // RGR(10) to RGR(13) = the blank value. Formats 10, 11 and 19 store plain
 // values (base 0, multiplier 1); format 12 reads its base and multiplier.
 template <typename Real>
-void finish_real_header(HeaderJob<Real>& job, const Layout& layout, bool plain_values) {
+void finish_real_header(HeaderJob<Real>& job, const ValueLayout& layout, bool plain_values) {
     set_layout(job.IGR, layout);
     computed_extents(job.IGR, job.RGR);
     if (plain_values) {

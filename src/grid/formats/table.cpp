@@ -181,7 +181,7 @@ double le_f64(std::span<const unsigned char> b, std::size_t at) {
     return DECODE_VULCAN_BINARY(b.subspan(at, 8), -1);
 }
 
-void set_layout(Igr& IGR, const Layout& layout) {
+void set_layout(Igr& IGR, const ValueLayout& layout) {
     IGR(igr::DATA_START) = layout.data_start;
     IGR(igr::ELEMENT) = layout.element;
     IGR(igr::SCAN_SENSE) = layout.sense;

@@ -108,10 +108,10 @@ float be_f32(std::span<const unsigned char> b, std::size_t at);
 
 // Where the values lie and how they are stored: data start, element code,
 // scan sense and value kind, IGR(4) to IGR(7).
-struct Layout {
+struct ValueLayout {
     std::int32_t data_start, element, sense, kind;
 };
-void set_layout(Igr& IGR, const Layout& layout);
+void set_layout(Igr& IGR, const ValueLayout& layout);
 
 // Read exactly out.size() bytes from the given offset; false on a failed seek
 // or a short read.
