@@ -23,20 +23,23 @@ void read_header_chargrid(HeaderJob<Real>& job) {
     Igr& IGR = job.IGR;
     RgrT<Real>& RGR = job.RGR;
     std::string line(kLineLength, ' ');
-    int nc = 0;
+    // The next line; false when none was read or the read failed part way.
+    auto next_line = [&] {
+        int nc = 0, iost = 0;
+        RDLINE(job.fd, line, nc, iost);
+        return nc > 0 && iost == 0;
+    };
     auto real = [&](std::size_t a, std::size_t b) { return static_cast<Real>(hdrtext::to_double(columns(line, a, b))); };
     auto integer = [&](std::size_t a, std::size_t b) { return hdrtext::to_int(columns(line, a, b)); };
 
     job.IERR = -2023;
-    RDLINE(job.fd, line, nc);
-    if (nc == 0) return;
+    if (!next_line()) return;
     IGR(igr::NCOLS) = integer(9, 12);
     IGR(igr::NROWS) = integer(13, 16);
     IGR(igr::DATA_START) = integer(29, 32);
 
     job.IERR = -2024;
-    RDLINE(job.fd, line, nc);
-    if (nc == 0) return;
+    if (!next_line()) return;
     IGR(igr::ELEMENT) = integer(15, 18);
     IGR(igr::SCAN_SENSE) = integer(19, 22);  // count of further header lines, not a scan sense
     RGR(rgr::XMIN) = real(41, 50);
@@ -46,13 +49,11 @@ void read_header_chargrid(HeaderJob<Real>& job) {
 
     job.IERR = -2025;
     for (int k = 0; k < IGR(igr::SCAN_SENSE); ++k) {
-        RDLINE(job.fd, line, nc);
-        if (nc == 0) return;
+        if (!next_line()) return;
     }
 
     job.IERR = -2026;
-    RDLINE(job.fd, line, nc);
-    if (nc == 0) return;
+    if (!next_line()) return;
     RGR(rgr::DX) = real(1, 10);
     RGR(rgr::DY) = real(11, 20);
     RGR(rgr::ROTATION) = real(31, 35);

@@ -69,9 +69,9 @@ void read_header_gxf(HeaderJob<Real>& job) {
     std::string line(kLineLength, ' ');
     for (;;) {
         job.IERR = kStatusHeader;
-        int nc = 0;
-        RDLINE(job.fd, line, nc);
-        if (nc == 0) return;  // no "#GRID" before an empty line or the end of the data
+        int nc = 0, iost = 0;
+        RDLINE(job.fd, line, nc, iost);
+        if (nc == 0 || iost < 0) return;  // no "#GRID" before an empty line, the end of the data or a failed read
         std::string text = line;
         int n = 0;
         FTRIM(text, n);
@@ -85,8 +85,8 @@ void read_header_gxf(HeaderJob<Real>& job) {
         // name included, so that no value line is read as a keyword.
         if (k != nullptr) job.IERR = k->status;
         std::string value(kLineLength, ' ');
-        RDLINE(job.fd, value, nc);
-        if (nc == 0) return;
+        RDLINE(job.fd, value, nc, iost);
+        if (nc == 0 || iost < 0) return;
         if (k == nullptr) continue;
         const std::string_view v = hdrtext::rtrim(std::string_view(value.data(), static_cast<std::size_t>(nc)));
         auto real = [&] { return static_cast<Real>(hdrtext::to_double(v)); };
