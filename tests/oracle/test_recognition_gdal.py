@@ -130,6 +130,10 @@ def main():
             ("GSBG", "binary.grd", 13, 9, 4, 0.3, 0.1, 0.7),
             ("GS7BG", "seven.grd", 14, 6, 11, -250.125, 2.5, 0.2),
             ("GS7BG", "seven_odd.grd", 14, 13, 3, 0.3, 0.1, 1.0 / 3.0),
+            # Extents far from the origin, whose difference cancels most digits.
+            ("GSAG", "far_text.grd", 13, 4, 5, 500000.25, 0.1, 0.25),
+            ("GSBG", "far_binary.grd", 13, 4, 5, 500000.25, 0.1, 0.25),
+            ("GS7BG", "far_seven.grd", 14, 4, 5, 500000.25, 0.1, 0.25),
         ]
         for drv, fname, code, cols, rows, x0, dx, dy in surfer_cases:
             # The Surfer 7 grid stores its blank as a double; GDAL's value.
