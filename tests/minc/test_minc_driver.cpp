@@ -485,9 +485,32 @@ TEST(Driver, EarlierEditionLogAndBlankingRule) {
          0, 1, dmin, dmax, 0.0f, ierr);
     EXPECT_EQ(ierr, 0);
     const std::string log = testutil::read_file("minc.log");
-    EXPECT_EQ(log.substr(0, 30), " x origin             100.00\r\n");
-    EXPECT_EQ(log.find(" data minimum"), std::string::npos);
-    EXPECT_NE(log.find(" tier  sect   init err    end err    #iterations\r\n"), std::string::npos);
+    // The current edition's lines less "Path: ", "Grid: " and the data range,
+    // then the older block header and one 41-character block line.
+    const std::string head = " x origin             100.00\r\n"
+                             " y origin             200.00\r\n"
+                             " x cell size          2.0000\r\n"
+                             " y cell size          2.0000\r\n"
+                             " num columns             60.\r\n"
+                             " num rows                50.\r\n"
+                             " z channel                2.\r\n"
+                             " max chan                 2.\r\n"
+                             " search radius         0.000\r\n"
+                             " rotation angle        0.000 \r\n"
+                             " null data        -99999.000\r\n"
+                             " half window              1.\r\n"
+                             " total columns           62.\r\n"
+                             " total rows              52.\r\n"
+                             " number tiers             1.\r\n"
+                             " sections/tier            1.\r\n"
+                             " columns/block           64.\r\n"
+                             " rows/block              54.\r\n"
+                             "\r\n"
+                             " tier  sect   init err    end err    #iterations\r\n";
+    EXPECT_EQ(log.substr(0, head.size()), head);
+    ASSERT_EQ(log.size(), head.size() + 43);
+    EXPECT_EQ(log.substr(head.size(), 12), "   1.    1. ");
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
     EXPECT_FALSE(plat::file_exists(s.dir.file("sub_minc.log")));
     EXPECT_TRUE(work_files(s.dir.path()).empty());
     // ipdgrids: half window = int(radius + 0.5) and blanking from a half window of 1.
