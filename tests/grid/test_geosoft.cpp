@@ -322,6 +322,29 @@ TEST(GeosoftReader, BigEndianRecordVariant) {
     for (int s = 10; s <= 15; ++s) EXPECT_EQ(r.RGR(s), -9999.0f) << s;
 }
 
+TEST(GeosoftReader, BigEndianRecordCountSurvivesRoundingNoise) {
+    // x from 0 to 0.9 at 0.3 is four columns, although (0.9 - 0) / 0.3 + 1 is
+    // just below 4 in single precision; an extent that really ends inside a
+    // cell (0 to 1.0 at 0.3) still truncates to four.
+    struct Case { float xmax; int expect; };
+    const Case cases[] = {{0.9f, 4}, {1.0f, 4}, {1.2f, 5}};
+    for (const auto& c : cases) {
+        testutil::TempDir dir;
+        Bytes b;
+        auto be = [&](std::size_t at, std::uint32_t v) {
+            for (int k = 0; k < 4; ++k) b.b[at + k] = static_cast<unsigned char>(v >> (24 - 8 * k));
+        };
+        be(0, 28);
+        const float vals[7] = {0.0f, c.xmax, 0.0f, 1.0f, 0.3f, 1.0f, -9999.0f};
+        for (int k = 0; k < 7; ++k) be(4 + 4 * k, std::bit_cast<std::uint32_t>(vals[k]));
+        be(32, 28);
+        Reader<float> r;
+        ASSERT_EQ(r.read(write_temp(dir, "n.grd", b, 36 + 2 * 5 * 4), 1), 0);
+        EXPECT_EQ(r.IGR(8), c.expect) << c.xmax;
+        EXPECT_EQ(r.IGR(9), 2);
+    }
+}
+
 TEST(GeosoftReader, BigEndianRecordWithZeroSpacingIsRefused) {
     testutil::TempDir dir;
     Bytes b;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grid/formats/format.hpp"
+#include "grid/formats/table.hpp"
 #include "grid/geosoft.hpp"
 #include "grid/grdhdr_steps.hpp"
 #include "platform/file.hpp"
@@ -33,19 +34,6 @@ std::int64_t read_start(int fd, std::span<unsigned char> buf) {
     return plat::read_handle(fd, buf.data(), buf.size());
 }
 
-// Node count along one axis from the extent of the big-endian record:
-// the whole part of (hi - lo) / step + 1. False when it is not a number or
-// does not fit an int32.
-template <typename Real>
-bool count_from_extent(Real lo, Real hi, Real step, std::int32_t& count) {
-    const Real n = (hi - lo) / step + Real(1);
-    if (!std::isfinite(n)) return false;
-    const double t = static_cast<double>(std::trunc(n));
-    if (t < -2147483648.0 || t > 2147483647.0) return false;
-    count = static_cast<std::int32_t>(t);
-    return true;
-}
-
 template <typename Real>
 void read_big_endian_record(HeaderJob<Real>& job) {
     std::array<unsigned char, 36> buf{};
@@ -64,8 +52,10 @@ void read_big_endian_record(HeaderJob<Real>& job) {
     job.IGR(igr::VALUE_KIND) = 2;
     for (int k = 0; k < 7; ++k) job.RGR(rgr::XMIN + k) = static_cast<Real>(word(static_cast<std::size_t>(k + 1)));
     std::int32_t nc = 0, nr = 0;
-    if (!count_from_extent(job.RGR(rgr::XMIN), job.RGR(rgr::XMAX), job.RGR(rgr::DX), nc) ||
-        !count_from_extent(job.RGR(rgr::YMIN), job.RGR(rgr::YMAX), job.RGR(rgr::DY), nr)) {
+    // Counts from the extent, with the shared tolerance of 1e-4 of a cell so
+    // that rounding noise in the stored reals never loses a node.
+    if (!grdfmt::count_from_extent(job.RGR(rgr::XMIN), job.RGR(rgr::XMAX), job.RGR(rgr::DX), nc) ||
+        !grdfmt::count_from_extent(job.RGR(rgr::YMIN), job.RGR(rgr::YMAX), job.RGR(rgr::DY), nr)) {
         job.IERR = kBadExtent;
         return;
     }
