@@ -142,9 +142,17 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         prefix.clear();
         base.clear();
     }
-    // The grid is written only in step 22: a run that ends earlier leaves a
-    // file of the output name as it was, and the grid writer removes its own
-    // output when it fails part way.
+    // A run that fails leaves no grid of the output name behind: a grid from
+    // an earlier run would otherwise be taken for this run's result. (The
+    // grid writer also removes its own output when it fails part way.)
+    struct StaleGrid {
+        const std::string& name;
+        int& status;
+        bool written = false;  // this run wrote the grid (a later -1 keeps it)
+        ~StaleGrid() {
+            if (status < 0 && !written && !name.empty()) plat::delete_file(name);
+        }
+    } stale{grdout, IERR};
 
     // 6. Reset.
     io.IDFLAG = 0;
@@ -426,6 +434,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         IERR = minc_status::IO_FAIL;
         return;
     }
+    stale.written = true;
     DATMIN = gmin;
     DATMAX = gmax;
     IERR = status;

@@ -221,11 +221,11 @@ TEST(Driver, NoPointInsideGivesMinus1002AndLeavesNothingBehind) {
     EXPECT_EQ(s.run(10.0f), -1002);
     EXPECT_FALSE(plat::file_exists(s.out));
     EXPECT_TRUE(work_files(s.dir.path()).empty());
-    // A file of the output name that was there before stays as it was: the
-    // grid is written only at the end of a run.
+    // A grid of the output name from an earlier run is removed, so that a
+    // caller never takes it for this run's result.
     testutil::write_file(s.out, "an older file of the same name");
     EXPECT_EQ(s.run(10.0f), -1002);
-    EXPECT_EQ(testutil::read_file(s.out), "an older file of the same name");
+    EXPECT_FALSE(plat::file_exists(s.out));
     EXPECT_TRUE(work_files(s.dir.path()).empty());
     // The log keeps the lines written up to the sort.
     const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
@@ -257,7 +257,7 @@ TEST_P(AllNumberedNamesTaken, StatusGridAndCleanup) {
     if (c.grid) {
         EXPECT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
     } else {
-        EXPECT_EQ(testutil::read_file(s.out), "an older file");
+        EXPECT_FALSE(plat::file_exists(s.out));  // the older grid is not taken for this run's
     }
     // Only the files that were there before; the unnumbered one is gone.
     EXPECT_EQ(work_files(s.dir.path()).size(), 257u);
@@ -399,11 +399,11 @@ TEST(Driver, PointFileNamesAndRotation) {
     // Below 2 degrees the grid is not rotated; 2 degrees and more are not built yet.
     EXPECT_EQ(s.run(0.0f, 0, 1.9f), 0);
     EXPECT_EQ(s.run(0.0f, 0, 270.0f), 0);
-    // The refused run leaves the grid of the run before as it was.
-    const std::string before = testutil::read_file(s.out);
-    ASSERT_EQ(before.size(), 512u + 60u * 50u * 4u);
+    // The refused run removes the grid of the run before, so that it is not
+    // taken for this run's result.
+    ASSERT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
     EXPECT_EQ(s.run(0.0f, 0, 2.0f), minc_status::NOT_YET_ROTATION);
-    EXPECT_EQ(testutil::read_file(s.out), before);
+    EXPECT_FALSE(plat::file_exists(s.out));
     EXPECT_TRUE(work_files(s.dir.path()).empty());
 }
 
