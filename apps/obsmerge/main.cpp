@@ -81,10 +81,6 @@ struct Inputs {
     bool IS3D = false;
 };
 
-void fail_obs(const survey::ObsStatus& st) {
-    if (st.io_error) plat::runtime_error(st.message);
-    plat::fail(st.message);
-}
 
 // Existence test, layout detection and error column of every input.
 Inputs open_inputs(const ObsMergeSettings& s) {
@@ -99,7 +95,7 @@ Inputs open_inputs(const ObsMergeSettings& s) {
         const std::string name = trim_right(s.DATFIL[k]);
         if (!in.files[k].open(name)) plat::fail(" cannot open data file : " + name);
         const survey::ObsStatus st = survey::detect_obs_layout(in.files[k], name, in.info[k]);
-        if (!st.ok) fail_obs(st);
+        if (!st.ok) plat::fail(st.message);
         if (in.info[k].layout == survey::ObsLayout::B) in.IS3D = true;
     }
     return in;
@@ -124,7 +120,7 @@ Table read_inputs(Inputs& in, const ObsMergeSettings& s) {
                 survey::store_reading(t.IPDATA[static_cast<std::size_t>(pos - 1)], file_no, s.NINP, s.mode,
                                       r.RDATA, r.SDATA);
             });
-        if (!st.ok) fail_obs(st);
+        if (!st.ok) plat::fail(st.message);
     }
     for (auto& f : in.files) f.close();
     return t;
@@ -217,17 +213,14 @@ void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
         return;
     }
 
-    bool empty = !existed;
-    if (existed) {
-        const survey::ResultFileStatus st = survey::check_maxdiff_file(outname, empty);
-        if (!st.ok) plat::fail(st.message);
-    }
+    // An existing file is appended to as it stands; only a new one gets the
+    // header.
     const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
     plat::TextWriter out;
     if (!out.open(outname, existed ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate))
         plat::fail(" cannot open output file : " + outname);
-    if (existed && !empty && !ends_with_line_end(outname)) out.write("\n");
-    if (empty) out.write_line(survey::MAXDIFF_HEADER);
+    if (existed && !ends_with_line_end(outname)) out.write("\n");
+    if (!existed) out.write_line(survey::MAXDIFF_HEADER);
     out.write_line(survey::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
     if (!out.close()) plat::fail(" error writing output file : " + outname);
 }

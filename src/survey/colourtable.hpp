@@ -35,7 +35,7 @@ inline constexpr int HST_WRITE_FAILED = -3;      // the table file could not be 
 
 // Equalisation of a 4096-bin histogram: the end bins take no part, the rest
 // are accumulated, and entry i becomes trunc(running count x 4095 / total
-// + 1.0001) in single precision, so entries rise from 1 to 4096 (entry 1 is
+// + 1.0001) in double precision, so entries rise from 1 to 4096 (entry 1 is
 // 0). With no node counted in bins 2 to 4095 (a constant grid) the table is
 // the straight line entry i = i. CELL and TABLE hold 4096 entries.
 void equalise_histogram(std::span<const std::int32_t> CELL, std::span<std::int32_t> TABLE);

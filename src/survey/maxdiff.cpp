@@ -69,6 +69,22 @@ float as_written(float v) {
     return std::strtof(buf, nullptr);
 }
 
+// A difference against the largest so far: with a receiver record, its
+// stored maximum (field MAXF) and the origin where that occurred (the two
+// fields after it); otherwise the run's maximum RUNMAX.
+void take_difference(float d, IpRecord* best, int MAXF, const MaxDiffOptions& opt, float& RUNMAX) {
+    if (best == nullptr) {
+        if (d > RUNMAX) RUNMAX = d;
+        return;
+    }
+    d = as_written(d);
+    if (d > (*best)(MAXF)) {
+        (*best)(MAXF) = d;
+        (*best)(MAXF + 1) = opt.XORIGIN;
+        (*best)(MAXF + 2) = opt.YORIGIN;
+    }
+}
+
 }  // namespace
 
 int receiver_position(const std::vector<IpRecord>& table, float P1, float P1Y, float P2, float P2Y) {
@@ -95,32 +111,12 @@ MaxDiffResult scan_max_diff(std::vector<IpRecord>& table, const std::vector<int>
             best = &table[static_cast<std::size_t>(K - 1)];
             res.NDMAX = std::max(res.NDMAX, K);
         }
-        if (small_potentials(rec(ipf::RES_OBS), rec(ipf::RES_MOD))) {
-            float d = std::fabs(rec(ipf::RES_OBS) - rec(ipf::RES_MOD));
-            if (best != nullptr) {
-                d = as_written(d);
-                if (d > (*best)(ipf::RES_MAXDIFF)) {
-                    (*best)(ipf::RES_MAXDIFF) = d;
-                    (*best)(ipf::RES_MAXX) = opt.XORIGIN;
-                    (*best)(ipf::RES_MAXY) = opt.YORIGIN;
-                }
-            } else if (d > res.RESMAXDIFF) {
-                res.RESMAXDIFF = d;
-            }
-        }
-        if (present(rec(ipf::IP_OBS)) && present(rec(ipf::IP_MOD))) {
-            float d = std::fabs(rec(ipf::IP_OBS) - rec(ipf::IP_MOD));
-            if (best != nullptr) {
-                d = as_written(d);
-                if (d > (*best)(ipf::IP_MAXDIFF)) {
-                    (*best)(ipf::IP_MAXDIFF) = d;
-                    (*best)(ipf::IP_MAXX) = opt.XORIGIN;
-                    (*best)(ipf::IP_MAXY) = opt.YORIGIN;
-                }
-            } else if (d > res.PHZMAXDIFF) {
-                res.PHZMAXDIFF = d;
-            }
-        }
+        if (small_potentials(rec(ipf::RES_OBS), rec(ipf::RES_MOD)))
+            take_difference(std::fabs(rec(ipf::RES_OBS) - rec(ipf::RES_MOD)), best, ipf::RES_MAXDIFF, opt,
+                            res.RESMAXDIFF);
+        if (present(rec(ipf::IP_OBS)) && present(rec(ipf::IP_MOD)))
+            take_difference(std::fabs(rec(ipf::IP_OBS) - rec(ipf::IP_MOD)), best, ipf::IP_MAXDIFF, opt,
+                            res.PHZMAXDIFF);
     }
     return res;
 }
@@ -159,21 +155,6 @@ ResultFileStatus read_receiver_file(const std::string& path, std::vector<Receive
         row.text = trim_right(line);
         rows.push_back(std::move(row));
     }
-    return {};
-}
-
-ResultFileStatus check_maxdiff_file(const std::string& path, bool& empty) {
-    empty = false;
-    plat::TextReader in;
-    if (!in.open(path)) return {false, " cannot open result file : " + path};
-    std::string line;
-    const plat::LineResult lr = in.read_line(line);
-    if (lr == plat::LineResult::Error) return {false, " error reading result file : " + path};
-    if (lr == plat::LineResult::Eof) {
-        empty = true;
-        return {};
-    }
-    if (trim_right(line) != MAXDIFF_HEADER) return {false, " not a maximum difference result file : " + path};
     return {};
 }
 

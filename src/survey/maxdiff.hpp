@@ -71,10 +71,6 @@ struct ResultFileStatus {
 // that is not twelve numbers, is refused. An empty file has no rows.
 ResultFileStatus read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows);
 
-// Check that an existing per-run result file begins with its header (an
-// empty file passes; 'empty' tells the caller that it still needs one).
-ResultFileStatus check_maxdiff_file(const std::string& path, bool& empty);
-
 // Put the rows read back into the table by their potential electrodes: a
 // row's maxima go to its receiver's record when they exceed what that
 // record holds, and NDMAX is raised so that the row is written again. Rows

@@ -89,19 +89,21 @@ float geometric_factor_x(float c1, float c2, float p1, float p2) {
 
 namespace {
 
-struct Comparison {
-    float diff = MISSING, pct = MISSING, z = MISSING;
-};
-
-Comparison compare(float obs, float mod, float err) {
-    Comparison c;
-    if (present(obs) && present(mod)) {
-        const double o = obs, m = mod;
-        c.diff = stored(o - m);
-        if (err > 0.0f) c.z = stored((m - o) / err);
-        if (std::fabs(o) > 1.0e-8) c.pct = stored((o - m) / o * 100.0);
+// Observed datum O, modelled datum M and observed error E of one quantity:
+// record fields OBSF, OBSF + 1 and OBSF + 2. From them, as read: the
+// difference D, the percentage difference P and the Z score Z, each
+// -99999.0 when it cannot be formed.
+void compare(const IpRecord& rec, int OBSF, float& O, float& M, float& E, float& D, float& P, float& Z) {
+    O = rec(OBSF);
+    M = rec(OBSF + 1);
+    E = rec(OBSF + 2);
+    D = P = Z = MISSING;
+    if (present(O) && present(M)) {
+        const double o = O, m = M;
+        D = stored(o - m);
+        if (E > 0.0f) Z = stored((m - o) / E);
+        if (std::fabs(o) > 1.0e-8) P = stored((o - m) / o * 100.0);
     }
-    return c;
 }
 
 float apparent(float datum, float scl) {
@@ -125,21 +127,8 @@ Derived derive(const IpRecord& rec, float POLESIZE, const DeriveOptions& opt) {
     d.NLEVEL = stored(c1 < p1 ? (in.p - in.c) / d.DIZAZO : (in.c - in.p) / d.DIZAZO);
     d.DEPTH = stored((static_cast<double>(d.NLEVEL) + 1.0) * d.DIZAZO / 2.0);
 
-    d.RESO = rec(ipf::RES_OBS);
-    d.RESM = rec(ipf::RES_MOD);
-    d.RERR = rec(ipf::RES_ERR);
-    const Comparison rc = compare(d.RESO, d.RESM, d.RERR);
-    d.RESD = rc.diff;
-    d.RESP = rc.pct;
-    d.RESZ = rc.z;
-
-    d.PHZO = rec(ipf::IP_OBS);
-    d.PHZM = rec(ipf::IP_MOD);
-    d.PERR = rec(ipf::IP_ERR);
-    const Comparison pc = compare(d.PHZO, d.PHZM, d.PERR);
-    d.PHZD = pc.diff;
-    d.PHZP = pc.pct;
-    d.PHZZ = pc.z;
+    compare(rec, ipf::RES_OBS, d.RESO, d.RESM, d.RERR, d.RESD, d.RESP, d.RESZ);
+    compare(rec, ipf::IP_OBS, d.PHZO, d.PHZM, d.PERR, d.PHZD, d.PHZP, d.PHZZ);
 
     d.SCL = geometric_factor_x(c1, c2, p1, p2);
     d.RESO = apparent(d.RESO, d.SCL);

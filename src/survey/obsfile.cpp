@@ -41,6 +41,9 @@ namespace {
 
 constexpr float NO_SD = -99999.0f;
 
+// Source blocks read from a file in layout B; later blocks are not read.
+constexpr long long MAX_B_BLOCKS = 1000;
+
 bool is_blank(std::string_view s) {
     int nc = 0;
     TAIL(s, nc);
@@ -126,7 +129,7 @@ ObsStatus fail_locations(long long number) {
 
 ObsStatus fail_io(const plat::TextReader& file) {
     return {false, true,
-            "error reading " + file.path() + " after line " + std::to_string(file.line_number())};
+            " error reading data file : " + file.path() + " after line " + std::to_string(file.line_number())};
 }
 
 // Skip the title line.
@@ -162,9 +165,9 @@ ObsStatus read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b
     std::array<float, 8> v{};
     long long nblocks = 0;
     if (as_b) {
-        // Blocks follow one another to the end of the file; the line just
-        // read is the first source line.
-        nblocks = -1;
+        // Blocks follow one another to the end of the file, at most
+        // MAX_B_BLOCKS of them; the line just read is the first source line.
+        nblocks = MAX_B_BLOCKS;
     } else {
         int count = 0;
         if (!decode_first_line(line, v, count) || count < 3) return fail_sources(name);
@@ -174,7 +177,7 @@ ObsStatus read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b
 
     const int nvalues = std::abs(info.ITYPE) + (as_b ? 2 : 0);
     int ierr = 0;
-    for (long long j = 1; nblocks < 0 || j <= nblocks; ++j) {
+    for (long long j = 1; j <= nblocks; ++j) {
         if (is_blank(line)) {
             READLINE(file, line, ierr);
             if (ierr != 0) return fail_io(file);

@@ -15,44 +15,17 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "apps/obsmerge_run.hpp"
+#include "survey/geosoft_reader.hpp"
 #include "testutil.hpp"
 
 namespace {
 
-const std::string PROGRAM = IPS_BINARY_DIR "/apps/obsmerge/obsmerge";
+using obsmerge_test::lines;
+using obsmerge_test::run;
+using obsmerge_test::RunResult;
+
 const double PI = std::acos(-1.0);
-
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string in = dir.file(".stdin"), out = dir.file(".stdout"), err = dir.file(".stderr");
-    testutil::write_file(in, input);
-    std::string cmd = "cd " + quote(dir.path().string()) + " && " + quote(PROGRAM);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " < " + quote(in) + " > " + quote(out) + " 2> " + quote(err);
-    const int rc = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = testutil::read_file(out);
-    r.err = testutil::read_file(err);
-    return r;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> v;
-    std::istringstream s(text);
-    for (std::string l; std::getline(s, l);) v.push_back(l);
-    return v;
-}
 
 std::vector<double> numbers(const std::string& line) {
     std::vector<double> v;
@@ -61,35 +34,8 @@ std::vector<double> numbers(const std::string& line) {
     return v;
 }
 
-// A Geosoft grid as written by the gridder: counts, row order, spacings,
-// origin and the values, bottom row first.
-struct Grid {
-    std::int32_t nc = 0, nr = 0, order = 0;
-    double dx = 0, dy = 0, x0 = 0, y0 = 0;
-    std::vector<float> z;
-    // Value at the node nearest to (x, y).
-    float at(double x, double y) const {
-        const long c = std::lround((x - x0) / dx), r = std::lround((y - y0) / dy);
-        if (c < 0 || r < 0 || c >= nc || r >= nr) return std::nanf("");
-        return z[static_cast<std::size_t>(r * nc + c)];
-    }
-};
-
-Grid read_grid(const std::string& path) {
-    const std::string b = testutil::read_file(path);
-    Grid g;
-    if (b.size() < 512) return g;
-    std::memcpy(&g.nc, b.data() + 8, 4);
-    std::memcpy(&g.nr, b.data() + 12, 4);
-    std::memcpy(&g.order, b.data() + 16, 4);
-    std::memcpy(&g.dx, b.data() + 20, 8);
-    std::memcpy(&g.dy, b.data() + 28, 8);
-    std::memcpy(&g.x0, b.data() + 36, 8);
-    std::memcpy(&g.y0, b.data() + 44, 8);
-    g.z.resize((b.size() - 512) / 4);
-    std::memcpy(g.z.data(), b.data() + 512, g.z.size() * 4);
-    return g;
-}
+using testgrid::Grid;
+using testgrid::read_grid;
 
 // Files of the directory whose names end with the given text, sorted.
 std::vector<std::string> files_ending(const testutil::TempDir& dir, const std::string& tail) {
@@ -337,13 +283,18 @@ TEST(ObsMergeRun, DetectedErrorsEndWithStatusOneAndNoOutput) {
         {"-BOTH with one input", {"out.dat", "one.obs", "-BOTH"}, "one.obs", "title\n1 0 0\n0 10 1\n30 40 0.1 0.01\n",
          "-BOTH", ""},
         {"unreadable -M value", {"out.dat", "a", "b", "c", "d", "-M", "x", "1"}, "", "", "", "-M"},
+        // A file that exists but cannot be read (reading this one at its
+        // start fails): reported, not taken as an empty file.
+        {"read error", {"out.dat", "/proc/self/mem", "x.obs"}, "x.obs", "title\n1 0 0\n0 10 1\n30 40 0.1 0.01\n",
+         " error reading data file : /proc/self/mem after line 0\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.args[1] == "/proc/self/mem" && !std::filesystem::exists(c.args[1])) continue;
         testutil::TempDir dir;
         if (!c.file.empty()) testutil::write_file(dir.file(c.file), c.content);
         const RunResult r = run(dir, c.args);
-        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         if (!c.out_has.empty()) {
             EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
         }

@@ -8,42 +8,14 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "apps/obsmerge_run.hpp"
 #include "testutil.hpp"
 
 namespace {
 
-const std::string PROGRAM = IPS_BINARY_DIR "/apps/obsmerge/obsmerge";
-
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args) {
-    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
-    std::string cmd = "cd " + quote(dir.path().string()) + " && " + quote(PROGRAM);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " < /dev/null > " + quote(out) + " 2> " + quote(err);
-    const int rc = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = testutil::read_file(out);
-    r.err = testutil::read_file(err);
-    return r;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> v;
-    std::istringstream s(text);
-    for (std::string l; std::getline(s, l);) v.push_back(l);
-    return v;
-}
+using obsmerge_test::lines;
+using obsmerge_test::run;
+using obsmerge_test::RunResult;
 
 // One datum per line: c1 c2 p1 p2 value [sd]. Sources (0,10), (10,20) and
 // (20,30) are numbered 1, 2, 3 in order of appearance. Configuration
@@ -127,11 +99,31 @@ TEST(ObsMergeMaxDiff, AppendsAfterALastLineWithoutLineEnd) {
     ASSERT_EQ(run(dir, args("max.txt", {"-M", "100", "200"})).status, 0);
     EXPECT_EQ(testutil::read_file(dir.file("max.txt")),
               earlier + "\n" + run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n");
-    // An empty file gets the header.
-    testutil::write_file(dir.file("empty.txt"), "");
-    ASSERT_EQ(run(dir, args("empty.txt", {"-M", "100", "200"})).status, 0);
-    EXPECT_EQ(testutil::read_file(dir.file("empty.txt")),
-              HEADER + "\n" + run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n");
+}
+
+TEST(ObsMergeMaxDiff, ExistingFileIsAppendedToAsItStands) {
+    // Only a file that did not exist gets the header; whatever an existing
+    // file holds stays in front of the new line.
+    const std::string line = run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01");
+    const std::string rx_file = RX_HEADER + "\n";
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"text that is no result file", "some notes\n"},
+        {"per-receiver file", rx_file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        write_survey(dir);
+        testutil::write_file(dir.file("r.txt"), c.content);
+        const RunResult r = run(dir, args("r.txt", {"-M", "100", "200"}));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(testutil::read_file(dir.file("r.txt")), c.content + line + "\n");
+    }
 }
 
 TEST(ObsMergeMaxDiff, SourceFilter) {
@@ -228,7 +220,6 @@ TEST(ObsMergeMaxDiff, RefusalsLeaveTheFileAsItWas) {
     };
     const std::vector<Case> cases = {
         {"per-run file given -R", run_file, {"-M", "1", "2", "-R"}, " not a receiver result file (-R) : r.txt\n"},
-        {"per-receiver file without -R", rx_file, {"-M", "1", "2"}, " not a maximum difference result file : r.txt\n"},
         {"text file with -R", "some notes\n", {"-M", "1", "2", "-R"}, " not a receiver result file (-R) : r.txt\n"},
         {"damaged row", rx_file + "20 0 30 0 25 0 0.1 x 1 2 3 4\n", {"-M", "1", "2", "-R"},
          " error decoding line 2 of result file : r.txt\n"},

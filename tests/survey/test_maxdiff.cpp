@@ -235,31 +235,6 @@ TEST(ReceiverFile, ReadRefusesWhatIsNotAResultFile) {
     EXPECT_EQ(rows[0].v, want);
 }
 
-TEST(ReceiverFile, PerRunFileCheck) {
-    struct Case {
-        const char* what;
-        std::string content;
-        bool ok, empty;
-    };
-    const std::vector<Case> cases = {
-        {"header and a line", survey::MAXDIFF_HEADER + "\n     100.0     200.0     0.3000E-01     0.2000E+01\n",
-         true, false},
-        {"empty", "", true, true},
-        {"per-receiver file", survey::RECEIVER_HEADER + "\n", false, false},
-        {"other text", "hello\n", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testutil::TempDir dir;
-        testutil::write_file(dir.file("r.txt"), c.content);
-        bool empty = !c.empty;
-        EXPECT_EQ(survey::check_maxdiff_file(dir.file("r.txt"), empty).ok, c.ok);
-        if (c.ok) {
-            EXPECT_EQ(empty, c.empty);
-        }
-    }
-}
-
 TEST(ReceiverFile, RowsMergeByElectrodePositionsAndNoneIsDropped) {
     Table tb = make_table(SURVEY);
     auto row = [](float p1, float p2, float vmax, float xv, float ipmax, float xi) {

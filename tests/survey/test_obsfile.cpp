@@ -106,6 +106,9 @@ const std::vector<LayoutCase>& layout_cases() {
         {"two 10-character fields run together are separated at column 21", "fix.obs",
          "title\n1 0 0\n-10.000000-20.000000 1\n30.000000040.0000000 0.01 0.001\n", ObsLayout::A, 4,
          {xr(1, -20, -10, 30, 40, 0.01f, 0.001f)}},
+        {"the column-21 repair keeps the line to its end, past column 80", "fix80.obs",
+         "title\n1 0 0\n0 10 1\n30.000000040.0000000" + std::string(56, ' ') + "0.01 0.001\n", ObsLayout::A, 4,
+         {xr(1, 0, 10, 30, 40, 0.01f, 0.001f)}},
         {"a number past column 80 is read", "long.dat",
          "title\n0 10 30 40" + std::string(75, ' ') + "0.01\n", ObsLayout::C, -3, {xr(1, 0, 10, 30, 40, 0.01f, NOSD)}},
         {"layout B keeps file order and y coordinates", "b.obs",
@@ -179,13 +182,22 @@ TEST(ObsFile, FiveNumbersWithWholeFifthAreLayoutB) {
     EXPECT_EQ(r.info.layout, ObsLayout::B);
 }
 
-TEST(ObsFile, LayoutBReadsBeyondAThousandBlocks) {
+TEST(ObsFile, LayoutBReadsAThousandBlocksAtMost) {
+    struct Case {
+        int blocks;
+        std::size_t readings;
+    };
+    const Case cases[] = {{999, 999}, {1000, 1000}, {1001, 1000}, {1005, 1000}};
     testutil::TempDir dir;
-    const Result r = run(dir, "many.dat", many_blocks_b(1005));
-    ASSERT_TRUE(r.status.ok) << r.status.message;
-    ASSERT_EQ(r.readings.size(), 1005u);
-    EXPECT_EQ(r.readings.back().source, 1005);
-    EXPECT_FLOAT_EQ(r.readings.back().C1, 10040.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blocks) + " blocks");
+        const Result r = run(dir, "many.dat", many_blocks_b(c.blocks));
+        ASSERT_TRUE(r.status.ok) << r.status.message;
+        ASSERT_EQ(r.readings.size(), c.readings);
+        // Block j has its current electrodes at 10 (j - 1) and 10 j.
+        EXPECT_EQ(r.readings.back().source, static_cast<int>(c.readings));
+        EXPECT_FLOAT_EQ(r.readings.back().C1, 10.0f * static_cast<float>(c.readings - 1));
+    }
 }
 
 TEST(ObsFile, LayoutAReadAsLayoutBWhenAnotherInputIsB) {

@@ -12,6 +12,7 @@
 #include "survey/obsderive.hpp"
 #include "survey/pointfile.hpp"
 #include "survey/pseudogrid.hpp"
+#include "survey/geosoft_reader.hpp"
 #include "testutil.hpp"
 
 using survey::DataMode;
@@ -28,28 +29,8 @@ survey::FrameExtents extents() {
     return e;
 }
 
-struct Grid {
-    std::int32_t nc = 0, nr = 0, order = 0;
-    double dx = 0, dy = 0, x0 = 0, y0 = 0;
-    std::vector<float> z;  // bottom row first
-    float at(int col, int row) const { return z[static_cast<std::size_t>(row * nc + col)]; }
-};
-
-Grid read_grid(const std::string& path) {
-    const std::string b = testutil::read_file(path);
-    Grid g;
-    if (b.size() < 512) return g;
-    std::memcpy(&g.nc, b.data() + 8, 4);
-    std::memcpy(&g.nr, b.data() + 12, 4);
-    std::memcpy(&g.order, b.data() + 16, 4);
-    std::memcpy(&g.dx, b.data() + 20, 8);
-    std::memcpy(&g.dy, b.data() + 28, 8);
-    std::memcpy(&g.x0, b.data() + 36, 8);
-    std::memcpy(&g.y0, b.data() + 44, 8);
-    g.z.resize((b.size() - 512) / 4);
-    std::memcpy(g.z.data(), b.data() + 512, g.z.size() * 4);
-    return g;
-}
+using testgrid::Grid;
+using testgrid::read_grid;
 
 }  // namespace
 
@@ -199,7 +180,7 @@ TEST_F(MakeGrid, HeaderDataNodesAndBlankBeyondTheRadius) {
     EXPECT_EQ(g.y0, -20.0);
     ASSERT_EQ(g.z.size(), 41u * 11u);
     for (const auto& [x, y] : pts) {
-        const float v = g.at(static_cast<int>(x), static_cast<int>(y + 20.0f));
+        const float v = g.node(static_cast<int>(x), static_cast<int>(y + 20.0f));
         EXPECT_NEAR(v, plane(x, y), 1e-5 * std::fabs(plane(x, y))) << x << ", " << y;
     }
     int blank = 0;
@@ -209,7 +190,7 @@ TEST_F(MakeGrid, HeaderDataNodesAndBlankBeyondTheRadius) {
             for (const auto& [x, y] : pts)
                 nearest = std::min(nearest, std::hypot(col - static_cast<double>(x), row - 20.0 - y));
             if (nearest > 4.0 + 0.05) {
-                EXPECT_EQ(g.at(col, row), -1.0e32f) << col << ", " << row;
+                EXPECT_EQ(g.node(col, row), -1.0e32f) << col << ", " << row;
                 ++blank;
             }
         }
@@ -224,7 +205,7 @@ TEST_F(MakeGrid, LogTransformKeepsValuesAtDataNodes) {
     ASSERT_TRUE(survey::make_grid(j, "tmpdat.tmp", 2, msg)) << msg;
     const Grid g = read_grid("gone.grd");
     for (const auto& [x, y] : pts) {
-        const float v = g.at(static_cast<int>(x), static_cast<int>(y + 20.0f));
+        const float v = g.node(static_cast<int>(x), static_cast<int>(y + 20.0f));
         EXPECT_NEAR(v, plane(x, y), 1e-5 * std::fabs(plane(x, y))) << x << ", " << y;
     }
     EXPECT_FALSE(plat::file_exists("gone.hst"));
