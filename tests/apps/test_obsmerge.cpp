@@ -281,8 +281,9 @@ TEST(ObsMergeRun, DetectedErrorsEndWithStatusOneAndNoOutput) {
         {"one configuration only", {"out.dat", "one.obs"}, "one.obs", "title\n1 0 0\n0 10 1\n30 40 0.1 0.01\n",
          " no data was read from the specified files\n", ""},
         {"-BOTH with one input", {"out.dat", "one.obs", "-BOTH"}, "one.obs", "title\n1 0 0\n0 10 1\n30 40 0.1 0.01\n",
-         "-BOTH", ""},
-        {"unreadable -M value", {"out.dat", "a", "b", "c", "d", "-M", "x", "1"}, "", "", "", "-M"},
+         " the -BOTH flag needs two input files\n", ""},
+        {"unreadable -M value", {"out.dat", "a", "b", "c", "d", "-M", "x", "1"}, "", "", "",
+         " the two values after -M are not numbers: \"x\" \"1\"\n"},
         // A file that exists but cannot be read (reading this one at its
         // start fails): reported, not taken as an empty file.
         {"read error", {"out.dat", "/proc/self/mem", "x.obs"}, "x.obs", "title\n1 0 0\n0 10 1\n30 40 0.1 0.01\n",
@@ -383,6 +384,20 @@ TEST(ObsMergeDialogue, RefusedOverwriteAsksAgain) {
     ASSERT_EQ(r2.status, 0);
     EXPECT_EQ(testutil::read_file(dir.file("old.dat")), "keep");
     EXPECT_EQ(lines(testutil::read_file(dir.file("new.dat"))).size(), 25u);
+}
+
+TEST(ObsMergeDialogue, LongNamesAreUsedWhole) {
+    // Names of more than 80 characters: cut there they would name other
+    // files (a missing input, or an output beside the one asked for).
+    testutil::TempDir dir;
+    write_survey(dir, 'A');
+    const std::string in = std::string(90, 'r') + ".obs", out = std::string(85, 'o') + ".dat";
+    std::filesystem::copy_file(dir.file("res.obs"), dir.file(in));
+    const RunResult r = run(dir, {}, in + "\n\n" + out + "\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(lines(testutil::read_file(dir.file(out))).size(), 25u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file(std::string(85, 'o') + "ors.grd")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(out.substr(0, 80))));
 }
 
 TEST(ObsMergeDialogue, MissingInputIsNotAskedAgain) {
