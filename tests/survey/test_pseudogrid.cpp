@@ -248,3 +248,18 @@ TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
     EXPECT_EQ(lo, -4.0f);
     EXPECT_EQ(hi, 4.0f);
 }
+
+TEST_F(MakeGrid, FailedHistogramIsReportedAndLeavesNoTable) {
+    // A grid of one row is written, but the histogram refuses grids of fewer
+    // than two rows: the equalised table is reported as not made, and a
+    // table of that name from an earlier run does not stay beside the grid.
+    survey::GridJob j = job(1, TableKind::Equalised);
+    j.YMIN = -10;
+    j.NR = 1;
+    testutil::write_file(j.table_name, "old table");
+    std::string msg;
+    EXPECT_FALSE(survey::make_grid(j, "tmpdat.tmp", 2, msg));
+    EXPECT_EQ(msg, " colour table not made, histogram failed (status -2) : gone.hst");
+    EXPECT_EQ(read_grid("gone.grd").nr, 1);
+    EXPECT_FALSE(plat::file_exists(j.table_name));
+}
