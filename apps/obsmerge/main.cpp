@@ -121,6 +121,7 @@ Table read_inputs(Inputs& in, const ObsMergeSettings& s) {
                                       r.RDATA, r.SDATA);
             });
         if (!st.ok) plat::fail(st.message);
+        if (!st.warning.empty()) plat::say(st.warning);
     }
     for (auto& f : in.files) f.close();
     return t;

@@ -114,22 +114,29 @@ std::string padded_name(const std::string& name) {
     return s;
 }
 
+ObsStatus failure(std::string message, bool io_error = false) {
+    ObsStatus st;
+    st.ok = false;
+    st.io_error = io_error;
+    st.message = std::move(message);
+    return st;
+}
+
 ObsStatus fail_sources(const std::string& name) {
-    return {false, false,
-            textio::free_line({" error decoding the number of sources for data file ", padded_name(name)})};
+    return failure(textio::free_line({" error decoding the number of sources for data file ", padded_name(name)}));
 }
 
 ObsStatus fail_format(const std::string& name) {
-    return {false, false, textio::free_line({" error decoding the format for data file ", padded_name(name)})};
+    return failure(textio::free_line({" error decoding the format for data file ", padded_name(name)}));
 }
 
 ObsStatus fail_locations(long long number) {
-    return {false, false, textio::free_line({" error decoding source locations : ", number})};
+    return failure(textio::free_line({" error decoding source locations : ", number}));
 }
 
 ObsStatus fail_io(const plat::TextReader& file) {
-    return {false, true,
-            " error reading data file : " + file.path() + " after line " + std::to_string(file.line_number())};
+    return failure(" error reading data file : " + file.path() + " after line " + std::to_string(file.line_number()),
+                   true);
 }
 
 // Skip the title line.
@@ -226,7 +233,15 @@ ObsStatus read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b
         }
         line.clear();
     }
-    return {};
+    ObsStatus done;
+    if (as_b && nblocks == MAX_B_BLOCKS) {
+        // A data line after the last block read is data left out.
+        READLINE(file, line, ierr);
+        if (ierr == 0 && !is_blank(line))
+            done.warning = " only the first " + std::to_string(MAX_B_BLOCKS) +
+                           " source blocks are read from : " + file.path();
+    }
+    return done;
 }
 
 ObsStatus read_lines(plat::TextReader& file, const ObsFileInfo& info,

@@ -50,6 +50,9 @@ struct ObsStatus {
     bool ok = true;
     bool io_error = false;
     std::string message;
+    // Set when a layout-B file holds more source blocks than are read: the
+    // reading stops at the limit as documented, and the caller says so.
+    std::string warning;
 };
 
 // A file whose name (last path component) contains ".obs" or ".OBS" carries

@@ -194,6 +194,8 @@ TEST(ObsFile, LayoutBReadsAThousandBlocksAtMost) {
         const Result r = run(dir, "many.dat", many_blocks_b(c.blocks));
         ASSERT_TRUE(r.status.ok) << r.status.message;
         ASSERT_EQ(r.readings.size(), c.readings);
+        // The blocks left out are not left out silently.
+        EXPECT_EQ(r.status.warning.empty(), c.blocks <= 1000) << r.status.warning;
         // Block j has its current electrodes at 10 (j - 1) and 10 j.
         EXPECT_EQ(r.readings.back().source, static_cast<int>(c.readings));
         EXPECT_FLOAT_EQ(r.readings.back().C1, 10.0f * static_cast<float>(c.readings - 1));
