@@ -2,6 +2,8 @@
 // reader, and the record's presets and exit steps.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -297,16 +299,22 @@ TEST(GeosoftReader, ColumnOrderedSwapsCountsAndSpacings) {
     EXPECT_EQ(r.IGR(6), -1);
 }
 
-TEST(GeosoftReader, BigEndianRecordVariant) {
-    testutil::TempDir dir;
+// The big-endian record variant: a 28-byte sequential record (length words
+// before and after) of x0, x1, y0, y1, dx, dy and the blank value.
+Bytes big_endian_record(const std::array<float, 7>& vals) {
     Bytes b;
     auto be = [&](std::size_t at, std::uint32_t v) {
         for (int k = 0; k < 4; ++k) b.b[at + k] = static_cast<unsigned char>(v >> (24 - 8 * k));
     };
     be(0, 28);
-    const float vals[7] = {0.0f, 990.0f, 50.0f, 90.0f, 10.0f, 20.0f, -9999.0f};
-    for (int k = 0; k < 7; ++k) be(4 + 4 * k, std::bit_cast<std::uint32_t>(vals[k]));
+    for (int k = 0; k < 7; ++k) be(4 + 4 * static_cast<std::size_t>(k), std::bit_cast<std::uint32_t>(vals[static_cast<std::size_t>(k)]));
     be(32, 28);
+    return b;
+}
+
+TEST(GeosoftReader, BigEndianRecordVariant) {
+    testutil::TempDir dir;
+    const Bytes b = big_endian_record({0.0f, 990.0f, 50.0f, 90.0f, 10.0f, 20.0f, -9999.0f});
     const auto path = write_temp(dir, "be.grd", b, 36 + 100 * 3 * 4);
     Reader<float> r;
     ASSERT_EQ(r.read(path, 1), 0);
@@ -330,14 +338,7 @@ TEST(GeosoftReader, BigEndianRecordCountSurvivesRoundingNoise) {
     const Case cases[] = {{0.9f, 4}, {1.0f, 4}, {1.2f, 5}};
     for (const auto& c : cases) {
         testutil::TempDir dir;
-        Bytes b;
-        auto be = [&](std::size_t at, std::uint32_t v) {
-            for (int k = 0; k < 4; ++k) b.b[at + k] = static_cast<unsigned char>(v >> (24 - 8 * k));
-        };
-        be(0, 28);
-        const float vals[7] = {0.0f, c.xmax, 0.0f, 1.0f, 0.3f, 1.0f, -9999.0f};
-        for (int k = 0; k < 7; ++k) be(4 + 4 * k, std::bit_cast<std::uint32_t>(vals[k]));
-        be(32, 28);
+        const Bytes b = big_endian_record({0.0f, c.xmax, 0.0f, 1.0f, 0.3f, 1.0f, -9999.0f});
         Reader<float> r;
         ASSERT_EQ(r.read(write_temp(dir, "n.grd", b, 36 + 2 * 5 * 4), 1), 0);
         EXPECT_EQ(r.IGR(8), c.expect) << c.xmax;
