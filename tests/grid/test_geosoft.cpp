@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
