@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "minc/geoout.hpp"
 #include "platform/file.hpp"
 
 // Gridder status codes beyond those of the documented status table.
@@ -62,11 +63,13 @@ struct MincEdition {
     // RADCLP spreads a data node's extent to the neighbouring rows and
     // columns (false: only its own row and column).
     bool radclp_spread = true;
+    // The grid writer's edition (ipdgrids carries its own).
+    GeooutEdition writer = GeooutEdition::Current;
 
     static constexpr MincEdition current() { return {}; }
     static constexpr MincEdition obsmerge() { return {true, 384000, false, true}; }
     static constexpr MincEdition meshexport() { return {true, 384000, false, true}; }
-    static constexpr MincEdition ipdgrids() { return {true, 256000, true, false}; }
+    static constexpr MincEdition ipdgrids() { return {true, 256000, true, false, GeooutEdition::Ipdgrids}; }
 
     int nmax() const { return nwork / 8; }
 };

@@ -425,7 +425,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     int st = 0;
     if (!array_mode) {
         GEOOUT(source, grdout, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, DELXI, DELYI,
-               IGLOG, IDIR, g.DVAL, gmin, gmax, st);
+               IGLOG, IDIR, g.DVAL, gmin, gmax, st, ED.writer);
     } else {
         GEOOUT_ARRAY(source, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, DELXI, DELYI,
                      IGLOG, IDIR, g.DVAL, gmin, gmax, GRID, st);
