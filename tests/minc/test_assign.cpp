@@ -34,6 +34,9 @@ struct NearestCase {
 const NearestCase kNearest[] = {
     {"half_goes_down", 3.5f, 4.0f, 3, 4},
     {"just_above_half_goes_up", 3.5002f, 4.0f, 4, 4},
+    // a fraction above 0.5 but below 0.5001 still goes to the lower node
+    {"fraction_below_05001_goes_down", 3.50005f, 4.0f, 3, 4},
+    {"y_fraction_below_05001_goes_down", 4.0f, 2.50005f, 4, 2},
     {"y_half_goes_down", 4.0f, 2.5f, 4, 2},
     {"below_first_node_ignored", 0.4f, 3.0f, 0, 0},
     {"beyond_last_column_ignored", NC + 0.6f, 3.0f, 0, 0},

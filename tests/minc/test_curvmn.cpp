@@ -49,6 +49,28 @@ TEST_P(PlugLine, FillsNullStretches) {
 INSTANTIATE_TEST_SUITE_P(Plugm, PlugLine, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Interior gaps are built by adding the step to the previous value, so the
+// rounding of the steps accumulates: the line 0 .. 1 over ten cells ends at
+// 0.9000001 (float32 sums worked with NumPy), not at the nearest float to 0.9.
+TEST(Plugm, GapIsBuiltByRepeatedAddition) {
+    std::vector<float> z(11, N);
+    z[0] = 0.0f;
+    z[10] = 1.0f;
+    PLUGM(11, z, N);
+    const float want[11] = {0.0f,
+                            0.10000000149011612f,
+                            0.20000000298023224f,
+                            0.30000001192092896f,
+                            0.4000000059604645f,
+                            0.5f,
+                            0.6000000238418579f,
+                            0.7000000476837158f,
+                            0.8000000715255737f,
+                            0.9000000953674316f,
+                            1.0f};
+    for (int k = 0; k < 11; ++k) EXPECT_EQ(z[static_cast<std::size_t>(k)], want[k]) << "element " << k + 1;
+}
+
 // ------------------------------------------------------------------ GRIDR ---
 
 struct Array {
@@ -167,6 +189,44 @@ TEST(Gridr, NarrowArrayFillsColumnsThenMean) {
             const float want = i == 2 ? 4.0f : i == 7 ? 10.0f : 7.0f;
             ASSERT_FLOAT_EQ(a(i, j), want) << i << "," << j;
         }
+}
+
+// The row fill takes rows 5, 9, ... up to and including the last row: in a
+// 9 x 9 array whose only values lie in row 9 (out of reach of the windows of
+// node (5, 5)), row 9 becomes a line and every column copies its value.
+TEST(Gridr, LastRowIsFilledAsALine) {
+    Array a(9, 9, N);
+    a(1, 9) = 1.0f;
+    a(9, 9) = 9.0f;
+    std::vector<float> wz(9);
+    int ierr = 1;
+    GRIDR(9, 9, a.z, wz, N, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int j = 1; j <= 9; ++j)
+        for (int i = 1; i <= 9; ++i) ASSERT_FLOAT_EQ(a(i, j), static_cast<float>(i)) << i << "," << j;
+}
+
+// The pass limit comes from the longer side: 17 x 9 allows 17/8 = 2 passes
+// beyond the first, so a 9 x 9 pass runs after the 3 x 3 and 7 x 7 ones.
+// It assigns the sub-lattice in storage order: (5,5) sees only 2 at (1,9),
+// (9,5) sees (5,5), (13,5) sees (9,5) and 10 at (17,1), giving 2, 2, 6.
+// Row 5 is then a line through them, row 9 takes its one value 2, and every
+// column is a line through its values (column 17: 10, 6 and 2 at rows 1, 5
+// and 9).
+TEST(Gridr, PassLimitFromLongerSide) {
+    Array a(17, 9, N);
+    a(17, 1) = 10.0f;
+    a(1, 9) = 2.0f;
+    std::vector<float> wz(9);
+    int ierr = 1;
+    GRIDR(17, 9, a.z, wz, N, ierr);
+    ASSERT_EQ(ierr, 0);
+    struct { int i, j; float v; } expect[] = {
+        {5, 5, 2.0f}, {9, 5, 2.0f}, {13, 5, 6.0f}, {11, 5, 4.0f}, {16, 5, 6.0f},
+        {1, 1, 2.0f}, {11, 1, 4.0f}, {11, 7, 3.0f}, {11, 9, 2.0f}, {13, 9, 2.0f},
+        {17, 2, 9.0f}, {17, 3, 8.0f}, {17, 4, 7.0f}, {17, 7, 4.0f}, {17, 9, 2.0f},
+    };
+    for (const auto& e : expect) EXPECT_FLOAT_EQ(a(e.i, e.j), e.v) << e.i << "," << e.j;
 }
 
 TEST(Gridr, ShortWorkColumnStillFills) {
@@ -461,6 +521,84 @@ TEST(Curvmn, GrowthCountCarriesOverBetweenCalls) {
     const Out o = relax(ctx, second, 1e-4f, 100);
     EXPECT_EQ(o.ni, 10);
     EXPECT_FLOAT_EQ(o.w, 1.0f);
+}
+
+// Growing sweeps on a known mode. Two coupled nodes A = (4,4) (code 1) and
+// B = (5,4) (code 2), every other node fixed at 0, c1..c5 = 0 and c6 = k, so
+// that A* = k B and B* = k A. One sweep with factor W maps the values by
+// M = [[1-W, Wk], [(1-W)Wk, (1-W) + W^2 k^2]], whose eigenvalues have product
+// (1-W)^2 and sum 2(1-W) + W^2 k^2. For W = 1.3 an eigenvalue L needs
+// W^2 k^2 = L + 0.09/L + 0.6; starting on its eigenvector (A, B) =
+// (1, (L + 0.3)/(W k)) makes sweep n change both nodes by (L - 1) L^(n-1)
+// times their start (B most), so every change ratio DLAM from sweep 2 on is L
+// and the change of sweep 3 is L^2 times the smallest so far (sweep 1's).
+//  - L = 1.2, a fresh run: sweep 2 only counts (ICONV 0 -> 1), sweep 3 lowers
+//    the factor by 0.1 * AINT(10 * 1.2 - 9.11) = 0.2 and clears the count;
+//    its change, 1.44 times the first, is not yet divergence.
+//  - L = 1.24: sweep 3's change is 1.5376 times the first, above 1.5: -1001
+//    before the factor is touched, the count left at 1.
+//  - L = 1.45 with a count of 1 carried over from an earlier call: sweep 2
+//    lowers the factor at once by 0.1 * AINT(14.5 - 9.11) = 0.5, to 0.8,
+//    which is raised to 1.0.
+struct GrowingCase {
+    const char* name;
+    double L;
+    int iconv_before;
+    int nim;
+    int ierr, ni;
+    float w;
+    int iconv;
+    int dn1_sweep;  // the last sweep that set DN1
+};
+
+const GrowingCase kGrowing[] = {
+    {"first_growing_sweep_only_counts", 1.2, 0, 2, -1000, 2, 1.3f, 1, 2},
+    {"second_growing_sweep_lowers_by_02", 1.2, 0, 3, -1000, 3, 1.3f - 0.1f * 2.0f, 0, 3},
+    {"change_above_15_times_smallest_diverges", 1.24, 0, 100, -1001, 3, 1.3f, 1, 2},
+    {"factor_never_below_1", 1.45, 1, 2, -1000, 2, 1.0f, 0, 2},
+};
+
+class GrowingSweeps : public ::testing::TestWithParam<GrowingCase> {};
+
+TEST_P(GrowingSweeps, CountFactorAndExit) {
+    const GrowingCase& c = GetParam();
+    const double k = std::sqrt(c.L + 0.09 / c.L + 0.6) / 1.3;
+    const double b0 = (c.L + 0.3) / (1.3 * k);
+    MincContext ctx;
+    ASSERT_EQ(ctx.ICONV, 0);
+    ctx.ICONV = c.iconv_before;
+    Block b(8, 7);
+    for (auto& code : b.iqd) code = -1;
+    b.iqd[b.k(4, 4)] = 1;
+    b.iqd[b.k(5, 4)] = 2;
+    for (auto kk : {b.k(4, 4), b.k(5, 4)}) b.b[6 * kk + 5] = static_cast<float>(k);
+    b.Z(4, 4) = 1.0f;
+    b.Z(5, 4) = static_cast<float>(b0);
+    const Out o = relax(ctx, b, 1e-4f, c.nim);
+    EXPECT_EQ(o.ierr, c.ierr);
+    EXPECT_EQ(o.ni, c.ni);
+    EXPECT_FLOAT_EQ(o.w, c.w);
+    EXPECT_EQ(ctx.ICONV, c.iconv);
+    EXPECT_NEAR(o.eps1, (c.L - 1.0) * b0 / 1.3, 1e-5);
+    EXPECT_NEAR(o.dn1, (c.L - 1.0) * std::pow(c.L, c.dn1_sweep - 1) * b0 / 1.3, 1e-5);
+    EXPECT_NEAR(b.Z(4, 4), std::pow(c.L, c.ni), 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Curvmn, GrowingSweeps, ::testing::ValuesIn(kGrowing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// However wide the tolerance, a converging array does not return before its
+// fifth sweep; the tolerance counts by its magnitude.
+TEST(Curvmn, NoConvergenceBeforeFifthSweep) {
+    for (float tol : {10.0f, -10.0f}) {
+        MincContext ctx;
+        Block b = coupled(0.5f);
+        const Out o = relax(ctx, b, tol, 100);
+        EXPECT_EQ(o.ierr, -1000) << "tolerance " << tol;
+        EXPECT_EQ(o.ni, 5) << "tolerance " << tol;
+        EXPECT_GT(o.dn1, 0.0f);
+        EXPECT_LE(o.dn1, 10.0f);
+    }
 }
 
 // Changes of 1e8 or more are applied but not measured: a node that jumps by

@@ -189,6 +189,19 @@ TEST_P(RegionalStatus, DamagedChains) {
 INSTANTIATE_TEST_SUITE_P(Rejonl, RegionalStatus, ::testing::ValuesIn(kStatus),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A record may hold up to 900 points: a full record is read and assigned.
+TEST(Rejonl, RecordOf900PointsIsAccepted) {
+    std::vector<float> pts;
+    for (int k = 0; k < 900; ++k) pts.insert(pts.end(), {1.0f + static_cast<float>(k % 30), 1.0f + static_cast<float>(k / 30), 3.5f});
+    testutil::TempDir dir;
+    Layout s{30, 30, 1, 1, 1, 2700};
+    auto ctx = make_ctx(dir, s, heads(1, pts));
+    ASSERT_EQ(run(*ctx, s.npb3), 0);
+    // (29 - 1)/4 + 3 = 10: the last point's regional node has data
+    EXPECT_EQ(ctx->IQD()[static_cast<std::size_t>(9 * ctx->RGNL.MC + 9)], -1);
+    EXPECT_FLOAT_EQ(rg(*ctx, 10, 10), 3.5f);
+}
+
 // ---------------------------------------------------------------- edition ---
 
 // Two sections of 30 columns overlapping by 10: x = 25 lies in the first
@@ -220,6 +233,49 @@ TEST(Rejonl, EarlierEditionTakesOnlyEachBlocksOwnPoints) {
         }
     }
 }
+
+// The earlier edition's limit is inclusive: in a 2 x 2 tiling of 30 x 30
+// blocks overlapping by 10, block (1, 1) keeps a point at x = 20 or y = 20
+// and drops one a quarter cell beyond. Either point lands near regional node
+// (8, 4) ((20 - 1)/4 + 3 = 7.75, (5 - 1)/4 + 3 = 4) or (4, 8), which then has
+// data (a quadrant code) or not. Block (2, 2) holds a point elsewhere.
+struct OverlapCase {
+    const char* name;
+    float x, y;
+    int c, r;       // regional node nearest to the point
+    bool earlier_keeps;
+};
+
+const OverlapCase kOverlap[] = {
+    {"x_on_limit_kept", 20.0f, 5.0f, 8, 4, true},
+    {"x_beyond_limit_dropped", 20.25f, 5.0f, 8, 4, false},
+    {"y_on_limit_kept", 5.0f, 20.0f, 4, 8, true},
+    {"y_beyond_limit_dropped", 5.0f, 20.25f, 4, 8, false},
+};
+
+class EarlierOverlap : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(EarlierOverlap, LimitIsInclusive) {
+    const OverlapCase& c = GetParam();
+    const std::vector<Record> recs = {
+        {0, 1, {c.x, c.y, 9.0f}}, {0, 0, {}}, {0, 0, {}}, {0, 1, {45.0f, 45.0f, 1.0f}}};
+    for (bool earlier : {false, true}) {
+        testutil::TempDir dir;
+        Layout s{30, 30, 2, 2, 10};
+        s.edition = earlier ? MincEdition::obsmerge() : MincEdition::current();
+        auto ctx = make_ctx(dir, s, recs);
+        ASSERT_EQ(run(*ctx, s.npb3), 0);
+        const int code = ctx->IQD()[static_cast<std::size_t>((c.r - 1) * ctx->RGNL.MC + (c.c - 1))];
+        const bool kept = !earlier || c.earlier_keeps;
+        if (kept)
+            EXPECT_GT(code, 0) << (earlier ? "earlier" : "current");
+        else
+            EXPECT_EQ(code, 0) << (earlier ? "earlier" : "current");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rejonl, EarlierOverlap, ::testing::ValuesIn(kOverlap),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Rejonl, EarlierEditionKeepsOverlapPointsOfLastTier) {
     const std::vector<Record> recs = {{0, 1, {5.0f, 27.0f, 6.0f}}};

@@ -2,6 +2,7 @@
 // regional cell (CELL3), placing pieces (INSERT) and a block's window (ZGINT).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -204,6 +205,7 @@ const FailCase kFails[] = {
     {"rows_not_covered", 20, 10, 4, 30, 25, 0.0f, 0.0f, -1006, true},
     {"block_beyond_regional_grid", 20, 16, 4, 30, 25, 40.0f, 0.0f, -1005, true},
     {"block_larger_than_work_area", 90, 70, 4, 300, 200, 0.0f, 0.0f, -1007, true},
+    {"block_of_48200_nodes", 65, 54, 4, 241, 200, 0.0f, 0.0f, -1007, true},
     {"origin_not_a_number", 20, 16, 4, 30, 25, kNaN, 0.0f, -1005, true},
     {"origin_huge", 20, 16, 4, 30, 25, 0.0f, 3.0e9f, -1006, true},
 };
@@ -263,6 +265,40 @@ TEST(Zgint, RandomRegionalGridMatchesLagrangeInterpolant) {
                             node[static_cast<std::size_t>((cy - 2 + b) * MC + (cx - 2 + a))];
             ASSERT_NEAR(ctx->ZG()[static_cast<std::size_t>((j - 1) * NC + i - 1)], want, 2e-5) << i << "," << j;
         }
+}
+
+// The largest block the work area takes, 48,000 nodes, is interpolated
+// (values up to about 230 here: the tolerance is relative).
+TEST(Zgint, BlockOf48000NodesFits) {
+    constexpr int MDEL = 4, NC = 240, NR = 200;
+    auto ctx = make_ctx(64, 54, MDEL, NC, NR, plane);
+    int ierr = 0;
+    ZGINT(*ctx, 0.0f, 0.0f, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int j = 1; j <= NR; ++j)
+        for (int i = 1; i <= NC; ++i) {
+            const double want = plane((i + 2.0 * MDEL - 1) / MDEL + 1, (j + 2.0 * MDEL - 1) / MDEL + 1);
+            ASSERT_NEAR(ctx->ZG()[static_cast<std::size_t>((j - 1) * NC + i - 1)], want, 1e-6 * std::max(1.0, std::fabs(want)))
+                << i << "," << j;
+        }
+}
+
+// The block origin is rounded after a nudge of 0.001: an origin of 19.4995
+// cells is the block whose first node is fine node 21, one of 19.4985 the
+// block whose first node is fine node 20.
+TEST(Zgint, OriginRoundedAfterNudge) {
+    constexpr int MDEL = 4, NC = 12, NR = 9;
+    for (auto [bxo, first] : {std::pair{19.4995f, 21}, std::pair{19.4985f, 20}}) {
+        auto ctx = make_ctx(20, 16, MDEL, NC, NR, plane);
+        int ierr = 0;
+        ZGINT(*ctx, bxo, 0.0f, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int i = 1; i <= NC; ++i) {
+            const double rc = (first + i - 1 - (1 - 2 * MDEL)) / static_cast<double>(MDEL) + 1;
+            const double rr = (1 - (1 - 2 * MDEL)) / static_cast<double>(MDEL) + 1;
+            EXPECT_NEAR(ctx->ZG()[static_cast<std::size_t>(i - 1)], plane(rc, rr), 2e-5) << bxo << " node " << i;
+        }
+    }
 }
 
 // The smaller work area of the ipdgrids edition limits a block to 32,000

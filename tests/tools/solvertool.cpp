@@ -15,6 +15,11 @@
 //     into DIR, runs REJONL (EDITION: current, obsmerge or ipdgrids) and
 //     prints "status IERR", "size MC MR MDEL IRXO" and "c r value code" per
 //     regional node.
+//
+//   solvertool cell3 NINT NSUB IGX IGY NC NR
+//     reads the NC x NR regional values (row by row) from standard input,
+//     runs CELL3 and prints the NINT x NINT piece, one "i j value" per line
+//     (value with 9 significant digits, enough to give back the float).
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -26,13 +31,15 @@
 #include "minc/context.hpp"
 #include "minc/curvmn.hpp"
 #include "minc/rejonl.hpp"
+#include "minc/zgint.hpp"
 #include "platform/file.hpp"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: solvertool chain NC NR SLOPE EPSMX NIM CALLS [SWEEPS]\n"
-                         "       solvertool rejonl NC NR NSEC NTIER LAP MAXBUF EDITION DIR\n");
+                         "       solvertool rejonl NC NR NSEC NTIER LAP MAXBUF EDITION DIR\n"
+                         "       solvertool cell3 NINT NSUB IGX IGY NC NR\n");
     return 2;
 }
 
@@ -165,6 +172,24 @@ int rejonl(int argc, char** argv) {
     return 0;
 }
 
+int cell3(int argc, char** argv) {
+    if (argc < 8) return usage();
+    const int NINT = std::atoi(argv[2]), NSUB = std::atoi(argv[3]);
+    const int IGX = std::atoi(argv[4]), IGY = std::atoi(argv[5]);
+    const int NC = std::atoi(argv[6]), NR = std::atoi(argv[7]);
+    if (NINT < 1 || NINT > 1000 || NC < 1 || NR < 1) return usage();
+    std::vector<float> rg;
+    float v;
+    while (std::scanf("%f", &v) == 1) rg.push_back(v);
+    if (rg.size() != static_cast<std::size_t>(NC) * static_cast<std::size_t>(NR)) return usage();
+    std::vector<float> zint(static_cast<std::size_t>(NINT) * static_cast<std::size_t>(NINT), -1.0e30f);
+    CELL3(NINT, NSUB, IGX, IGY, NC, rg, zint);
+    for (int j = 1; j <= NINT; ++j)
+        for (int i = 1; i <= NINT; ++i)
+            std::printf("%d %d %.9g\n", i, j, zint[static_cast<std::size_t>(j - 1) * NINT + (i - 1)]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +197,6 @@ int main(int argc, char** argv) {
     const std::string cmd = argv[1];
     if (cmd == "chain") return chain(argc, argv);
     if (cmd == "rejonl") return rejonl(argc, argv);
+    if (cmd == "cell3") return cell3(argc, argv);
     return usage();
 }
