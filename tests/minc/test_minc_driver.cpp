@@ -407,30 +407,33 @@ TEST(Driver, PointFileNamesAndRotation) {
     EXPECT_TRUE(work_files(s.dir.path()).empty());
 }
 
+// The log's parameter lines for the Sparse case, the same in both editions.
+const std::string kSparseParameterLines =
+    " x origin             100.00\r\n"
+    " y origin             200.00\r\n"
+    " x cell size          2.0000\r\n"
+    " y cell size          2.0000\r\n"
+    " num columns             60.\r\n"
+    " num rows                50.\r\n"
+    " z channel                2.\r\n"
+    " max chan                 2.\r\n"
+    " search radius         0.000\r\n"
+    " rotation angle        0.000 \r\n"
+    " null data        -99999.000\r\n"
+    " half window              1.\r\n"
+    " total columns           62.\r\n"
+    " total rows              52.\r\n"
+    " number tiers             1.\r\n"
+    " sections/tier            1.\r\n"
+    " columns/block           64.\r\n"
+    " rows/block              54.\r\n";
+
 TEST(Driver, LogNamePlaceAndLines) {
     Sparse s;
     ASSERT_EQ(s.run(0.0f), 0);
     const std::string dirp = s.dir.path().string() + "/";
     const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
-    const std::string head = "Path: " + dirp + "\r\n" + "Grid: " + s.out + "\r\n" +
-                             " x origin             100.00\r\n"
-                             " y origin             200.00\r\n"
-                             " x cell size          2.0000\r\n"
-                             " y cell size          2.0000\r\n"
-                             " num columns             60.\r\n"
-                             " num rows                50.\r\n"
-                             " z channel                2.\r\n"
-                             " max chan                 2.\r\n"
-                             " search radius         0.000\r\n"
-                             " rotation angle        0.000 \r\n"
-                             " null data        -99999.000\r\n"
-                             " half window              1.\r\n"
-                             " total columns           62.\r\n"
-                             " total rows              52.\r\n"
-                             " number tiers             1.\r\n"
-                             " sections/tier            1.\r\n"
-                             " columns/block           64.\r\n"
-                             " rows/block              54.\r\n"
+    const std::string head = "Path: " + dirp + "\r\n" + "Grid: " + s.out + "\r\n" + kSparseParameterLines +
                              " data minimum         1.0000\r\n"
                              " data maximum         4.0000\r\n"
                              "\r\n"
@@ -487,24 +490,7 @@ TEST(Driver, EarlierEditionLogAndBlankingRule) {
     const std::string log = testutil::read_file("minc.log");
     // The current edition's lines less "Path: ", "Grid: " and the data range,
     // then the older block header and one 41-character block line.
-    const std::string head = " x origin             100.00\r\n"
-                             " y origin             200.00\r\n"
-                             " x cell size          2.0000\r\n"
-                             " y cell size          2.0000\r\n"
-                             " num columns             60.\r\n"
-                             " num rows                50.\r\n"
-                             " z channel                2.\r\n"
-                             " max chan                 2.\r\n"
-                             " search radius         0.000\r\n"
-                             " rotation angle        0.000 \r\n"
-                             " null data        -99999.000\r\n"
-                             " half window              1.\r\n"
-                             " total columns           62.\r\n"
-                             " total rows              52.\r\n"
-                             " number tiers             1.\r\n"
-                             " sections/tier            1.\r\n"
-                             " columns/block           64.\r\n"
-                             " rows/block              54.\r\n"
+    const std::string head = kSparseParameterLines +
                              "\r\n"
                              " tier  sect   init err    end err    #iterations\r\n";
     EXPECT_EQ(log.substr(0, head.size()), head);
