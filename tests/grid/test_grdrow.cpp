@@ -220,6 +220,19 @@ TEST(Drvrdl, ShortFileIsReported) {
     EXPECT_EQ(ierr, -1);
 }
 
+// The record of a byte image: format code, bands, data start, interleave
+// or bit code, columns and rows.
+Igr image_igr(int format, int bands, int start, int element, int ncols, int nrows) {
+    Igr g;
+    g(1) = format;
+    g(2) = bands;
+    g(4) = start;
+    g(5) = element;
+    g(14) = ncols;
+    g(15) = nrows;
+    return g;
+}
+
 // Byte images. Sample value of band b, row r, pixel i (all from 1): spread
 // over 0..255 so that values above 127 occur.
 unsigned char sample(int b, int r, int i) { return static_cast<unsigned char>((b * 97 + r * 31 + i * 7) % 256); }
@@ -273,13 +286,7 @@ TEST(Bytrdl, EveryLayoutGivesTheNamedBands) {
         const int nrows = 4, start = 1024;
         testutil::write_file(path, image(c.layout, c.nbands, nrows, c.ncols, start, c.row_bytes));
         Handle h(path);
-        Igr igr;
-        igr(1) = c.format;
-        igr(2) = c.nbands;
-        igr(4) = start;
-        igr(5) = c.element;
-        igr(14) = c.ncols;
-        igr(15) = nrows;
+        const Igr igr = image_igr(c.format, c.nbands, start, c.element, c.ncols, nrows);
         for (int r = 1; r <= nrows; ++r) {
             std::vector<std::int16_t> x(c.ncols, -7), y(c.ncols, -7), z(c.ncols, -7);
             int ierr = 99;
@@ -310,13 +317,7 @@ TEST(Bytrdl, SingleBandFileFillsOnlyTheFirstArray) {
     const std::string path = dir.file("img");
     testutil::write_file(path, image(3, 1, 3, 6, 512, 6));
     Handle h(path);
-    Igr igr;
-    igr(1) = 4;
-    igr(2) = 1;
-    igr(4) = 512;
-    igr(5) = 3;
-    igr(14) = 6;
-    igr(15) = 3;
+    const Igr igr = image_igr(4, 1, 512, 3, 6, 3);
     std::vector<std::int16_t> x(6, -7), y(6, -7), z(6, -7);
     int ierr = 99;
     BYTRDL(h.fd, igr, Rgr{}, 3, 1, 1, 1, x, y, z, ierr);
@@ -331,13 +332,7 @@ TEST(Bytrdl, Byte255ComesBackAs255) {
     const std::string path = dir.file("img.bil");
     testutil::write_file(path, std::string("\xFF\x80\x00\x7F", 4));
     Handle h(path);
-    Igr igr;
-    igr(1) = 5;
-    igr(2) = 1;
-    igr(4) = 0;
-    igr(5) = 8;
-    igr(14) = 4;
-    igr(15) = 1;
+    const Igr igr = image_igr(5, 1, 0, 8, 4, 1);
     std::vector<std::int16_t> x(4);
     int ierr = 99;
     BYTRDL(h.fd, igr, Rgr{}, 1, 1, 0, 0, x, {}, {}, ierr);
@@ -350,11 +345,7 @@ TEST(Bytrdl, RefusalsAndShortReads) {
     const std::string path = dir.file("img");
     testutil::write_file(path, image(2, 3, 4, 5, 100, 5));  // band-sequential, 3 x 4 rows x 5
     Handle h(path);
-    auto base = [] {
-        Igr g;
-        g(1) = 4; g(2) = 3; g(4) = 100; g(5) = 2; g(14) = 5; g(15) = 4;
-        return g;
-    };
+    auto base = [] { return image_igr(4, 3, 100, 2, 5, 4); };
     struct Case { const char* what; std::function<void(Igr&)> change; int nline; int want; } cases[] = {
         {"readable", [](Igr&) {}, 4, 0},
         {"row 0", [](Igr&) {}, 0, -2},
