@@ -22,7 +22,6 @@ done
 [ $found -eq 1 ] || echo "  (none yet)"
 
 obsmerge="$root/$build/apps/obsmerge/obsmerge"
-[ -x "$obsmerge" ] || exit 0
 
 # obsmerge writes its point file and the gridding log into the current
 # directory, so it runs inside the output folder; the samples stay untouched.
@@ -30,6 +29,7 @@ out="$root/out/demo"
 rm -rf "$out"
 mkdir -p "$out"
 sample="$root/samples/survey"
+if [ -x "$obsmerge" ]; then
 echo
 echo "obsmerge on the sample survey, into out/demo/:"
 (
@@ -54,3 +54,22 @@ head -3 "$out/merged.dat" | cut -c1-120
 echo
 echo "maximum differences:"
 cat "$out/maxdiff.txt"
+fi
+
+# The other programs: each has a script scripts/demo/<program>.sh, run inside
+# its own folder out/demo/<program>/ with the program's path and the
+# repository root as arguments.
+for p in meshslice meshexport ipmslice ipdgrids isoline obsadjust meshtrans ipmtrans polymask dizazo; do
+  script="$root/scripts/demo/$p.sh"
+  exe="$root/$build/apps/$p/$p"
+  [ -f "$script" ] && [ -x "$exe" ] || continue
+  echo
+  echo "$p, into out/demo/$p/:"
+  mkdir -p "$out/$p"
+  (cd "$out/$p" && bash "$script" "$exe" "$root")
+done
+
+# A PNG preview beside every grid the demo made.
+echo
+echo "previews:"
+/usr/bin/python3 "$root/scripts/grid_preview.py" "$out"
