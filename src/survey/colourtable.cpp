@@ -50,14 +50,6 @@ void equalise_histogram(std::span<const std::int32_t> CELL, std::span<std::int32
     }
 }
 
-void open_empty_range(float& low, float& high) {
-    if (low < high) return;
-    const float v = low;
-    const float half = std::max(0.01f * std::fabs(v), 0.01f);
-    low = v - half;
-    high = v + half;
-}
-
 int equalised_table(const std::string& grid, ColourTable& table, int& IERR) {
     Igr IGR;
     Rgr RGR;
@@ -76,7 +68,6 @@ int equalised_table(const std::string& grid, ColourTable& table, int& IERR) {
         IERR = -1;
         return HST_HISTOGRAM_FAILED;
     }
-    open_empty_range(table.low, table.high);
     table.entries.assign(HST_ENTRIES, 0);
     equalise_histogram(CELL, table.entries);
     return HST_OK;

@@ -40,11 +40,6 @@ inline constexpr int HST_WRITE_FAILED = -3;      // the table file could not be 
 // the straight line entry i = i. CELL and TABLE hold 4096 entries.
 void equalise_histogram(std::span<const std::int32_t> CELL, std::span<std::int32_t> TABLE);
 
-// The range of a table made valid: a range that is empty (low not below
-// high, as for a constant grid) is opened to one percent of the value's
-// magnitude, at least 0.01, either side of it.
-void open_empty_range(float& low, float& high);
-
 // Equalised table of a Geosoft grid of 32-bit reals: its header through
 // GRDRDH, its histogram through GRDHST with a 1 % clip at each end. IERR
 // receives the failing routine's status (0 when none failed).

@@ -90,6 +90,12 @@ TEST(CharGridHeader, Table) {
     };
     Header nodes;
     nodes.xmax = "990";
+    // 0.3 / 0.1 falls just below 3 in double precision: the tolerant count
+    // still sees 3 cells.
+    Header tenths;
+    tenths.ncols = "3";
+    tenths.xmax = "0.3";
+    tenths.dx = "0.1";
     Header one, two, four, lf, none;
     one.nchar = "1";
     two.nchar = "2";
@@ -101,6 +107,7 @@ TEST(CharGridHeader, Table) {
     const std::size_t l3 = full.find("\r\n", l2) + 2;
     const std::vector<Case> cases = {
         {"extents_are_nodes", nodes.text(), 0, 0, 990, 250000},
+        {"tenths_are_cell_edges", tenths.text(), 0, 0.05f, 0.25f, 250000},
         {"one_character", one.text(), 0, 5, 995, 63},
         {"two_characters", two.text(), 0, 5, 995, 4000},
         {"four_characters_fail", four.text(), -2027},
@@ -132,6 +139,16 @@ TEST(CharGridHeader, DoubleRecordAndTruncations) {
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.RGR(1), 0.1 + 5.0);
     EXPECT_EQ(rec.RGR(rgr::BLANK), static_cast<double>(-1.0e31f));
+    // Both precisions take 0 to 0.3 at 0.1 over 3 columns as cell edges.
+    Header tenths;
+    tenths.ncols = "3";
+    tenths.xmax = "0.3";
+    tenths.dx = "0.1";
+    Record<double> t;
+    run_reader<double>(read_header_chargrid<double>, tenths.text(), 7, t);
+    ASSERT_EQ(t.IERR, 0);
+    EXPECT_DOUBLE_EQ(t.RGR(1), 0.05);
+    EXPECT_DOUBLE_EQ(t.RGR(2), 0.25);
     const std::string text = Header{}.text();
     // A cut succeeds once the last header line has begun (its columns may be cut).
     const std::size_t last = text.rfind("\r\n", text.size() - 3) + 2;

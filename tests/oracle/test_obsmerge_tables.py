@@ -48,10 +48,8 @@ def expected_table(z, zmin, zmax):
     if exp is None:
         return None
     (lo, hi), cell = exp
+    # The ends are the histogram range as it stands (equal for a constant grid).
     lo, hi = F(lo), F(hi)
-    if not lo < hi:
-        half = max(F(F(0.01) * abs(lo)), F(0.01))
-        lo, hi = F(lo - half), F(lo + half)
     c = np.array(cell, dtype=np.int64)
     c[0] = 0
     c[-1] = 0
@@ -129,7 +127,7 @@ def main():
             if want is not None:
                 check_table(ck, name, hst, want)
                 if kind == "constant":
-                    ck.check(want[0] < F(42.5) < want[1], f"{name}: range opened around the value")
+                    ck.check(want[0] == want[1] == F(42.5), f"{name}: both ends at the value")
 
         # A grid whose nodes are all blank: no table is made.
         raw = os.path.join(tmp, "v.f32")

@@ -123,23 +123,6 @@ TEST(Equalise, LargeCountsStayExact) {
     EXPECT_TRUE(non_decreasing(t));
 }
 
-TEST(ColourRange, EmptyRangeIsOpened) {
-    struct Case {
-        float low, high, want_low, want_high;
-    };
-    const Case cases[] = {
-        {5.0f, 5.0f, 4.95f, 5.05f},   {0.0f, 0.0f, -0.01f, 0.01f},  {-200.0f, -200.0f, -202.0f, -198.0f},
-        {1.0f, 2.0f, 1.0f, 2.0f},     {3.0f, 2.0f, 2.97f, 3.03f},
-    };
-    for (const Case& c : cases) {
-        float lo = c.low, hi = c.high;
-        survey::open_empty_range(lo, hi);
-        EXPECT_FLOAT_EQ(lo, c.want_low) << c.low << ".." << c.high;
-        EXPECT_FLOAT_EQ(hi, c.want_high) << c.low << ".." << c.high;
-        EXPECT_LT(lo, hi);
-    }
-}
-
 TEST(HstFile, LayoutOfAFlatTable) {
     testutil::TempDir dir;
     const std::string path = dir.file("flat.hst");
@@ -188,15 +171,18 @@ TEST(EqualisedTable, RampGridGivesNearlyStraightTable) {
     for (std::size_t i = 1; i < 4096; ++i) ASSERT_NEAR(t.entries[i], static_cast<double>(i + 1), 20.0) << i;
 }
 
-TEST(EqualisedTable, ConstantGridGetsAValidTable) {
+// The ends are the histogram range as GRDHST returns it, equal for a
+// constant grid; with no count in the inner intervals the entries are the
+// straight line.
+TEST(EqualisedTable, ConstantGridKeepsItsValueAsBothEnds) {
     testutil::TempDir dir;
     const std::string grid = dir.file("flat.grd");
     write_grid(grid, 20, 10, std::vector<float>(200, 42.0f));
     survey::ColourTable t;
     int ierr = 0;
     ASSERT_EQ(survey::equalised_table(grid, t, ierr), survey::HST_OK);
-    EXPECT_FLOAT_EQ(t.low, 41.58f);
-    EXPECT_FLOAT_EQ(t.high, 42.42f);
+    EXPECT_EQ(t.low, 42.0f);
+    EXPECT_EQ(t.high, 42.0f);
     EXPECT_EQ(t.entries[0], 0);
     for (std::size_t i = 1; i < 4096; ++i) ASSERT_EQ(t.entries[i], static_cast<std::int32_t>(i + 1));
 }

@@ -100,14 +100,18 @@ TEST(GeometricFactor, PlaneDistancesWithYCoordinates) {
         {"collinear", 30, 0, 40, 0, 0, 0, 10, 0, false},
         {"pole source by remote marker", 30, 1, 40, 2, 0, 0, -99995, 0, true},
         {"pole source by coincidence", 30, 1, 40, 2, 7, 3, 7.004f, 3.004f, true},
-        {"missing marker itself is not a remote pole", 30, 1, 40, 2, 0, 0, -99999, 0, false},
+        {"missing marker itself counts as a remote pole", 30, 1, 40, 2, 0, 0, -99999, 0, true},
+        {"just above the remote threshold is a dipole", 30, 1, 40, 2, 0, 0, -99989, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto d = [](double x1, double y1, double x2, double y2) { return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)); };
         double g = 1.0 / d(c.c1x, c.c1y, c.p1x, c.p1y) - 1.0 / d(c.c1x, c.c1y, c.p2x, c.p2y);
         if (!c.pole) g += -1.0 / d(c.c2x, c.c2y, c.p1x, c.p1y) + 1.0 / d(c.c2x, c.c2y, c.p2x, c.p2y);
-        expect_rel(GEOMETRIC_FACTOR(c.p1x, c.p1y, c.p2x, c.p2y, c.c1x, c.c1y, c.c2x, c.c2y), g, 1e-6);
+        // A remote electrode 100 km away moves the factor by about 1e-7
+        // relative: the tolerance must lie well below that for the pole
+        // rows to tell a pole from a dipole.
+        expect_rel(GEOMETRIC_FACTOR(c.p1x, c.p1y, c.p2x, c.p2y, c.c1x, c.c1y, c.c2x, c.c2y), g, 1e-12);
     }
     EXPECT_EQ(GEOMETRIC_FACTOR(10, 0, 20, 0, 10, 0, 30, 0), 0.0);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "grid/formats/format.hpp"
+#include "grid/formats/table.hpp"
 #include "grid/hdrtext.hpp"
 
 namespace {
@@ -61,8 +62,11 @@ void read_header_chargrid(HeaderJob<Real>& job) {
     RGR(rgr::ZMAX) = real(51, 60);
 
     // Extents that span exactly the column count in cells are cell edges.
-    const Real cells = (RGR(rgr::XMAX) - RGR(rgr::XMIN)) / RGR(rgr::DX);
-    if (std::isfinite(cells) && std::trunc(cells) == static_cast<Real>(IGR(igr::NCOLS))) {
+    // The span is counted with the readers' shared tolerance, so that both
+    // precisions agree (0 to 0.3 at 0.1 is 3 cells, not 2.9999...).
+    std::int32_t nodes = 0;
+    if (grdfmt::count_from_extent(RGR(rgr::XMIN), RGR(rgr::XMAX), RGR(rgr::DX), nodes) &&
+        nodes - 1 == IGR(igr::NCOLS)) {
         RGR(1) = RGR(1) + RGR(5) / Real(2);
         RGR(2) = RGR(2) - RGR(5) / Real(2);
         RGR(3) = RGR(3) + RGR(6) / Real(2);
