@@ -1,0 +1,115 @@
+#include "contour/contseg.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "grid/geosoft.hpp"
+#include "platform/file.hpp"
+
+namespace contour {
+
+int read_row(int handle, int NX, int J, std::span<float> ROW) {
+    if (NX < 1 || J < 1 || ROW.size() < static_cast<std::size_t>(NX)) return kBadSize;
+    const std::int64_t bytes = std::int64_t{4} * NX;
+    const std::int64_t at = static_cast<std::int64_t>(geosoft::kHeaderSize) + (std::int64_t{J} - 1) * bytes;
+    if (plat::seek_handle(handle, at, plat::Whence::Start) != at) return kReadFailed;
+    const std::span<float> row = ROW.first(static_cast<std::size_t>(NX));
+    if (!plat::read_exact(handle, row.data(), row.size_bytes())) return kReadFailed;
+    geosoft::floats_from_file(row);
+    return 0;
+}
+
+namespace {
+
+// The column runs, column by column, built from the row runs in table order:
+// a run covering column c extends the column's last entry when it lies in the
+// next cell row, and opens a new entry otherwise.
+void build_column_runs(int NX, ContRuns& runs) {
+    std::vector<std::vector<ColumnRun>> per_column(static_cast<std::size_t>(NX) + 1);
+    for (const RowRun& run : runs.rows) {
+        for (std::int32_t c = run.first; c <= run.last; ++c) {
+            auto& list = per_column[static_cast<std::size_t>(c)];
+            if (!list.empty() && list.back().last + 1 == run.row)
+                list.back().last = run.row;
+            else
+                list.push_back({c, run.row, run.row});
+        }
+    }
+    runs.index.assign(static_cast<std::size_t>(NX) + 1, ColumnSpan{});
+    for (int c = 1; c <= NX; ++c) {
+        const auto& list = per_column[static_cast<std::size_t>(c)];
+        if (list.empty()) continue;
+        const auto first = static_cast<std::int32_t>(runs.columns.size());
+        runs.columns.insert(runs.columns.end(), list.begin(), list.end());
+        runs.index[static_cast<std::size_t>(c)] = {first, static_cast<std::int32_t>(runs.columns.size()) - 1};
+    }
+}
+
+// Widens the range found by 1 % plus 0.001 at each end and sets EPS from the
+// largest magnitude it holds.
+void pad_range(ContRuns& runs) {
+    if (!(runs.zmin <= runs.zmax)) return;
+    const float r = runs.zmax - runs.zmin;
+    const float pad = 0.01f * r + 0.001f;
+    runs.zmin -= pad;
+    runs.zmax += pad;
+    const float g = std::max({std::fabs(runs.zmin), std::fabs(runs.zmax), 1.0f});
+    float p = 1.0f;
+    while (g + p > g) p /= 2.0f;
+    runs.eps = 2.0f * p;
+}
+
+}  // namespace
+
+void CONTSEG(int handle, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR) {
+    RUNS = ContRuns{};
+    IERR = 0;
+    if (NX < 1 || NY < 1 || NX > std::numeric_limits<std::int32_t>::max() / 4 - 1) {
+        IERR = kBadSize;
+        return;
+    }
+    std::vector<float> previous(static_cast<std::size_t>(NX)), current(static_cast<std::size_t>(NX));
+    if (const int st = read_row(handle, NX, 1, current); st != 0) {
+        IERR = st;
+        return;
+    }
+    auto take_in = [](float& lo, float& hi, float a, float b) {
+        lo = std::min({lo, a, b});
+        hi = std::max({hi, a, b});
+    };
+    for (int j = 2; j <= NY; ++j) {
+        const std::int32_t r = j - 1;
+        std::swap(previous, current);
+        if (const int st = read_row(handle, NX, j, current); st != 0) {
+            IERR = st;
+            return;
+        }
+        bool inside = false;
+        std::int32_t first = 0;
+        float low = 0.0f, high = 0.0f;
+        for (int i = 1; i <= NX; ++i) {
+            const float a = previous[static_cast<std::size_t>(i - 1)];
+            const float b = current[static_cast<std::size_t>(i - 1)];
+            const bool valid = a != BLANK && b != BLANK;
+            if (!inside) {
+                if (!valid) continue;
+                inside = true;
+                first = i;
+                low = std::min(a, b);
+                high = std::max(a, b);
+            } else if (valid) {
+                take_in(low, high, a, b);
+                take_in(RUNS.zmin, RUNS.zmax, low, high);
+            } else {
+                inside = false;
+                if (i - first >= 3) RUNS.rows.push_back({r, first, i - 2, low, high});
+            }
+        }
+        if (inside && NX - first >= 2) RUNS.rows.push_back({r, first, NX - 1, low, high});
+    }
+    build_column_runs(NX, RUNS);
+    pad_range(RUNS);
+}
+
+}  // namespace contour
