@@ -207,10 +207,12 @@ private:
 
 }  // namespace
 
-ReadStatus read_free(std::string_view text, std::initializer_list<Target> targets) {
+ReadStatus read_free(std::string_view text, std::initializer_list<Target> targets, std::string* why) {
     FreeParser p(targets);
     if (p.done()) return ReadStatus::Ok;
-    return p.record(text);
+    const ReadStatus st = p.record(text);
+    if (st == ReadStatus::Error && why) *why = p.problem();
+    return st;
 }
 
 ReadStatus read_free(plat::TextReader& in, std::initializer_list<Target> targets, std::string* why) {

@@ -85,8 +85,9 @@ private:
     std::size_t n_;
 };
 
-// Read the targets from one string.
-ReadStatus read_free(std::string_view text, std::initializer_list<Target> targets);
+// Read the targets from one string. On Error, *why (when given) names the
+// value that could not be read.
+ReadStatus read_free(std::string_view text, std::initializer_list<Target> targets, std::string* why = nullptr);
 
 // Read the targets from a file, starting on its next line. On Error or Eof,
 // *why (when given) says what went wrong, with the file name and line number.

@@ -153,6 +153,16 @@ TEST(FreeReadString, MixedTargetsAndRounding) {
     EXPECT_EQ(d, 0.1);
 }
 
+TEST(FreeReadString, ErrorNamesTheValue) {
+    float a = 0, b = 0, c = 0;
+    std::string why;
+    EXPECT_EQ(read_free("1 2.5q 3", {a, b, c}, &why), ReadStatus::Error);
+    EXPECT_EQ(why, "cannot read \"2.5q\" as a real number");
+    why = "unchanged";
+    EXPECT_EQ(read_free("1 2", {a, b, c}, &why), ReadStatus::Eof);
+    EXPECT_EQ(why, "unchanged");
+}
+
 TEST(FreeReadFile, ValuesSpanLinesAndRestIsDropped) {
     testutil::TempDir dir;
     const std::string path = dir.file("in.txt");
