@@ -17,6 +17,9 @@
 //         rows COUNT, then "R FIRST LAST LOW HIGH" per row run
 //         columns COUNT, then "C FIRST LAST" per column run
 //         index C FIRST LAST          (columns with runs only; 0-based entries)
+//   contourtool fmtnum
+//       reads one real per line from standard input (decimal or hexadecimal
+//       float text) and prints its contour label as |label| per line.
 //
 // Reals are printed with 9 significant digits, enough to give the float back.
 #include <cstdio>
@@ -25,12 +28,13 @@
 
 #include "contour/cntfile.hpp"
 #include "contour/contseg.hpp"
+#include "contour/fmtnum.hpp"
 #include "platform/file.hpp"
 
 namespace {
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: contourtool dump|contseg ...\n");
+    std::fprintf(stderr, "usage: contourtool dump|contseg|fmtnum ...\n");
     std::exit(2);
 }
 
@@ -83,6 +87,17 @@ int contseg(int argc, char** argv) {
     return 0;
 }
 
+int fmtnum(int argc) {
+    if (argc != 2) usage();
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, stdin) != nullptr) {
+        std::string label;
+        FMTNUM32(std::strtof(buf, nullptr), label);
+        std::printf("|%s|\n", label.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,5 +105,6 @@ int main(int argc, char** argv) {
     const std::string cmd = argv[1];
     if (cmd == "dump") return dump(argc, argv);
     if (cmd == "contseg") return contseg(argc, argv);
+    if (cmd == "fmtnum") return fmtnum(argc);
     usage();
 }
