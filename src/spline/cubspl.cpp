@@ -85,6 +85,18 @@ bool holds(std::span<const double> a, long long count) {
     return count >= 0 && static_cast<unsigned long long>(count) <= a.size();
 }
 
+// A search needs at least one knot, all of them in the array.
+bool search_ok(std::span<const double> XT, int LXT, int& LEFT, int& MFLAG, int& IERR) {
+    if (LXT < 1 || !holds(XT, LXT)) {
+        IERR = -1;
+        LEFT = 1;
+        MFLAG = -1;
+        return false;
+    }
+    IERR = 0;
+    return true;
+}
+
 // A fitted spline's knots and table hold KNOT columns, KNOT >= least.
 bool spline_ok(int KNOT, std::span<const double> XKNOT, std::span<const double> COEF, int least) {
     return KNOT >= least && holds(XKNOT, KNOT) && holds(COEF, 4LL * KNOT);
@@ -235,13 +247,7 @@ double CUBVAL(int KNOT, std::span<const double> XKNOT, std::span<const double> C
 }
 
 void INTERV(std::span<const double> XT, int LXT, double X, int& LEFT, int& MFLAG, int& IERR) {
-    if (LXT < 1 || !holds(XT, LXT)) {
-        IERR = -1;
-        LEFT = 1;
-        MFLAG = -1;
-        return;
-    }
-    IERR = 0;
+    if (!search_ok(XT, LXT, LEFT, MFLAG, IERR)) return;
     auto r = [&](int i) { return XT[static_cast<std::size_t>(i - 1)]; };
     MFLAG = search(r, LXT, X, interv_ilo, LEFT);
 }
@@ -254,13 +260,7 @@ void INTERV(std::span<const double> XT, int LXT, double X, int& LEFT, int& MFLAG
 // The search runs on the reversed, increasing sequence and its outcome is
 // translated back to the decreasing knots.
 void RINTERV(std::span<const double> XT, int LXT, double X, int& LEFT, int& MFLAG, int& IERR) {
-    if (LXT < 1 || !holds(XT, LXT)) {
-        IERR = -1;
-        LEFT = 1;
-        MFLAG = -1;
-        return;
-    }
-    IERR = 0;
+    if (!search_ok(XT, LXT, LEFT, MFLAG, IERR)) return;
     auto r = [&](int i) { return XT[static_cast<std::size_t>(LXT - i)]; };
     int left = 0;
     const int flag = search(r, LXT, X, rinterv_ilo, left);
