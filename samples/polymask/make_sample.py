@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""Make a synthetic point data set and masking polygon for polymask.
+
+Writes into the output folder (default: this script's folder):
+
+  points.dat    a grid of 41 x 41 stations (2 km apart) in Australian Map
+                Grid zone 56 eastings and northings, with two header lines
+                (a title and the column names) and a comment, and columns
+                station, easting, northing, elevation, field value
+  area.pol      a five-corner polygon in longitude and latitude (zone 56)
+  inside.inp    parameters: keep the stations inside the polygon, writing
+                station, easting, northing and value
+  outside.inp   parameters: keep the stations outside, whole records,
+                testing every second station
+
+Usage: make_sample.py [output folder]
+"""
+import math
+import os
+import sys
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "points.dat"), "w") as f:
+        f.write("/ synthetic stations, AMG zone 56\n")
+        f.write("station easting northing elev value\n")
+        f.write("# elevations in metres, values in nT\n")
+        k = 0
+        for j in range(41):
+            for i in range(41):
+                k += 1
+                e = 380000.0 + 2000.0 * i
+                n = 6920000.0 + 2000.0 * j
+                elev = 120.0 + 30.0 * math.sin(i / 6.0) * math.cos(j / 9.0)
+                value = 50.0 * math.exp(-((e - 420000.0) ** 2 + (n - 6960000.0) ** 2) / 2.0e8)
+                f.write(f"S{k:04d} {e:.1f} {n:.1f} {elev:.2f} {value:.3f}\n")
+    with open(os.path.join(out, "area.pol"), "w") as f:
+        f.write("56\n5\n")
+        for lon, lat in [(151.95, -27.20), (152.35, -27.25), (152.45, -27.55), (152.15, -27.75), (151.90, -27.50)]:
+            f.write(f"{lon:.2f}, {lat:.2f}\n")
+    with open(os.path.join(out, "inside.inp"), "w") as f:
+        f.write("points.dat\n2,2,1,2,3\n4\n1 2 3 5\narea.pol\n0\n")
+    with open(os.path.join(out, "outside.inp"), "w") as f:
+        f.write("points.dat\n2,2,2,2,3\n0\narea.pol\n1\n")
+
+
+if __name__ == "__main__":
+    main()

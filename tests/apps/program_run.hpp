@@ -1,0 +1,52 @@
+// Running a built program in a scratch directory: its exit status and console
+// output, with the answers to its questions on standard input.
+#pragma once
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "testutil.hpp"
+
+namespace apptest {
+
+inline std::string program_path(const std::string& name) {
+    return std::string(IPS_BINARY_DIR) + "/apps/" + name + "/" + name;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline RunResult run(const std::string& program, const testutil::TempDir& dir, const std::vector<std::string>& args,
+                     const std::string& input = "") {
+    const std::string in = dir.file(".stdin"), out = dir.file(".stdout"), err = dir.file(".stderr");
+    testutil::write_file(in, input);
+    std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(program);
+    for (const auto& a : args) cmd += " " + shell_quote(a);
+    cmd += " < " + shell_quote(in) + " > " + shell_quote(out) + " 2> " + shell_quote(err);
+    const int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = testutil::read_file(out);
+    r.err = testutil::read_file(err);
+    return r;
+}
+
+inline std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) v.push_back(l);
+    return v;
+}
+
+}  // namespace apptest

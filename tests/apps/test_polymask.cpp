@@ -1,0 +1,294 @@
+// polymask end to end: parameter files, data files with header lines, both
+// mask flags, field lists, the read increment, progress lines, a zone polygon
+// converted through "pol.cnv", and every stop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/program_run.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+using apptest::RunResult;
+
+const std::string PROGRAM = apptest::program_path("polymask");
+
+const std::string kSquare = "0\n4\n0 0\n10 0\n10 10\n0 10\n";
+// Names line, a comment, points inside, outside, on an edge, a blank line,
+// an unreadable x, a point on the bottom edge.
+const std::string kData =
+    "x y z\n"
+    "# comment\n"
+    "5 5 1\n"
+    "15 5 2\n"
+    "10,5,3\n"
+    "\n"
+    "abc 5 4\n"
+    "5 0 5\n";
+
+std::string summary(long read, long written, long trimmed) {
+    auto count = [](long v) {
+        std::string s = std::to_string(v);
+        return std::string(12 - s.size(), ' ') + s;
+    };
+    return "  number data points read    : " + count(read) + "\n  number data points written : " + count(written) +
+           "\n  number data points trimmed : " + count(trimmed) + "\n";
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+struct Files {
+    testutil::TempDir dir;
+    Files(const std::string& params, const std::string& data, const std::string& polygon) {
+        testutil::write_file(dir.file("mask.inp"), params);
+        testutil::write_file(dir.file("data.txt"), data);
+        testutil::write_file(dir.file("poly.txt"), polygon);
+    }
+    RunResult run(const std::vector<std::string>& args = {"mask.inp", "out.dat"}, const std::string& input = "") {
+        return apptest::run(PROGRAM, dir, args, input);
+    }
+    std::string out() const { return testutil::read_file(dir.file("out.dat")); }
+};
+
+TEST(Polymask, MaskFlagsAndFieldLists) {
+    struct Case { const char* what; std::string params, output, sum; } cases[] = {
+        {"interior, whole records, names from record 1", "data.txt\n1 1 1 1 2\n0\npoly.txt\n0\n",
+         "x y z\n5 5 1\n10,5,3\n5 0 5\n", summary(5, 3, 1)},
+        {"exterior keeps neither edge point", "data.txt\n1 1 1 1 2\n0\npoly.txt\n1\n", "x y z\n15 5 2\n",
+         summary(5, 1, 3)},
+        {"field list 3 1, name line rebuilt too", "data.txt\n1,1,1,1,2\n2\n3 1\npoly.txt\n0\n",
+         " z x\n 1 5\n 3 10\n 5 5\n", summary(5, 3, 1)},
+        {"list over two lines", "data.txt\n1 1 1 1 2\n3\n2\n1\n3\npoly.txt\n0\n", " y x z\n 5 5 1\n 5 10 3\n 0 5 5\n",
+         summary(5, 3, 1)},
+        {"x and y from other fields", "data.txt\n1 0 1 3 2\n0\npoly.txt\n0\n", "5 5 1\n15 5 2\n10,5,3\nabc 5 4\n5 0 5\n",
+         summary(5, 5, 0)},
+        {"commented name line gets a blank", "data.txt\n2 2 1 1 2\n0\npoly.txt\n0\n", "  comment\n5 5 1\n10,5,3\n5 0 5\n",
+         summary(5, 3, 1)},
+    };
+    for (const Case& c : cases) {
+        Files f(c.params, kData, kSquare);
+        const RunResult r = f.run();
+        EXPECT_EQ(r.status, 0) << c.what << r.out << r.err;
+        EXPECT_EQ(f.out(), c.output) << c.what;
+        EXPECT_TRUE(ends_with(r.out, "  processing data file \n \n \n" + c.sum)) << c.what << "\n" << r.out;
+    }
+}
+
+TEST(Polymask, BannerAndStartLines) {
+    Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", kData, kSquare);
+    const auto lines = apptest::split_lines(f.run().out);
+    const std::string pad(17, ' ');
+    const std::vector<std::string> want = {
+        " ",
+        pad + "*******************************************",
+        pad + "*                                         *",
+        pad + "*               POLYMASK                  *",
+        pad + "*                                         *",
+        pad + "*     a program to mask point data files  *",
+        pad + "*          using a specified polggon      *",
+        pad + "*                                         *",
+        pad + "*                                         *",
+        pad + "*******************************************",
+        " ",
+        "  Command line input is : polymask input.inp output.dat",
+        " ",
+        "  To get an input file description enter polymask ?",
+        " ",
+    };
+    ASSERT_GE(lines.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(want.size())), want);
+}
+
+TEST(Polymask, ReadIncrementAndHeaderSkip) {
+    // Ten records inside; nskip 3 tests records 1, 4, 7 and 10.
+    std::string data = "h1\nh2\nh3\n";
+    for (int k = 1; k <= 10; ++k) data += "5 5 " + std::to_string(k) + "\n";
+    Files f("data.txt\n3 0 3 1 2\n0\npoly.txt\n0\n", data, kSquare);
+    const RunResult r = f.run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(f.out(), "5 5 1\n5 5 4\n5 5 7\n5 5 10\n");
+    EXPECT_TRUE(ends_with(r.out, summary(10, 4, 0)));
+}
+
+TEST(Polymask, ProgressLines) {
+    std::string data;
+    for (int k = 1; k <= 2500; ++k) data += (k % 2 ? "5 5\n" : "50 5\n");
+    {
+        Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", data, kSquare);
+        const RunResult r = f.run();
+        EXPECT_NE(r.out.find(" read :     1000    written :      500\n read :     2000    written :     1000\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(ends_with(r.out, summary(2500, 1250, 1250)));
+    }
+    {
+        // With nskip 2 no record whose count is a multiple of 1000 is tested.
+        Files f("data.txt\n0 0 2 1 2\n0\npoly.txt\n0\n", data, kSquare);
+        const RunResult r = f.run();
+        EXPECT_EQ(r.out.find(" read : "), std::string::npos);
+        EXPECT_TRUE(ends_with(r.out, summary(2500, 1250, 0)));
+    }
+}
+
+TEST(Polymask, DataFileShapes) {
+    struct Case { const char* what; std::string data, params, output, sum; } cases[] = {
+        {"only comments and blank records", "names\n# a\n\n\\ b\n   \n", "data.txt\n1 1 1 1 2\n0\npoly.txt\n0\n",
+         "names\n", summary(0, 0, 0)},
+        {"CR LF line ends", "5 5 a\r\n15 5 b\r\n", "data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "5 5 a\n", summary(2, 1, 1)},
+        {"last record without a line end", "5 5 a\n6 6 b", "data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "5 5 a\n6 6 b\n",
+         summary(2, 2, 0)},
+        {"records shorter than the x field are read only", "5\n5 5\n", "data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n",
+         "5 5\n", summary(2, 1, 0)},
+        {"name record beyond the file", "5 5\n", "data.txt\n0 4 1 1 2\n0\npoly.txt\n0\n", "", summary(0, 0, 0)},
+        {"header skip beyond the file", "5 5\n", "data.txt\n3 0 1 1 2\n0\npoly.txt\n0\n", "", summary(0, 0, 0)},
+        {"trailing blanks removed", "5 5 a   \n", "data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "5 5 a\n", summary(1, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        Files f(c.params, c.data, kSquare);
+        const RunResult r = f.run();
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(f.out(), c.output) << c.what;
+        EXPECT_TRUE(ends_with(r.out, c.sum)) << c.what << "\n" << r.out;
+    }
+}
+
+TEST(Polymask, LongRecordsAndFieldsComeWhole) {
+    const std::string longfield(200, 'q'), tail(1500, 'w');
+    const std::string rec = "5 5 " + longfield + " " + tail;
+    Files f("data.txt\n0 0 1 1 2\n2\n3 1\npoly.txt\n0\n", rec + "\n", kSquare);
+    EXPECT_EQ(f.run().status, 0);
+    EXPECT_EQ(f.out(), " " + longfield + " 5\n");
+    Files whole("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", rec + "\n", kSquare);
+    EXPECT_EQ(whole.run().status, 0);
+    EXPECT_EQ(whole.out(), rec + "\n");
+}
+
+TEST(Polymask, ZonePolygonThroughPolCnv) {
+    // Corners on zone 56's central meridian (153 E) and east of it; the
+    // first converts to exactly 500000 / 7013554.4 (27 S).
+    const std::string polygon = "56\n3\n153.0, -27.0\n153.0 -28.0\n154.0 -27.5\n";
+    const std::string data = "500100 7000000 in\n499000 7000000 west\n500100 7020000 north\n";
+    Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", data, polygon);
+    const RunResult r = f.run();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(f.out(), "500100 7000000 in\n");
+    const auto cnv = apptest::split_lines(testutil::read_file(f.dir.file("pol.cnv")));
+    ASSERT_EQ(cnv.size(), 5u);
+    EXPECT_EQ(cnv[0], "           0");
+    EXPECT_EQ(cnv[1], "           3");
+    EXPECT_EQ(cnv[2], " 500000.0 7013554.4");
+    EXPECT_EQ(cnv[3].substr(0, 10), " 500000.0 ");
+    EXPECT_EQ(cnv[4].size(), 19u);
+    // A planar polygon writes no "pol.cnv".
+    Files planar("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", data, kSquare);
+    planar.run();
+    EXPECT_FALSE(testutil::read_file(planar.dir.file("pol.cnv")).size());
+}
+
+TEST(Polymask, Stops) {
+    const std::string ok = "data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n";
+    struct Case { const char* what; std::string params, polygon; std::vector<std::string> args; int status;
+                  std::string out_tail, err; } cases[] = {
+        {"one argument", ok, kSquare, {"mask.inp"}, 1, " command line is invalid\n", ""},
+        {"missing parameter file", ok, kSquare, {"none.inp", "out.dat"}, 1, "", " The input parameter file does not exist \n"},
+        {"missing data file", "nodata.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", kSquare, {"mask.inp", "out.dat"}, 1, "",
+         " The data file does not exist \n"},
+        {"missing polygon file", "data.txt\n0 0 1 1 2\n0\nnopoly.txt\n0\n", kSquare, {"mask.inp", "out.dat"}, 1, "",
+         " The polygon file does not exist \n"},
+        {"64 corners", ok, "0\n64\n", {"mask.inp", "out.dat"}, 1, " number of polygon corners is too large\n", ""},
+        {"2 corners", ok, "0\n2\n0 0\n1 1\n", {"mask.inp", "out.dat"}, 1, " number of polygon corners is too small\n", ""},
+        {"no corner count", ok, "0\n", {"mask.inp", "out.dat"}, 1, "", " not enough points defined \n"},
+        {"file ends among the corners", ok, "0\n4\n0 0\n10 0\n10 10\n", {"mask.inp", "out.dat"}, 1, "",
+         " not enough points defined \n"},
+        {"corner not a number", ok, "0\n4\n0 0\n10 0\n10 x\n0 10\n", {"mask.inp", "out.dat"}, 1,
+         " polygon corner 3 cannot be read\n", ""},
+        {"corner beyond the conversion's limits", ok, "56\n3\n153 -27\n153 -86\n154 -27\n", {"mask.inp", "out.dat"},
+         1, " polygon corner 2 cannot be converted to grid coordinates\n", ""},
+        {"corners on one point", ok, "0\n3\n1 1\n1 1\n1.001 1\n", {"mask.inp", "out.dat"}, 1,
+         "  NOT ENOUGH DISTINCT POINTS TO DEFINE POLYGON \n", ""},
+        {"read increment 0", "data.txt\n0 0 0 1 2\n0\npoly.txt\n0\n", kSquare, {"mask.inp", "out.dat"}, 1,
+         " the read increment nskip must be 1 or more\n", ""},
+        {"negative read increment", "data.txt\n0 0 -2 1 2\n0\npoly.txt\n0\n", kSquare, {"mask.inp", "out.dat"}, 1,
+         " the read increment nskip must be 1 or more\n", ""},
+        {"x field 65", "data.txt\n0 0 1 65 2\n0\npoly.txt\n0\n", kSquare, {"mask.inp", "out.dat"}, 1,
+         " the x and y field numbers must lie between 1 and 64\n", ""},
+        {"y field 0", "data.txt\n0 0 1 1 0\n0\npoly.txt\n0\n", kSquare, {"mask.inp", "out.dat"}, 1,
+         " the x and y field numbers must lie between 1 and 64\n", ""},
+        {"65 output fields", "data.txt\n0 0 1 1 2\n65\n", kSquare, {"mask.inp", "out.dat"}, 1,
+         " at most 64 fields can be written per record\n", ""},
+        {"output field 0", "data.txt\n0 0 1 1 2\n2\n1 0\npoly.txt\n0\n", kSquare, {"mask.inp", "out.dat"}, 1,
+         " the output field numbers must lie between 1 and 64\n", ""},
+        {"output onto the data file", ok, kSquare, {"mask.inp", "data.txt"}, 1,
+         " the output file must not be the data file\n", ""},
+        {"output onto the data file by another path", ok, kSquare, {"mask.inp", "./data.txt"}, 1,
+         " the output file must not be the data file\n", ""},
+    };
+    for (const Case& c : cases) {
+        Files f(c.params, "5 5\n", c.polygon);
+        const RunResult r = f.run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_TRUE(ends_with(r.out, c.out_tail)) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(testutil::read_file(f.dir.file("data.txt")), "5 5\n") << c.what;
+    }
+}
+
+TEST(Polymask, RecordsOfMoreThanSixtyFourFields) {
+    std::string rec = "5 5";
+    for (int k = 3; k <= 65; ++k) rec += " " + std::to_string(k);
+    Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "5 5 ok\n" + rec + "\n", kSquare);
+    const RunResult r = f.run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(r.out, " data record 2 holds more than 64 fields\n")) << r.out;
+}
+
+TEST(Polymask, RunTimeErrorsInTheParameterAndPolygonFiles) {
+    struct Case { const char* what; std::string params, polygon; } cases[] = {
+        {"parameter file ends early", "data.txt\n0 0 1 1 2\n", kSquare},
+        {"a parameter that is not a number", "data.txt\n0 0 one 1 2\n0\npoly.txt\n0\n", kSquare},
+        {"zone not a number", "data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "zone\n4\n"},
+    };
+    for (const Case& c : cases) {
+        Files f(c.params, "5 5\n", c.polygon);
+        const RunResult r = f.run();
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_NE(r.err.find("polymask: "), std::string::npos) << c.what << r.err;
+    }
+}
+
+TEST(Polymask, Dialogue) {
+    Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "5 5\n", kSquare);
+    RunResult r = f.run({}, "mask.inp\nanswer.dat\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(" enter name of input file :  enter name of output file : "), std::string::npos) << r.out;
+    EXPECT_EQ(testutil::read_file(f.dir.file("answer.dat")), "5 5\n");
+    // A blank parameter-file name ends the run without a message.
+    r = f.run({}, "   \n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(r.out, " enter name of input file : ")) << r.out;
+    EXPECT_EQ(r.err, "");
+    // A blank output name cannot be created.
+    r = f.run({}, "mask.inp\n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(r.out, " cannot create the output file : \n")) << r.out;
+}
+
+TEST(Polymask, FileDescription) {
+    Files f("", "", "");
+    for (const char* arg : {"?", "-h"}) {
+        const RunResult r = f.run({arg}, "\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("  The parameter file contains the following information:\n \n  data file name\n"),
+                  std::string::npos);
+        EXPECT_NE(r.out.find("  pres CR to display the polygon file format:\n  zoneno : if 0  polygon coords are planar\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(ends_with(r.out, "  xcn, ycn : last corner\n \n"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Field splitting and output records of polymask's data records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "polymask/records.hpp"
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+TEST(Nxtfld, TakesTheFirstField) {
+    struct Case { std::string rec, field; int nchar; std::string rest; } cases[] = {
+        {"12.5 7", "12.5", 4, "7"},
+        {"   12.5   7  ", "12.5", 4, "7"},
+        {"12.5,,7", "12.5", 4, ",7"},
+        {",7", "", 0, "7"},
+        {"1, 2", "1", 1, "2"},
+        {"a\tb", "a", 1, "b"},
+        {"\tb", "", 0, "b"},
+        {"single", "single", 6, ""},
+        {"5,", "5,", 2, ""},  // a delimiter at the last character does not split
+    };
+    for (const Case& c : cases) {
+        std::string rec = c.rec, field = "old";
+        int nchar = -5;
+        NXTFLD(rec, field, nchar);
+        EXPECT_EQ(field, c.field) << c.rec;
+        EXPECT_EQ(nchar, c.nchar) << c.rec;
+        EXPECT_EQ(rec, c.rest) << c.rec;
+    }
+    std::string blank = "    ", field = "old";
+    int nchar = 9;
+    NXTFLD(blank, field, nchar);
+    EXPECT_EQ(field, "");
+    EXPECT_EQ(nchar, 9);
+}
+
+TEST(SplitFields, Records) {
+    struct Case { std::string rec; Fields fields; } cases[] = {
+        {"12.5,,7", {"12.5", "", "7"}},
+        {"x y z", {"x", "y", "z"}},
+        {"  1 , 2 ,3", {"1", "", "2", "", "3"}},  // a blank before a comma ends the field
+        {"a\t\tb", {"a", "", "b"}},
+        {"   ", {}},
+        {std::string("1 \0 2", 5), {"1", "2"}},  // NULs count as blanks
+    };
+    for (const Case& c : cases) {
+        Fields f = {"stale", "stale", "stale", "stale", "stale", "stale"};
+        EXPECT_TRUE(split_fields(c.rec, f)) << c.rec;
+        EXPECT_EQ(f, c.fields) << c.rec;
+    }
+    // Fields longer than 80 characters come whole.
+    const std::string longfield(300, 'x');
+    Fields f;
+    EXPECT_TRUE(split_fields("1 " + longfield + " 3", f));
+    EXPECT_EQ(f, (Fields{"1", longfield, "3"}));
+}
+
+TEST(SplitFields, AtMostSixtyFourFields) {
+    std::string rec;
+    for (int k = 1; k <= 64; ++k) rec += std::to_string(k) + " ";
+    Fields f;
+    EXPECT_TRUE(split_fields(rec, f));
+    EXPECT_EQ(f.size(), 64u);
+    EXPECT_FALSE(split_fields(rec + "65", f));
+    // Only NULs left after the fields end the split too.
+    EXPECT_TRUE(split_fields(std::string("1 2\0\0", 5), f));
+}
+
+TEST(JoinFields, ListedFieldsWithOneBlankEach) {
+    struct Case { Fields fields; std::vector<int> cols; std::string out; } cases[] = {
+        {{"x", "y", "z"}, {3, 1}, " z x"},
+        {{"12.5", "", "7"}, {2, 3}, " 7"},   // an empty field's blank disappears before the next
+        {{"12.5", "", "7"}, {1, 2}, " 12.5"},
+        {{"a", "b"}, {2, 5, 1}, " b a"},     // a field the record lacks is empty
+        {{"a"}, {1, 1, 1}, " a a a"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(join_fields(c.fields, c.cols), c.out);
+}
+
+TEST(Records, Comments) {
+    struct Case { std::string rec; bool comment; } cases[] = {
+        {"# names", true}, {"\\ comment", true}, {"", true}, {"    ", true}, {" #x", false}, {"1 2", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_comment_record(c.rec), c.comment) << c.rec;
+}
+
+}  // namespace
