@@ -14,34 +14,13 @@ import os
 import sys
 
 import numpy as np
-from matplotlib.path import Path
 from pyproj import Transformer
 
 sys.path.insert(0, os.path.dirname(__file__))
 from oracle_common import Checker, parse_args, program, run, tempdir, tool  # noqa: E402
-
-
-def star(rng, n, cx, cy, rmin, rmax, clockwise):
-    ang = np.sort(rng.uniform(0.0, 2 * np.pi, n))
-    r = rng.uniform(rmin, rmax, n)
-    x, y = cx + r * np.cos(ang), cy + r * np.sin(ang)
-    if clockwise:
-        x, y = x[::-1], y[::-1]
-    return x, y
-
-
-def edge_distance(px, py, x, y):
-    ax, ay = x, y
-    bx, by = np.roll(x, -1), np.roll(y, -1)
-    dx, dy = bx - ax, by - ay
-    ll = dx * dx + dy * dy
-    t = ((px[:, None] - ax) * dx + (py[:, None] - ay) * dy) / np.where(ll > 0, ll, 1.0)
-    t = np.clip(t, 0.0, 1.0)
-    return np.min(np.hypot(px[:, None] - (ax + t * dx), py[:, None] - (ay + t * dy)), axis=1)
-
-
-def inside(x, y, px, py):
-    return Path(np.column_stack([x, y])).contains_points(np.column_stack([px, py]))
+from test_polygon_inpoly import inside_oracle as inside  # noqa: E402
+from test_polygon_inpoly import seg_distance as edge_distance  # noqa: E402
+from test_polygon_inpoly import star, write_pairs  # noqa: E402
 
 
 def point_test(args, chk, rng, d):
@@ -51,9 +30,7 @@ def point_test(args, chk, rng, d):
         cx, cy = rng.uniform(-5, 5) * scale, rng.uniform(-5, 5) * scale
         x, y = star(rng, n, cx, cy, 0.3 * scale, 3.0 * scale, clockwise=case % 2 == 1)
         corners = os.path.join(d, "corners.txt")
-        with open(corners, "w") as f:
-            for a, b in zip(x, y):
-                f.write(f"{a!r} {b!r}\n")
+        write_pairs(corners, x, y)
         px = cx + rng.uniform(-3.5, 3.5, 3000) * scale
         py = cy + rng.uniform(-3.5, 3.5, 3000) * scale
         keep = edge_distance(px, py, x, y) > 1e-3 * scale

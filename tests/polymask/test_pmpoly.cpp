@@ -86,25 +86,14 @@ TEST(Pminpoly, ConcaveAndSelfOverlapping) {
 TEST(Pmcnvpol, TableOfTheSquare) {
     const Table t = build(kSqX, kSqY);
     ASSERT_EQ(t.n, 4);
+    auto column = [&](int k) { return std::vector<double>(t.tab.begin() + 5 * k, t.tab.begin() + 5 * k + 5); };
     // Bottom edge (0,0)->(10,0), near-horizontal: x range, G, lower y twice.
-    EXPECT_EQ(t.tab[0], 0.0);
-    EXPECT_EQ(t.tab[1], 10.0);
-    EXPECT_EQ(t.tab[2], 0.0);
-    EXPECT_EQ(t.tab[3], 0.0);
-    EXPECT_EQ(t.tab[4], 0.0);
+    EXPECT_EQ(column(0), (std::vector<double>{0, 10, 0, 0, 0}));
     // Right edge (10,0)->(10,10): A = 1, B = 0, G = -10, y from 0 to 10;
     // a point left of it (inside) is at a negative distance.
-    EXPECT_EQ(t.tab[5], 1.0);
-    EXPECT_EQ(t.tab[6], 0.0);
-    EXPECT_EQ(t.tab[7], -10.0);
-    EXPECT_EQ(t.tab[8], 0.0);
-    EXPECT_EQ(t.tab[9], 10.0);
-    // Box column after the four edges.
-    EXPECT_EQ(t.tab[20], 0.0);
-    EXPECT_EQ(t.tab[21], 10.0);
-    EXPECT_EQ(t.tab[22], 0.0);
-    EXPECT_EQ(t.tab[23], 10.0);
-    EXPECT_EQ(t.tab[24], -777.0);  // row 5 of the box is not set
+    EXPECT_EQ(column(1), (std::vector<double>{1, 0, -10, 0, 10}));
+    // Box column after the four edges; its row 5 is not set.
+    EXPECT_EQ(column(4), (std::vector<double>{0, 10, 0, 10, -777.0}));
 }
 
 TEST(Pmcnvpol, SidesDroppedAndCounts) {
