@@ -20,6 +20,13 @@
 //   contourtool fmtnum
 //       reads one real per line from standard input (decimal or hexadecimal
 //       float text) and prints its contour label as |label| per line.
+//   contourtool grdrdg IN OUT [XMIN XMAX SX YMIN YMAX SY]
+//       reads IN's header with the contouring edition of the header reader,
+//       converts the window (the whole grid without one) into OUT and prints
+//         header STATUS
+//         status STATUS
+//         igr IGR(1) .. IGR(15)
+//         rgr RGR(1) .. RGR(15)
 //
 // Reals are printed with 9 significant digits, enough to give the float back.
 #include <cstdio>
@@ -29,12 +36,14 @@
 #include "contour/cntfile.hpp"
 #include "contour/contseg.hpp"
 #include "contour/fmtnum.hpp"
+#include "contour/grdrdg.hpp"
+#include "grid/grdrdh.hpp"
 #include "platform/file.hpp"
 
 namespace {
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: contourtool dump|contseg|fmtnum ...\n");
+    std::fprintf(stderr, "usage: contourtool dump|contseg|fmtnum|grdrdg ...\n");
     std::exit(2);
 }
 
@@ -98,6 +107,35 @@ int fmtnum(int argc) {
     return 0;
 }
 
+int grdrdg(int argc, char** argv) {
+    if (argc != 4 && argc != 10) usage();
+    Igr igr;
+    Rgr rgr;
+    Pixstr pix;
+    int hst = 0;
+    GRDRDH_ISOLINE(std::string(argv[2]), igr, rgr, pix, hst);
+    std::printf("header %d\n", hst);
+    if (hst != 0) return 1;
+    float xmin = rgr(1), xmax = rgr(2), ymin = rgr(3), ymax = rgr(4);
+    int sx = 1, sy = 1;
+    if (argc == 10) {
+        xmin = std::strtof(argv[4], nullptr);
+        xmax = std::strtof(argv[5], nullptr);
+        sx = std::atoi(argv[6]);
+        ymin = std::strtof(argv[7], nullptr);
+        ymax = std::strtof(argv[8], nullptr);
+        sy = std::atoi(argv[9]);
+    }
+    int ierr = 0;
+    GRDRDG(std::string(argv[2]), std::string(argv[3]), igr, rgr, xmin, xmax, sx, ymin, ymax, sy, ierr);
+    std::printf("status %d\nigr", ierr);
+    for (int k = 1; k <= 15; ++k) std::printf(" %d", igr(k));
+    std::printf("\nrgr");
+    for (int k = 1; k <= 15; ++k) std::printf(" %.9g", static_cast<double>(rgr(k)));
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,5 +144,6 @@ int main(int argc, char** argv) {
     if (cmd == "dump") return dump(argc, argv);
     if (cmd == "contseg") return contseg(argc, argv);
     if (cmd == "fmtnum") return fmtnum(argc);
+    if (cmd == "grdrdg") return grdrdg(argc, argv);
     usage();
 }

@@ -1,0 +1,595 @@
+#include "contour/grdrdg.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
+
+#include "grid/byteorder.hpp"
+#include "grid/geosoft.hpp"
+#include "grid/hdrtext.hpp"
+#include "platform/file.hpp"
+
+namespace {
+
+using namespace grdrdg;
+
+constexpr float kBlank = -1.0e32f;
+constexpr float kNullLimit = -1.0e30f;
+constexpr std::size_t kCharLine = 256;   // CHARGRID line buffer
+constexpr std::size_t kGxfLine = 80;     // GXF line buffer
+constexpr int kCharTokens = 124;         // characters of tokens per CHARGRID line
+
+// A file name: up to its first NUL, or up to its last non-blank character.
+// Empty when the name is unusable.
+std::string usable_name(std::string_view raw) {
+    if (!raw.empty() && raw.front() == '\0') return {};
+    const std::size_t nul = raw.find('\0');
+    std::string_view name = nul == std::string_view::npos ? hdrtext::rtrim(raw) : raw.substr(0, nul);
+    if (hdrtext::trim(name).empty()) return {};
+    if (nul == std::string_view::npos && name.size() < 2) return {};
+    return std::string(name);
+}
+
+// One axis of the window: first and last node (1-based, counted from the
+// grid's first column or bottom row), count and step.
+struct Axis {
+    std::int32_t first = 1, last = 1, count = 0, step = 1;
+};
+
+// Node index of a window edge: the truncated (edge - origin) / spacing + 1.
+// False when it is not finite or falls outside the grid.
+bool node_of(float edge, float origin, float spacing, std::int32_t n, std::int32_t& out) {
+    const float q = (edge - origin) / spacing + 1.0f;
+    if (!std::isfinite(q)) return false;
+    const float t = std::trunc(q);
+    if (t < 1.0f || t > static_cast<float>(n)) return false;
+    out = static_cast<std::int32_t>(t);
+    return true;
+}
+
+bool make_axis(float lo, float hi, float origin, float end, float spacing, std::int32_t n, int step, Axis& a) {
+    a.step = step;
+    const float tol = 0.001f * spacing;
+    if (lo <= origin + tol) a.first = 1;
+    else if (!node_of(lo, origin, spacing, n, a.first)) return false;
+    if (hi >= end - tol) a.last = n;
+    else if (!node_of(hi, origin, spacing, n, a.last)) return false;
+    if (a.last < a.first) return false;
+    if (step > 1) a.last -= (a.last - a.first) % step;
+    a.count = (a.last - a.first) / step + 1;
+    return true;
+}
+
+// Running statistics of the values written, in single precision.
+struct Stats {
+    std::int32_t count = 0;
+    float sum = 0.0f, sumsq = 0.0f, min = 1.0e32f, max = -1.0e32f;
+    void add(std::span<const float> row) {
+        for (float v : row) {
+            if (!(v > kNullLimit)) continue;
+            ++count;
+            sum += v;
+            sumsq += v * v;
+            min = std::min(min, v);
+            max = std::max(max, v);
+        }
+    }
+};
+
+// Reads a line through RDLINE; false at the end of the data, on a failed
+// read or for an empty line.
+bool next_line(int fd, std::string& line, int& nc) {
+    int iost = 0;
+    RDLINE(fd, line, nc, iost);
+    return iost == 0 && nc >= 1;
+}
+
+// Reads N bytes at OFFSET; false when they cannot all be read.
+bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
+    if (plat::seek_handle(fd, offset, plat::Whence::Start) != offset) return false;
+    return plat::read_exact(fd, buf, n);
+}
+
+// Decodes NX values of ELEMENT bytes from a raw little- or big-endian buffer.
+// ER Mapper codes: 4 double, 3 unsigned byte, 2 int16, 1 int32 / 1000, other float.
+void decode_ermapper(std::span<std::byte> raw, int element, bool reverse, std::span<float> out) {
+    const std::size_t n = out.size();
+    int ierr = 0;
+    switch (element) {
+        case 4: {
+            if (reverse) CHREVARR8(static_cast<int>(n), raw, ierr);
+            for (std::size_t k = 0; k < n; ++k) {
+                double d = 0;
+                std::memcpy(&d, raw.data() + 8 * k, 8);
+                out[k] = static_cast<float>(d);
+            }
+            break;
+        }
+        case 3:
+            for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<float>(std::to_integer<unsigned char>(raw[k]));
+            break;
+        case 2: {
+            if (reverse) CHREVARR2(static_cast<int>(n), raw, ierr);
+            for (std::size_t k = 0; k < n; ++k) {
+                std::int16_t v = 0;
+                std::memcpy(&v, raw.data() + 2 * k, 2);
+                out[k] = static_cast<float>(v);
+            }
+            break;
+        }
+        case 1: {
+            if (reverse) CHREVARR(static_cast<int>(n), raw, ierr);
+            for (std::size_t k = 0; k < n; ++k) {
+                std::int32_t v = 0;
+                std::memcpy(&v, raw.data() + 4 * k, 4);
+                out[k] = static_cast<float>(v) / 1000.0f;
+            }
+            break;
+        }
+        default: {
+            if (reverse) CHREVARR(static_cast<int>(n), raw, ierr);
+            for (std::size_t k = 0; k < n; ++k) std::memcpy(&out[k], raw.data() + 4 * k, 4);
+            break;
+        }
+    }
+}
+
+// Bytes per value of a format's element code.
+int value_bytes(int format, int element) {
+    if (format == 1) {
+        switch (element) {
+            case 4: return 8;
+            case 3: return 1;
+            case 2: return 2;
+            default: return 4;
+        }
+    }
+    if (format == 8) return 4;
+    return element;  // formats 2, 10, 11: 4 or 2
+}
+
+// The host is little-endian (as the grid library assumes for its raw reads);
+// "reverse" therefore means data stored most significant byte first.
+void decode_geosoft(std::span<std::byte> raw, int element, std::span<float> out) {
+    const std::size_t n = out.size();
+    if (element == 4) {
+        for (std::size_t k = 0; k < n; ++k) std::memcpy(&out[k], raw.data() + 4 * k, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            std::int16_t v = 0;
+            std::memcpy(&v, raw.data() + 2 * k, 2);
+            out[k] = static_cast<float>(v);
+        }
+    }
+}
+
+void null_test(std::span<float> row, float null) {
+    for (float& v : row)
+        if (std::fabs(v - null) < 0.1f) v = kBlank;
+}
+
+void base_and_divisor(std::span<float> row, float base, float divisor) {
+    if (!(std::fabs(base) > 0.01f || std::fabs(divisor - 1.0f) > 0.01f)) return;
+    for (float& v : row)
+        if (v > kNullLimit) v = v / divisor + base;
+}
+
+// One base-N number of W characters, OFFSET subtracted from every code.
+std::int64_t base_number(std::string_view token, int radix, int offset) {
+    std::int64_t n = 0;
+    for (char c : token) n = n * radix + (static_cast<unsigned char>(c) - offset);
+    return n;
+}
+
+// The conversion of one call, its files and its state.
+class Conversion {
+public:
+    Conversion(Igr& igr, Rgr& rgr) : IGR(igr), RGR(rgr) {}
+    int run(std::string_view in_raw, std::string_view out_raw, float xmin, float xmax, int sx, float ymin, float ymax,
+            int sy);
+
+private:
+    int check_window(float xmin, float xmax, int sx, float ymin, float ymax, int sy);
+    int open_input(const std::string& name);
+    int skip_text_header();
+    int write_header();
+    int read_row(std::int32_t k, std::vector<float>& row);
+    int convert_rows();
+    int write_row(std::int32_t out_row, std::span<float> values);
+
+    Igr& IGR;
+    Rgr& RGR;
+    int format_ = 0;
+    int element_ = 0;
+    std::int32_t nx_ = 0, ny_ = 0;
+    Axis cols_, rows_;
+    bool reverse_columns_ = false, top_down_ = true, by_rows_ = true;
+    std::int64_t row_bytes_ = 0;
+    float range_lo_ = 0, range_hi_ = 0;  // CHARGRID coding range
+    plat::ByteFile in_, out_;
+    std::string out_name_;
+    Stats stats_;
+    std::vector<std::byte> raw_;
+    std::string tokens_;
+    std::vector<std::int64_t> ints_;
+};
+
+int Conversion::check_window(float xmin, float xmax, int sx, float ymin, float ymax, int sy) {
+    if (format_ == 4 || format_ == 5 || format_ == 6) return kFailed;
+    if (!(ymax > RGR(3) && ymin < RGR(4) && xmin < RGR(2) && xmax > RGR(1))) return kFailed;
+    // A header without a usable geometry or steps below 1 give no window.
+    if (nx_ < 1 || ny_ < 1 || sx < 1 || sy < 1 || !(RGR(5) > 0.0f) || !(RGR(6) > 0.0f)) return kFailed;
+    if (!make_axis(xmin, xmax, RGR(1), RGR(2), RGR(5), nx_, sx, cols_)) return kFailed;
+    if (!make_axis(ymin, ymax, RGR(3), RGR(4), RGR(6), ny_, sy, rows_)) return kFailed;
+    return 0;
+}
+
+int Conversion::open_input(const std::string& name) {
+    std::string path = name;
+    if (format_ == 1) {
+        // The data file: the header name without ".ers", or that with ".erm".
+        std::string base = name;
+        if (base.size() >= 4) {
+            const std::string_view ext = std::string_view(base).substr(base.size() - 4);
+            if (ext == ".ers" || ext == ".ERS") base.resize(base.size() - 4);
+        }
+        if (plat::file_exists(base)) path = base;
+        else if (plat::file_exists(base + ".erm")) path = base + ".erm";
+        else return kFailed;
+    }
+    in_ = plat::ByteFile::open(path, plat::Access::Read);
+    return in_.is_open() ? 0 : kFailed;
+}
+
+int Conversion::skip_text_header() {
+    std::string line(kCharLine, ' ');
+    int nc = 0;
+    if (format_ == 9) {
+        for (int k = 0; k < IGR(4); ++k)
+            if (!next_line(in_.fd(), line, nc)) return kEsriHeader;
+    } else if (format_ == 3) {
+        // Data begin on the line after the first one that holds "GRID". A
+        // line longer than the buffer comes in pieces; a keyword split
+        // across two pieces is not looked for.
+        for (;;) {
+            int iost = 0;
+            RDLINE(in_.fd(), line, nc, iost);
+            if (iost != 0) return kGxfNoGrid;
+            if (std::string_view(line.data(), static_cast<std::size_t>(nc)).find("GRID") != std::string_view::npos) break;
+        }
+    } else if (format_ == 7) {
+        const int lines = 2 + std::max(IGR(6), 0) + 1;
+        for (int k = 0; k < lines; ++k)
+            if (!next_line(in_.fd(), line, nc)) return kChargridHeader;
+    }
+    return 0;
+}
+
+int Conversion::write_header() {
+    geosoft::Header h = geosoft::system_header(cols_.count, rows_.count, -2,
+                                               static_cast<double>(RGR(5) * static_cast<float>(cols_.step)),
+                                               static_cast<double>(RGR(6) * static_cast<float>(rows_.step)),
+                                               static_cast<double>(RGR(1) + static_cast<float>(cols_.first - 1) * RGR(5)),
+                                               static_cast<double>(RGR(3) + static_cast<float>(rows_.first - 1) * RGR(6)),
+                                               kBlank, kBlank);
+    h.valid_count = 0;
+    h.median = kBlank;
+    h.mean = kBlank;
+    h.variance = static_cast<double>(kBlank);
+    return geosoft::write_header(out_.fd(), h) ? 0 : kWriteFailed;
+}
+
+// Reads stored row K (1-based, in stored order) into ROW (nx_ values, in
+// stored column order).
+int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
+    const int fd = in_.fd();
+    const std::int64_t start = IGR(4);
+    const float null = RGR(7);
+    switch (format_) {
+        case 1:
+        case 8: {
+            const std::size_t vb = static_cast<std::size_t>(value_bytes(format_, element_));
+            raw_.resize(vb * static_cast<std::size_t>(nx_));
+            if (!read_at(fd, start + (std::int64_t{k} - 1) * row_bytes_, raw_.data(), raw_.size())) return kBlockSeek;
+            const bool reverse = IGR(7) == 1;
+            if (format_ == 1) {
+                decode_ermapper(raw_, element_, reverse, row);
+                null_test(row, null);
+            } else {
+                int ierr = 0;
+                if (reverse) CHREVARR(nx_, std::span<std::byte>(raw_), ierr);
+                for (std::size_t c = 0; c < row.size(); ++c) std::memcpy(&row[c], raw_.data() + 4 * c, 4);
+            }
+            return 0;
+        }
+        case 2:
+        case 10:
+        case 11: {
+            const std::size_t vb = static_cast<std::size_t>(element_);
+            raw_.resize(vb * static_cast<std::size_t>(nx_));
+            if (by_rows_) {
+                if (!read_at(fd, start + (std::int64_t{k} - 1) * row_bytes_, raw_.data(), raw_.size()))
+                    return kRowSeekBase - k;
+            } else {
+                for (std::int32_t c = 0; c < nx_; ++c) {
+                    const std::int64_t at = start + (std::int64_t{k} - 1) * element_ + std::int64_t{c} * row_bytes_;
+                    if (!read_at(fd, at, raw_.data() + vb * static_cast<std::size_t>(c), vb)) return kValueSeek;
+                }
+            }
+            decode_geosoft(raw_, element_, row);
+            if (element_ != 4) null_test(row, null);
+            base_and_divisor(row, RGR(8), RGR(9));
+            return 0;
+        }
+        case 9:
+        case 3:
+            if (format_ == 9 || IGR(5) == 0) {
+                for (float& v : row) {
+                    int ierr = 0;
+                    RDFLD(fd, v, ierr);
+                    if (ierr != 0) return ierr;
+                }
+                null_test(row, null);
+            } else {
+                int ierr = 0;
+                GXFIROW(fd, IGR(5), nx_, ints_, ierr);
+                if (ierr != 0) return ierr;
+                for (std::size_t c = 0; c < row.size(); ++c)
+                    row[c] = ints_[c] < 0 ? kBlank : static_cast<float>(ints_[c]);
+            }
+            base_and_divisor(row, RGR(8), RGR(9));
+            return 0;
+        case 7: {
+            int ierr = 0;
+            const int w = IGR(5);
+            CHGROW(fd, IGR(4), w, nx_, tokens_, ierr);
+            if (ierr != 0) return ierr;
+            const std::string_view blank = std::string_view("zzz").substr(0, static_cast<std::size_t>(w));
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const std::string_view t = std::string_view(tokens_).substr(c * static_cast<std::size_t>(w),
+                                                                            static_cast<std::size_t>(w));
+                if (t == blank) {
+                    row[c] = kBlank;
+                } else {
+                    const float n = static_cast<float>(base_number(t, 64, 58));
+                    row[c] = (range_hi_ - range_lo_) * n / RGR(9) + range_lo_;
+                }
+            }
+            return 0;
+        }
+        default: return kFormat;
+    }
+}
+
+int Conversion::write_row(std::int32_t out_row, std::span<float> values) {
+    const std::int64_t at = static_cast<std::int64_t>(geosoft::kHeaderSize) +
+                            (std::int64_t{out_row} - 1) * 4 * std::int64_t{cols_.count};
+    geosoft::floats_to_file(values);
+    if (plat::seek_handle(out_.fd(), at, plat::Whence::Start) != at) return kWriteFailed;
+    return plat::write_all(out_.fd(), values.data(), values.size_bytes()) ? 0 : kWriteFailed;
+}
+
+int Conversion::convert_rows() {
+    const bool text = format_ == 3 || format_ == 7 || format_ == 9;
+    std::vector<float> row(static_cast<std::size_t>(nx_)), window(static_cast<std::size_t>(cols_.count));
+    for (std::int32_t k = 1; k <= ny_; ++k) {
+        const std::int32_t j = top_down_ ? ny_ - k + 1 : k;  // grid row counted from the bottom
+        const bool wanted = j >= rows_.first && j <= rows_.last && (j - rows_.first) % rows_.step == 0;
+        if (!wanted && !text) continue;
+        if (const int st = read_row(k, row); st != 0) return st;
+        if (!wanted) continue;
+        if (reverse_columns_) std::reverse(row.begin(), row.end());
+        for (std::int32_t c = 0; c < cols_.count; ++c)
+            window[static_cast<std::size_t>(c)] = row[static_cast<std::size_t>(cols_.first - 1 + c * cols_.step)];
+        stats_.add(window);
+        if (const int st = write_row((rows_.last - j) / rows_.step + 1, window); st != 0) return st;
+    }
+    return 0;
+}
+
+int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmin, float xmax, int sx, float ymin,
+                    float ymax, int sy) {
+    format_ = IGR(1);
+    element_ = IGR(5);
+    nx_ = IGR(8);
+    ny_ = IGR(9);
+    if (const int st = check_window(xmin, xmax, sx, ymin, ymax, sy); st != 0) return st;
+
+    const std::string in_name = usable_name(in_raw);
+    out_name_ = usable_name(out_raw);
+    if (in_name.empty() || out_name_.empty()) return kFailed;
+    switch (format_) {
+        case 1: case 2: case 3: case 7: case 8: case 9: case 10: case 11: break;
+        default: return kFormat;
+    }
+    // Element codes that the conversion reads; anything else is refused
+    // rather than read as 16-bit integers.
+    const bool element_ok = (format_ == 2 || format_ == 10 || format_ == 11) ? (element_ == 2 || element_ == 4)
+                            : format_ == 3 ? (element_ >= 0 && element_ <= 9)
+                            : format_ == 7 ? (element_ >= 1 && element_ <= 3)
+                            : format_ == 1 ? (element_ >= 0 && element_ <= 4)
+                                           : true;
+    if (!element_ok) return kElement;
+
+    const int sense = std::abs(IGR(6));
+    const bool sensed = format_ == 2 || format_ == 3 || format_ == 10 || format_ == 11;
+    reverse_columns_ = sensed && (sense == 3 || sense == 4);
+    top_down_ = !sensed || sense == 2 || sense == 3;
+    by_rows_ = IGR(6) == 1 || IGR(6) == -2 || IGR(6) == 3 || IGR(6) == -4;
+    const std::int64_t vb = value_bytes(format_, element_);
+    row_bytes_ = (format_ == 2 || format_ == 10 || format_ == 11) && !by_rows_ ? vb * ny_ : vb * nx_;
+
+    if (const int st = open_input(in_name); st != 0) return st;
+    if (const int st = skip_text_header(); st != 0) return st;
+
+    out_ = plat::ByteFile::create(out_name_);
+    if (!out_.is_open()) return kWriteFailed;
+    if (const int st = write_header(); st != 0) return st;
+    range_lo_ = RGR(10);
+    range_hi_ = RGR(11);
+    if (RGR(11) <= RGR(10)) {
+        RGR(10) = 1.0e32f;
+        RGR(11) = -1.0e32f;
+    }
+    if (const int st = convert_rows(); st != 0) return st;
+
+    float mean = 0.0f, sd = 0.0f;
+    if (stats_.count > 0) {
+        mean = stats_.sum / static_cast<float>(stats_.count);
+        sd = std::fabs(mean) >= 1.0e18f
+                 ? 0.0f
+                 : std::sqrt(std::max(0.0f, stats_.sumsq / static_cast<float>(stats_.count) - mean * mean));
+        std::array<unsigned char, 28> patch{};
+        geosoft::put_i32(patch, 0, stats_.count);
+        geosoft::put_f32(patch, 4, stats_.min);
+        geosoft::put_f32(patch, 8, stats_.max);
+        geosoft::put_f32(patch, 12, mean);
+        geosoft::put_f32(patch, 16, mean);
+        geosoft::put_f64(patch, 20, static_cast<double>(sd));
+        if (plat::seek_handle(out_.fd(), geosoft::off::NVPTS, plat::Whence::Start) !=
+                static_cast<std::int64_t>(geosoft::off::NVPTS) ||
+            !out_.write_all(patch.data(), patch.size()))
+            return kWriteFailed;
+    }
+    if (!out_.close()) return kWriteFailed;
+
+    const float x0 = RGR(1), y0 = RGR(3), dx = RGR(5), dy = RGR(6);
+    RGR(1) = x0 + static_cast<float>(cols_.first - 1) * dx;
+    RGR(2) = x0 + static_cast<float>(cols_.last - 1) * dx;
+    RGR(3) = y0 + static_cast<float>(rows_.first - 1) * dy;
+    RGR(4) = y0 + static_cast<float>(rows_.last - 1) * dy;
+    RGR(5) = dx * static_cast<float>(cols_.step);
+    RGR(6) = dy * static_cast<float>(rows_.step);
+    IGR(8) = cols_.count;
+    IGR(9) = rows_.count;
+    RGR(7) = kBlank;
+    RGR(10) = RGR(14) = stats_.min;
+    RGR(11) = RGR(15) = stats_.max;
+    if (stats_.count > 0) {
+        RGR(12) = mean;
+        RGR(13) = sd;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR, float XMIN, float XMAX,
+            int IXSTEP, float YMIN, float YMAX, int IYSTEP, int& IERR) {
+    Conversion conv(IGR, RGR);
+    IERR = conv.run(GRDIN, GRDOUT, XMIN, XMAX, IXSTEP, YMIN, YMAX, IYSTEP);
+}
+
+void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR) {
+    IERR = 0;
+    BUF.clear();
+    if (W < 1 || W > 3 || NVAL < 0) {
+        IERR = -1;
+        return;
+    }
+    const auto w = static_cast<std::size_t>(W);
+    const std::size_t want = static_cast<std::size_t>(NVAL) * w;
+    BUF.reserve(want);
+    std::string line(kCharLine, ' ');
+    std::string last;  // the previous token of the row
+    while (BUF.size() < want) {
+        int nc = 0;
+        if (!next_line(handle, line, nc)) {
+            IERR = -1;
+            return;
+        }
+        if (IGR4 == 3) {
+            // Fixed token counts from the fifth character on.
+            const std::size_t per_line = static_cast<std::size_t>(kCharTokens / W) * w;
+            const std::size_t take = std::min(per_line, want - BUF.size());
+            std::string part = line.substr(4, take);
+            part.resize(take, ' ');
+            BUF += part;
+            continue;
+        }
+        // Characters 5 to 128 up to the last non-blank one.
+        int used = 0;
+        FTAIL(std::string_view(line).substr(4, kCharTokens), used);
+        const std::string_view s = std::string_view(line).substr(4, static_cast<std::size_t>(used));
+        std::size_t p = 0;
+        while (p < s.size() && BUF.size() < want) {
+            if (s[p] == '~' && p + 1 < s.size()) {
+                if (last.empty()) {
+                    IERR = -1;
+                    return;
+                }
+                const int n = static_cast<unsigned char>(s[p + 1]) - 31;
+                for (int r = 0; r < n && BUF.size() < want; ++r) BUF += last;
+                p += 2;
+            } else {
+                std::string token(s.substr(p, w));
+                token.resize(w, ' ');
+                BUF += token;
+                last = std::move(token);
+                p += w;
+            }
+        }
+    }
+}
+
+void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& IERR) {
+    IERR = 0;
+    IROW.clear();
+    if (W < 1 || W > 9 || NVAL < 0) {
+        IERR = -1;
+        return;
+    }
+    const auto w = static_cast<std::size_t>(W);
+    const std::string repeat(w, '"'), dummy(w, '!');
+    std::string line(kGxfLine, ' ');
+    std::string_view s;
+    std::size_t p = 0;
+    // The next token of the row, reading further lines as needed.
+    auto token = [&](std::string_view& t) -> bool {
+        while (p + w > s.size()) {
+            int nc = 0;
+            do {
+                if (!next_line(handle, line, nc)) return false;
+            } while (line[0] == '$');
+            int used = 0;
+            FTAIL(std::string_view(line).substr(0, static_cast<std::size_t>(nc)), used);
+            if (used == 0) return false;
+            s = std::string_view(line).substr(0, static_cast<std::size_t>(used));
+            p = 0;
+        }
+        t = s.substr(p, w);
+        p += w;
+        return true;
+    };
+    auto value = [&](std::string_view t) -> std::int64_t { return t == dummy ? -1 : base_number(t, 90, 37); };
+    const auto n = static_cast<std::size_t>(NVAL);
+    IROW.reserve(n);
+    while (IROW.size() < n) {
+        std::string_view t;
+        if (!token(t)) {
+            IERR = -1;
+            return;
+        }
+        if (t == repeat) {
+            // Each token is decoded before the next is read: reading may
+            // replace the line the token lies in.
+            std::string_view count_token, value_token;
+            if (!token(count_token)) {
+                IERR = -1;
+                return;
+            }
+            const std::int64_t count = base_number(count_token, 90, 37);
+            if (!token(value_token)) {
+                IERR = -1;
+                return;
+            }
+            const std::int64_t v = value(value_token);
+            for (std::int64_t r = 0; r < count && IROW.size() < n; ++r) IROW.push_back(v);
+        } else {
+            IROW.push_back(value(t));
+        }
+    }
+}

@@ -1,0 +1,75 @@
+// Grid conversion: a window of a grid file, thinned by a column and a row
+// step, copied into a single-precision Geosoft grid with the top row stored
+// first and its statistics in the header.
+//
+// Input formats (codes of the contouring edition of the header reader,
+// GRDRDH_ISOLINE, which must have filled IGR and RGR): 1 ER Mapper, 2 Geosoft
+// binary, 3 GXF (plain or compressed), 7 CHARGRID, 8 "$$BGD", 9 ESRI ASCII,
+// 10 the grid with a 4096-byte header, 11 "TOOL".
+//
+// Output: a 512-byte header (4-byte reals, columns and rows of the window,
+// row order -2, spacings times the steps, x of the window's first column, y
+// of its bottom row, rotation 0, base 0, multiplier 1, blank texts, zero
+// integers), then the rows, top row first, blank nodes -1.0E32. When any
+// value is valid, bytes 156..183 hold the count of valid values (above
+// -1.0E30), minimum, maximum, mean, mean again and the standard deviation
+// (64-bit), all accumulated in single precision.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grid/grdhdr.hpp"
+
+namespace grdrdg {
+// Status codes of GRDRDG.
+inline constexpr int kFailed = -1;          // formats 4-6, window outside the grid or empty, unusable
+                                            // names, steps or header geometry, ER Mapper data file
+                                            // missing, a field or row of a text grid that cannot be read
+inline constexpr int kFormat = -11;         // a format code that is not converted
+inline constexpr int kElement = -12;        // an element code the format's conversion does not read
+inline constexpr int kGxfNoGrid = -27;      // GXF without a line holding "GRID"
+inline constexpr int kEsriHeader = -28;     // ESRI ASCII file shorter than its header
+inline constexpr int kChargridHeader = -29; // CHARGRID file that ends within its header lines
+inline constexpr int kWriteFailed = -30;    // the output cannot be created or written
+inline constexpr int kValueSeek = -101;     // value-by-value reading (formats 2, 10, 11): seek or read failed
+inline constexpr int kBlockSeek = -3000;    // formats 1 and 8: a row's seek or read failed
+// Formats 2, 10 and 11 stored by rows: -1000 minus the stored row number
+// whose seek or read failed.
+inline constexpr int kRowSeekBase = -1000;
+}  // namespace grdrdg
+
+// Converts the window XMIN..XMAX, YMIN..YMAX of grid GRDIN, every IXSTEP-th
+// column and IYSTEP-th row from the window's first, into GRDOUT. A name ends
+// at its first NUL or, without one, at its last non-blank character; it must
+// not be blank or begin with a NUL, and a name without a NUL must have at
+// least two characters. On success (IERR = 0) IGR and RGR describe the
+// output: RGR(1..4) the window's node extents, RGR(5), RGR(6) times the
+// steps, IGR(8), IGR(9) the window's counts, RGR(7) = -1.0E32, RGR(10),
+// RGR(11) and RGR(14), RGR(15) the minimum and maximum of the valid values
+// (1.0E32 and -1.0E32 when there is none), RGR(12), RGR(13) their mean and
+// standard deviation (set only when a value is valid). When RGR(11) <= RGR(10)
+// on entry, they become 1.0E32 and -1.0E32 once the output header is written.
+// Failures before the output is created leave no output; later ones leave
+// the header and the rows written so far. Every read and write is checked.
+void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR, float XMIN, float XMAX,
+            int IXSTEP, float YMIN, float YMAX, int IYSTEP, int& IERR);
+
+// The next CHARGRID row of NVAL values of W characters (1 to 3) from the open
+// handle into BUF (NVAL * W characters, value k at (k - 1) * W). IGR4 is
+// IGR(4): 3 for lines of fixed token counts (124, 62 or 41 from the fifth
+// character), anything else for lines whose characters 5 to 128 hold tokens
+// and "~c" repeats of the previous token (code of c - 31 more copies).
+// IERR = 0, or -1 when a line cannot be read or is empty, or a repeat has no
+// token before it in the row.
+void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR);
+
+// The next compressed GXF row of NVAL values of W characters (1 to 9) from the
+// open handle into IROW (resized to NVAL): base-90 numbers (character code
+// minus 37 per digit), -1 for a dummy (W "!"), W '"' followed by a count token
+// and a value token for repeats. Lines beginning with "$" are skipped; a row
+// that ends inside a line leaves the rest of that line unused. IERR = 0, or -1
+// when a line cannot be read or is blank, or W is out of range.
+void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& IERR);

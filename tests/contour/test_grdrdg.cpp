@@ -1,0 +1,495 @@
+// Grid conversion: layouts and directions of the input, windows and steps,
+// null values, base and divisor, the text grids' row readers, statistics
+// and every failure status.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "contour/grdrdg.hpp"
+#include "grid/geosoft.hpp"
+#include "grid/grdrdh.hpp"
+#include "platform/file.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+using testutil::TempDir;
+using Grid = std::vector<std::vector<float>>;  // top row first
+
+constexpr float B = -1.0e32f;
+
+// A Geosoft binary grid whose stored lines are given as they lie in the file.
+std::string geosoft_file(int element, int sense, int line_length, int lines, double d_along, double d_across,
+                         double x0, double y0, const std::vector<float>& stored, double base = 0.0,
+                         double mult = 1.0) {
+    geosoft::Header h = geosoft::system_header(line_length, lines, sense, d_along, d_across, x0, y0, B, B);
+    h.element_size = element;
+    h.value_kind = element == 4 ? 2 : 1;
+    h.base = base;
+    h.multiplier = mult;
+    const auto head = geosoft::serialise(h);
+    std::string bytes(head.begin(), head.end());
+    for (float v : stored) {
+        if (element == 4) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, 4);
+            for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((bits >> (8 * k)) & 0xFF));
+        } else {
+            const auto i = static_cast<std::int16_t>(v);
+            bytes.push_back(static_cast<char>(i & 0xFF));
+            bytes.push_back(static_cast<char>((i >> 8) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+struct Result {
+    int header_status = 0;
+    int status = 0;
+    Igr igr;
+    Rgr rgr;
+    geosoft::Header out;
+    Grid rows;  // output rows, top first
+    bool have_output = false;
+};
+
+// Reads the converted grid back.
+void read_output(const std::string& path, Result& r) {
+    const std::string bytes = testutil::read_file(path);
+    if (bytes.size() < 512) return;
+    r.have_output = true;
+    r.out = geosoft::parse(std::span<const unsigned char, 512>(reinterpret_cast<const unsigned char*>(bytes.data()), 512));
+    const std::size_t nx = static_cast<std::size_t>(r.out.line_length);
+    for (std::size_t at = 512; nx > 0 && at + 4 * nx <= bytes.size(); at += 4 * nx) {
+        std::vector<float> row(nx);
+        std::memcpy(row.data(), bytes.data() + at, 4 * nx);
+        r.rows.push_back(row);
+    }
+}
+
+// Header read by the contouring edition, then converted with the window
+// given (the whole grid when XMIN > XMAX is passed as NAN).
+Result convert(const std::string& dir, const std::string& name, const std::string& content, float xmin = NAN,
+               float xmax = NAN, int sx = 1, float ymin = NAN, float ymax = NAN, int sy = 1) {
+    const std::string in = dir + "/" + name, out = dir + "/out.grd";
+    testutil::write_file(in, content);
+    Result r;
+    Pixstr pix;
+    GRDRDH_ISOLINE(in, r.igr, r.rgr, pix, r.header_status);
+    if (r.header_status != 0) return r;
+    if (std::isnan(xmin)) {
+        xmin = r.rgr(1);
+        xmax = r.rgr(2);
+        ymin = r.rgr(3);
+        ymax = r.rgr(4);
+    }
+    GRDRDG(in, out, r.igr, r.rgr, xmin, xmax, sx, ymin, ymax, sy, r.status);
+    read_output(out, r);
+    return r;
+}
+
+Grid sample(int nx, int ny) {
+    Grid g(static_cast<std::size_t>(ny), std::vector<float>(static_cast<std::size_t>(nx)));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) g[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = 10.0f * static_cast<float>(j) + static_cast<float>(i) + 0.5f;
+    return g;
+}
+
+TEST(Grdrdg, WholeGeosoftGridBottomFirstComesOutTopFirstWithStatistics) {
+    TempDir dir;
+    const Grid g = {{1, 2, 3, 4}, {5, B, 7, 8}, {9, 10, 11, 12}};
+    std::vector<float> stored;
+    for (int j = 2; j >= 0; --j) stored.insert(stored.end(), g[static_cast<std::size_t>(j)].begin(), g[static_cast<std::size_t>(j)].end());
+    const Result r = convert(dir.path().string(), "a.grd", geosoft_file(4, 1, 4, 3, 2.0, 5.0, 100.0, 200.0, stored));
+    ASSERT_EQ(r.header_status, 0);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.rows, g);
+    EXPECT_EQ(r.out.line_length, 4);
+    EXPECT_EQ(r.out.line_count, 3);
+    EXPECT_EQ(r.out.scan_sense, -2);
+    EXPECT_EQ(r.out.line_spacing, 2.0);
+    EXPECT_EQ(r.out.between_lines, 5.0);
+    EXPECT_EQ(r.out.x0, 100.0);
+    EXPECT_EQ(r.out.y0, 200.0);  // the bottom row's y
+    // Eleven valid values 1..12 without 6: sum 72, sum of squares 614.
+    EXPECT_EQ(r.out.valid_count, 11);
+    EXPECT_EQ(r.out.zmin(), 1.0f);
+    EXPECT_EQ(r.out.zmax(), 12.0f);
+    const float mean = 72.0f / 11.0f;
+    EXPECT_EQ(r.out.mean, mean);
+    EXPECT_EQ(r.out.median, mean);
+    EXPECT_EQ(r.out.variance, static_cast<double>(std::sqrt(614.0f / 11.0f - mean * mean)));
+    EXPECT_EQ(r.igr(8), 4);
+    EXPECT_EQ(r.igr(9), 3);
+    EXPECT_EQ(r.rgr(2), 106.0f);
+    EXPECT_EQ(r.rgr(4), 210.0f);
+    EXPECT_EQ(r.rgr(7), B);
+    EXPECT_EQ(r.rgr(10), 1.0f);
+    EXPECT_EQ(r.rgr(11), 12.0f);
+    EXPECT_EQ(r.rgr(14), 1.0f);
+    EXPECT_EQ(r.rgr(15), 12.0f);
+    EXPECT_EQ(r.rgr(12), mean);
+}
+
+// The stored lines of grid G (top row first) for a Geosoft scan sense.
+std::vector<float> stored_for(const Grid& g, int sense) {
+    const int ny = static_cast<int>(g.size()), nx = static_cast<int>(g[0].size());
+    auto at = [&](int col, int row_from_bottom) {
+        return g[static_cast<std::size_t>(ny - row_from_bottom)][static_cast<std::size_t>(col - 1)];
+    };
+    std::vector<float> s;
+    const bool columns = sense == 4 || sense == -3 || sense == -1 || sense == 2;
+    const int a = std::abs(sense);
+    const bool top_down = a == 2 || a == 3, reversed = a == 3 || a == 4;
+    if (!columns) {
+        for (int k = 1; k <= ny; ++k)
+            for (int c = 1; c <= nx; ++c)
+                s.push_back(at(reversed ? nx - c + 1 : c, top_down ? ny - k + 1 : k));
+    } else {
+        // Each stored line is a column; value k of a line is stored row k.
+        for (int c = 1; c <= nx; ++c)
+            for (int k = 1; k <= ny; ++k)
+                s.push_back(at(reversed ? nx - c + 1 : c, top_down ? ny - k + 1 : k));
+    }
+    return s;
+}
+
+TEST(Grdrdg, EveryGeosoftScanSenseGivesTheSameGrid) {
+    const Grid g = sample(5, 4);
+    for (int sense : {1, -2, 3, -4, -1, 2, 4, -3}) {
+        TempDir dir;
+        const bool columns = sense == 4 || sense == -3 || sense == -1 || sense == 2;
+        const std::string file = columns ? geosoft_file(4, sense, 4, 5, 1.0, 1.0, 0.0, 0.0, stored_for(g, sense))
+                                         : geosoft_file(4, sense, 5, 4, 1.0, 1.0, 0.0, 0.0, stored_for(g, sense));
+        const Result r = convert(dir.path().string(), "s.grd", file);
+        ASSERT_EQ(r.header_status, 0) << sense;
+        ASSERT_EQ(r.status, 0) << sense;
+        EXPECT_EQ(r.rows, g) << "sense " << sense;
+    }
+}
+
+TEST(Grdrdg, SixteenBitGridWithNullBaseAndMultiplier) {
+    TempDir dir;
+    // Stored 100, -32767 (null), 300 / bottom row 10, 20, 30; value = s / 10 + 5.
+    const std::vector<float> stored = {10, 20, 30, 100, -32767, 300};
+    const Result r = convert(dir.path().string(), "i.grd", geosoft_file(2, 1, 3, 2, 1, 1, 0, 0, stored, 5.0, 10.0));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.rows, (Grid{{15, B, 35}, {6, 7, 8}}));
+}
+
+TEST(Grdrdg, WindowsAndStepsPickNodesFromTheWindowsFirst) {
+    const Grid g = sample(7, 6);  // x 0..6, y 0..5, row 5 on top
+    std::vector<float> stored;
+    for (int j = 5; j >= 0; --j) stored.insert(stored.end(), g[static_cast<std::size_t>(j)].begin(), g[static_cast<std::size_t>(j)].end());
+    const std::string file = geosoft_file(4, 1, 7, 6, 1.0, 1.0, 0.0, 0.0, stored);
+    struct Case {
+        float xmin, xmax;
+        int sx;
+        float ymin, ymax;
+        int sy;
+        std::vector<int> cols;         // 0-based columns of the input
+        std::vector<int> rows;         // 0-based rows counted from the bottom
+        float x0, y0;
+    };
+    const Case cases[] = {
+        {-5, 50, 1, -5, 50, 1, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5}, 0, 0},
+        {2, 5, 1, 1, 3, 1, {2, 3, 4, 5}, {1, 2, 3}, 2, 1},
+        {1.5f, 5.5f, 1, 0.2f, 3.7f, 1, {1, 2, 3, 4, 5}, {0, 1, 2, 3}, 1, 0},  // the node at or before each edge
+        {0, 6, 2, 0, 5, 2, {0, 2, 4, 6}, {0, 2, 4}, 0, 0},                  // last row lowered onto the step
+        {1, 6, 3, 1, 5, 4, {1, 4}, {1, 5}, 1, 1},
+        {0, 5.9995f, 1, 0, 4.9995f, 1, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5}, 0, 0},  // within 0.001 cell of the end
+        {0, 5.9985f, 1, 0, 4.9985f, 1, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Result r = convert(dir.path().string(), "w.grd", file, c.xmin, c.xmax, c.sx, c.ymin, c.ymax, c.sy);
+        ASSERT_EQ(r.status, 0);
+        Grid want;
+        for (int row : c.rows) {
+            std::vector<float> v;
+            for (int col : c.cols) v.push_back(g[static_cast<std::size_t>(5 - row)][static_cast<std::size_t>(col)]);
+            want.insert(want.begin(), v);
+        }
+        EXPECT_EQ(r.rows, want) << c.xmin << " " << c.ymin;
+        EXPECT_EQ(r.out.x0, c.x0);
+        EXPECT_EQ(r.out.y0, c.y0);
+        EXPECT_EQ(r.out.line_spacing, static_cast<double>(c.sx));
+        EXPECT_EQ(r.igr(8), static_cast<int>(c.cols.size()));
+        EXPECT_EQ(r.rgr(1), c.x0);
+        EXPECT_EQ(r.rgr(2), c.x0 + static_cast<float>(c.sx) * static_cast<float>(c.cols.size() - 1));
+        EXPECT_EQ(r.rgr(6), static_cast<float>(c.sy));
+    }
+}
+
+// A header record built by hand for the error paths.
+struct Hand {
+    Igr igr;
+    Rgr rgr;
+    Hand(int format, int nx, int ny) {
+        igr(1) = format;
+        igr(4) = 512;
+        igr(5) = 4;
+        igr(6) = 1;
+        igr(8) = nx;
+        igr(9) = ny;
+        rgr(1) = 0;
+        rgr(2) = static_cast<float>(nx - 1);
+        rgr(3) = 0;
+        rgr(4) = static_cast<float>(ny - 1);
+        rgr(5) = rgr(6) = 1;
+        rgr(7) = B;
+        rgr(9) = 1;
+    }
+    int run(const std::string& in, const std::string& out, float xmin = 0, float xmax = 100, int sx = 1) {
+        int ierr = 0;
+        GRDRDG(in, out, igr, rgr, xmin, xmax, sx, 0, 100, 1, ierr);
+        return ierr;
+    }
+};
+
+TEST(Grdrdg, FailuresBeforeTheOutputLeaveNone) {
+    TempDir dir;
+    const std::string in = dir.file("in.grd"), out = dir.file("out.grd");
+    testutil::write_file(in, geosoft_file(4, 1, 3, 3, 1, 1, 0, 0, std::vector<float>(9, 1.0f)));
+    struct Case {
+        const char* what;
+        int format, element;
+        std::string in, out;
+        float xmin, xmax;
+        int sx;
+        int status;
+    };
+    const Case cases[] = {
+        {"PCIDSK", 4, 4, in, out, 0, 100, 1, grdrdg::kFailed},
+        {"ESRI BIL", 5, 4, in, out, 0, 100, 1, grdrdg::kFailed},
+        {"window left of the grid", 2, 4, in, out, -10, -1, 1, grdrdg::kFailed},
+        {"window edge on the first node", 2, 4, in, out, -10, 0, 1, grdrdg::kFailed},
+        {"empty window (last node before the first)", 2, 4, in, out, 1.5f, 0.5f, 1, grdrdg::kFailed},
+        {"zero step", 2, 4, in, out, 0, 100, 0, grdrdg::kFailed},
+        {"blank input name", 2, 4, "   ", out, 0, 100, 1, grdrdg::kFailed},
+        {"input name beginning with NUL", 2, 4, std::string("\0in.grd", 7), out, 0, 100, 1, grdrdg::kFailed},
+        {"one-character output name", 2, 4, in, "x", 0, 100, 1, grdrdg::kFailed},
+        {"format 12", 12, 4, in, out, 0, 100, 1, grdrdg::kFormat},
+        {"Geosoft bytes", 2, 1, in, out, 0, 100, 1, grdrdg::kElement},
+        {"Geosoft 8-byte values", 2, 8, in, out, 0, 100, 1, grdrdg::kElement},
+        {"missing input", 2, 4, dir.file("none.grd"), out, 0, 100, 1, grdrdg::kFailed},
+        {"ER Mapper without its data file", 1, 0, dir.file("none.ers"), out, 0, 100, 1, grdrdg::kFailed},
+        {"output in a missing folder", 2, 4, in, dir.file("no/out.grd"), 0, 100, 1, grdrdg::kWriteFailed},
+    };
+    for (const Case& c : cases) {
+        Hand h(c.format, 3, 3);
+        h.igr(5) = c.element;
+        EXPECT_EQ(h.run(c.in, c.out, c.xmin, c.xmax, c.sx), c.status) << c.what;
+        EXPECT_FALSE(plat::file_exists(out)) << c.what;
+        EXPECT_EQ(h.igr(8), 3) << c.what;  // the record is not updated
+    }
+}
+
+TEST(Grdrdg, NamesEndAtNulOrLastNonBlank) {
+    TempDir dir;
+    const std::string in = dir.file("in.grd");
+    testutil::write_file(in, geosoft_file(4, 1, 3, 3, 1, 1, 0, 0, std::vector<float>(9, 1.0f)));
+    testutil::ChangeDir cd(dir.path());
+    Hand h(2, 3, 3);
+    EXPECT_EQ(h.run(in + "   ", std::string("o\0junk", 6)), 0);
+    EXPECT_TRUE(plat::file_exists("o"));
+}
+
+TEST(Grdrdg, ShortBinaryFilesFailWithTheRowsStatus) {
+    TempDir dir;
+    const std::string in = dir.file("in.grd"), out = dir.file("out.grd");
+    // Four rows promised, two and a half stored: stored row 3 fails.
+    std::string file = geosoft_file(4, 1, 2, 4, 1, 1, 0, 0, {1, 2, 3, 4, 5});
+    testutil::write_file(in, file);
+    Hand h(2, 2, 4);
+    EXPECT_EQ(h.run(in, out), grdrdg::kRowSeekBase - 3);
+    // Value by value (stored by columns): a missing value fails with -101.
+    Hand c(2, 2, 4);
+    c.igr(6) = -1;
+    EXPECT_EQ(c.run(in, out), grdrdg::kValueSeek);
+    // The output keeps its header and the rows written so far.
+    EXPECT_GE(testutil::read_file(out).size(), 512u);
+}
+
+TEST(Grdrdg, GridWithoutValidNodesKeepsWrittenStatistics) {
+    TempDir dir;
+    const Result r = convert(dir.path().string(), "b.grd", geosoft_file(4, 1, 3, 2, 1, 1, 0, 0, std::vector<float>(6, B)));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.valid_count, 0);
+    EXPECT_EQ(r.out.zmin(), B);
+    EXPECT_EQ(r.out.mean, B);
+    EXPECT_EQ(r.rgr(10), 1.0e32f);
+    EXPECT_EQ(r.rgr(11), -1.0e32f);
+}
+
+TEST(Grdrdg, EsriAsciiLastValueWithoutSeparatorAndNulls) {
+    TempDir dir;
+    const std::string text = "ncols 3\nnrows 2\nxllcenter 10\nyllcenter 20\ncellsize 5\nNODATA_value -9999\n"
+                             "1 2.5 -9999\n4,5 -9998.95";
+    const Result r = convert(dir.path().string(), "e.asc", text);
+    ASSERT_EQ(r.header_status, 0);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.rows, (Grid{{1, 2.5f, B}, {4, 5, B}}));
+    EXPECT_EQ(r.out.x0, 10.0);
+    EXPECT_EQ(r.out.y0, 20.0);
+}
+
+TEST(Grdrdg, EsriAsciiEndingEarlyFails) {
+    TempDir dir;
+    const std::string text = "ncols 3\nnrows 2\nxllcenter 10\nyllcenter 20\ncellsize 5\n1 2 3\n4 5\n";
+    const Result r = convert(dir.path().string(), "e.asc", text);
+    ASSERT_EQ(r.header_status, 0);
+    EXPECT_EQ(r.status, grdrdg::kFailed);
+    // The first row reached the output before the failure.
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0], (std::vector<float>{1, 2, 3}));
+    Hand h(9, 3, 2);
+    h.igr(4) = 9;  // more header lines than the file holds
+    EXPECT_EQ(h.run(dir.file("e.asc"), dir.file("o2.grd")), grdrdg::kEsriHeader);
+    EXPECT_FALSE(plat::file_exists(dir.file("o2.grd")));
+}
+
+std::string gxf(const std::string& extra, const std::string& data) {
+    return "#POINTS\n4\n#ROWS\n2\n#PTSEPARATION\n1\n#RWSEPARATION\n1\n#XORIGIN\n0\n#YORIGIN\n0\n" + extra +
+           "#GRID\n" + data;
+}
+
+TEST(Grdrdg, GxfPlainAndCompressed) {
+    struct Case {
+        const char* what;
+        std::string file;
+        Grid want;
+    };
+    // Base-90 digits: "%" is 0, "&" 1, "0" 11; a two-character token is
+    // 90 * first + second.
+    const Case cases[] = {
+        {"plain, bottom row first, dummy", gxf("#DUMMY\n-1\n", "1 2 3 4\n5 -1 7 8\n"), {{5, B, 7, 8}, {1, 2, 3, 4}}},
+        {"plain with transform", gxf("#TRANSF\n2 100\n", "1 2 3 4 5 6 7 8"), {{110, 112, 114, 116}, {102, 104, 106, 108}}},
+        {"plain, top row first", gxf("#SENSE\n-2\n", "1 2 3 4\n5 6 7 8\n"), {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+        {"plain, columns reversed", gxf("#SENSE\n3\n", "1 2 3 4\n5 6 7 8\n"), {{4, 3, 2, 1}, {8, 7, 6, 5}}},
+        {"compressed W=1", gxf("#GTYPE\n1\n", "&'()\n*+,-\n"), {{5, 6, 7, 8}, {1, 2, 3, 4}}},
+        {"compressed W=2 with repeat and dummy", gxf("#GTYPE\n2\n", "\"\"%(&%!!%0\n$ a comment line\n%&%'\"\"%'\n%%\n"),
+         {{1, 2, 0, 0}, {90, 90, 90, B}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Result r = convert(dir.path().string(), "g.gxf", c.file);
+        ASSERT_EQ(r.header_status, 0) << c.what;
+        ASSERT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.rows, c.want) << c.what;
+    }
+}
+
+TEST(Grdrdg, GxfFailures) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string data;
+        int gtype;
+    };
+    const Case cases[] = {
+        {"plain values end early", "1 2 3 4 5 6 7", 0},
+        {"compressed line blank", "&'()\n   \n", 1},
+        {"compressed row ends at the end of the file", "&'()\n*+", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string in = dir.file("g.gxf");
+        testutil::write_file(in, gxf("", c.data));
+        Hand h(3, 4, 2);
+        h.igr(4) = 0;
+        h.igr(5) = c.gtype;
+        EXPECT_EQ(h.run(in, dir.file("o.grd")), grdrdg::kFailed) << c.what;
+    }
+    testutil::write_file(dir.file("n.gxf"), "#POINTS\n4\n");
+    Hand h(3, 4, 2);
+    h.igr(5) = 0;
+    EXPECT_EQ(h.run(dir.file("n.gxf"), dir.file("o3.grd")), grdrdg::kGxfNoGrid);
+    EXPECT_FALSE(plat::file_exists(dir.file("o3.grd")));
+}
+
+TEST(RowReaders, GxfirowRepeatsDummiesAndCommentLines) {
+    TempDir dir;
+    const std::string in = dir.file("r.txt");
+    testutil::write_file(in, "$skip\n\"\"%)&&!!\n%0\nnext");
+    plat::ByteFile f = plat::ByteFile::open(in, plat::Access::Read);
+    std::vector<std::int64_t> row;
+    int ierr = 0;
+    GXFIROW(f.fd(), 2, 6, row, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(row, (std::vector<std::int64_t>{91, 91, 91, 91, -1, 11}));
+    GXFIROW(f.fd(), 2, 3, row, ierr);  // "next" gives two tokens, then the end
+    EXPECT_EQ(ierr, -1);
+}
+
+std::string chargrid(int nchar, int flag, const std::vector<std::string>& data) {
+    auto at = [](std::string& line, std::size_t first, const std::string& text) {
+        if (line.size() < first - 1 + text.size()) line.resize(first - 1 + text.size(), ' ');
+        line.replace(first - 1, text.size(), text);
+    };
+    std::string l1 = "$$GRID$$", l2, l3;
+    at(l1, 9, "   4");
+    at(l1, 13, "   2");
+    at(l1, 29, "   " + std::to_string(flag));
+    at(l2, 15, "   " + std::to_string(nchar));
+    at(l2, 19, "   1");
+    at(l2, 41, "0");
+    at(l2, 51, "1");
+    at(l2, 71, "3");
+    at(l2, 81, "0");
+    at(l3, 1, "1");
+    at(l3, 11, "1");
+    at(l3, 41, "10");
+    at(l3, 51, "73");
+    std::string s = l1 + "\r\n" + l2 + "\r\nextra\r\n" + l3 + "\r\n";
+    for (const auto& d : data) s += d + "\r\n";
+    return s;
+}
+
+TEST(Grdrdg, ChargridTokensRepeatsAndBlanks) {
+    // One character per value: value = (73 - 10) * N / 63 + 10 = N + 10,
+    // N = code - 58 (":" is 0, ";" 1, "<" 2).
+    struct Case {
+        const char* what;
+        int flag;
+        std::vector<std::string> lines;
+        Grid want;
+    };
+    const Grid plain = {{11, 12, B, 10}, {11, 12, 13, 14}};
+    const Case cases[] = {
+        {"one line per row", 1, {" 1. ;<z:", " 2. ;<=>"}, plain},
+        // "~!" (code 33) adds two copies of "<"; the row is full before ">".
+        {"repeat marker", 1, {" 1. ;<z:", " 2. ;<~!>"}, {{11, 12, B, 10}, {11, 12, 12, 12}}},
+        {"row over two lines", 1, {" 1. ;<", " 1. z:", " 2. ;<=>"}, plain},
+        {"fixed counts per line", 3, {" 1. ;<z:", " 2. ;<=>"}, plain},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Result r = convert(dir.path().string(), "c.grd", chargrid(1, c.flag, c.lines));
+        ASSERT_EQ(r.header_status, 0) << c.what;
+        ASSERT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.rows, c.want) << c.what;
+    }
+}
+
+TEST(Grdrdg, ChargridEndingInItsHeaderOrRowsFails) {
+    TempDir dir;
+    const std::string full = chargrid(1, 1, {" 1. ;<z:"});
+    Hand h(7, 4, 2);
+    h.igr(4) = 1;
+    h.igr(5) = 1;
+    h.igr(6) = 1;
+    h.rgr(9) = 63;
+    testutil::write_file(dir.file("c1"), full.substr(0, 30));
+    EXPECT_EQ(h.run(dir.file("c1"), dir.file("o1")), grdrdg::kChargridHeader);
+    EXPECT_FALSE(plat::file_exists(dir.file("o1")));
+    testutil::write_file(dir.file("c2"), full);  // the second row is missing
+    EXPECT_EQ(h.run(dir.file("c2"), dir.file("o2")), grdrdg::kFailed);
+    testutil::write_file(dir.file("c3"), chargrid(1, 1, {" 1. ~!;<z:", " 2. ;<=>"}));
+    EXPECT_EQ(h.run(dir.file("c3"), dir.file("o3")), grdrdg::kFailed);  // a repeat with nothing before it
+}
+
+}  // namespace
