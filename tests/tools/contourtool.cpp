@@ -107,7 +107,7 @@ int fmtnum(int argc) {
     return 0;
 }
 
-int grdrdg(int argc, char** argv) {
+int convert(int argc, char** argv) {
     if (argc != 4 && argc != 10) usage();
     Igr igr;
     Rgr rgr;
@@ -144,6 +144,6 @@ int main(int argc, char** argv) {
     if (cmd == "dump") return dump(argc, argv);
     if (cmd == "contseg") return contseg(argc, argv);
     if (cmd == "fmtnum") return fmtnum(argc);
-    if (cmd == "grdrdg") return grdrdg(argc, argv);
+    if (cmd == "grdrdg") return convert(argc, argv);
     usage();
 }
