@@ -10,6 +10,7 @@
 #include "minc/curvmn.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -92,65 +93,185 @@ float ring_value(const Grid& Z, int i, int j, int NC, int NR) {
     }
 }
 
+// The 5 x 5 neighbourhood of an interior node: N(di, dj) is the node di
+// columns and dj rows away, s the row stride.
+struct Nbhd {
+    const float* p;
+    std::ptrdiff_t s;
+    [[gnu::always_inline]] float operator()(int di, int dj) const { return p[di + dj * s]; }
+};
+
+[[gnu::always_inline]] inline Nbhd nbhd(const Grid& Z, int i, int j) { return {&Z(i, j), Z.nc}; }
+
 // Biharmonic equation value of an interior node.
-inline float interior_value(const Grid& Z, int i, int j) {
-    return (8.0f * (Z(i - 1, j) + Z(i + 1, j) + Z(i, j - 1) + Z(i, j + 1)) -
-            2.0f * (Z(i - 1, j - 1) + Z(i + 1, j - 1) + Z(i - 1, j + 1) + Z(i + 1, j + 1)) -
-            Z(i - 2, j) - Z(i + 2, j) - Z(i, j - 2) - Z(i, j + 2)) /
+[[gnu::always_inline]] inline float interior_value(const Nbhd& N) {
+    return (8.0f * (N(-1, 0) + N(1, 0) + N(0, -1) + N(0, 1)) -
+            2.0f * (N(-1, -1) + N(1, -1) + N(-1, 1) + N(1, 1)) - N(-2, 0) - N(2, 0) - N(0, -2) - N(0, 2)) /
            20.0f;
 }
 
 // Off-node constraint equation of an interior node with quadrant code 1..4.
 // The four neighbours a..d mirror with the quadrant: code 1 uses
 // (i+1,j-1), (i,j-1), (i-1,j), (i-1,j+1); codes 2..4 reflect it in x, in x
-// and y, and in y.
-inline float constraint_value(const Grid& Z, int i, int j, int code, const float* c) {
-    const int sx = (code == 1 || code == 4) ? 1 : -1;
-    const int sy = (code == 1 || code == 2) ? 1 : -1;
-    const float T = 0.25f * (Z(i - 2, j) + Z(i + 2, j) + Z(i, j - 2) + Z(i, j + 2)) +
-                    0.5f * (Z(i - 1, j - 1) + Z(i + 1, j - 1) + Z(i - 1, j + 1) + Z(i + 1, j + 1)) -
-                    (Z(i - 1, j) + Z(i + 1, j) + Z(i, j - 1) + Z(i, j + 1));
-    const float za = Z(i + sx, j - sy);
-    const float zb = Z(i, j - sy);
-    const float zc = Z(i - sx, j);
-    const float zd = Z(i - sx, j + sy);
+// and y, and in y. Their offsets from the node, for a row stride, are worked
+// out once per sweep (code 0 takes those of code 3, so that the pipelined
+// sweep may evaluate the equation for any node without a branch).
+struct Reflections {
+    std::ptrdiff_t off[5][4];
+    explicit Reflections(std::ptrdiff_t s) {
+        constexpr int kx[5] = {-1, 1, -1, -1, 1};
+        constexpr int ky[5] = {-1, 1, 1, -1, -1};
+        for (int code = 0; code < 5; ++code) {
+            const std::ptrdiff_t sx = kx[code], sy = ky[code];
+            off[code][0] = sx - sy * s;
+            off[code][1] = -sy * s;
+            off[code][2] = -sx;
+            off[code][3] = -sx + sy * s;
+        }
+    }
+};
+
+[[gnu::always_inline]] inline float constraint_value(const Nbhd& N, const std::ptrdiff_t* off, const float* c) {
+    const float T = 0.25f * (N(-2, 0) + N(2, 0) + N(0, -2) + N(0, 2)) +
+                    0.5f * (N(-1, -1) + N(1, -1) + N(-1, 1) + N(1, 1)) - (N(-1, 0) + N(1, 0) + N(0, -1) + N(0, 1));
+    const float za = N.p[off[0]];
+    const float zb = N.p[off[1]];
+    const float zc = N.p[off[2]];
+    const float zd = N.p[off[3]];
     return (c[0] * za + c[1] * zb + c[2] * zc + c[3] * zd + c[4] - T) * c[5];
 }
 
-// One Gauss-Seidel sweep with factor W; returns the largest recorded change
-// of an interior node (magnitudes of 1e8 or more are not recorded; a later
-// node wins a tie).
-float sweep(const Grid& Z, const std::int32_t* IQD, const float* B, int NC, int NR, float W) {
-    float EPS = 0.0f;
-    auto relax_ring = [&](int i, int j) {
-        const std::size_t k = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(NC) +
-                              static_cast<std::size_t>(i - 1);
-        if (IQD[k] < 0) return;
+// The largest recorded change of one row: magnitudes of 1e8 or more are not
+// recorded, and a later node wins a tie. Rows are folded in storage order
+// with the same rule, which gives what one running maximum over the whole
+// sweep would.
+struct RowChange {
+    float eps = 0.0f;
+    bool any = false;
+    void record(float change) {
+        if (std::fabs(change) < 1.0e8f && std::fabs(change) >= std::fabs(eps)) {
+            eps = change;
+            any = true;
+        }
+    }
+};
+
+// Relaxation of one node in its own equation: the free-edge equations on the
+// two outer rings, the biharmonic or the constraint equation inside; nodes
+// with a negative code are held. Only interior nodes record their change.
+struct Relaxer {
+    Grid Z;
+    const std::int32_t* IQD;
+    const float* B;
+    int NC, NR;
+    float W;
+    Reflections refl;
+
+    std::size_t index(int i, int j) const {
+        return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(NC) + static_cast<std::size_t>(i - 1);
+    }
+
+    void ring(int i, int j) const {
+        if (IQD[index(i, j)] < 0) return;
         float& z = Z(i, j);
         z = z + W * (ring_value(Z, i, j, NC, NR) - z);
-    };
-    for (int j = 1; j <= NR; ++j) {
-        if (j <= 2 || j >= NR - 1) {
-            for (int i = 1; i <= NC; ++i) relax_ring(i, j);
-            continue;
+    }
+
+    [[gnu::always_inline]] void inside(int i, int j, RowChange& rc) const {
+        const std::size_t k = index(i, j);
+        const int code = IQD[k];
+        if (code < 0) return;
+        float& z = Z(i, j);
+        const float old = z;
+        const Nbhd N = nbhd(Z, i, j);
+        const float zstar = code == 0 ? interior_value(N) : constraint_value(N, refl.off[code], &B[6 * k]);
+        z = old + W * (zstar - old);
+        rc.record(z - old);
+    }
+
+    void any(int i, int j, RowChange& rc) const {
+        if (j <= 2 || j >= NR - 1 || i <= 2 || i >= NC - 1) ring(i, j);
+        else inside(i, j, rc);
+    }
+};
+
+// Rows relaxed together: each lags the one below it by two columns.
+constexpr int kBand = 8;
+constexpr int kLag = 2;
+
+// One step of a band whose rows and columns all lie inside the outer rings:
+// row j0 + r relaxes column t - kLag * r. The rows' updates are independent
+// of each other within the step, so every value is read first, the updates
+// computed side by side without branches (a node's constraint coefficients
+// are finite whatever its code, so both equations are evaluated and the
+// node's own one is taken; a held node keeps its value), and stored last.
+[[gnu::always_inline]] inline void inner_step(const Relaxer& R, float* const* rows, int t, int j0,
+                                              RowChange* rc) {
+    float old[kBand], znew[kBand];
+    int code[kBand];
+#pragma GCC unroll 8
+    for (int r = 0; r < kBand; ++r) {
+        const int i = t - kLag * r;
+        const Nbhd N{rows[r] + (i - 1), R.NC};
+        const std::size_t k = R.index(i, j0 + r);
+        code[r] = R.IQD[k];
+        old[r] = N(0, 0);
+        const float zi = interior_value(N);
+        const float zc = constraint_value(N, R.refl.off[std::max(code[r], 0)], &R.B[6 * k]);
+        const float zstar = code[r] == 0 ? zi : zc;
+        znew[r] = old[r] + R.W * (zstar - old[r]);
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < kBand; ++r) {
+        const bool held = code[r] < 0;
+        rows[r][t - kLag * r - 1] = held ? old[r] : znew[r];
+        const float change = znew[r] - old[r];
+        const bool rec = !held & (std::fabs(change) < 1.0e8f) & (std::fabs(change) >= std::fabs(rc[r].eps));
+        rc[r].eps = rec ? change : rc[r].eps;
+        rc[r].any = rc[r].any | rec;
+    }
+}
+
+// One Gauss-Seidel sweep with factor W in storage order (row by row, column
+// by column, every update seeing the updates before it); returns the largest
+// recorded change of an interior node.
+//
+// Each update is a long chain of dependent single-precision operations, and
+// along a row every node waits for its left neighbour. A node (i, j) reads
+// rows j - 1 and j + 1 only at columns i - 1 .. i + 1 and rows j - 2 and
+// j + 2 only at column i, so row j + 1 may relax column i as soon as row j
+// has relaxed column i + 1, and before row j relaxes column i + 2. Relaxing a
+// band of rows with a lag of two columns per row therefore performs exactly
+// the updates of the plain order, with the same operands, while the chains
+// of the band's rows run side by side in the processor.
+float sweep(const Grid& Z, const std::int32_t* IQD, const float* B, int NC, int NR, float W) {
+    const Relaxer R{Z, IQD, B, NC, NR, W, Reflections(NC)};
+    float EPS = 0.0f;
+    RowChange rc[kBand];
+    for (int j0 = 1; j0 <= NR; j0 += kBand) {
+        const int rows = std::min(kBand, NR - j0 + 1);
+        for (int r = 0; r < rows; ++r) rc[r] = RowChange{};
+        // Every row of the band is inside the outer rings, and so is every
+        // column of the lagged front between first and last.
+        const bool inner_band = j0 >= 3 && j0 + rows - 1 <= NR - 2 && rows == kBand;
+        // The band's rows, at column 1, for the inner steps.
+        float* band_rows[kBand] = {};
+        if (inner_band)
+            for (int r = 0; r < kBand; ++r) band_rows[r] = &Z(1, j0 + r);
+        const int first = 3 + kLag * (kBand - 1), last = NC - 2;
+        const int span = NC + kLag * (rows - 1);
+        for (int t = 1; t <= span; ++t) {
+            if (inner_band && t >= first && t <= last) {
+                inner_step(R, band_rows, t, j0, rc);
+                continue;
+            }
+            for (int r = 0; r < rows; ++r) {
+                const int i = t - kLag * r;
+                if (i >= 1 && i <= NC) R.any(i, j0 + r, rc[r]);
+            }
         }
-        relax_ring(1, j);
-        relax_ring(2, j);
-        const std::size_t row = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(NC);
-        for (int i = 3; i <= NC - 2; ++i) {
-            const std::size_t k = row + static_cast<std::size_t>(i - 1);
-            const int code = IQD[k];
-            if (code < 0) continue;
-            float& z = Z(i, j);
-            const float old = z;
-            const float zstar = code == 0 ? interior_value(Z, i, j)
-                                          : constraint_value(Z, i, j, code, &B[6 * k]);
-            z = old + W * (zstar - old);
-            const float change = z - old;
-            if (std::fabs(change) < 1.0e8f && std::fabs(change) >= std::fabs(EPS)) EPS = change;
-        }
-        relax_ring(NC - 1, j);
-        relax_ring(NC, j);
+        for (int r = 0; r < rows; ++r)
+            if (rc[r].any && std::fabs(rc[r].eps) >= std::fabs(EPS)) EPS = rc[r].eps;
     }
     return EPS;
 }
