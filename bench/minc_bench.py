@@ -6,7 +6,10 @@ with the gridder (tests/tools/minctool) and with `gmt surface -T0`, and prints
 wall time, peak memory, their ratio, and the RMS and maximum difference of
 the two grids (whole grid and away from the edges).
 
-usage: minc_bench.py --build <build dir> [--cases 100000:1001,1000000:2001]
+usage: minc_bench.py --build <build dir> [--cases 100000:1001,1000000:2001,4000000:4001]
+
+Both tools run on one thread (the gridder's sweep overlaps rows within one
+thread); the summary at the end puts the cases side by side.
 """
 import argparse
 import os
@@ -28,10 +31,11 @@ def timed(cmd, cwd):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
-    ap.add_argument("--cases", default="100000:1001,1000000:2001")
+    ap.add_argument("--cases", default="100000:1001,1000000:2001,4000000:4001")
     args = ap.parse_args()
     exe = os.path.join(args.build, "tests", "tools", "minctool")
     rng = np.random.default_rng(1)
+    rows = []
     for case in args.cases.split(","):
         npts, n = (int(v) for v in case.split(":"))
         with tempfile.TemporaryDirectory(prefix="minc-bench-") as d:
@@ -57,6 +61,14 @@ def main():
             print(f"  time ratio gridder/gmt {tm / tg:.2f}, memory ratio {mm / mg:.2f}")
             print(f"  data range {zr:.4f}; difference rms {np.sqrt(np.mean(diff ** 2)):.5f} max {diff.max():.5f}; "
                   f"interior rms {np.sqrt(np.mean(inner ** 2)):.5f} max {inner.max():.5f}")
+            rows.append((npts, n, tm, tg, mm, mg))
+    print()
+    print("threads: gridder 1, gmt surface 1")
+    print(f"{'points':>10} {'grid':>11} {'gridder s':>10} {'gmt s':>8} {'time ratio':>10} {'gridder MB':>10} "
+          f"{'gmt MB':>8} {'mem ratio':>9}")
+    for npts, n, tm, tg, mm, mg in rows:
+        print(f"{npts:>10} {f'{n}x{n}':>11} {tm:>10.2f} {tg:>8.2f} {tm / tg:>10.2f} {mm:>10.1f} {mg:>8.1f} "
+              f"{mm / mg:>9.2f}")
 
 
 if __name__ == "__main__":
