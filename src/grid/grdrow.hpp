@@ -70,6 +70,8 @@ public:
     bool read(std::int64_t r);
     bool write(std::int64_t r);
     std::vector<float>& row() { return row_; }
+    // The open file's handle, for positioned reads of single values.
+    int handle() const { return file_.fd(); }
     // False when closing fails (data written may be lost).
     bool close() { return file_.close(); }
 

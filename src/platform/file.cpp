@@ -83,6 +83,38 @@ bool write_all(int fd, const void* buf, std::size_t n) {
     return true;
 }
 
+bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
+    if (fd < 0 || offset < 0) return false;
+    auto* p = static_cast<char*>(buf);
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n) {
+    if (fd < 0 || offset < 0) return false;
+    const auto* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
 std::int64_t handle_size(int fd) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) return -1;

@@ -31,6 +31,10 @@ std::int64_t read_handle(int fd, void* buf, std::size_t n);
 bool read_exact(int fd, void* buf, std::size_t n);
 // True when all n bytes were written.
 bool write_all(int fd, const void* buf, std::size_t n);
+// Positioned transfers that leave the file position alone: true when
+// exactly n bytes were read / all n bytes written at byte 'offset'.
+bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n);
+bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 // Size in bytes, or -1.
 std::int64_t handle_size(int fd);
 
@@ -66,6 +70,10 @@ public:
     std::int64_t read(void* buf, std::size_t n) { return read_handle(fd_, buf, n); }
     bool read_exact(void* buf, std::size_t n) { return plat::read_exact(fd_, buf, n); }
     bool write_all(const void* buf, std::size_t n) { return plat::write_all(fd_, buf, n); }
+    bool read_at(std::int64_t offset, void* buf, std::size_t n) { return plat::read_at(fd_, offset, buf, n); }
+    bool write_at(std::int64_t offset, const void* buf, std::size_t n) {
+        return plat::write_at(fd_, offset, buf, n);
+    }
     std::int64_t size() const { return handle_size(fd_); }
 
 private:
