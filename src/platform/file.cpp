@@ -67,12 +67,16 @@ bool read_exact(int fd, void* buf, std::size_t n) {
     return read_handle(fd, buf, n) == static_cast<std::int64_t>(n);
 }
 
-bool write_all(int fd, const void* buf, std::size_t n) {
-    if (fd < 0) return false;
-    const auto* p = static_cast<const char*>(buf);
+namespace {
+
+// Moves all n bytes with 'step(done)', which transfers part of the rest and
+// returns its count (0 means no progress, an error -1); retried after a
+// signal.
+template <typename Step>
+bool transfer_all(std::size_t n, Step step) {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t r = ::write(fd, p + done, n - done);
+        const ssize_t r = step(done);
         if (r < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -81,38 +85,30 @@ bool write_all(int fd, const void* buf, std::size_t n) {
         done += static_cast<std::size_t>(r);
     }
     return true;
+}
+
+}  // namespace
+
+bool write_all(int fd, const void* buf, std::size_t n) {
+    if (fd < 0) return false;
+    const auto* p = static_cast<const char*>(buf);
+    return transfer_all(n, [&](std::size_t done) { return ::write(fd, p + done, n - done); });
 }
 
 bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
     if (fd < 0 || offset < 0) return false;
     auto* p = static_cast<char*>(buf);
-    std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) return false;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
+    return transfer_all(n, [&](std::size_t done) {
+        return ::pread(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    });
 }
 
 bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n) {
     if (fd < 0 || offset < 0) return false;
     const auto* p = static_cast<const char*>(buf);
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) return false;
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
+    return transfer_all(n, [&](std::size_t done) {
+        return ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    });
 }
 
 std::int64_t handle_size(int fd) {

@@ -17,25 +17,6 @@ import sampling_ref as ref  # noqa: E402
 gdal.UseExceptions()
 
 
-def raw_vrt(path, grid, nx, ny, x0, y0, dx, dy):
-    """A GDAL view of a bottom-first Geosoft grid, top row first, with
-    pixel-is-area geotransform around the nodes."""
-    top = y0 + (ny - 1) * dy
-    with open(path, "w") as f:
-        f.write(f"""<VRTDataset rasterXSize="{nx}" rasterYSize="{ny}">
-  <GeoTransform>{x0 - dx / 2!r}, {dx!r}, 0, {top + dy / 2!r}, 0, {-dy!r}</GeoTransform>
-  <VRTRasterBand dataType="Float32" band="1" subClass="VRTRawRasterBand">
-    <SourceFilename relativeToVRT="0">{os.path.abspath(grid)}</SourceFilename>
-    <ImageOffset>{512 + (ny - 1) * nx * 4}</ImageOffset>
-    <PixelOffset>4</PixelOffset>
-    <LineOffset>{-nx * 4}</LineOffset>
-    <ByteOrder>LSB</ByteOrder>
-    <NoDataValue>-1.0000000331813535e+32</NoDataValue>
-  </VRTRasterBand>
-</VRTDataset>
-""")
-
-
 def bicubic(samptool, grid, pts, *opts):
     out = run([samptool, "bicubic", grid, pts, *opts]).stdout.split()
     return int(out[1]), np.array([float(v) for v in out[2:]], dtype=np.float32)
@@ -62,10 +43,11 @@ def main():
             grid = os.path.join(tmp, f"b{case}.grd")
             ref.write_grid(grid, z, x0, y0, dx, dy)
             vrt = os.path.join(tmp, f"b{case}.vrt")
-            raw_vrt(vrt, grid, nx, ny, x0, y0, dx, dy)
+            # Pixel-is-area geotransform around the nodes.
+            top = y0 + (ny - 1) * dy
+            ref.raw_vrt(vrt, grid, nx, ny, 1, (x0 - dx / 2, dx, 0, top + dy / 2, 0, -dy))
             ox, oy = (float(v) for v in np.round(rng.uniform(0.1, 0.9, 2) * 64) / 64)
             # Target pixel (c, r) centre: x0 + (c + ox) dx, top - (r + oy) dy.
-            top = y0 + (ny - 1) * dy
             left, right = x0 - dx / 2 + ox * dx, x0 - dx / 2 + ox * dx + (nx - 1) * dx
             upper, lower = top + dy / 2 - oy * dy, top + dy / 2 - oy * dy - (ny - 1) * dy
             ds = gdal.Warp("", vrt, format="MEM", outputBounds=(left, lower, right, upper), xRes=dx, yRes=dy,

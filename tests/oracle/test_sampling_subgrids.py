@@ -21,25 +21,6 @@ gdal.UseExceptions()
 f32 = np.float32
 
 
-def raw_vrt(path, grid, nx, ny, sense):
-    """Top row first, whatever the stored order."""
-    if sense == 1:
-        offset, line = 512 + (ny - 1) * nx * 4, -nx * 4
-    else:
-        offset, line = 512, nx * 4
-    with open(path, "w") as f:
-        f.write(f"""<VRTDataset rasterXSize="{nx}" rasterYSize="{ny}">
-  <VRTRasterBand dataType="Float32" band="1" subClass="VRTRawRasterBand">
-    <SourceFilename relativeToVRT="0">{os.path.abspath(grid)}</SourceFilename>
-    <ImageOffset>{offset}</ImageOffset>
-    <PixelOffset>4</PixelOffset>
-    <LineOffset>{line}</LineOffset>
-    <ByteOrder>LSB</ByteOrder>
-  </VRTRasterBand>
-</VRTDataset>
-""")
-
-
 def call(samptool, *args):
     out = run([samptool, *[str(a) for a in args]]).stdout.split()
     return int(out[1]), [float(v) for v in out[3:7]]
@@ -68,7 +49,7 @@ def check_windows(samptool, chk, rng, tmp):
         grid = os.path.join(tmp, f"s{case}.grd")
         ref.write_grid(grid, z, x0, y0, dx, dy, sense)
         vrt = os.path.join(tmp, f"s{case}.vrt")
-        raw_vrt(vrt, grid, nx, ny, sense)
+        ref.raw_vrt(vrt, grid, nx, ny, sense)
         # A window inside the grid, bounds between nodes.
         a, b = sorted(rng.uniform(0, nx - 1, 2))
         c, d = sorted(rng.uniform(0, ny - 1, 2))
@@ -118,14 +99,12 @@ def check_windows(samptool, chk, rng, tmp):
         eout = os.path.join(tmp, f"e{case}_out.grd")
         eierr, ext = call(samptool, "grdsub", grid, eout, 0, 0, 0, 0)
         chk.check(eierr == 0, f"extent case {case}: IERR {eierr}")
-        chk.check(np.allclose(ext, [w, e, s, n], rtol=0, atol=1e-3 * min(dx, dy) + 1.0),
-                  f"extent case {case}: {ext} against grdcut {w, e, s, n}")
-        # The returned bounds are nodes (single precision) of the GMT extent.
+        # The returned bounds (single precision) are the nodes of the GMT extent.
         chk.check(round((ext[0] - xminf) / dx) == round((w - xminf) / dx) and
                   round((ext[1] - xminf) / dx) == round((e - xminf) / dx) and
                   round((ext[2] - yminf) / dy) == round((s - yminf) / dy) and
                   round((ext[3] - yminf) / dy) == round((n - yminf) / dy),
-                  f"extent case {case}: nodes differ from grdcut")
+                  f"extent case {case}: {ext} against grdcut {w, e, s, n}")
 
 
 def check_resampled(samptool, chk, rng, tmp):
