@@ -1,5 +1,6 @@
 #include "survey/obsmerge_args.hpp"
 
+#include "survey/names.hpp"
 #include "textio/freeformat.hpp"
 
 namespace survey {
@@ -135,16 +136,6 @@ std::vector<std::string> obsmerge_help_lines() {
     return l;
 }
 
-std::string obsmerge_base_name(std::string_view outfil) {
-    std::string name(outfil);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '/' || name[i] == '\\') start = i + 1;
-    }
-    const std::size_t dot = name.find('.', start);
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
-}
+std::string obsmerge_base_name(std::string_view outfil) { return name_stem(outfil); }
 
 }  // namespace survey

@@ -1,0 +1,159 @@
+#include "survey/ipmfile.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "platform/textfile.hpp"
+#include "textio/freeformat.hpp"
+
+namespace survey {
+
+bool ipm_is_header(std::string_view line) {
+    if (line.find_first_not_of(' ') == std::string_view::npos) return true;
+    const char c = line.front();
+    if (c == '!' || c == '"' || c == '\\') return true;
+    return line.find("STN") != std::string_view::npos || line.find("Stn") != std::string_view::npos ||
+           line.find("Station") != std::string_view::npos;
+}
+
+namespace {
+
+IpmReadResult as_result(textio::ReadStatus st) {
+    switch (st) {
+    case textio::ReadStatus::Ok: return IpmReadResult::Ok;
+    case textio::ReadStatus::Eof: return IpmReadResult::ShortLine;
+    case textio::ReadStatus::Error: break;
+    }
+    return IpmReadResult::ReadError;
+}
+
+}  // namespace
+
+IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row) {
+    // Values go to work arrays first, so that a read that fails part way
+    // leaves the row as it was.
+    std::array<float, 14> v14{};
+    std::array<float, 12> v12{};
+    const auto read14 = [&] { return textio::read_free(line, {std::span<float>(v14)}); };
+    const auto read12 = [&] { return textio::read_free(line, {std::span<float>(v12)}); };
+    const auto store14 = [&] {
+        for (int c = 1; c <= 14; ++c) row(c) = v14[static_cast<std::size_t>(c - 1)];
+    };
+    const auto store12 = [&] {
+        for (int c = 1; c <= 4; ++c) row(c) = v12[static_cast<std::size_t>(c - 1)];
+        for (int c = 7; c <= 14; ++c) row(c) = v12[static_cast<std::size_t>(c - 3)];
+    };
+
+    switch (layout) {
+    case IpmLayout::Undecided: {
+        const textio::ReadStatus st = read14();
+        if (st == textio::ReadStatus::Ok) {
+            layout = IpmLayout::Values14;
+            store14();
+            return IpmReadResult::Ok;
+        }
+        if (st == textio::ReadStatus::Eof) return IpmReadResult::ShortLine;
+        const textio::ReadStatus st12 = read12();
+        if (st12 != textio::ReadStatus::Ok) return as_result(st12);
+        layout = IpmLayout::Values12;
+        store12();
+        return IpmReadResult::Ok;
+    }
+    case IpmLayout::Values14: {
+        const IpmReadResult r = as_result(read14());
+        if (r == IpmReadResult::Ok) store14();
+        return r;
+    }
+    case IpmLayout::Values12: {
+        const IpmReadResult r = as_result(read12());
+        if (r != IpmReadResult::Ok) return r;
+        // Fourteen numbers: a line of the other layout.
+        if (read14() == textio::ReadStatus::Ok) return IpmReadResult::ReadError;
+        store12();
+        return IpmReadResult::Ok;
+    }
+    }
+    return IpmReadResult::ReadError;
+}
+
+float ipm_log_resistivity(float res) { return res > 0.0f ? std::log10(res) : IPM_NO_LOG; }
+
+IpmStatus read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model) {
+    model = IpmModel{};
+    IpmStatus st;
+    plat::TextReader in;
+    if (!in.open(path)) {
+        st.result = IpmReadResult::CannotOpen;
+        st.detail = "cannot open " + path;
+        return st;
+    }
+    const auto where = [&] { return "line " + std::to_string(in.line_number()) + " of " + path; };
+    std::string line;
+    for (;;) {
+        const plat::LineResult lr = in.read_line(line);
+        if (lr == plat::LineResult::Eof) break;
+        if (lr == plat::LineResult::Error) {
+            st.result = IpmReadResult::ReadError;
+            st.line = in.line_number() + 1;
+            st.detail = "line " + std::to_string(st.line) + " of " + path + " cannot be read";
+            break;
+        }
+        if (ipm_is_header(line)) {
+            model.headers.push_back(line);
+            continue;
+        }
+        const IpmLayout before = layout;
+        IpmRow row;
+        const IpmReadResult r = ipm_decode(line, layout, row);
+        if (r != IpmReadResult::Ok) {
+            st.result = r;
+            st.line = in.line_number();
+            const char* layout_name = before == IpmLayout::Values12 ? "12-value" : "14-value";
+            if (r == IpmReadResult::ShortLine)
+                st.detail = where() + " holds fewer values than the " + layout_name + " layout needs";
+            else if (before == IpmLayout::Undecided)
+                st.detail = where() + " holds a value that is not a number";
+            else
+                st.detail = where() + " does not fit the " + layout_name + " layout of the first data line";
+            break;
+        }
+        row(16) = ipm_log_resistivity(row(11));
+        model.rows.push_back(row);
+        model.row_lines.push_back(in.line_number());
+    }
+    model.layout = layout;
+    return st;
+}
+
+IpmSurvey ipm_survey(const std::vector<IpmRow>& rows) {
+    IpmSurvey s;
+    if (rows.empty()) return s;
+    const IpmRow& first = rows.front();
+    s.XMIN = s.XMAX = first(1);
+    s.ZMIN = s.ZMAX = s.top_low = s.top_high = first(4);
+    s.stations.push_back({first(1), first(2), first(3), first(4)});
+    for (int c = 0; c < 4; ++c) s.vmin[static_cast<std::size_t>(c)] = s.vmax[static_cast<std::size_t>(c)] = first(11 + c);
+
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        const IpmRow& r = rows[k];
+        for (int c = 0; c < 4; ++c) {
+            const std::size_t i = static_cast<std::size_t>(c);
+            s.vmin[i] = std::min(s.vmin[i], r(11 + c));
+            s.vmax[i] = std::max(s.vmax[i], r(11 + c));
+        }
+        s.ZMIN = std::min(s.ZMIN, r(4));
+        s.ZMAX = std::max(s.ZMAX, r(4));
+        const float d = std::fabs(r(1) - s.stations.back().stn);
+        if (d == 0.0f) continue;
+        s.XMIN = std::min(s.XMIN, r(1));
+        s.XMAX = std::max(s.XMAX, r(1));
+        s.spacing = std::min(s.spacing, d);
+        s.stations.push_back({r(1), r(2), r(3), r(4)});
+        s.top_low = std::min(s.top_low, r(4));
+        s.top_high = std::max(s.top_high, r(4));
+    }
+    return s;
+}
+
+}  // namespace survey
