@@ -52,7 +52,7 @@ void write_log(const std::string& line) {
 [[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
     write_log(message);
     std::string text = (textio::FreeLine() << message).str();
-    if (!detail.empty()) text += "\n" + (textio::FreeLine() << detail).str();
+    if (!detail.empty()) text += "\n" + (textio::FreeLine() << " " + detail).str();
     plat::fail(text);
 }
 
