@@ -1,0 +1,156 @@
+// Two-dimensional inversion meshes, models and topography profiles, as the
+// mesh programs (meshslice, meshexport, meshtrans) read them.
+//
+// A mesh file lists x segments and depth segments, each split into equal
+// cells; the nodes are accumulated cell by cell in single precision. A model
+// file holds one value per cell, the top row first. A topography file holds
+// the elevation of the mesh top and the ground profile.
+//
+// The three programs read the same formats with a few differences, which
+// are the fields of the settings structs below: how mesh records are read,
+// which console lines the reading writes, which segments count as the core,
+// how strictly a topography file is checked, and where the air threshold
+// starts. Failures come back as a Failure (the console lines and whether it
+// is a detected error or a run-time error); nothing here ends the run.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat { class TextReader; }
+
+namespace mesh {
+
+// Where console lines go (standard output in the programs).
+using Sink = std::function<void(const std::string&)>;
+
+// A failure: its console lines, the last one being the message the run ends
+// with. A run-time failure (a file that ends where a record must stand) has
+// one line naming the file and the line.
+struct Failure {
+    bool runtime = false;
+    std::vector<std::string> lines;
+};
+using Result = std::optional<Failure>;
+
+Failure error(std::vector<std::string> lines);
+Failure runtime(std::string text);
+
+// End the run on a failure: the lines on standard output (a run-time one
+// on standard error), exit status 1 (2 for a run-time failure).
+[[noreturn]] void end_run(const Failure& f);
+
+// Value of air and empty cells once they are marked.
+inline constexpr float AIR = -1.0E30f;
+
+// ---- mesh ----
+
+enum class RecordStyle {
+    Line512,     // each record a line of up to 512 characters (one blank line skipped)
+    FreeFormat,  // each record read free-format (values may span lines)
+};
+
+struct MeshSettings {
+    RecordStyle style = RecordStyle::FreeFormat;
+    bool echo_counts = false;  // write the segment and node counts as they are read
+    bool summary = false;      // write the x and z ranges and cell counts
+    int x_core_tail = 5;       // x core widths from segments 5 .. NSEGX - x_core_tail
+    int z_core_tail = 7;       // depth core widths from segments 1 .. NSEGZ - z_core_tail
+
+    static MeshSettings meshslice() { return {RecordStyle::Line512, true, true, 4, 6}; }
+    static MeshSettings meshexport() { return {RecordStyle::FreeFormat, false, true, 5, 7}; }
+    static MeshSettings meshtrans() { return {RecordStyle::FreeFormat, false, false, 5, 7}; }
+};
+
+struct Mesh {
+    std::vector<float> XN, ZN;  // node positions; xn(1) is XN[0]
+    float WPAD = 0.0f;          // cell width of x segment 3
+    float XCMIN = 0.0f, XCMAX = 0.0f;  // x core width range
+    float ZCMIN = 0.0f, ZCMAX = 0.0f;  // depth core width range
+    std::vector<float> depth_widths;   // distinct depth cell widths, ascending
+
+    int NXN() const { return static_cast<int>(XN.size()); }
+    int NZN() const { return static_cast<int>(ZN.size()); }
+    float xn(int k) const { return XN[static_cast<std::size_t>(k - 1)]; }
+    float zn(int k) const { return ZN[static_cast<std::size_t>(k - 1)]; }
+};
+
+Result read_mesh(const std::string& path, const MeshSettings& settings, Mesh& mesh, const Sink& say);
+
+// ---- topography ----
+
+struct TopoSettings {
+    int min_points = 1;          // fewer points are refused
+    bool exact_count = false;    // refuse data lines after the counted points
+    bool increasing = false;     // refuse x values that do not increase
+
+    static TopoSettings meshslice() { return {2, true, true}; }
+    static TopoSettings meshexport() { return {1, false, false}; }
+    static TopoSettings meshtrans() { return {1, false, false}; }
+};
+
+struct Topo {
+    int NTOPO = 0;
+    float ZTOP = 0.0f;
+    std::vector<float> XT, ZT;  // NTOPO points
+};
+
+// Reads the profile; writes no console line.
+Result read_topo(const std::string& path, const TopoSettings& settings, Topo& topo);
+
+// Ground elevation at each x node: the profile's own values when its points
+// are the nodes, otherwise linear interpolation, held constant beyond the
+// first and last points.
+std::vector<float> topo_at_nodes(const Topo& topo, const Mesh& mesh);
+
+// ---- models ----
+
+// One value per cell; cell (i, j) with i = 1..nx from the left and j = 1..nz
+// from the top.
+struct Model {
+    int nx = 0, nz = 0;
+    std::vector<float> v;
+    float& operator()(int i, int j) { return v[index(i, j)]; }
+    float operator()(int i, int j) const { return v[index(i, j)]; }
+
+private:
+    std::size_t index(int i, int j) const {
+        return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i - 1);
+    }
+};
+
+enum class ModelRead { Ok, Error, Eof, TooLarge };
+
+// The counts record. On Error or Eof, why names the file and line.
+ModelRead read_model_counts(plat::TextReader& in, int& nx, int& nz, std::string& why);
+// The rows, each starting on a new line (model.nx and model.nz set).
+ModelRead read_model_rows(plat::TextReader& in, Model& model, std::string& why);
+
+// ---- air cells ----
+
+// meshslice's air value: for a conductivity model with a topography, the
+// top value of the first column whose top cell lies wholly above the ground
+// at its left node (ZTOP - ZN(2) > TOPX(i)); otherwise AIR.
+float air_value(const Model& model, const Mesh& mesh, const std::vector<float>& topx, float ztop);
+
+// The air threshold of meshexport and meshtrans: without a topography
+// 1.0E-8; with one, the start value unless a column's top cell lies above
+// the ground at the profile point that ends the segment holding the
+// column's centre, whose top value then becomes the threshold.
+float air_threshold(const Model& model, const Mesh& mesh, const Topo* topo, float start);
+
+struct Scan {
+    int NDATA = 0;
+    float VMIN = 1.0E6f, VMAX = -1.0E6f;
+};
+
+// Cells above the threshold are counted with their extremes; every other
+// cell becomes AIR.
+Scan mark_air(Model& model, float threshold);
+// The same count and extremes, the model left as it is.
+Scan count_above(const Model& model, float threshold);
+
+}  // namespace mesh

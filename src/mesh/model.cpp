@@ -1,0 +1,174 @@
+// Topography profiles, model files and the marking of air cells.
+#include <new>
+#include <span>
+
+#include "mesh/mesh.hpp"
+#include "platform/textfile.hpp"
+#include "textio/freeformat.hpp"
+
+namespace mesh {
+
+namespace {
+
+const char* const TOPO_READ_ERROR = " error reading topo mesh data file ";
+
+Failure topo_error(const std::string& detail) { return error({TOPO_READ_ERROR, detail}); }
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
+
+}  // namespace
+
+Result read_topo(const std::string& path, const TopoSettings& s, Topo& t) {
+    t = Topo{};
+    plat::TextReader in;
+    if (!in.open(path)) return topo_error(" cannot open " + path);
+    std::string why;
+    int n = 0;
+    if (textio::read_free(in, {n, t.ZTOP}, &why) != textio::ReadStatus::Ok) return topo_error(" " + why);
+    if (n < s.min_points)
+        return topo_error(" " + path + ": " + std::to_string(n) + " topo points given, at least " +
+                          std::to_string(s.min_points) + " needed");
+    for (int k = 1; k <= n; ++k) {
+        float x = 0.0f, z = 0.0f;
+        if (textio::read_free(in, {x, z}, &why) != textio::ReadStatus::Ok) {
+            return topo_error(" " + why + " (point " + std::to_string(k) + " of " + std::to_string(n) + ")");
+        }
+        if (s.increasing && k > 1 && !(x > t.XT.back()))
+            return topo_error(" " + path + ", line " + std::to_string(in.line_number()) +
+                              ": topo x values must increase");
+        t.XT.push_back(x);
+        t.ZT.push_back(z);
+    }
+    if (s.exact_count) {
+        std::string line;
+        plat::LineResult r;
+        while ((r = in.read_line(line)) == plat::LineResult::Ok) {
+            if (!blank(line))
+                return topo_error(" " + path + ", line " + std::to_string(in.line_number()) + ": more than the " +
+                                  std::to_string(n) + " topo points counted");
+        }
+        if (r == plat::LineResult::Error) return topo_error(" " + path + ": read error");
+    }
+    t.NTOPO = n;
+    return std::nullopt;
+}
+
+std::vector<float> topo_at_nodes(const Topo& t, const Mesh& m) {
+    const int nxn = m.NXN();
+    const int n = t.NTOPO;
+    std::vector<float> topx(static_cast<std::size_t>(nxn), 0.0f);
+    if (n < 1) return topx;
+    auto xt = [&](int k) { return t.XT[static_cast<std::size_t>(k - 1)]; };
+    auto zt = [&](int k) { return t.ZT[static_cast<std::size_t>(k - 1)]; };
+    auto out = [&](int i) -> float& { return topx[static_cast<std::size_t>(i - 1)]; };
+
+    bool on_nodes = n == nxn;
+    for (int k = 1; on_nodes && k <= n; ++k) on_nodes = xt(k) == m.xn(k);
+    if (on_nodes) {
+        for (int k = 1; k <= n; ++k) out(k) = zt(k);
+        return topx;
+    }
+    int i = 1;
+    for (; i <= nxn && m.xn(i) <= xt(1); ++i) out(i) = zt(1);
+    int j = 1;
+    for (; i <= nxn; ++i) {
+        const float x = m.xn(i);
+        if (x >= xt(n)) {
+            out(i) = zt(n);
+            continue;
+        }
+        while (x > xt(j + 1)) ++j;
+        out(i) = zt(j) + (x - xt(j)) * (zt(j + 1) - zt(j)) / (xt(j + 1) - xt(j));
+    }
+    return topx;
+}
+
+ModelRead read_model_counts(plat::TextReader& in, int& nx, int& nz, std::string& why) {
+    switch (textio::read_free(in, {nx, nz}, &why)) {
+    case textio::ReadStatus::Ok: return ModelRead::Ok;
+    case textio::ReadStatus::Eof: return ModelRead::Eof;
+    case textio::ReadStatus::Error: break;
+    }
+    return ModelRead::Error;
+}
+
+ModelRead read_model_rows(plat::TextReader& in, Model& m, std::string& why) {
+    if (m.nx < 1 || m.nz < 1) {
+        m.v.clear();
+        return ModelRead::Ok;
+    }
+    try {
+        m.v.assign(static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(m.nz), 0.0f);
+    } catch (const std::bad_alloc&) {
+        why = in.path() + ": too many model cells to hold";
+        return ModelRead::TooLarge;
+    }
+    for (int j = 1; j <= m.nz; ++j) {
+        std::span<float> row(&m(1, j), static_cast<std::size_t>(m.nx));
+        switch (textio::read_free(in, {row}, &why)) {
+        case textio::ReadStatus::Ok: break;
+        case textio::ReadStatus::Eof: return ModelRead::Eof;
+        case textio::ReadStatus::Error: return ModelRead::Error;
+        }
+    }
+    return ModelRead::Ok;
+}
+
+float air_value(const Model& model, const Mesh& m, const std::vector<float>& topx, float ztop) {
+    const float top_cell_bottom = ztop - m.zn(2);
+    for (int i = 1; i <= m.NXN() - 1; ++i)
+        if (top_cell_bottom > topx[static_cast<std::size_t>(i - 1)]) return model(i, 1);
+    return AIR;
+}
+
+float air_threshold(const Model& model, const Mesh& m, const Topo* topo, float start) {
+    if (!topo) return 1.0E-8f;
+    const int n = topo->NTOPO;
+    if (n < 1) return start;
+    auto xt = [&](int k) { return topo->XT[static_cast<std::size_t>(k - 1)]; };
+    const float top_cell_bottom = topo->ZTOP - m.zn(2);
+    for (int i = 1; i <= m.NXN() - 1; ++i) {
+        const float xc = (m.xn(i) + m.xn(i + 1)) * 0.5f;
+        int p = 1;
+        if (xc <= xt(1)) {
+            p = 1;
+        } else if (xc >= xt(n)) {
+            p = n;
+        } else {
+            p = 2;
+            while (xt(p) < xc) ++p;
+        }
+        if (top_cell_bottom > topo->ZT[static_cast<std::size_t>(p - 1)]) return model(i, 1);
+    }
+    return start;
+}
+
+namespace {
+
+void tally(Scan& s, float v) {
+    ++s.NDATA;
+    if (v < s.VMIN) s.VMIN = v;
+    if (v > s.VMAX) s.VMAX = v;
+}
+
+}  // namespace
+
+Scan mark_air(Model& model, float threshold) {
+    Scan s;
+    for (float& v : model.v) {
+        if (v > threshold)
+            tally(s, v);
+        else
+            v = AIR;
+    }
+    return s;
+}
+
+Scan count_above(const Model& model, float threshold) {
+    Scan s;
+    for (float v : model.v)
+        if (v > threshold) tally(s, v);
+    return s;
+}
+
+}  // namespace mesh

@@ -1,0 +1,252 @@
+#include "mesh/window.hpp"
+
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "grid/textfields.hpp"
+#include "platform/console.hpp"
+#include "platform/system.hpp"
+#include "survey/pseudoframe.hpp"
+#include "textio/freeformat.hpp"
+#include "textio/layout.hpp"
+
+namespace mesh {
+
+namespace {
+
+const char* const RANGE_INVALID = " range selected is invalid";
+const char* const LIMITS_UNREADABLE = " error decoding limits ";
+const char* const CELL_UNREADABLE = " error decoding cell size ";
+
+// Largest number of cells across a window.
+constexpr float MAX_CELLS = 1.0e9f;
+
+std::string fmt(std::string_view layout, std::initializer_list<textio::Item> items) {
+    return textio::joined(textio::format(layout, items));
+}
+
+std::string ask(const Dialogue& io, const std::string& question, std::size_t width) {
+    io.prompt(question);
+    std::string a = io.answer();
+    if (a.size() > width) a.resize(width);
+    return a;
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
+
+// A range question: the two defaults, or the first two numbers of the answer.
+Result ask_range(const Dialogue& io, const std::string& what, float lo, float hi, std::size_t width,
+                 float& a, float& b) {
+    io.say(textio::FreeLine().str());
+    std::string q = fmt("(A,F10.2,A,F10.2,A,$)", {" enter desired " + what + " range [", lo, ",", hi, "] : "});
+    const std::string ans = ask(io, q, width);
+    if (blank(ans)) {
+        a = lo;
+        b = hi;
+        return std::nullopt;
+    }
+    std::array<float, 2> v{};
+    int nval = 2, ierr = 0;
+    DCRARR(ans, v, nval, ierr);
+    if (ierr < 1) return error({LIMITS_UNREADABLE});
+    a = v[0];
+    b = v[1];
+    return std::nullopt;
+}
+
+// A cell-size question: the default or the first number of the answer.
+Result ask_cell(const Dialogue& io, const std::string& what, float def, std::size_t width, float& cell) {
+    const std::string q = fmt("(A,F10.2,A,$)", {" enter desired " + what + " cell size [", def, "] : "});
+    const std::string ans = ask(io, q, width);
+    if (blank(ans)) {
+        cell = def;
+        return std::nullopt;
+    }
+    std::array<float, 1> v{};
+    int nval = 1, ierr = 0;
+    DCRARR(ans, v, nval, ierr);
+    if (ierr < 1) return error({CELL_UNREADABLE});
+    cell = v[0];
+    return std::nullopt;
+}
+
+// A range reaching beyond the mesh on one side is accepted.
+bool range_valid(float lo, float hi, float first, float last) { return lo < hi && lo <= last && hi >= first; }
+
+Result whole_cells(float lo, float& hi, float cell, int& n) {
+    const float q = (hi - lo) / cell;
+    if (!std::isfinite(q) || !(q < MAX_CELLS)) return error({RANGE_INVALID});
+    n = static_cast<int>(std::lround(q));
+    if (n < 1) return error({RANGE_INVALID});
+    hi = lo + static_cast<float>(n) * cell;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool parse_padding(std::string_view arg, Pads& p, std::string& why) {
+    const std::string_view rest = arg.size() > 2 ? arg.substr(2) : std::string_view();
+    const std::size_t c1 = rest.find(',');
+    const std::size_t c2 = c1 == std::string_view::npos ? c1 : rest.find(',', c1 + 1);
+    if (c2 == std::string_view::npos) {
+        why = "the padding argument \"" + std::string(arg) + "\" needs three counts separated by commas";
+        return false;
+    }
+    Pads q;
+    if (textio::read_free(rest.substr(0, c1), {q.L}) != textio::ReadStatus::Ok ||
+        textio::read_free(rest.substr(c1 + 1, c2 - c1 - 1), {q.R}) != textio::ReadStatus::Ok ||
+        textio::read_free(rest.substr(c2 + 1), {q.B}) != textio::ReadStatus::Ok) {
+        why = "the padding argument \"" + std::string(arg) + "\" holds a count that is not an integer";
+        return false;
+    }
+    p = q;
+    return true;
+}
+
+Dialogue console() {
+    Dialogue d;
+    d.say = [](const std::string& s) { plat::say(s); };
+    d.prompt = [](const std::string& s) { plat::prompt(s); };
+    d.answer = [] {
+        std::string a;
+        plat::read_answer(a);
+        return a;
+    };
+    return d;
+}
+
+Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const WindowSettings& s, Window& w,
+                     const Dialogue& io) {
+    const int nxn = m.NXN(), nzn = m.NZN();
+    auto width_x = [&](int k) { return m.xn(k + 1) - m.xn(k); };
+
+    // 1. Default x window.
+    if (pads.L >= 0 && pads.R >= 0) {
+        w.IXL = pads.L + 1;
+        w.IXR = nxn - pads.R;
+        if (w.IXL >= w.IXR) return error({RANGE_INVALID});
+    } else {
+        w.IXL = 1;
+        while (w.IXL < nxn && width_x(w.IXL) >= m.WPAD) ++w.IXL;
+        if (w.IXL == nxn) return error({" error decoding x limits "});
+        w.IXR = nxn;
+        while (w.IXR > 1 && width_x(w.IXR - 1) >= m.WPAD) --w.IXR;
+        if (w.IXR == 1) return error({" error decoding x limits "});
+    }
+
+    // 2, 3. x range.
+    if (dialogue) {
+        if (Result r = ask_range(io, "x", m.xn(w.IXL), m.xn(w.IXR), s.answer_width, w.XMIN, w.XMAX)) return r;
+    } else {
+        w.XMIN = m.xn(w.IXL);
+        w.XMAX = m.xn(w.IXR);
+    }
+    if (!range_valid(w.XMIN, w.XMAX, m.xn(1), m.xn(nxn))) return error({RANGE_INVALID});
+
+    // 4. x cell size.
+    const float dx_default = m.XCMIN / 10.0f;
+    if (dialogue) {
+        if (Result r = ask_cell(io, "x", dx_default, s.answer_width, w.DX)) return r;
+    } else {
+        w.DX = std::max(dx_default, s.command_line_cell_floor);
+    }
+    if (!(w.DX > 0.0f)) return error({CELL_UNREADABLE});
+
+    // 5. Default bottom: a depth cell exactly WPAD thick is core.
+    if (pads.B >= 0) {
+        w.IZB = nzn - pads.B;
+        if (w.IZB <= 1) return error({RANGE_INVALID});
+    } else {
+        w.IZB = nzn;
+        while (w.IZB > 1 && m.zn(w.IZB) - m.zn(w.IZB - 1) > m.WPAD) --w.IZB;
+        if (w.IZB == 1) return error({" error decoding z limits "});
+    }
+
+    // 6, 7. Depth range.
+    if (dialogue) {
+        if (Result r = ask_range(io, "z", m.zn(1), m.zn(w.IZB), s.answer_width, w.ZMIN, w.ZMAX)) return r;
+    } else {
+        w.ZMIN = m.zn(1);
+        w.ZMAX = m.zn(w.IZB);
+    }
+    if (!range_valid(w.ZMIN, w.ZMAX, m.zn(1), m.zn(nzn))) return error({RANGE_INVALID});
+
+    // 8. Depth cell size.
+    if (dialogue) {
+        const float dz_default = m.depth_widths.front() * 0.5f;
+        if (Result r = ask_cell(io, "z", dz_default, s.answer_width, w.DZ)) return r;
+    } else {
+        w.DZ = w.DX;
+    }
+    if (!(w.DZ > 0.0f)) return error({CELL_UNREADABLE});
+    return std::nullopt;
+}
+
+Result snap_window(Window& w) {
+    if (Result r = whole_cells(w.XMIN, w.XMAX, w.DX, w.NCX)) return r;
+    return whole_cells(w.ZMIN, w.ZMAX, w.DZ, w.NCZ);
+}
+
+void walk_cells(const Mesh& m, const Window& w, WalkOrder order,
+                const std::function<void(int, int, float, float)>& f) {
+    auto visit = [&](int i, int j) {
+        const float xc = (m.xn(i) + m.xn(i + 1)) / 2.0f;
+        const float zc = (m.zn(j) + m.zn(j + 1)) / 2.0f;
+        if (w.ZMIN <= zc && zc <= w.ZMAX && w.XMIN <= xc && xc <= w.XMAX) f(i, j, xc, zc);
+    };
+    if (order == WalkOrder::Rows) {
+        for (int j = 1; j <= w.IZB - 1; ++j)
+            for (int i = w.IXL; i <= w.IXR - 1; ++i) visit(i, j);
+    } else {
+        for (int i = w.IXL; i <= w.IXR - 1; ++i)
+            for (int j = 1; j <= w.IZB - 1; ++j) visit(i, j);
+    }
+}
+
+bool square_frame(const Window& w, float ZTOP, SquareFrame& f) {
+    const float d = w.DX;
+    const float ybot = ZTOP - w.ZMAX;
+    const float ytop = ZTOP - w.ZMIN;
+    const float q = ybot / d;
+    if (!std::isfinite(q) || std::fabs(q) > MAX_CELLS) return false;
+    f.XO = w.XMIN;
+    f.D = d;
+    f.YO = static_cast<float>(std::lround(q)) * d;
+    if (f.YO > ybot) f.YO -= d;
+    const long long nc = survey::node_count(w.XMIN, w.XMAX, d);
+    const long long nr = survey::node_count(f.YO, ytop, d);
+    if (nc < 1 || nr < 1 || nc > INT_MAX || nr > INT_MAX) return false;
+    f.NC = static_cast<int>(nc);
+    f.NR = static_cast<int>(nr);
+    return true;
+}
+
+std::string trim_name(std::string_view name) {
+    const std::size_t a = name.find_first_not_of(std::string_view(" \0", 2));
+    if (a == std::string_view::npos) return std::string();
+    const std::size_t b = name.find_last_not_of(std::string_view(" \0", 2));
+    return std::string(name.substr(a, b - a + 1));
+}
+
+std::string output_stem(std::string_view name) {
+    const std::string dir = plat::dir_part(name);
+    const std::string base(name.substr(dir.size()));
+    const std::size_t dot = base.rfind('.');
+    return dir + (dot == std::string::npos ? base : base.substr(0, dot));
+}
+
+std::string gxf_to_grd(std::string_view name) {
+    const std::string dir = plat::dir_part(name);
+    const std::string base(name.substr(dir.size()));
+    std::size_t at = base.find(".gxf");
+    if (at == std::string::npos) at = base.find(".GXF");
+    return dir + (at == std::string::npos ? base : base.substr(0, at) + ".grd");
+}
+
+std::string prefix_file_name(std::string_view name, std::string_view prefix) {
+    const std::string dir = plat::dir_part(name);
+    return dir + std::string(prefix) + std::string(name.substr(dir.size()));
+}
+
+}  // namespace mesh
