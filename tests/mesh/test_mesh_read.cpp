@@ -1,0 +1,378 @@
+// Mesh, topography and model reading, and the air rules of the mesh programs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mesh/mesh.hpp"
+#include "platform/textfile.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+using mesh::MeshSettings;
+
+// 11 x segments and 10 depth segments, widths exact in binary; depth
+// segment 8 is as thick as the padding width (x segment 3: 10).
+const char* const MESH11 =
+    "11\n"
+    "-100 0 1\n"   // 100
+    "40 2\n"       // 20
+    "60 2\n"       // 10  (WPAD)
+    "68 2\n"       // 4
+    "76 4\n"       // 2   x core from here
+    "84 2\n"       // 4
+    "92 8\n"       // 1
+    "100 4\n"      // 2   (meshslice: segment 7 = NSEGX-4 is the last core one)
+    "108 1\n"      // 8
+    "128 1\n"      // 20
+    "228 1\n"      // 100
+    "10\n"
+    "0 4 2\n"      // 2
+    "8 2\n"        // 2
+    "16 2\n"       // 4
+    "24 16\n"      // 0.5
+    "28 4\n"       // 1   meshslice core ends at 10-6 = 4; meshexport at 10-7 = 3
+    "36 1\n"       // 8
+    "44 1\n"       // 8
+    "54 1\n"       // 10  (= WPAD)
+    "74 1\n"       // 20
+    "114 1\n";     // 40
+
+struct Captured {
+    std::vector<std::string> lines;
+    mesh::Sink sink() {
+        return [this](const std::string& s) { lines.push_back(s); };
+    }
+};
+
+mesh::Result read(const std::string& text, const MeshSettings& s, mesh::Mesh& m, Captured* out = nullptr) {
+    testutil::TempDir d;
+    testutil::write_file(d.file("m.msh"), text);
+    Captured local;
+    Captured& c = out ? *out : local;
+    return mesh::read_mesh(d.file("m.msh"), s, m, c.sink());
+}
+
+TEST(MeshRead, NodesAccumulateCellByCellInSinglePrecision) {
+    mesh::Mesh m;
+    ASSERT_FALSE(read("1\n0 1 10\n1\n0 0.3 3\n", MeshSettings::meshexport(), m));
+    // Each node is the previous one plus 0.1f, not start + k * 0.1.
+    float x = 0.0f;
+    ASSERT_EQ(m.NXN(), 11);
+    for (int k = 1; k <= 11; ++k) {
+        EXPECT_EQ(m.xn(k), x) << k;
+        x += 1.0f / 10.0f;
+    }
+    float z = 0.0f;
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(m.zn(k), z);
+        z += 0.3f / 3.0f;
+    }
+}
+
+TEST(MeshRead, CoreRangesFollowEachProgramsLimits) {
+    struct Row {
+        const char* name;
+        MeshSettings s;
+        float xcmin, xcmax, zcmin, zcmax;
+    } rows[] = {
+        {"meshslice: x segments 5..7, z 1..4", MeshSettings::meshslice(), 1.0f, 4.0f, 0.5f, 4.0f},
+        {"meshexport: x segments 5..6, z 1..3", MeshSettings::meshexport(), 2.0f, 4.0f, 2.0f, 4.0f},
+    };
+    for (const Row& r : rows) {
+        mesh::Mesh m;
+        ASSERT_FALSE(read(MESH11, r.s, m)) << r.name;
+        EXPECT_EQ(m.NXN(), 29) << r.name;
+        EXPECT_EQ(m.NZN(), 32) << r.name;
+        EXPECT_EQ(m.WPAD, 10.0f) << r.name;
+        EXPECT_EQ(m.XCMIN, r.xcmin) << r.name;
+        EXPECT_EQ(m.XCMAX, r.xcmax) << r.name;
+        EXPECT_EQ(m.ZCMIN, r.zcmin) << r.name;
+        EXPECT_EQ(m.ZCMAX, r.zcmax) << r.name;
+        EXPECT_EQ(m.depth_widths, (std::vector<float>{0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 10.0f, 20.0f, 40.0f}));
+    }
+    // Segment 1 sets the z range alone when the mesh has few segments; the
+    // x range stays 0 below five segments, and WPAD below three.
+    mesh::Mesh m;
+    ASSERT_FALSE(read("2\n0 10 1\n20 2\n1\n0 6 3\n", MeshSettings::meshslice(), m));
+    EXPECT_EQ(m.WPAD, 0.0f);
+    EXPECT_EQ(m.XCMIN, 0.0f);
+    EXPECT_EQ(m.XCMAX, 0.0f);
+    EXPECT_EQ(m.ZCMIN, 2.0f);
+    EXPECT_EQ(m.ZCMAX, 2.0f);
+    ASSERT_FALSE(read("3\n0 10 1\n20 2\n30 1\n1\n0 6 3\n", MeshSettings::meshslice(), m));
+    EXPECT_EQ(m.WPAD, 10.0f);
+    EXPECT_EQ(m.XCMAX, 0.0f);
+}
+
+TEST(MeshRead, DepthWidthListSkipsWidthsWithinATenth) {
+    mesh::Mesh m;
+    ASSERT_FALSE(read("1\n0 10 1\n3\n0 10 1\n19.95 1\n39.95 1\n", MeshSettings::meshexport(), m));
+    EXPECT_EQ(m.depth_widths, (std::vector<float>{10.0f, 20.0f}));
+    // More than 256 distinct widths are all kept.
+    std::string text = "1\n0 10 1\n300\n0 1 1\n";
+    float z = 1.0f;
+    for (int k = 2; k <= 300; ++k) {
+        z += static_cast<float>(k);
+        text += std::to_string(static_cast<int>(z)) + " 1\n";
+    }
+    ASSERT_FALSE(read(text, MeshSettings::meshexport(), m));
+    EXPECT_EQ(m.depth_widths.size(), 300u);
+    EXPECT_EQ(m.depth_widths.back(), 300.0f);
+}
+
+TEST(MeshRead, ConsoleLinesOfMeshsliceAndMeshexport) {
+    const std::vector<std::string> summary = {
+        " ",
+        " x mesh range :    -100.00    228.00",
+        " x cell range :       1.00      4.00     20.00",
+        "  number of x cells :           28",
+        " ",
+        " z mesh range :       0.00    114.00",
+        " z cell range :       0.50      4.00",
+        "  number of z cells :           31",
+    };
+    Captured c;
+    mesh::Mesh m;
+    ASSERT_FALSE(read(MESH11, MeshSettings::meshslice(), m, &c));
+    std::vector<std::string> want = {"          11", "          29", "          10", "          32"};
+    want.insert(want.end(), summary.begin(), summary.end());
+    EXPECT_EQ(c.lines, want);
+
+    Captured e;
+    ASSERT_FALSE(read(MESH11, MeshSettings::meshexport(), m, &e));
+    ASSERT_EQ(e.lines.size(), summary.size());
+    EXPECT_EQ(e.lines[2], " x cell range :       2.00      4.00     20.00");
+    EXPECT_EQ(e.lines[6], " z cell range :       2.00      4.00");
+
+    Captured t;
+    ASSERT_FALSE(read(MESH11, MeshSettings::meshtrans(), m, &t));
+    EXPECT_TRUE(t.lines.empty());
+}
+
+TEST(MeshRead, RecordStylesDifferOnLinesAndBlankLines) {
+    mesh::Mesh m;
+    // Free-format records may span lines; line records may not.
+    const std::string spanning = "1\n0 10\n2\n1\n0 4 2\n";
+    EXPECT_FALSE(read(spanning, MeshSettings::meshexport(), m));
+    EXPECT_EQ(m.NXN(), 3);
+    mesh::Result f = read(spanning, MeshSettings::meshslice(), m);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->runtime);
+    EXPECT_EQ(f->lines, (std::vector<std::string>{" error reading mesh definition file",
+                                                   std::string("0 10") + std::string(56, ' ')}));
+    // One blank line before a record is passed over; a second one is the record.
+    EXPECT_FALSE(read("1\n\n0 10 2\n1\n0 4 2\n", MeshSettings::meshslice(), m));
+    f = read("1\n\n  \n0 10 2\n1\n0 4 2\n", MeshSettings::meshslice(), m);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->lines.back(), std::string(60, ' '));
+    // Line records: extra values on a line are ignored, commas separate.
+    EXPECT_FALSE(read("1 x\n0,10,2,9\n1\n0 4 2 junk\n", MeshSettings::meshslice(), m));
+    EXPECT_EQ(m.NXN(), 3);
+}
+
+TEST(MeshRead, FailuresAndTheirMessages) {
+    struct Row {
+        const char* name;
+        MeshSettings s;
+        const char* text;
+        bool runtime;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"x segment reversed", MeshSettings::meshslice(), "2\n100 50 4\n60 1\n1\n0 4 2\n", false,
+         {" x mesh incorrectly defined :     100.00     50.00     4"}},
+        {"x segment without cells", MeshSettings::meshexport(), "1\n0 50 0\n1\n0 4 2\n", false,
+         {" x mesh incorrectly defined :       0.00     50.00     0"}},
+        {"z segment of zero length", MeshSettings::meshtrans(), "1\n0 50 1\n2\n0 4 2\n4 1\n", false,
+         {" z mesh incorrectly defined :       4.00      4.00     1"}},
+        {"first segment with two values", MeshSettings::meshslice(), "1\n0 10\n1\n0 4 2\n", false,
+         {" error reading mesh definition file", "0 10" + std::string(56, ' ')}},
+        {"free-format mesh cut short", MeshSettings::meshexport(), "2\n0 10 1\n20 1\n1\n0 4\n", false,
+         {" error reading mesh definition file"}},
+        {"count not a number", MeshSettings::meshexport(), "x\n", false, {" error reading mesh definition file"}},
+        {"no x segments", MeshSettings::meshexport(), "0\n1\n0 4 2\n", false,
+         {" error reading mesh definition file"}},
+    };
+    for (const Row& r : rows) {
+        mesh::Mesh m;
+        mesh::Result f = read(r.text, r.s, m);
+        ASSERT_TRUE(f) << r.name;
+        EXPECT_EQ(f->runtime, r.runtime) << r.name;
+        EXPECT_EQ(f->lines, r.lines) << r.name;
+    }
+    // A line-record mesh that ends where a record must stand: a run-time
+    // failure naming the file.
+    mesh::Mesh m;
+    mesh::Result f = read("2\n0 10 1\n", MeshSettings::meshslice(), m);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->runtime);
+    EXPECT_NE(f->lines.back().find("m.msh"), std::string::npos);
+    // Too many cells to hold.
+    f = read("1\n0 10 2000000000\n1\n0 4 2\n", MeshSettings::meshexport(), m);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->lines.back(), " Total number of grid cells is too large to run on this PC");
+}
+
+// ---- topography ----
+
+mesh::Mesh simple_mesh() {
+    mesh::Mesh m;
+    EXPECT_FALSE(read("1\n0 40 4\n1\n0 40 2\n", MeshSettings::meshexport(), m));
+    return m;
+}
+
+mesh::Result topo_from(const std::string& text, const mesh::TopoSettings& s, mesh::Topo& t) {
+    testutil::TempDir d;
+    testutil::write_file(d.file("t.dat"), text);
+    return mesh::read_topo(d.file("t.dat"), s, t);
+}
+
+TEST(Topography, OnTheNodesAndInterpolated) {
+    const mesh::Mesh m = simple_mesh();  // nodes 0 10 20 30 40
+    mesh::Topo t;
+    ASSERT_FALSE(topo_from("5 100\n0 90\n10 91\n20 95\n30 93\n40 80\n", mesh::TopoSettings::meshslice(), t));
+    EXPECT_EQ(t.ZTOP, 100.0f);
+    EXPECT_EQ(mesh::topo_at_nodes(t, m), (std::vector<float>{90, 91, 95, 93, 80}));
+    // Off the nodes: held beyond the ends, linear between points.
+    ASSERT_FALSE(topo_from("3 100\n5 90\n25 94\n35 80\n", mesh::TopoSettings::meshslice(), t));
+    EXPECT_EQ(mesh::topo_at_nodes(t, m), (std::vector<float>{90, 91, 93, 87, 80}));
+    // Points on the first nodes only: the rest interpolated, never unset.
+    ASSERT_FALSE(topo_from("2 100\n0 90\n10 92\n", mesh::TopoSettings::meshslice(), t));
+    EXPECT_EQ(mesh::topo_at_nodes(t, m), (std::vector<float>{90, 92, 92, 92, 92}));
+    // More points than nodes.
+    ASSERT_FALSE(topo_from("9 100\n0 0\n5 5\n10 10\n15 15\n20 20\n25 25\n30 30\n35 35\n40 40\n",
+                           mesh::TopoSettings::meshslice(), t));
+    EXPECT_EQ(mesh::topo_at_nodes(t, m), (std::vector<float>{0, 10, 20, 30, 40}));
+}
+
+TEST(Topography, Refusals) {
+    const std::string err = " error reading topo mesh data file ";
+    struct Row {
+        const char* name;
+        mesh::TopoSettings s;
+        const char* text;
+        bool ok;
+    } rows[] = {
+        {"one point (meshslice)", mesh::TopoSettings::meshslice(), "1 100\n0 90\n", false},
+        {"one point (meshexport)", mesh::TopoSettings::meshexport(), "1 100\n0 90\n", true},
+        {"count zero", mesh::TopoSettings::meshtrans(), "0 100\n", false},
+        {"count negative", mesh::TopoSettings::meshtrans(), "-3 100\n", false},
+        {"count beyond the lines", mesh::TopoSettings::meshtrans(), "3 100\n0 90\n10 90\n", false},
+        {"lines beyond the count (meshslice)", mesh::TopoSettings::meshslice(), "2 100\n0 90\n10 90\n20 90\n",
+         false},
+        {"lines beyond the count (meshtrans)", mesh::TopoSettings::meshtrans(), "2 100\n0 90\n10 90\n20 90\n",
+         true},
+        {"blank lines after the points", mesh::TopoSettings::meshslice(), "2 100\n0 90\n10 90\n\n  \n", true},
+        {"x not increasing (meshslice)", mesh::TopoSettings::meshslice(), "3 100\n0 90\n10 90\n10 91\n", false},
+        {"x not increasing (meshexport)", mesh::TopoSettings::meshexport(), "3 100\n0 90\n10 90\n5 91\n", true},
+        {"a point that is not a number", mesh::TopoSettings::meshexport(), "2 100\n0 90\n1O 90\n", false},
+        {"empty file", mesh::TopoSettings::meshexport(), "", false},
+    };
+    for (const Row& r : rows) {
+        mesh::Topo t;
+        mesh::Result f = topo_from(r.text, r.s, t);
+        EXPECT_EQ(!f, r.ok) << r.name;
+        if (f) {
+            EXPECT_FALSE(f->runtime) << r.name;
+            EXPECT_EQ(f->lines.front(), err) << r.name;
+            EXPECT_EQ(f->lines.size(), 2u) << r.name;
+        }
+    }
+}
+
+// ---- models ----
+
+mesh::ModelRead read_model(const std::string& text, mesh::Model& m) {
+    testutil::TempDir d;
+    testutil::write_file(d.file("m.con"), text);
+    plat::TextReader in(d.file("m.con"));
+    std::string why;
+    mesh::ModelRead r = mesh::read_model_counts(in, m.nx, m.nz, why);
+    if (r != mesh::ModelRead::Ok) return r;
+    return mesh::read_model_rows(in, m, why);
+}
+
+TEST(Model, RowPerLineFivePerLineAndCommasReadTheSame) {
+    const std::vector<float> want = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    const char* forms[] = {
+        "7 2\n1 2 3 4 5 6 7\n8 9 10 11 12 13 14\n",
+        "7 2\n1 2 3 4 5\n6 7\n8 9 10 11 12\n13 14\n",
+        "7,2\n1,2,3,4,5,6,7\n8, 9, 10 ,11,12,13,14\n",
+        // Values after a row's last one on its line are skipped.
+        "7 2 extra\n1 2 3 4 5 6 7 99 99\n\n8 9 10 11 12 13 14 99\n",
+    };
+    for (const char* text : forms) {
+        mesh::Model m;
+        ASSERT_EQ(read_model(text, m), mesh::ModelRead::Ok) << text;
+        EXPECT_EQ(m.v, want) << text;
+        EXPECT_EQ(m(7, 1), 7.0f);
+        EXPECT_EQ(m(1, 2), 8.0f);
+    }
+    mesh::Model m;
+    EXPECT_EQ(read_model("7 2\n1 2 3 4 5 6 7\n8 9 10\n", m), mesh::ModelRead::Eof);
+    EXPECT_EQ(read_model("7 2\n1 2 3 4 5 6 x\n", m), mesh::ModelRead::Error);
+    EXPECT_EQ(read_model("7.5 2\n", m), mesh::ModelRead::Error);
+    EXPECT_EQ(read_model("", m), mesh::ModelRead::Eof);
+}
+
+// A 4 x 2 mesh (x nodes 0, 10 .. 40; depth nodes 0, 20, 40) and its model.
+struct AirCase {
+    mesh::Mesh m = simple_mesh();
+    mesh::Model val;
+    AirCase(std::vector<float> v) {
+        val.nx = 4;
+        val.nz = 2;
+        val.v = std::move(v);
+    }
+};
+
+TEST(AirCells, MeshsliceAirValueFromTheFirstColumnAboveTheGround) {
+    // Top cells end at elevation 100 - 20 = 80; the ground at the nodes.
+    AirCase c({1e-8f, 2e-8f, 0.5f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f});
+    EXPECT_EQ(mesh::air_value(c.val, c.m, {85, 79, 70, 90, 90}, 100.0f), 2e-8f);
+    EXPECT_EQ(mesh::air_value(c.val, c.m, {85, 85, 85, 85, 70}, 100.0f), mesh::AIR);
+    mesh::Scan s = mesh::mark_air(c.val, 2e-8f);
+    EXPECT_EQ(s.NDATA, 6);
+    EXPECT_EQ(s.VMIN, 0.1f);
+    EXPECT_EQ(s.VMAX, 0.5f);
+    EXPECT_EQ(c.val(1, 1), mesh::AIR);
+    EXPECT_EQ(c.val(2, 1), mesh::AIR);
+    // Without topography every value above -1.0E30 counts, negative ones too.
+    AirCase n({-1.0f, 0, 1, 2, 3, 4, 5, -1.0E30f});
+    s = mesh::mark_air(n.val, mesh::AIR);
+    EXPECT_EQ(s.NDATA, 7);
+    EXPECT_EQ(s.VMIN, -1.0f);
+}
+
+TEST(AirCells, ThresholdRuleStartsWhereTheProgramSays) {
+    mesh::Topo t;
+    t.NTOPO = 3;
+    t.ZTOP = 100.0f;
+    t.XT = {0, 18, 40};
+    // Column centres 5, 15, 25, 35: points 2, 2, 3, 3 end their segments.
+    struct Row {
+        const char* name;
+        std::vector<float> zt;
+        float start, want;
+    } rows[] = {
+        {"column 1 above ground at point 2", {90, 79, 90}, 1e-8f, 3e-8f},
+        {"column 3 above ground at point 3", {90, 85, 70}, 1e-8f, 5e-8f},
+        {"no column qualifies (meshexport)", {90, 85, 85}, 1e-8f, 1e-8f},
+        {"no column qualifies (meshtrans)", {90, 85, 85}, 0.0f, 0.0f},
+        {"ground exactly at the top cell's bottom", {80, 80, 80}, 0.0f, 0.0f},
+    };
+    for (const Row& r : rows) {
+        AirCase c({3e-8f, 4e-8f, 5e-8f, 6e-8f, 1, 1, 1, 1});
+        t.ZT = r.zt;
+        EXPECT_EQ(mesh::air_threshold(c.val, c.m, &t, r.start), r.want) << r.name;
+    }
+    AirCase c({3e-8f, 4e-8f, 5e-8f, 6e-8f, 1, 1, 1, 1});
+    EXPECT_EQ(mesh::air_threshold(c.val, c.m, nullptr, 0.0f), 1e-8f);
+    // A centre left of the first point uses point 1.
+    t.XT = {10, 20, 40};
+    t.ZT = {70, 90, 90};
+    EXPECT_EQ(mesh::air_threshold(c.val, c.m, &t, 0.0f), 3e-8f);
+}
+
+}  // namespace
