@@ -22,8 +22,9 @@ void end_run(const Failure& f) {
 
 namespace {
 
-const char* const MESH_READ_ERROR = " error reading mesh definition file";
-const char* const TOO_LARGE = " Total number of grid cells is too large to run on this PC";
+// The messages, as free-format lines.
+const std::string MESH_READ_ERROR = textio::free_line({" error reading mesh definition file"});
+const std::string TOO_LARGE = textio::free_line({" Total number of grid cells is too large to run on this PC"});
 
 // Largest node count of one axis and cell count of a model.
 constexpr long long MAX_NODES = 1LL << 30;

@@ -10,7 +10,7 @@ namespace mesh {
 
 namespace {
 
-const char* const TOPO_READ_ERROR = " error reading topo mesh data file ";
+const std::string TOPO_READ_ERROR = textio::free_line({" error reading topo mesh data file "});
 
 Failure topo_error(const std::string& detail) { return error({TOPO_READ_ERROR, detail}); }
 

@@ -15,9 +15,10 @@ namespace mesh {
 
 namespace {
 
-const char* const RANGE_INVALID = " range selected is invalid";
-const char* const LIMITS_UNREADABLE = " error decoding limits ";
-const char* const CELL_UNREADABLE = " error decoding cell size ";
+// The messages, as free-format lines.
+const std::string RANGE_INVALID = textio::free_line({" range selected is invalid"});
+const std::string LIMITS_UNREADABLE = textio::free_line({" error decoding limits "});
+const std::string CELL_UNREADABLE = textio::free_line({" error decoding cell size "});
 
 // Largest number of cells across a window.
 constexpr float MAX_CELLS = 1.0e9f;
@@ -129,10 +130,10 @@ Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const Windo
     } else {
         w.IXL = 1;
         while (w.IXL < nxn && width_x(w.IXL) >= m.WPAD) ++w.IXL;
-        if (w.IXL == nxn) return error({" error decoding x limits "});
+        if (w.IXL == nxn) return error({textio::free_line({" error decoding x limits "})});
         w.IXR = nxn;
         while (w.IXR > 1 && width_x(w.IXR - 1) >= m.WPAD) --w.IXR;
-        if (w.IXR == 1) return error({" error decoding x limits "});
+        if (w.IXR == 1) return error({textio::free_line({" error decoding x limits "})});
     }
 
     // 2, 3. x range.
@@ -160,7 +161,7 @@ Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const Windo
     } else {
         w.IZB = nzn;
         while (w.IZB > 1 && m.zn(w.IZB) - m.zn(w.IZB - 1) > m.WPAD) --w.IZB;
-        if (w.IZB == 1) return error({" error decoding z limits "});
+        if (w.IZB == 1) return error({textio::free_line({" error decoding z limits "})});
     }
 
     // 6, 7. Depth range.

@@ -160,7 +160,7 @@ TEST(MeshRead, RecordStylesDifferOnLinesAndBlankLines) {
     mesh::Result f = read(spanning, MeshSettings::meshslice(), m);
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->runtime);
-    EXPECT_EQ(f->lines, (std::vector<std::string>{" error reading mesh definition file",
+    EXPECT_EQ(f->lines, (std::vector<std::string>{"  error reading mesh definition file",
                                                    std::string("0 10") + std::string(56, ' ')}));
     // One blank line before a record is passed over; a second one is the record.
     EXPECT_FALSE(read("1\n\n0 10 2\n1\n0 4 2\n", MeshSettings::meshslice(), m));
@@ -187,12 +187,12 @@ TEST(MeshRead, FailuresAndTheirMessages) {
         {"z segment of zero length", MeshSettings::meshtrans(), "1\n0 50 1\n2\n0 4 2\n4 1\n", false,
          {" z mesh incorrectly defined :       4.00      4.00     1"}},
         {"first segment with two values", MeshSettings::meshslice(), "1\n0 10\n1\n0 4 2\n", false,
-         {" error reading mesh definition file", "0 10" + std::string(56, ' ')}},
+         {"  error reading mesh definition file", "0 10" + std::string(56, ' ')}},
         {"free-format mesh cut short", MeshSettings::meshexport(), "2\n0 10 1\n20 1\n1\n0 4\n", false,
-         {" error reading mesh definition file"}},
-        {"count not a number", MeshSettings::meshexport(), "x\n", false, {" error reading mesh definition file"}},
+         {"  error reading mesh definition file"}},
+        {"count not a number", MeshSettings::meshexport(), "x\n", false, {"  error reading mesh definition file"}},
         {"no x segments", MeshSettings::meshexport(), "0\n1\n0 4 2\n", false,
-         {" error reading mesh definition file"}},
+         {"  error reading mesh definition file"}},
     };
     for (const Row& r : rows) {
         mesh::Mesh m;
@@ -211,7 +211,7 @@ TEST(MeshRead, FailuresAndTheirMessages) {
     // Too many cells to hold.
     f = read("1\n0 10 2000000000\n1\n0 4 2\n", MeshSettings::meshexport(), m);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->lines.back(), " Total number of grid cells is too large to run on this PC");
+    EXPECT_EQ(f->lines.back(), "  Total number of grid cells is too large to run on this PC");
 }
 
 // ---- topography ----
@@ -247,7 +247,7 @@ TEST(Topography, OnTheNodesAndInterpolated) {
 }
 
 TEST(Topography, Refusals) {
-    const std::string err = " error reading topo mesh data file ";
+    const std::string err = "  error reading topo mesh data file ";
     struct Row {
         const char* name;
         mesh::TopoSettings s;

@@ -150,29 +150,29 @@ TEST(Window, Refusals) {
         std::string message;
     } rows[] = {
         {"every x cell padding", &all_padding, Pads{}, {}, WindowSettings::meshslice(),
-         " error decoding x limits "},
+         "  error decoding x limits "},
         {"every depth cell padding", &deep_padding, Pads{}, {}, WindowSettings::meshslice(),
-         " error decoding z limits "},
-        {"x range reversed", &ex, Pads{}, {"500 100"}, WindowSettings::meshslice(), " range selected is invalid"},
+         "  error decoding z limits "},
+        {"x range reversed", &ex, Pads{}, {"500 100"}, WindowSettings::meshslice(), "  range selected is invalid"},
         {"x range beside the mesh", &ex, Pads{}, {"300 400"}, WindowSettings::meshslice(),
-         " range selected is invalid"},
-        {"x range of one number", &ex, Pads{}, {"100"}, WindowSettings::meshslice(), " error decoding limits "},
+         "  range selected is invalid"},
+        {"x range of one number", &ex, Pads{}, {"100"}, WindowSettings::meshslice(), "  error decoding limits "},
         {"x cell size not a number", &ex, Pads{}, {"", "x"}, WindowSettings::meshslice(),
-         " error decoding cell size "},
-        {"x cell size zero", &ex, Pads{}, {"", "0"}, WindowSettings::meshslice(), " error decoding cell size "},
+         "  error decoding cell size "},
+        {"x cell size zero", &ex, Pads{}, {"", "0"}, WindowSettings::meshslice(), "  error decoding cell size "},
         {"z range empty", &ex, Pads{}, {"", "", "5 5"}, WindowSettings::meshslice(),
-         " range selected is invalid"},
+         "  range selected is invalid"},
         {"z cell size negative", &ex, Pads{}, {"", "", "", "-1"}, WindowSettings::meshslice(),
-         " error decoding cell size "},
+         "  error decoding cell size "},
         {"zero default cell size of a mesh without a core range", &few_segments, Pads{}, {},
-         WindowSettings::meshexport(), " error decoding cell size "},
-        {"-P leaving no x cell", &ex, Pads{5, 5, 0}, {}, WindowSettings::meshslice(), " range selected is invalid"},
+         WindowSettings::meshexport(), "  error decoding cell size "},
+        {"-P leaving no x cell", &ex, Pads{5, 5, 0}, {}, WindowSettings::meshslice(), "  range selected is invalid"},
         {"-P beyond the x nodes", &ex, Pads{20, 0, 0}, {}, WindowSettings::meshslice(),
-         " range selected is invalid"},
+         "  range selected is invalid"},
         {"-P leaving no depth cell", &ex, Pads{0, 0, 5}, {}, WindowSettings::meshslice(),
-         " range selected is invalid"},
+         "  range selected is invalid"},
         {"-P beyond the depth nodes", &ex, Pads{0, 0, 9}, {}, WindowSettings::meshslice(),
-         " range selected is invalid"},
+         "  range selected is invalid"},
     };
     for (const Row& r : rows) {
         Window w;
@@ -220,7 +220,7 @@ TEST(Window, SnappingToWholeCells) {
         w.DZ = cell;
         mesh::Result f = mesh::snap_window(w);
         ASSERT_TRUE(f) << cell;
-        EXPECT_EQ(f->lines.back(), " range selected is invalid");
+        EXPECT_EQ(f->lines.back(), "  range selected is invalid");
     }
 }
 

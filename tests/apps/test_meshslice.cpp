@@ -1,0 +1,236 @@
+// meshslice end to end: usage text, command line, dialogue, messages and exit
+// statuses, output names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/program_run.hpp"
+
+namespace {
+
+using apptest::RunResult;
+
+const std::string EXE = apptest::program_path("meshslice");
+
+RunResult run(const testutil::TempDir& d, const std::vector<std::string>& args, const std::string& input = "") {
+    return apptest::run(EXE, d, args, input);
+}
+
+std::vector<std::string> lines(const std::string& text) { return apptest::split_lines(text); }
+
+const std::vector<std::string> USAGE = {
+    " This program reads UBC mesh and model files",
+    " and converts it to a Geosoft grid file.",
+    " ",
+    "  Command line usage : ",
+    "    meshslice mshfil modfil outgrid { -Pl,r,t,b -Iinvgrid topofil}",
+    " ",
+    "  mshfil  - UBC mesh file",
+    "  modfil  - UBC model file",
+    "  outgrd  - output grid file",
+    " ",
+    "  -P l,r,t,b  - number of padding cells on left, right and bottom ",
+    "       (integers, comma separated, no blanks)",
+    "  -I invgrid  - output grid containing the reciprocal of the model data",
+    "  topofil - optional file containing the UBC topo data for the model",
+    " ",
+};
+
+// x cells 10, 10, 10 (WPAD), 5, 5; depth cells 5 x 4: the core is x 30..40.
+const char* const MESH = "5\n0 10 1\n20 1\n30 1\n35 1\n40 1\n1\n0 20 4\n";
+const char* const MODEL = "5 4\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n";
+
+struct Fixture {
+    testutil::TempDir d;
+    Fixture() {
+        testutil::write_file(d.file("m.msh"), MESH);
+        testutil::write_file(d.file("m.con"), MODEL);
+        testutil::write_file(d.file("m.mod"), MODEL);
+        testutil::write_file(d.file("t.dat"), "2 10\n0 10\n40 10\n");
+    }
+    bool exists(const std::string& n) const { return std::filesystem::exists(d.file(n)); }
+};
+
+TEST(Meshslice, UsageTextOnEveryRunAndBlankNames) {
+    Fixture f;
+    const RunResult r = run(f.d, {});
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), USAGE.size());
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(USAGE.size())), USAGE);
+    EXPECT_EQ(out.back(), " enter name of mesh file : ");
+    EXPECT_EQ(r.err, " no file name supplied \n");
+    EXPECT_EQ(r.status, 1);
+
+    // Two arguments: the dialogue, which ignores them.
+    const RunResult two = run(f.d, {"m.msh", "m.con"}, "m.msh\n\n");
+    EXPECT_NE(two.out.find(" enter name of data file : "), std::string::npos);
+    EXPECT_EQ(two.err, " no file name supplied \n");
+    EXPECT_EQ(two.status, 1);
+}
+
+TEST(Meshslice, CommandLineRunAndOutputNames) {
+    Fixture f;
+    const RunResult r = run(f.d, {"m.msh", "m.con", "section", "-P0,0,0"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // A name without an extension gets ".xyz"; no point file is left.
+    EXPECT_TRUE(f.exists("section.xyz"));
+    EXPECT_TRUE(f.exists("Mesh_section"));
+    EXPECT_TRUE(f.exists("section"));
+    for (const auto& e : std::filesystem::directory_iterator(f.d.path()))
+        EXPECT_NE(e.path().filename().string().rfind("tmpdat", 0), 0u) << e.path();
+    const std::vector<std::string> out = lines(r.out);
+    const std::vector<std::string> tail(out.end() - 8, out.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "  writing output grid",
+                        " ",
+                        "  x range to output :   0.0000000E+00   40.00000    ",
+                        "  number of x cells :            8",
+                        "  z range to output :   -20.00000      0.0000000E+00",
+                        "  number of z cells :            4",
+                        "  minimum data value :    1.000000    ",
+                        "  maximum data value :    20.00000    ",
+                    }));
+    // "Mesh_" goes before the file name, not before its directory.
+    std::filesystem::create_directory(f.d.file("sub"));
+    const RunResult s = run(f.d, {"m.msh", "m.con", "sub/out.grd", "-P0,0,0", "-Isub/inv.grd"});
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
+    for (const char* n : {"sub/Mesh_out.grd", "sub/out.grd", "sub/out.xyz", "sub/Mesh_inv.grd", "sub/inv.grd"})
+        EXPECT_TRUE(f.exists(n)) << n;
+    EXPECT_NE(s.out.find("  writing inverted grid"), std::string::npos);
+}
+
+TEST(Meshslice, DialogueInItsOrder) {
+    Fixture f;
+    testutil::write_file(f.d.file("taken.grd"), "x");
+    const std::string answers =
+        "nosuch.msh\n"   // missing: asked again
+        "m.msh\n"
+        "m.mod\n"        // no .con/.chg: the conductivity question
+        "N\n"            // chargeabilities
+        "taken.grd\n"    // exists: overwrite question
+        "n\n"            // refused: asked again
+        "out.grd\n"
+        "out.grd\n"      // inverted name equal to the output name: refused
+        "\n"             // no inverted grid
+        "\n"             // no topography
+        "\n"             // x range: default 30..40
+        "5\n"            // x cell size
+        "\n"             // z range: default 0..20
+        "5\n";           // z cell size
+    const RunResult r = run(f.d, {}, answers);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string want =
+        " enter name of mesh file :   that file does not exist, try again \n"
+        " enter name of mesh file :            5\n";
+    EXPECT_NE(r.out.find(want), std::string::npos) << r.out;
+    const std::vector<std::string> order = {
+        " \n enter name of data file : ",
+        " \n Does data file contain conductivity values: [y]",
+        " \n enter name of output file : ",
+        " that file already exists, overwrite [n] : ",
+        " \n enter name of output file : ",
+        " \n enter name of optional inverted output file : ",
+        " that inverted file name must be differentto the standard output file name  \n"
+        " enter name of optional inverted output file : ",
+        " enter name of topo mesh file (blank if none): ",
+        " \n enter desired x range [     30.00,     40.00] : ",
+        " enter desired x cell size [      0.50] : ",
+        " \n enter desired z range [      0.00,     20.00] : ",
+        " enter desired z cell size [      2.50] : ",
+        "  writing xyz data",
+    };
+    std::size_t at = 0;
+    for (const std::string& s : order) {
+        const std::size_t p = r.out.find(s, at);
+        ASSERT_NE(p, std::string::npos) << "not found after " << at << ": " << s << "\n" << r.out;
+        at = p + s.size();
+    }
+    EXPECT_EQ(testutil::read_file(f.d.file("taken.grd")), "x");
+    EXPECT_TRUE(f.exists("out.grd"));
+    EXPECT_TRUE(f.exists("Mesh_out.grd"));
+}
+
+TEST(Meshslice, MessagesAndExitStatuses) {
+    Fixture f;
+    testutil::write_file(f.d.file("rev.msh"), "2\n100 50 4\n60 1\n1\n0 4 2\n");
+    testutil::write_file(f.d.file("short.msh"), "2\n0 10 1\n");
+    testutil::write_file(f.d.file("wx.con"), "4 4\n1 2 3 4\n");
+    testutil::write_file(f.d.file("wz.con"), "5 3\n1 2 3 4 5\n");
+    testutil::write_file(f.d.file("cut.con"), "5 4\n1 2 3 4 5\n6 7 8\n");
+    testutil::write_file(f.d.file("air.chg"), "5 4\n5*-1e30\n5*-1e30\n5*-1e30\n5*-1e30\n");
+    testutil::write_file(f.d.file("one.dat"), "1 10\n0 10\n");
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string tail;  // the end of standard output
+    } rows[] = {
+        {"missing mesh", {"no.msh", "m.con", "o.grd"}, 1,
+         "  the specified mesh file does not exist\n no.msh\n"},
+        {"missing model", {"m.msh", "no.con", "o.grd"}, 1, "  the specified data file does not exist\n no.con\n"},
+        {"missing topography", {"m.msh", "m.con", "o.grd", "no.dat"}, 1,
+         "  the specified topo mesh file does not exist\n no.dat\n"},
+        {"-I then a separate name: the name is a topography", {"m.msh", "m.con", "o.grd", "-I", "inv.grd"}, 1,
+         "  the specified topo mesh file does not exist\n inv.grd\n"},
+        {"reversed segment", {"rev.msh", "m.con", "o.grd"}, 1,
+         " x mesh incorrectly defined :     100.00     50.00     4\n"},
+        {"x count", {"m.msh", "wx.con", "o.grd", "-P0,0,0"}, 1,
+         "  the number of x data does not agree with mesh file\n"},
+        {"z count", {"m.msh", "wz.con", "o.grd", "-P0,0,0"}, 1,
+         "  the number of z data does not agree with mesh file\n"},
+        {"no data", {"m.msh", "air.chg", "o.grd", "-P0,0,0"}, 1, " \n  mesh contains no data\n"},
+        {"-P leaving no cell", {"m.msh", "m.con", "o.grd", "-P3,2,0"}, 1, "  range selected is invalid\n"},
+        {"one topography point", {"m.msh", "m.con", "o.grd", "one.dat"}, 1, "needed\n"},
+    };
+    for (const Row& r : rows) {
+        const RunResult res = run(f.d, r.args);
+        EXPECT_EQ(res.status, r.status) << r.name << "\n" << res.out << res.err;
+        ASSERT_GE(res.out.size(), r.tail.size()) << r.name;
+        EXPECT_EQ(res.out.substr(res.out.size() - r.tail.size()), r.tail) << r.name << "\n" << res.out;
+        EXPECT_FALSE(f.exists("o.xyz")) << r.name;
+    }
+    // A model that ends early: the message, then where.
+    RunResult res = run(f.d, {"m.msh", "cut.con", "o.grd", "-P0,0,0"});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_NE(res.out.find("  error reading mesh data file \n"), std::string::npos) << res.out;
+    // A mesh file that ends where a record must stand, a -P argument that
+    // cannot be read: run-time errors naming the file or argument.
+    res = run(f.d, {"short.msh", "m.con", "o.grd"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("short.msh"), std::string::npos) << res.err;
+    res = run(f.d, {"m.msh", "m.con", "o.grd", "-P10,10"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("-P10,10"), std::string::npos) << res.err;
+}
+
+TEST(Meshslice, FailedGridIsReportedAndNoStaleGridIsLeft) {
+    Fixture f;
+    testutil::write_file(f.d.file("o.grd"), "an older grid");
+    // Chargeabilities that are all negative: the block grid shows them, but
+    // the point file holds no point, so the gridder can make no grid.
+    testutil::write_file(f.d.file("neg.chg"), "5 4\n5*-0.5\n5*-0.5\n5*-0.5\n5*-0.5\n");
+    const RunResult r = run(f.d, {"m.msh", "neg.chg", "o.grd", "-P0,0,0"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(" grid not made (gridder status -"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(") : o.grd\n"), std::string::npos) << r.out;
+    EXPECT_EQ(lines(r.out).back(), " not every grid was made");
+    EXPECT_FALSE(f.exists("o.grd"));
+    EXPECT_TRUE(f.exists("Mesh_o.grd"));
+    EXPECT_EQ(testutil::read_file(f.d.file("o.xyz")), "");
+}
+
+TEST(Meshslice, ConductivityFlagFromTheModelName) {
+    Fixture f;
+    testutil::write_file(f.d.file("run.chg.txt"), MODEL);
+    // A chargeability name asks nothing; the .con question is asked for .mod.
+    const RunResult r = run(f.d, {}, "m.msh\nrun.chg.txt\no.grd\n\n\n\n5\n\n5\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("conductivity values"), std::string::npos);
+    const RunResult c = run(f.d, {"m.msh", "m.mod", "p.grd", "-P0,0,0"});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.out.find("conductivity values"), std::string::npos);
+}
+
+}  // namespace
