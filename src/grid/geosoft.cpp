@@ -37,7 +37,7 @@ std::string get_text(std::span<const unsigned char> b, std::size_t at, std::size
     return std::string(reinterpret_cast<const char*>(b.data() + at), width);
 }
 
-void swap_floats(std::span<float> values) {
+[[maybe_unused]] void swap_floats(std::span<float> values) {
     for (float& v : values) REVBYT(v);
 }
 

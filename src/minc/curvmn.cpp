@@ -226,7 +226,9 @@ constexpr int kLag = 2;
         const bool held = code[r] < 0;
         rows[r][t - kLag * r - 1] = held ? old[r] : znew[r];
         const float change = znew[r] - old[r];
-        const bool rec = !held & (std::fabs(change) < 1.0e8f) & (std::fabs(change) >= std::fabs(rc[r].eps));
+        bool rec = !held;  // combined without branches
+        rec &= std::fabs(change) < 1.0e8f;
+        rec &= std::fabs(change) >= std::fabs(rc[r].eps);
         rc[r].eps = rec ? change : rc[r].eps;
         rc[r].any = rc[r].any | rec;
     }

@@ -1,0 +1,49 @@
+// Fuzz inputs as files: readers that take a file name get the input written
+// into a directory of this process's own (made once, removed at exit).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+
+namespace fuzzfiles {
+
+inline const std::filesystem::path& dir() {
+    static const std::filesystem::path d = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ipsfuzz-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        std::atexit([] { std::error_code ec; std::filesystem::remove_all(dir(), ec); });
+        return std::filesystem::path(tmpl);
+    }();
+    return d;
+}
+
+// Writes the bytes to the named file in the directory; returns its path.
+inline std::string put(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path p = dir() / name;
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f) std::abort();
+    return p.string();
+}
+
+// Removes every file of the directory, so no input sees another's files.
+inline void clear() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir(), ec)) std::filesystem::remove_all(e.path(), ec);
+}
+
+// The input split at the first "@@SIDE@@": a main file and a side file.
+inline std::pair<std::string_view, std::string_view> split(std::string_view in) {
+    constexpr std::string_view mark = "@@SIDE@@";
+    const std::size_t at = in.find(mark);
+    if (at == std::string_view::npos) return {in, {}};
+    return {in.substr(0, at), in.substr(at + mark.size())};
+}
+
+}  // namespace fuzzfiles

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""Writes the fuzzers' seed corpora under fuzz/corpus/<target>/.
+
+Seeds are small, valid examples of each input family, built here or taken
+from the samples and test fixtures; the fuzzers mutate them from there.
+Run from anywhere: python3 fuzz/make_seeds.py
+"""
+import shutil
+import struct
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CORPUS = ROOT / "fuzz" / "corpus"
+
+
+def target(name):
+    d = CORPUS / name
+    if d.exists():
+        shutil.rmtree(d)
+    d.mkdir(parents=True)
+    return d
+
+
+def geosoft(nc=4, nr=3, order=1):
+    h = bytearray(512)
+    struct.pack_into("<5i", h, 0, 4, 2, nc, nr, order)
+    struct.pack_into("<5d", h, 20, 10.0, 10.0, 100.0, 200.0, 0.0)
+    struct.pack_into("<2d", h, 60, 0.0, 1.0)
+    h[188:512] = b" " * 324
+    vals = struct.pack(f"<{nc * nr}f", *[float(k) for k in range(nc * nr)])
+    return bytes(h) + vals
+
+
+GRIDS = {
+    # name index (see grid_headers_fuzz.cpp), contents, side file
+    0: (geosoft(), b""),
+    1: (b"DatasetHeader Begin\n Version = \"6.0\"\n ByteOrder = LSBFirst\n"
+        b" RasterInfo Begin\n  CellType = IEEE4ByteReal\n  NrOfLines = 3\n  NrOfCellsPerLine = 4\n"
+        b"  NullCellValue = -99\n  CellInfo Begin\n   Xdimension = 10\n   Ydimension = 10\n  CellInfo End\n"
+        b"  RegistrationCoord Begin\n   Eastings = 100\n   Northings = 230\n  RegistrationCoord End\n"
+        b" RasterInfo End\nDatasetHeader End\n", struct.pack("<12f", *range(12))),
+    2: (b"#TITLE\nseed\n#POINTS\n4\n#ROWS\n3\n#PTSEPARATION\n10\n#RWSEPARATION\n10\n#XORIGIN\n100\n"
+        b"#YORIGIN\n200\n#DUMMY\n-99\n#GRID\n1 2 3 4\n5 6 7 8\n9 10 11 12\n", b""),
+    4: (bytes(12), b"NROWS 3\nNCOLS 4\nNBANDS 1\nNBITS 8\nULXMAP 100\nULYMAP 220\nXDIM 10\nYDIM 10\n"),
+    7: (b"ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\nNODATA_value -99\n"
+        b"1 2 3 4\n5 6 7 8\n9 10 11 12\n", b""),
+    10: (struct.pack("<12f", *range(12)),
+         b"ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\nnodata_value -99\nbyteorder LSBFIRST\n"),
+    13: (b"$$GRID$$   4   3           1\n" + b" " * 14 + b"3   0" + b" " * 21 + b"0         30" + b" " * 19
+         + b"30        0\n10        10                  0         0         11\n", b""),
+}
+
+
+def grid_seeds():
+    d = target("grid_headers_fuzz")
+    for k, (main, side) in GRIDS.items():
+        (d / f"seed{k:02d}").write_bytes(bytes([k, 0]) + main + (b"@@SIDE@@" + side if side else b""))
+    # The netCDF and binary-header fixtures of the grid tests.
+    for p in sorted((ROOT / "tests" / "data" / "grids_text").glob("*.nc"))[:6]:
+        (d / p.name).write_bytes(bytes([11, 0]) + p.read_bytes())
+    for p in sorted((ROOT / "tests" / "data" / "grids_binary").glob("*.g*")):
+        if p.suffix != ".py":
+            (d / p.name).write_bytes(bytes([0, 0]) + p.read_bytes())
+    (d / "edges.bgd").write_bytes(bytes([6, 0]) + (ROOT / "tests/data/grids_binary/edges.bgd").read_bytes())
+
+
+def decoder_seeds():
+    d = target("decoders_fuzz")
+    for k, s in enumerate([b"1,2.5e3 -4", b"  -12  +7 0.5D-3", b"1.0E28 3", b"7 8 9 10 11 12", b"abc 1",
+                           b"   3.25   ", b"1.5,,2"]):
+        (d / f"seed{k}").write_bytes(s)
+
+
+def obs_seeds():
+    d = target("obsfile_fuzz")
+    for p in sorted((ROOT / "samples" / "survey").glob("*.*")):
+        if p.suffix in (".obs", ".pre"):
+            text = p.read_bytes().splitlines(keepends=True)[:40]
+            (d / p.name).write_bytes(bytes([0]) + b"".join(text))
+
+
+def minc_seeds():
+    d = target("minc_points_fuzz")
+    pts = []
+    for k in range(30):
+        x, y = (k * 7) % 19, (k * 11) % 17
+        pts += [float(x), float(y), 1.0 + 0.1 * x - 0.05 * y]
+    (d / "points").write_bytes(struct.pack(f"<{len(pts)}f", *pts))
+
+
+def text_seeds(name, files, prefix=b""):
+    d = target(name)
+    for p in files:
+        text = p.read_bytes().splitlines(keepends=True)[:60]
+        (d / p.name).write_bytes(prefix + b"".join(text))
+
+
+def main():
+    grid_seeds()
+    decoder_seeds()
+    obs_seeds()
+    minc_seeds()
+    # Families whose samples exist: one corpus each, from the bundled samples.
+    samples = ROOT / "samples"
+    families = {
+        "mesh_fuzz": samples / "mesh",
+        "ipm_fuzz": samples / "ipm",
+        "ipd_fuzz": samples / "ipd",
+        "dump_fuzz": samples / "dizazo",
+        "polymask_fuzz": samples / "polymask",
+        "gravmag_fuzz": samples / "obsadjust",
+        "levels_fuzz": samples / "isoline",
+    }
+    for name, folder in families.items():
+        if (ROOT / "fuzz" / f"{name}.cpp").exists() and folder.is_dir():
+            files = [p for p in sorted(folder.iterdir()) if p.is_file() and p.suffix not in (".py", ".md", ".grd")]
+            text_seeds(name, files, bytes([0]))
+
+
+if __name__ == "__main__":
+    main()
