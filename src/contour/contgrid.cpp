@@ -1,0 +1,121 @@
+#include "contour/contgrid.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "contour/cntfile.hpp"
+#include "contour/contlev.hpp"
+#include "contour/contseg.hpp"
+#include "contour/fmtnum.hpp"
+#include "contour/spool.hpp"
+#include "grid/grdrow.hpp"
+#include "platform/file.hpp"
+
+namespace {
+
+// Line records into the open contour file; the first failed write is kept.
+class FileSink : public contour::LineSink {
+public:
+    explicit FileSink(int handle) : handle_(handle) {}
+    void line(std::int32_t pieces, std::span<const contour::CntPoint> points, std::string_view label) override {
+        x_.resize(points.size());
+        y_.resize(points.size());
+        w_.resize(points.size());
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            x_[k] = points[k].x;
+            y_[k] = points[k].y;
+            w_[k] = points[k].w;
+        }
+        cntfile::write_line(handle_, pieces, label, x_, y_, w_, ierr);
+    }
+    int ierr = 0;
+
+private:
+    int handle_;
+    std::vector<float> x_, y_, w_;
+};
+
+// Reads the whole converted grid into memory once; every level is traced
+// from it.
+int load_grid(int handle, int NX, int NY, std::vector<float>& values) {
+    values.resize(static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY));
+    for (int j = 1; j <= NY; ++j) {
+        const std::span<float> row(values.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(NX),
+                                   static_cast<std::size_t>(NX));
+        if (const int st = contour::read_row(handle, NX, j, row); st != 0) return st;
+    }
+    return 0;
+}
+
+int trace_levels(plat::ByteFile& out, int grid_handle, const Igr& IGR, const Rgr& RGR, int NLEV,
+                 std::span<const float> LEVELS) {
+    const int NX = IGR(igr::NCOLS), NY = IGR(igr::NROWS);
+    const float blank = RGR(rgr::BLANK);
+    int ierr = 0;
+
+    contour::ContRuns runs;
+    contour::CONTSEG(grid_handle, NX, NY, blank, runs, ierr);
+    if (ierr != 0) return ierr;
+    std::vector<float> values;
+    if (const int st = load_grid(grid_handle, NX, NY, values); st != 0) return st;
+
+    contour::GridView grid;
+    grid.NX = NX;
+    grid.NY = NY;
+    grid.values = values;
+    grid.BLANK = blank;
+    grid.xmin = RGR(rgr::XMIN);
+    grid.ymax = RGR(rgr::YMAX);
+    grid.DX = RGR(rgr::DX);
+    grid.DY = RGR(rgr::DY);
+
+    FileSink sink(out.fd());
+    contour::PieceSpool spool(sink);
+    contour::LevelTracer tracer(grid, runs, spool);
+    const std::size_t nlev = static_cast<std::size_t>(std::max(NLEV, 0));
+    const float floor = nlev > 0 ? LEVELS[0] - 0.1f * std::fabs(LEVELS[0]) - 1.0f : 0.0f;
+    std::string label;
+    for (std::size_t i = 0; i < nlev; ++i) {
+        const float L = LEVELS[i];
+        if (L > runs.zmax) break;
+        if (L <= floor || L < runs.zmin) continue;
+        FMTNUM32(L, label);
+        tracer.CONTLEV(L, label);
+        if (sink.ierr != 0) return contgrid::kWriteFailed;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
+             std::span<const float> LEVELS) {
+    const std::string out_name = grdrow::grid_file_name(OUTPUT);
+    const std::string grid_name = grdrow::grid_file_name(GRID);
+    if (NLEV > static_cast<int>(LEVELS.size())) NLEV = static_cast<int>(LEVELS.size());
+
+    plat::ByteFile out = plat::ByteFile::create(out_name);
+    if (out_name.empty() || !out.is_open()) return contgrid::kCannotOpen;
+
+    auto fail = [&](int status) {
+        out.close();
+        plat::delete_file(out_name);
+        return status;
+    };
+
+    int ierr = 0;
+    cntfile::write_header(out.fd(), ierr);
+    cntfile::write_bounds(out.fd(), RGR(rgr::XMIN), RGR(rgr::XMAX), RGR(rgr::YMIN), RGR(rgr::YMAX), ierr);
+    if (ierr != 0) return fail(contgrid::kWriteFailed);
+
+    plat::ByteFile grid = plat::ByteFile::open(grid_name, plat::Access::Read);
+    if (grid_name.empty() || !grid.is_open()) return fail(contgrid::kCannotOpen);
+
+    if (const int st = trace_levels(out, grid.fd(), IGR, RGR, NLEV, LEVELS); st != 0) return fail(st);
+    grid.close();
+
+    cntfile::write_end(out.fd(), ierr);
+    if (ierr != 0 || !out.close()) return fail(contgrid::kWriteFailed);
+    return 0;
+}

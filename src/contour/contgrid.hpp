@@ -1,0 +1,29 @@
+// The contouring entry point: contour lines of the converted grid for a list
+// of levels, written as a contour file.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "grid/grdhdr.hpp"
+
+namespace contgrid {
+// Statuses of CONTGRID besides 0 and those of the run scan (CONTSEG).
+inline constexpr int kCannotOpen = -1;   // output not creatable, or converted grid not readable
+inline constexpr int kWriteFailed = -3;  // a record of the contour file could not be written
+}  // namespace contgrid
+
+// Writes the contour file OUTPUT for the NLEV levels of LEVELS, traced through
+// the converted grid GRID (the single-precision grid with the top row first
+// that GRDRDG writes; IGR and RGR as GRDRDG left them). Levels are taken in
+// list order: the first level above the grid's padded maximum ends the list,
+// and levels at or below the floor LEVELS(1) - 0.1 |LEVELS(1)| - 1, or below
+// the padded minimum, are skipped. A name ends at its first NUL or its last
+// non-blank character.
+//
+// Returns 0, contgrid::kCannotOpen, contgrid::kWriteFailed or the negative
+// status of the run scan. On any failure no contour file is left under
+// OUTPUT (a file of that name is removed), so that a failed run is never
+// taken for a complete one.
+int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
+             std::span<const float> LEVELS);
