@@ -1,0 +1,159 @@
+// isoline: contour lines of a grid, for a list of levels, into a binary
+// contour file. The grid is first converted into a single-precision work
+// grid, which is contoured and then deleted.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "contour/contgrid.hpp"
+#include "contour/grdrdg.hpp"
+#include "grid/grdhdr.hpp"
+#include "grid/grdrdh.hpp"
+#include "minc/workfiles.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+constexpr std::size_t NAME_LENGTH = 256;
+
+std::string trim_right(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+bool is_blank(const std::string& s) { return trim_right(s).empty(); }
+
+void banner() {
+    static const char* const box[] = {
+        "********************************************", "*                                          *",
+        "*                CONTOUR                   *", "*                                          *",
+        "*                                          *", "*  a program to generate contour lines     *",
+        "*                                          *", "*                                          *",
+        "*              June,   1999                *", "*                                          *",
+        "*                                          *", "********************************************",
+    };
+    plat::say(" ");
+    plat::say(" ");
+    for (const char* line : box) plat::say(std::string(17, ' ') + line);
+    plat::say(" ");
+    plat::say(" ");
+}
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+// An input name: from the command line (a missing file ends the run with
+// MISSING and the name), or asked for until it names a file that exists.
+std::string input_name(bool command_line, const std::string& given, const std::string& question,
+                       const std::string& missing) {
+    if (command_line) {
+        const std::string name = trim_right(given);
+        if (!plat::file_exists(name)) {
+            std::string field = given.substr(0, NAME_LENGTH);
+            field.resize(NAME_LENGTH, ' ');
+            plat::say(missing);
+            plat::fail(" " + field);
+        }
+        return name;
+    }
+    for (;;) {
+        const std::string answer = ask(question);
+        if (is_blank(answer)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string name = trim_right(answer);
+        if (plat::file_exists(name)) return name;
+        plat::say(" that file does not exist, try again ");
+    }
+}
+
+// The output name; in the dialogue an existing file is overwritten only when
+// the answer to the question begins with Y or y.
+std::string output_name(bool command_line, const std::string& given) {
+    if (command_line) return trim_right(given);
+    for (;;) {
+        const std::string answer = ask(" enter name of the output contour file : ");
+        if (is_blank(answer)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string name = trim_right(answer);
+        if (!plat::file_exists(name)) return name;
+        const std::string yes = ask(" The specified contour file already exists. Overwrite [N]:");
+        if (!yes.empty() && (yes[0] == 'Y' || yes[0] == 'y')) return name;
+    }
+}
+
+// The level list: the count, then one level per line (the rest of a line is
+// ignored). Levels must be finite and in ascending order, because the
+// contouring stops at the first level above the grid's range and skips
+// levels far below the first: a list in any other order would lose levels.
+std::vector<float> read_levels(const std::string& path) {
+    plat::TextReader in(path);
+    if (!in.is_open()) plat::runtime_error("cannot open contour list file " + path);
+    int n = 0;
+    std::string why;
+    if (textio::read_free(in, {n}, &why) != textio::ReadStatus::Ok) plat::runtime_error(why);
+    std::vector<float> levels;
+    for (int i = 0; i < n; ++i) {
+        float level = 0.0f;
+        if (textio::read_free(in, {level}, &why) != textio::ReadStatus::Ok) plat::runtime_error(why);
+        if (!std::isfinite(level)) plat::fail(" a contour level is not a finite number");
+        if (!levels.empty() && level < levels.back())
+            plat::fail(" the contour levels are not in ascending order");
+        levels.push_back(level);
+    }
+    return levels;
+}
+
+// The work grid: a name of its own in the current directory, taken by an
+// exclusive create so that runs in one directory never share it.
+std::string reserve_work_grid() {
+    std::string name = "~contgrd";
+    int n = 0, ierr = 0;
+    SCRNAME(name, n, ierr);
+    if (ierr != 0) plat::fail(" cannot create the work grid in the current directory");
+    return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::set_program_name("isoline");
+    banner();
+
+    const bool command_line = argc - 1 >= 3;
+    const auto arg = [&](int i) { return command_line ? std::string(argv[i]) : std::string(); };
+    const std::string grid = input_name(command_line, arg(1), " enter name of grid file : ",
+                                        " the specified grid file does not exist");
+    const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
+                                        " the specified contour list file does not exist");
+    const std::string output = output_name(command_line, arg(3));
+
+    Igr IGR;
+    Rgr RGR;
+    Pixstr PIXSTR;
+    int ierr = 0;
+    GRDRDH_ISOLINE(grid, IGR, RGR, PIXSTR, ierr);
+    if (ierr < 0)
+        plat::fail((textio::FreeLine() << " The grid format could not be determined : " << ierr).str());
+
+    const std::vector<float> levels = read_levels(list);
+
+    const std::string work = reserve_work_grid();
+    GRDRDG(grid, work, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN), RGR(rgr::YMAX), 1, ierr);
+    if (ierr != 0) {
+        plat::delete_file(work);
+        plat::delete_file(output);
+        plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
+    }
+
+    const int status = CONTGRID(work, IGR, RGR, output, static_cast<int>(levels.size()), levels);
+    plat::delete_file(work);
+    if (status != 0)
+        plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+    plat::finish();
+}
