@@ -1,0 +1,254 @@
+// The contouring entry point on small converted grids: the level loop, the
+// file it writes, tracing cases with known answers, and its failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "contour/cntfile.hpp"
+#include "contour/contgrid.hpp"
+#include "contour/contseg.hpp"
+#include "contour_grid.hpp"
+#include "platform/file.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+using Rows = std::vector<std::vector<float>>;
+constexpr float B = -1.0e32f;
+
+// Grid header record of a converted grid: node (1, 1) at (0, NY - 1), spacing 1.
+void header(const Rows& rows, Igr& IGR, Rgr& RGR, float dx = 1.0f) {
+    IGR(igr::FORMAT) = 2;
+    IGR(igr::NCOLS) = static_cast<int>(rows[0].size());
+    IGR(igr::NROWS) = static_cast<int>(rows.size());
+    RGR(rgr::XMIN) = 0.0f;
+    RGR(rgr::XMAX) = dx * static_cast<float>(rows[0].size() - 1);
+    RGR(rgr::YMIN) = 0.0f;
+    RGR(rgr::YMAX) = dx * static_cast<float>(rows.size() - 1);
+    RGR(rgr::DX) = dx;
+    RGR(rgr::DY) = dx;
+    RGR(rgr::BLANK) = B;
+}
+
+struct Outcome {
+    int status = 0;
+    cntfile::Contents file;
+    int read_status = 0;
+};
+
+Outcome contour_rows(const Rows& rows, const std::vector<float>& levels) {
+    testutil::TempDir dir;
+    const std::string grid = dir.file("g.grd"), out = dir.file("c.cnt");
+    contourtest::write_converted_grid(grid, rows);
+    Igr IGR;
+    Rgr RGR;
+    header(rows, IGR, RGR);
+    Outcome r;
+    r.status = CONTGRID(grid, IGR, RGR, out, static_cast<int>(levels.size()), levels);
+    r.read_status = cntfile::read(out, r.file);
+    return r;
+}
+
+// Grid of f(column, row), columns and rows from 1, top row first.
+Rows make(int nx, int ny, const std::function<float(int, int)>& f) {
+    Rows rows(static_cast<std::size_t>(ny), std::vector<float>(static_cast<std::size_t>(nx)));
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) rows[j - 1][i - 1] = f(i, j);
+    return rows;
+}
+
+std::vector<std::string> labels(const Outcome& r) {
+    std::vector<std::string> v;
+    for (const auto& l : r.file.lines)
+        if (v.empty() || v.back() != l.label) v.push_back(l.label);
+    return v;
+}
+
+}  // namespace
+
+TEST(ContGrid, NoLevelsGiveHeaderBoundsAndEndOnly) {
+    testutil::TempDir dir;
+    const Rows rows = make(4, 3, [](int i, int j) { return static_cast<float>(i + j); });
+    contourtest::write_converted_grid(dir.file("g.grd"), rows);
+    Igr IGR;
+    Rgr RGR;
+    header(rows, IGR, RGR);
+    EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("c.cnt"), 0, std::vector<float>{}), 0);
+    EXPECT_EQ(plat::file_size(dir.file("c.cnt")), 84);
+    cntfile::Contents c;
+    ASSERT_EQ(cntfile::read(dir.file("c.cnt"), c), cntfile::kReadOk);
+    EXPECT_EQ(c.bounds[1], 3.0f);
+    EXPECT_EQ(c.bounds[3], 2.0f);
+}
+
+TEST(ContGrid, LevelLoopStopsAboveTheRangeAndSkipsBelowTheFloor) {
+    // Values 0..100 along the columns.
+    const Rows rows = make(11, 4, [](int i, int) { return 10.0f * static_cast<float>(i - 1); });
+    struct Case {
+        std::vector<float> levels;
+        std::vector<std::string> traced;
+    } cases[] = {
+        {{5, 500, 10}, {"    5.0000"}},            // 500 ends the loop
+        {{20, 2}, {"   20.0000"}},                 // 2 is below the floor 20 - 2 - 1
+        {{20, 18}, {"   20.0000", "   18.0000"}},  // 18 is above it
+        {{-50, 50}, {"   50.0000"}},               // below the padded minimum: skipped
+    };
+    for (const Case& c : cases) {
+        const Outcome r = contour_rows(rows, c.levels);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.read_status, cntfile::kReadOk);
+        EXPECT_EQ(labels(r), c.traced) << c.levels[0] << " " << c.levels[1];
+    }
+}
+
+TEST(ContGrid, GridWithoutRunsWritesNoLines) {
+    struct Case {
+        Rows rows;
+    } cases[] = {
+        {make(6, 1, [](int i, int) { return static_cast<float>(i); })},               // one row
+        {make(6, 4, [](int i, int) { return i % 2 ? 5.0f : B; })},                    // no two valid columns side by side
+        {make(6, 4, [](int i, int j) { return (i <= 2 || j == 2) ? 1.0f * i : B; })},  // runs of one cell only
+    };
+    for (const Case& c : cases) {
+        const Outcome r = contour_rows(c.rows, {1.5f, 2.5f, 3.5f});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.read_status, cntfile::kReadOk);
+        EXPECT_TRUE(r.file.lines.empty());
+    }
+}
+
+TEST(ContGrid, StraightContourAcrossRowsIsJoinedFromItsPieces) {
+    // z = column - 3.5 over 4 rows: the contour x = 2.5 crosses each cell row
+    // top to bottom within one cell, three pieces joined into one line.
+    const Rows rows = make(6, 4, [](int i, int) { return static_cast<float>(i) - 3.5f; });
+    const Outcome r = contour_rows(rows, {0.0f});
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.file.lines.size(), 1u);
+    const auto& l = r.file.lines[0];
+    EXPECT_EQ(l.pieces, 3);
+    ASSERT_EQ(l.x.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(l.x[k], 2.5f, 1e-6f);
+        EXPECT_NEAR(l.w[k], 1.0f, 1e-6f) << "slope of the plane";
+    }
+    // Followed from its open end with the smallest place in the end table.
+    EXPECT_EQ(l.y.front(), 3.0f);
+    EXPECT_EQ(l.y.back(), 0.0f);
+}
+
+TEST(ContGrid, NodeOnTheLevelTakesTheCrossing) {
+    // z = column: level 3 lies on the nodes of column 3; they count as just
+    // above the level, so the line runs through them (t = 1 on the edges
+    // from column 2).
+    const Rows rows = make(6, 3, [](int i, int) { return static_cast<float>(i); });
+    const Outcome r = contour_rows(rows, {3.0f});
+    ASSERT_EQ(r.file.lines.size(), 1u);
+    for (float x : r.file.lines[0].x) EXPECT_EQ(x, 2.0f);
+}
+
+TEST(ContGrid, SaddleFollowsTheCentreMean) {
+    // One cell row, cell 2 a saddle (tl +1, tr -1, bl -1, br). Entered from
+    // its top edge the piece turns right when the mean of the corners has
+    // the top-left corner's sign, left otherwise.
+    struct Case {
+        float br;
+        float second_x;
+    } cases[] = {{2.0f, 2.0f}, {0.5f, 1.0f}};
+    for (const Case& c : cases) {
+        const Rows rows = {{1, 1, -1, -1}, {1, -1, c.br, -1}};
+        const Outcome r = contour_rows(rows, {0.0f});
+        ASSERT_EQ(r.status, 0);
+        // The first line is the piece started on the saddle's top edge; the
+        // second joins the other two sign changes of the bottom row.
+        ASSERT_EQ(r.file.lines.size(), 2u) << c.br;
+        const auto& l = r.file.lines[0];
+        ASSERT_EQ(l.x.size(), 3u);
+        EXPECT_EQ(l.y[0], 1.0f) << "starts on the top edge";
+        EXPECT_EQ(l.x[1], c.second_x) << c.br;
+        EXPECT_EQ(l.y[2], 0.0f) << "leaves by the bottom edge";
+    }
+}
+
+TEST(ContGrid, LinesOverNinehundredSixtyPointsAreChunked) {
+    // A contour along a 1400-column grid, inside one cell row: one piece
+    // open at both ends, written as chunks that share their junction.
+    const int nx = 1400;
+    const Rows rows = make(nx, 3, [](int, int j) { return static_cast<float>(j); });
+    const Outcome r = contour_rows(rows, {1.5f});
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.file.lines.size(), 2u);
+    EXPECT_EQ(r.file.lines[0].x.size(), 860u);
+    EXPECT_EQ(r.file.lines[1].x.size(), static_cast<std::size_t>(nx - 860 + 1));
+    EXPECT_EQ(r.file.lines[1].x.front(), r.file.lines[0].x.back());
+}
+
+TEST(ContGrid, BlankHoleCutsTheRingIntoLinesEndingOnItsBorder) {
+    // Paraboloid around the grid's centre, with a blank hole on the ring's
+    // right-hand side: the ring becomes open lines.
+    const Rows rows = make(21, 21, [](int i, int j) {
+        if (i >= 16 && i <= 18 && j >= 9 && j <= 13) return B;
+        const float x = static_cast<float>(i - 11), y = static_cast<float>(j - 11);
+        return x * x + y * y;
+    });
+    const Outcome r = contour_rows(rows, {36.0f});
+    ASSERT_EQ(r.status, 0);
+    ASSERT_FALSE(r.file.lines.empty());
+    for (const auto& l : r.file.lines) {
+        const bool closed = l.x.front() == l.x.back() && l.y.front() == l.y.back();
+        EXPECT_FALSE(closed);
+        for (std::size_t k = 0; k < l.x.size(); ++k) {
+            const float x = l.x[k] - 10.0f, y = 10.0f - l.y[k];
+            EXPECT_NEAR(std::hypot(x, y), 6.0f, 0.05f);  // straight-line borders beside the hole
+        }
+    }
+}
+
+TEST(ContGrid, FailuresLeaveNoContourFile) {
+    testutil::TempDir dir;
+    const Rows rows = make(5, 5, [](int i, int j) { return static_cast<float>(i * j); });
+    contourtest::write_converted_grid(dir.file("g.grd"), rows);
+    Igr IGR;
+    Rgr RGR;
+    header(rows, IGR, RGR);
+    const std::vector<float> levels{4.5f};
+
+    // Missing grid: an existing file of the output name is removed.
+    testutil::write_file(dir.file("old.cnt"), "older contents");
+    EXPECT_EQ(CONTGRID(dir.file("none.grd"), IGR, RGR, dir.file("old.cnt"), 1, levels), contgrid::kCannotOpen);
+    EXPECT_FALSE(plat::file_exists(dir.file("old.cnt")));
+    // Output in a directory that does not exist.
+    EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("no/c.cnt"), 1, levels), contgrid::kCannotOpen);
+    // A grid shorter than its header promises: the run scan's status.
+    const std::string whole = testutil::read_file(dir.file("g.grd"));
+    testutil::write_file(dir.file("short.grd"), whole.substr(0, whole.size() - 4));
+    EXPECT_EQ(CONTGRID(dir.file("short.grd"), IGR, RGR, dir.file("c.cnt"), 1, levels), contour::kReadFailed);
+    EXPECT_FALSE(plat::file_exists(dir.file("c.cnt")));
+    // Sound run for comparison.
+    EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("c.cnt"), 1, levels), 0);
+    EXPECT_TRUE(plat::file_exists(dir.file("c.cnt")));
+}
+
+TEST(ContGrid, WriteFailureIsReportedAndRemovesTheFile) {
+    testutil::TempDir dir;
+    const Rows rows = make(30, 30, [](int i, int j) { return static_cast<float>((i - 15) * (i - 15) + (j - 15) * (j - 15)); });
+    contourtest::write_converted_grid(dir.file("g.grd"), rows);
+    Igr IGR;
+    Rgr RGR;
+    header(rows, IGR, RGR);
+    const std::string out = dir.file("c.cnt");
+    // Files may not grow past 200 bytes in the child: the line records fail.
+    const auto child = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{200, 200};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        const std::vector<float> levels{10.0f, 50.0f, 100.0f};
+        const int st = CONTGRID(dir.file("g.grd"), IGR, RGR, out, 3, levels);
+        std::exit(st == contgrid::kWriteFailed && !plat::file_exists(out) ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
