@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blockgrid.hpp"
+#include "mesh/dialogue.hpp"
 #include "mesh/mesh.hpp"
 #include "mesh/section.hpp"
 #include "mesh/window.hpp"
@@ -43,22 +44,10 @@ void usage() {
     }
 }
 
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string a;
-    plat::read_answer(a);
-    if (a.size() > 80) a.resize(80);
-    return a;
-}
-
 bool blank(const std::string& s) { return mesh::trim_name(s).empty(); }
 
-[[noreturn]] void no_name() { plat::fail(" no file name supplied ", plat::Stream::Err); }
-
-[[noreturn]] void missing(const std::string& what, const std::string& name) {
-    say(free_line({" the specified " + what + " file does not exist"}));
-    plat::fail(" " + name);
-}
+// Answers are looked at up to 80 characters.
+constexpr std::size_t WIDTH = 80;
 
 struct Names {
     std::string mesh, model, output, topo, inverted;
@@ -102,42 +91,16 @@ void take_arguments(const std::vector<std::string>& args, Run& r) {
     }
 }
 
-// An input name: asked for in the dialogue (again while no such file
-// exists); on the command line a missing file ends the run.
-std::string input_name(const Run& r, std::string name, const std::string& question, bool empty_line_first,
-                       const std::string& what) {
-    for (;;) {
-        if (r.dialogue) {
-            if (empty_line_first) blank_line();
-            name = ask(question);
-        }
-        if (blank(name)) no_name();
-        const std::string file = mesh::trim_name(name);
-        if (plat::file_exists(file)) return file;
-        if (!r.dialogue) missing(what, name);
-        say(free_line({" that file does not exist, try again "}));
-    }
-}
-
-// An output name of the dialogue: an existing file needs a yes to the
-// overwrite question, otherwise the name is asked for again.
-bool accepted(const std::string& name) { return !plat::file_exists(mesh::trim_name(name)) || plat::ask_overwrite(); }
-
 void ask_output_names(Run& r) {
+    r.n.output = mesh::output_file(" enter name of output file : ", WIDTH);
     for (;;) {
         blank_line();
-        r.n.output = ask(" enter name of output file : ");
-        if (blank(r.n.output)) no_name();
-        if (accepted(r.n.output)) break;
-    }
-    for (;;) {
-        blank_line();
-        const std::string inv = ask(" enter name of optional inverted output file : ");
+        const std::string inv = mesh::ask(" enter name of optional inverted output file : ", WIDTH);
         if (mesh::trim_name(inv) == mesh::trim_name(r.n.output)) {
             plat::prompt(" that inverted file name must be differentto the standard output file name ");
             continue;
         }
-        if (blank(inv) || accepted(inv)) {
+        if (blank(inv) || mesh::may_write(inv)) {
             r.n.inverted = inv;
             return;
         }
@@ -145,42 +108,17 @@ void ask_output_names(Run& r) {
 }
 
 void read_topography(Run& r) {
-    std::string name = r.n.topo;
-    for (;;) {
-        if (r.dialogue) name = ask(" enter name of topo mesh file (blank if none): ");
-        if (blank(name)) return;
-        if (plat::file_exists(mesh::trim_name(name))) break;
-        if (!r.dialogue) missing("topo mesh", name);
-        say(free_line({" that file does not exist, try again "}));
-    }
-    if (mesh::Result f = mesh::read_topo(mesh::trim_name(name), mesh::TopoSettings::meshslice(), r.topo))
-        mesh::end_run(*f);
+    const std::string name = mesh::input_file(
+        r.dialogue, r.n.topo, {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true}, WIDTH);
+    if (name.empty()) return;
+    if (mesh::Result f = mesh::read_topo(name, mesh::TopoSettings::meshslice(), r.topo)) mesh::end_run(*f);
     r.has_topo = true;
     r.topx = mesh::topo_at_nodes(r.topo, r.m);
-    blank_line();
-    textio::say(textio::format("(A,F10.2)", {" elevation at top of mesh : ", r.topo.ZTOP}));
+    mesh::say_elevation(r.topo.ZTOP);
 }
 
 void read_model(Run& r) {
-    plat::TextReader in;
-    if (!in.open(r.n.model)) plat::runtime_error(r.n.model + ": cannot open the model file");
-    std::string why;
-    int nx = 0, nz = 0;
-    switch (mesh::read_model_counts(in, nx, nz, why)) {
-    case mesh::ModelRead::Ok: break;
-    case mesh::ModelRead::Eof: plat::runtime_error(why);
-    default: plat::fail(free_line({" error reading mesh data file "}));
-    }
-    if (nx != r.m.NXN() - 1) plat::fail(free_line({" the number of x data does not agree with mesh file"}));
-    if (nz != r.m.NZN() - 1) plat::fail(free_line({" the number of z data does not agree with mesh file"}));
-    r.val.nx = nx;
-    r.val.nz = nz;
-    switch (mesh::read_model_rows(in, r.val, why)) {
-    case mesh::ModelRead::Ok: break;
-    case mesh::ModelRead::TooLarge:
-        plat::fail(free_line({" Total number of grid cells is too large to run on this PC"}));
-    default: say(free_line({" error reading mesh data file "})); plat::fail(" " + why);
-    }
+    r.val = mesh::load_model(r.n.model, r.m, mesh::ModelMessages::meshslice());
     const float airval = r.conductivity && r.has_topo ? mesh::air_value(r.val, r.m, r.topx, r.topo.ZTOP) : mesh::AIR;
     r.scan = mesh::mark_air(r.val, airval);
     blank_line();
@@ -304,16 +242,16 @@ int main(int argc, char** argv) {
     Run r;
     take_arguments(args, r);
 
-    r.n.mesh = input_name(r, r.n.mesh, " enter name of mesh file : ", false, "mesh");
+    r.n.mesh = mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh"}, WIDTH);
     if (mesh::Result f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) mesh::end_run(*f);
 
-    r.n.model = input_name(r, r.n.model, " enter name of data file : ", true, "data");
+    r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"}, WIDTH);
     if (r.n.model.find(".CHG") != std::string::npos || r.n.model.find(".chg") != std::string::npos) {
         r.conductivity = false;
     } else if (r.n.model.find(".CON") == std::string::npos && r.n.model.find(".con") == std::string::npos &&
                r.dialogue) {
         blank_line();
-        const std::string a = ask(" Does data file contain conductivity values: [y]");
+        const std::string a = mesh::ask(" Does data file contain conductivity values: [y]", WIDTH);
         r.conductivity = !(!a.empty() && (a[0] == 'n' || a[0] == 'N'));
     }
 

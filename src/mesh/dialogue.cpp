@@ -1,0 +1,95 @@
+#include "mesh/dialogue.hpp"
+
+#include "mesh/window.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "textio/freeformat.hpp"
+#include "textio/layout.hpp"
+
+namespace mesh {
+
+std::string ask(const std::string& question, std::size_t width) {
+    plat::prompt(question);
+    std::string a;
+    plat::read_answer(a);
+    if (a.size() > width) a.resize(width);
+    return a;
+}
+
+void say_text(const std::string& text) { plat::say(textio::free_line({text})); }
+
+void no_file_name() { plat::fail(" no file name supplied ", plat::Stream::Err); }
+
+std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q, std::size_t width) {
+    std::string name = given;
+    for (;;) {
+        if (dialogue) {
+            if (q.empty_line_first) plat::say(textio::FreeLine().str());
+            name = ask(q.prompt, width);
+        }
+        const std::string file = trim_name(name);
+        if (file.empty()) {
+            if (q.blank_allowed) return file;
+            no_file_name();
+        }
+        if (plat::file_exists(file)) return file;
+        if (!dialogue) {
+            say_text(" the specified " + q.what + " file does not exist");
+            plat::fail(" " + name);
+        }
+        say_text(" that file does not exist, try again ");
+    }
+}
+
+bool may_write(const std::string& name) { return !plat::file_exists(trim_name(name)) || plat::ask_overwrite(); }
+
+std::string output_file(const std::string& prompt, std::size_t width) {
+    for (;;) {
+        plat::say(textio::FreeLine().str());
+        const std::string name = ask(prompt, width);
+        if (trim_name(name).empty()) no_file_name();
+        if (may_write(name)) return name;
+    }
+}
+
+void say_elevation(float ZTOP) {
+    plat::say(textio::FreeLine().str());
+    textio::say(textio::format("(A,F10.2)", {" elevation at top of mesh : ", ZTOP}));
+}
+
+ModelMessages ModelMessages::meshslice() {
+    return {textio::free_line({" the number of x data does not agree with mesh file"}),
+            textio::free_line({" the number of z data does not agree with mesh file"}), std::string()};
+}
+
+ModelMessages ModelMessages::meshtrans() {
+    const std::string disagree = textio::free_line({" The model file does not agree with the mesh file"});
+    return {disagree, disagree, textio::free_line({" The model file is not valid"})};
+}
+
+Model load_model(const std::string& path, const Mesh& m, const ModelMessages& msg) {
+    const std::string read_error = textio::free_line({" error reading mesh data file "});
+    plat::TextReader in;
+    if (!in.open(path)) plat::runtime_error(path + ": cannot open the model file");
+    std::string why;
+    Model model;
+    switch (read_model_counts(in, model.nx, model.nz, why)) {
+    case ModelRead::Ok: break;
+    case ModelRead::Eof: plat::runtime_error(why);
+    default: plat::fail(read_error);
+    }
+    if (!msg.too_few.empty() && (model.nx < 2 || model.nz < 2)) plat::fail(msg.too_few);
+    if (model.nx != m.NXN() - 1) plat::fail(msg.x_count);
+    if (model.nz != m.NZN() - 1) plat::fail(msg.z_count);
+    switch (read_model_rows(in, model, why)) {
+    case ModelRead::Ok: break;
+    case ModelRead::TooLarge:
+        plat::fail(textio::free_line({" Total number of grid cells is too large to run on this PC"}));
+    default: plat::say(read_error); plat::fail(" " + why);
+    }
+    return model;
+}
+
+}  // namespace mesh

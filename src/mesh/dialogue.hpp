@@ -1,0 +1,59 @@
+// The console side the mesh programs share: file-name questions, the
+// overwrite question, the messages of a missing file, and loading a model
+// with its count checks. These end the run on a failure (status 1, or 2 for
+// a run-time error).
+#pragma once
+
+#include <string>
+
+#include "mesh/mesh.hpp"
+
+namespace mesh {
+
+// Ask a question and read one answer line, cut to width characters.
+std::string ask(const std::string& question, std::size_t width);
+
+// A free-format console line of one text.
+void say_text(const std::string& text);
+
+// " no file name supplied " on standard error, status 1.
+[[noreturn]] void no_file_name();
+
+struct NameQuestion {
+    std::string prompt;            // the dialogue's question
+    bool empty_line_first = true;  // an empty line before each asking
+    std::string what;              // " the specified <what> file does not exist"
+    bool blank_allowed = false;    // a blank name means none (else the run ends)
+};
+
+// An input file name: in the dialogue asked for (again while no such file
+// exists); on the command line `given`, and a missing file ends the run with
+// the message and the name. Returns the name without surrounding blanks
+// ("" for an allowed blank).
+std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q, std::size_t width);
+
+// The dialogue's output name: an empty line and the question; a blank
+// answer ends the run; an existing file needs a yes to the overwrite
+// question, otherwise the name is asked for again.
+std::string output_file(const std::string& prompt, std::size_t width);
+
+// Does the answer say yes to the overwrite question for this name (true
+// when no file of that name exists)?
+bool may_write(const std::string& name);
+
+// " elevation at top of mesh : " after an empty line.
+void say_elevation(float ZTOP);
+
+// The messages of a model file that does not fit the mesh.
+struct ModelMessages {
+    std::string x_count, z_count;  // counts that differ from the mesh's
+    std::string too_few;           // counts below 2 (empty: not tested)
+
+    static ModelMessages meshslice();
+    static ModelMessages meshtrans();
+};
+
+// Reads a model of the mesh's cell counts; ends the run when it cannot.
+Model load_model(const std::string& path, const Mesh& mesh, const ModelMessages& messages);
+
+}  // namespace mesh
