@@ -1,0 +1,200 @@
+// meshexport end to end: banner, command line, dialogue, messages and exit
+// statuses, output names, the XYZ file's layouts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/program_run.hpp"
+
+namespace {
+
+using apptest::RunResult;
+
+const std::string EXE = apptest::program_path("meshexport");
+
+RunResult run(const testutil::TempDir& d, const std::vector<std::string>& args, const std::string& input = "") {
+    return apptest::run(EXE, d, args, input);
+}
+
+std::vector<std::string> lines(const std::string& text) { return apptest::split_lines(text); }
+
+const std::vector<std::string> BANNER = {
+    " This program reads a UBC mesh and con and chg model files and",
+    " converts them to XYZ and Geosoft grid files for res, chg and con",
+    " ",
+    "  Command line usage : ",
+    "    meshexport mesh con chg output {topo -LLineNumber -Pnl,nr,nb}",
+    " ",
+};
+
+// x cells 10, 10, 10 (WPAD), 5, 5; depth cells 5 x 4: the core is x 30..40,
+// the x cell size 0.5.
+const char* const MESH = "5\n0 10 1\n20 1\n30 1\n35 1\n40 1\n1\n0 20 4\n";
+const char* const CON = "5 4\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n";
+const char* const CHG = "5 4\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n";
+
+struct Fixture {
+    testutil::TempDir d;
+    Fixture() {
+        testutil::write_file(d.file("m.msh"), MESH);
+        testutil::write_file(d.file("m.con"), CON);
+        testutil::write_file(d.file("m.chg"), CHG);
+    }
+    bool exists(const std::string& n) const { return std::filesystem::exists(d.file(n)); }
+    std::vector<std::string> xyz(const std::string& n) const { return lines(testutil::read_file(d.file(n))); }
+};
+
+TEST(Meshexport, BannerAndDialogueInItsOrder) {
+    Fixture f;
+    testutil::write_file(f.d.file("taken.xyz"), "x");
+    const std::string answers =
+        "no.msh\n"       // missing: asked again
+        "m.msh\n"
+        "m.con\n"
+        "m.chg\n"
+        "taken.xyz\n"    // exists: overwrite question
+        "\n"             // a blank answer refuses
+        "new.xyz\n"
+        "\n"             // no topography
+        "\n\n\n\n";      // window defaults
+    // Three arguments: the dialogue, which ignores them.
+    const RunResult r = run(f.d, {"a", "b", "c"}, answers);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(BANNER.size())), BANNER);
+    const std::vector<std::string> order = {
+        " enter name of mesh file :   that file does not exist, try again \n",
+        " enter name of mesh file :  \n x mesh range :",
+        " \n enter name of conductivity data file : ",
+        " \n enter name of IP data file : ",
+        " \n enter name of output file : ",
+        " that file already exists, overwrite [n] : ",
+        " \n enter name of output file : ",
+        " enter name of topo mesh file (blank if none): ",
+        " \n enter desired x range [     30.00,     40.00] : ",
+        " enter desired x cell size [      0.50] : ",
+        " \n enter desired z range [      0.00,     20.00] : ",
+        " enter desired z cell size [      2.50] : ",
+        "  number of data read :           20          20\n",
+        "  writing xyz data\n \n  gridding data\n",
+    };
+    std::size_t at = 0;
+    for (const std::string& s : order) {
+        const std::size_t p = r.out.find(s, at);
+        ASSERT_NE(p, std::string::npos) << "not found after " << at << ": " << s << "\n" << r.out;
+        at = p + s.size();
+    }
+    EXPECT_EQ(testutil::read_file(f.d.file("taken.xyz")), "x");
+    for (const char* n : {"new.xyz", "new_res.grd", "new_ip.grd", "new_con.grd"}) EXPECT_TRUE(f.exists(n)) << n;
+}
+
+TEST(Meshexport, CommandLineLabelsAndLayouts) {
+    Fixture f;
+    RunResult r = run(f.d, {"m.msh", "m.con", "m.chg", "plain"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> x = f.xyz("plain.xyz");
+    ASSERT_EQ(x.size(), 9u);  // 2 core columns x 4 rows
+    EXPECT_EQ(x[0], "/            X             Z   Resistivity Chargeability  Conductivity");
+    // Column by column, each from the top; x, elevation, 1/C, Q, C.
+    EXPECT_EQ(x[1], "  0.325000E+02 -0.250000E+01  0.250000E+00  0.000000E+00  0.400000E+01");
+    EXPECT_EQ(x[2], "  0.325000E+02 -0.750000E+01  0.111111E+00  0.000000E+00  0.900000E+01");
+    EXPECT_EQ(x[5], "  0.375000E+02 -0.250000E+01  0.200000E+00  0.000000E+00  0.500000E+01");
+    // Zero chargeabilities are gridded, not taken for missing values.
+    EXPECT_TRUE(f.exists("plain_ip.grd"));
+
+    r = run(f.d, {"m.msh", "m.con", "m.chg", "lab.out", "", "-L27"});
+    EXPECT_EQ(r.status, 0);
+    x = f.xyz("lab.xyz");
+    EXPECT_EQ(x[0], "/ Line                  X             Z   Resistivity Chargeability  Conductivity");
+    EXPECT_EQ(x[1], " 27          0.325000E+02 -0.250000E+01  0.250000E+00  0.000000E+00  0.400000E+01");
+    // A label longer than 10 characters is cut; any argument holding "-L"
+    // is a label, even one meant as a topography; -P0,0,0: the whole mesh.
+    r = run(f.d, {"m.msh", "m.con", "m.chg", "long", "topo-Line.dat", "-P0,0,0"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("elevation at top of mesh"), std::string::npos);
+    x = f.xyz("long.xyz");
+    ASSERT_EQ(x.size(), 21u);
+    EXPECT_EQ(x[1].substr(0, 12), " po-Line.da ");
+    EXPECT_EQ(x[1].size(), 81u);
+}
+
+TEST(Meshexport, OutputNames) {
+    Fixture f;
+    std::filesystem::create_directory(f.d.file("run.2"));
+    struct Row {
+        const char* output;
+        std::vector<std::string> made;
+    } rows[] = {
+        {"line5.xyz", {"line5.xyz", "line5_res.grd", "line5_ip.grd", "line5_con.grd"}},
+        {"run.2/result", {"run.2/result.xyz", "run.2/result_res.grd", "run.2/result_con.grd"}},
+    };
+    for (const Row& r : rows) {
+        const RunResult res = run(f.d, {"m.msh", "m.con", "m.chg", r.output});
+        EXPECT_EQ(res.status, 0) << r.output << res.out;
+        for (const std::string& n : r.made) EXPECT_TRUE(f.exists(n)) << n;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(f.d.path()))
+        EXPECT_NE(e.path().filename().string().rfind("tmpdat", 0), 0u) << e.path();
+}
+
+TEST(Meshexport, MessagesAndExitStatuses) {
+    Fixture f;
+    testutil::write_file(f.d.file("wx.con"), "4 4\n1 2 3 4\n");
+    testutil::write_file(f.d.file("wz.chg"), "5 3\n1 2 3 4 5\n");
+    testutil::write_file(f.d.file("air.con"), "5 4\n5*1e-8\n5*1e-8\n5*1e-8\n5*1e-8\n");
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string tail;
+    } rows[] = {
+        {"missing mesh", {"no.msh", "m.con", "m.chg", "o"}, 1, "  the specified mesh file does not exist\n no.msh\n"},
+        {"missing chargeabilities", {"m.msh", "m.con", "no.chg", "o"}, 1,
+         "  the specified data file does not exist\n no.chg\n"},
+        {"missing topography", {"m.msh", "m.con", "m.chg", "o", "no.topo"}, 1,
+         "  the specified topo mesh file does not exist\n no.topo\n"},
+        {"x count", {"m.msh", "wx.con", "m.chg", "o"}, 1, "  the number of x data does not agree with mesh file\n"},
+        {"z count", {"m.msh", "m.con", "wz.chg", "o"}, 1, "  the number of z data does not agree with mesh file\n"},
+        {"all air", {"m.msh", "air.con", "m.chg", "o"}, 1, "  The model does not contain any data\n"},
+        {"-P leaving no cell", {"m.msh", "m.con", "m.chg", "o", "-P2,3,0"}, 1, "  range selected is invalid\n"},
+    };
+    for (const Row& r : rows) {
+        const RunResult res = run(f.d, r.args);
+        EXPECT_EQ(res.status, r.status) << r.name << "\n" << res.out << res.err;
+        ASSERT_GE(res.out.size(), r.tail.size()) << r.name;
+        EXPECT_EQ(res.out.substr(res.out.size() - r.tail.size()), r.tail) << r.name << "\n" << res.out;
+        EXPECT_FALSE(f.exists("o.xyz")) << r.name;
+    }
+    RunResult res = run(f.d, {"m.msh", "", "m.chg", "o"});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.err, " no file name supplied \n");
+    res = run(f.d, {"m.msh", "m.con", "m.chg", "o", "-P10,10"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("-P10,10"), std::string::npos) << res.err;
+}
+
+TEST(Meshexport, CellsCountedButNotWrittenAndEmptyWindows) {
+    Fixture f;
+    // 5.0E-7 lies above the air threshold (counted) but not above 1.0E-6
+    // (not written).
+    testutil::write_file(f.d.file("small.con"), "5 4\n1 2 3 5e-7 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n");
+    RunResult r = run(f.d, {"m.msh", "small.con", "m.chg", "s"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("  number of data read :           20          20\n"), std::string::npos);
+    EXPECT_EQ(f.xyz("s.xyz").size(), 8u);
+
+    // A window beside the core: no cell is written; the three grids are
+    // attempted and reported.
+    r = run(f.d, {}, "m.msh\nm.con\nm.chg\nw.xyz\n\n0 25\n\n\n\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(f.xyz("w.xyz").size(), 1u);
+    for (const char* g : {"w_res.grd", "w_ip.grd", "w_con.grd"}) {
+        EXPECT_NE(r.out.find(std::string(") : ") + g), std::string::npos) << g << "\n" << r.out;
+        EXPECT_FALSE(f.exists(g));
+    }
+    EXPECT_EQ(lines(r.out).back(), " not every grid was made");
+}
+
+}  // namespace
