@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/program_run.hpp"
+#include "apps/mesh_apps.hpp"
 
 namespace {
 
@@ -18,7 +18,8 @@ RunResult run(const testutil::TempDir& d, const std::vector<std::string>& args, 
     return apptest::run(EXE, d, args, input);
 }
 
-std::vector<std::string> lines(const std::string& text) { return apptest::split_lines(text); }
+using mesh_apps::lines;
+using mesh_apps::missing_in_order;
 
 const std::vector<std::string> BANNER = {
     " This program reads a UBC mesh and con and chg model files and",
@@ -29,21 +30,13 @@ const std::vector<std::string> BANNER = {
     " ",
 };
 
-// x cells 10, 10, 10 (WPAD), 5, 5; depth cells 5 x 4: the core is x 30..40,
-// the x cell size 0.5.
-const char* const MESH = "5\n0 10 1\n20 1\n30 1\n35 1\n40 1\n1\n0 20 4\n";
-const char* const CON = "5 4\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n";
-const char* const CHG = "5 4\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n";
-
-struct Fixture {
-    testutil::TempDir d;
+// The mesh's x cell size is 0.5; the chargeabilities are all zero.
+struct Fixture : mesh_apps::Folder {
     Fixture() {
-        testutil::write_file(d.file("m.msh"), MESH);
-        testutil::write_file(d.file("m.con"), CON);
-        testutil::write_file(d.file("m.chg"), CHG);
+        put("m.con", mesh_apps::MODEL);
+        put("m.chg", "5 4\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n");
     }
-    bool exists(const std::string& n) const { return std::filesystem::exists(d.file(n)); }
-    std::vector<std::string> xyz(const std::string& n) const { return lines(testutil::read_file(d.file(n))); }
+    std::vector<std::string> xyz(const std::string& n) const { return text_lines(n); }
 };
 
 TEST(Meshexport, BannerAndDialogueInItsOrder) {
@@ -80,12 +73,7 @@ TEST(Meshexport, BannerAndDialogueInItsOrder) {
         "  number of data read :           20          20\n",
         "  writing xyz data\n \n  gridding data\n",
     };
-    std::size_t at = 0;
-    for (const std::string& s : order) {
-        const std::size_t p = r.out.find(s, at);
-        ASSERT_NE(p, std::string::npos) << "not found after " << at << ": " << s << "\n" << r.out;
-        at = p + s.size();
-    }
+    EXPECT_EQ(missing_in_order(r.out, order), "") << r.out;
     EXPECT_EQ(testutil::read_file(f.d.file("taken.xyz")), "x");
     for (const char* n : {"new.xyz", "new_res.grd", "new_ip.grd", "new_con.grd"}) EXPECT_TRUE(f.exists(n)) << n;
 }
@@ -135,8 +123,7 @@ TEST(Meshexport, OutputNames) {
         EXPECT_EQ(res.status, 0) << r.output << res.out;
         for (const std::string& n : r.made) EXPECT_TRUE(f.exists(n)) << n;
     }
-    for (const auto& e : std::filesystem::directory_iterator(f.d.path()))
-        EXPECT_NE(e.path().filename().string().rfind("tmpdat", 0), 0u) << e.path();
+    EXPECT_TRUE(f.no_point_file());
 }
 
 TEST(Meshexport, MessagesAndExitStatuses) {
@@ -163,8 +150,7 @@ TEST(Meshexport, MessagesAndExitStatuses) {
     for (const Row& r : rows) {
         const RunResult res = run(f.d, r.args);
         EXPECT_EQ(res.status, r.status) << r.name << "\n" << res.out << res.err;
-        ASSERT_GE(res.out.size(), r.tail.size()) << r.name;
-        EXPECT_EQ(res.out.substr(res.out.size() - r.tail.size()), r.tail) << r.name << "\n" << res.out;
+        EXPECT_TRUE(mesh_apps::ends_with(res.out, r.tail)) << r.name << "\n" << res.out;
         EXPECT_FALSE(f.exists("o.xyz")) << r.name;
     }
     RunResult res = run(f.d, {"m.msh", "", "m.chg", "o"});

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/program_run.hpp"
+#include "apps/mesh_apps.hpp"
 
 namespace {
 
@@ -18,7 +18,8 @@ RunResult run(const testutil::TempDir& d, const std::vector<std::string>& args, 
     return apptest::run(EXE, d, args, input);
 }
 
-std::vector<std::string> lines(const std::string& text) { return apptest::split_lines(text); }
+using mesh_apps::lines;
+using mesh_apps::missing_in_order;
 
 const std::vector<std::string> USAGE = {
     " This program reads UBC mesh and model files",
@@ -38,19 +39,13 @@ const std::vector<std::string> USAGE = {
     " ",
 };
 
-// x cells 10, 10, 10 (WPAD), 5, 5; depth cells 5 x 4: the core is x 30..40.
-const char* const MESH = "5\n0 10 1\n20 1\n30 1\n35 1\n40 1\n1\n0 20 4\n";
-const char* const MODEL = "5 4\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n";
+using mesh_apps::MODEL;
 
-struct Fixture {
-    testutil::TempDir d;
+struct Fixture : mesh_apps::Folder {
     Fixture() {
-        testutil::write_file(d.file("m.msh"), MESH);
-        testutil::write_file(d.file("m.con"), MODEL);
-        testutil::write_file(d.file("m.mod"), MODEL);
-        testutil::write_file(d.file("t.dat"), "2 10\n0 10\n40 10\n");
+        put("m.con", MODEL);
+        put("m.mod", MODEL);
     }
-    bool exists(const std::string& n) const { return std::filesystem::exists(d.file(n)); }
 };
 
 TEST(Meshslice, UsageTextOnEveryRunAndBlankNames) {
@@ -78,8 +73,7 @@ TEST(Meshslice, CommandLineRunAndOutputNames) {
     EXPECT_TRUE(f.exists("section.xyz"));
     EXPECT_TRUE(f.exists("Mesh_section"));
     EXPECT_TRUE(f.exists("section"));
-    for (const auto& e : std::filesystem::directory_iterator(f.d.path()))
-        EXPECT_NE(e.path().filename().string().rfind("tmpdat", 0), 0u) << e.path();
+    EXPECT_TRUE(f.no_point_file());
     const std::vector<std::string> out = lines(r.out);
     const std::vector<std::string> tail(out.end() - 8, out.end());
     EXPECT_EQ(tail, (std::vector<std::string>{
@@ -141,12 +135,7 @@ TEST(Meshslice, DialogueInItsOrder) {
         " enter desired z cell size [      2.50] : ",
         "  writing xyz data",
     };
-    std::size_t at = 0;
-    for (const std::string& s : order) {
-        const std::size_t p = r.out.find(s, at);
-        ASSERT_NE(p, std::string::npos) << "not found after " << at << ": " << s << "\n" << r.out;
-        at = p + s.size();
-    }
+    EXPECT_EQ(missing_in_order(r.out, order), "") << r.out;
     EXPECT_EQ(testutil::read_file(f.d.file("taken.grd")), "x");
     EXPECT_TRUE(f.exists("out.grd"));
     EXPECT_TRUE(f.exists("Mesh_out.grd"));
@@ -187,8 +176,7 @@ TEST(Meshslice, MessagesAndExitStatuses) {
     for (const Row& r : rows) {
         const RunResult res = run(f.d, r.args);
         EXPECT_EQ(res.status, r.status) << r.name << "\n" << res.out << res.err;
-        ASSERT_GE(res.out.size(), r.tail.size()) << r.name;
-        EXPECT_EQ(res.out.substr(res.out.size() - r.tail.size()), r.tail) << r.name << "\n" << res.out;
+        EXPECT_TRUE(mesh_apps::ends_with(res.out, r.tail)) << r.name << "\n" << res.out;
         EXPECT_FALSE(f.exists("o.xyz")) << r.name;
     }
     // A model that ends early: the message, then where.

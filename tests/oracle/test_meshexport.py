@@ -17,8 +17,8 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle_common as oc  # noqa: E402
-from test_meshslice import (AIR, BLANK, F, e13_6, fixtures, nint, read_grid, read_mesh,  # noqa: E402
-                            read_model)
+from test_meshslice import (AIR, BLANK, F, core_window, e13_6, fixtures, read_grid,  # noqa: E402
+                            read_mesh, read_model, snapped, square_frame)
 
 HEADER = "/            X             Z   Resistivity Chargeability  Conductivity"
 HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity"
@@ -44,26 +44,13 @@ class Export:
         ok = con > thr
         self.cmin, self.cmax = con[ok].min(), con[ok].max()
         self.con = np.where(ok, con, AIR).astype(F)
-        wpad = wx[2]
-        nxn, nzn = len(self.xn), len(self.zn)
-        ixl = 1
-        while ixl < nxn and self.xn[ixl] - self.xn[ixl - 1] >= wpad:
-            ixl += 1
-        ixr = nxn
-        while ixr > 1 and self.xn[ixr - 1] - self.xn[ixr - 2] >= wpad:
-            ixr -= 1
-        izb = nzn
-        while izb > 1 and self.zn[izb - 1] - self.zn[izb - 2] > wpad:
-            izb -= 1
-        self.ixl, self.ixr, self.izb = ixl, ixr, izb
+        self.ixl, self.ixr, self.izb = ixl, ixr, izb = core_window(self.xn, self.zn, wx[2])
         core = wx[4:max(len(wx) - 5, 5)]
         self.xcmax = max(core)
         self.d = F(min(core) / F(10))
         self.x1, self.z1 = self.xn[ixl - 1], self.zn[0]
-        nx = nint(F(F(self.xn[ixr - 1] - self.x1) / self.d))
-        nz = nint(F(F(self.zn[izb - 1] - self.z1) / self.d))
-        self.x2 = F(self.x1 + F(F(nx) * self.d))
-        self.z2 = F(self.z1 + F(F(nz) * self.d))
+        _, self.x2 = snapped(self.x1, self.xn[ixr - 1], self.d)
+        _, self.z2 = snapped(self.z1, self.zn[izb - 1], self.d)
 
     def rows(self):
         out = []
@@ -79,17 +66,7 @@ class Export:
         return out
 
     def frame(self):
-        d = self.d
-        ybot, ytop = F(self.ztop - self.z2), F(self.ztop - self.z1)
-        yo = F(F(nint(F(ybot / d))) * d)
-        if yo > ybot:
-            yo = F(yo - d)
-
-        def count(lo, hi):
-            n = int(F(F(hi - lo) / d)) + 1
-            return n + 1 if F(lo + F(F(n - 1) * d)) < hi else n
-
-        return self.x1, yo, count(self.x1, self.x2), count(yo, ytop)
+        return square_frame(self.x1, self.x2, self.z1, self.z2, self.ztop, self.d)
 
 
 def main():

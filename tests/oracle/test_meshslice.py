@@ -91,6 +91,41 @@ def nint(v):
     return int(np.sign(v) * np.floor(abs(v) + 0.5))
 
 
+def core_window(xn, zn, wpad):
+    """First and last x node and last depth node (1-based) of the core."""
+    nxn, nzn = len(xn), len(zn)
+    ixl = 1
+    while ixl < nxn and xn[ixl] - xn[ixl - 1] >= wpad:
+        ixl += 1
+    ixr = nxn
+    while ixr > 1 and xn[ixr - 1] - xn[ixr - 2] >= wpad:
+        ixr -= 1
+    izb = nzn
+    while izb > 1 and zn[izb - 1] - zn[izb - 2] > wpad:
+        izb -= 1
+    return ixl, ixr, izb
+
+
+def snapped(lo, hi, cell):
+    """Whole cells across lo..hi and the snapped far end."""
+    n = nint(F(F(hi - lo) / cell))
+    return n, F(lo + F(F(n) * cell))
+
+
+def square_frame(x1, x2, z1, z2, ztop, d):
+    """x origin, y origin, columns and rows of the gridded section."""
+    ybot, ytop = F(ztop - z2), F(ztop - z1)
+    yo = F(F(nint(F(ybot / d))) * d)
+    if yo > ybot:
+        yo = F(yo - d)
+
+    def count(lo, hi):
+        n = int(F(F(hi - lo) / d)) + 1
+        return n + 1 if F(lo + F(F(n - 1) * d)) < hi else n
+
+    return x1, yo, count(x1, x2), count(yo, ytop)
+
+
 class Section:
     """The rules of meshslice on the fixture, in NumPy."""
 
@@ -110,28 +145,14 @@ class Section:
         self.val = np.where(val > air, val, AIR).astype(F)
         ok = val > air
         self.vmin, self.vmax = val[ok].min(), val[ok].max()
-        wpad = wx[2]
-        nxn, nzn = len(self.xn), len(self.zn)
-        ixl = 1
-        while ixl < nxn and self.xn[ixl] - self.xn[ixl - 1] >= wpad:
-            ixl += 1
-        ixr = nxn
-        while ixr > 1 and self.xn[ixr - 1] - self.xn[ixr - 2] >= wpad:
-            ixr -= 1
-        izb = nzn
-        while izb > 1 and self.zn[izb - 1] - self.zn[izb - 2] > wpad:
-            izb -= 1
-        self.ixl, self.ixr, self.izb = ixl, ixr, izb
+        self.ixl, self.ixr, self.izb = ixl, ixr, izb = core_window(self.xn, self.zn, wx[2])
         core = wx[4:len(wx) - 4]
         self.xcmax = max(core)
         self.dx = max(F(min(core) / F(10)), F(5))
         self.dz = self.dx
         self.xmin, self.zmin = self.xn[ixl - 1], self.zn[0]
-        xmax, zmax = self.xn[ixr - 1], self.zn[izb - 1]
-        self.ncx = nint(F(F(xmax - self.xmin) / self.dx))
-        self.ncz = nint(F(F(zmax - self.zmin) / self.dz))
-        self.xmax = F(self.xmin + F(F(self.ncx) * self.dx))
-        self.zmax = F(self.zmin + F(F(self.ncz) * self.dz))
+        self.ncx, self.xmax = snapped(self.xmin, self.xn[ixr - 1], self.dx)
+        self.ncz, self.zmax = snapped(self.zmin, self.zn[izb - 1], self.dz)
 
     def cells(self):
         """(i, j, xc, zc) of the selected cells, rows first."""
@@ -160,18 +181,7 @@ class Section:
         return g
 
     def frame(self):
-        d = self.dx
-        ybot = F(self.ztop - self.zmax)
-        ytop = F(self.ztop - self.zmin)
-        yo = F(F(nint(F(ybot / d))) * d)
-        if yo > ybot:
-            yo = F(yo - d)
-
-        def count(lo, hi):
-            n = int(F(F(hi - lo) / d)) + 1
-            return n + 1 if F(lo + F(F(n - 1) * d)) < hi else n
-
-        return self.xmin, yo, count(self.xmin, self.xmax), count(yo, ytop)
+        return square_frame(self.xmin, self.xmax, self.zmin, self.zmax, self.ztop, self.dx)
 
 
 def check_xyz(ck, s, path, inverted):
