@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,8 +75,9 @@ struct Mesh {
 
     int NXN() const { return static_cast<int>(XN.size()); }
     int NZN() const { return static_cast<int>(ZN.size()); }
-    float xn(int k) const { return XN[static_cast<std::size_t>(k - 1)]; }
-    float zn(int k) const { return ZN[static_cast<std::size_t>(k - 1)]; }
+    // Node k (1-based); std::out_of_range beyond the list.
+    float xn(int k) const { return XN.at(static_cast<std::size_t>(k - 1)); }
+    float zn(int k) const { return ZN.at(static_cast<std::size_t>(k - 1)); }
 };
 
 Result read_mesh(const std::string& path, const MeshSettings& settings, Mesh& mesh, const Sink& say);
@@ -113,11 +115,13 @@ std::vector<float> topo_at_nodes(const Topo& topo, const Mesh& mesh);
 struct Model {
     int nx = 0, nz = 0;
     std::vector<float> v;
-    float& operator()(int i, int j) { return v[index(i, j)]; }
-    float operator()(int i, int j) const { return v[index(i, j)]; }
+    // Cell (i, j); std::out_of_range outside the model.
+    float& operator()(int i, int j) { return v.at(index(i, j)); }
+    float operator()(int i, int j) const { return v.at(index(i, j)); }
 
 private:
     std::size_t index(int i, int j) const {
+        if (i < 1 || i > nx || j < 1 || j > nz) throw std::out_of_range("model cell outside the model");
         return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i - 1);
     }
 };
