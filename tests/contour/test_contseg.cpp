@@ -182,3 +182,23 @@ TEST(Contseg, BlankIsTheHeaderValueExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Contseg, TablesGrowBeyondSixteenThousandRuns) {
+    // Three valid columns then a blank, 1,500 times across, over 12 rows:
+    // 1,500 row runs per cell row, 16,500 in all, and 4,500 column runs.
+    const int nx = 6000, ny = 12;
+    std::vector<std::vector<float>> g(ny, std::vector<float>(nx));
+    for (auto& row : g)
+        for (int i = 0; i < nx; ++i) row[static_cast<std::size_t>(i)] = i % 4 == 3 ? B : static_cast<float>(i % 7);
+    const Scan s = scan(g);
+    ASSERT_EQ(s.ierr, 0);
+    ASSERT_EQ(s.runs.rows.size(), 16500u);
+    EXPECT_TRUE(same(s.runs.rows.back(), {11, 5997, 5998, 4, 6}));
+    EXPECT_EQ(s.runs.columns.size(), 3000u);
+    EXPECT_EQ(s.runs.columns.back().first, 1);
+    EXPECT_EQ(s.runs.columns.back().last, 11);
+}
+
+}  // namespace

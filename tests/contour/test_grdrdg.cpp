@@ -315,6 +315,17 @@ TEST(Grdrdg, ShortBinaryFilesFailWithTheRowsStatus) {
     EXPECT_GE(testutil::read_file(out).size(), 512u);
 }
 
+TEST(Grdrdg, RowsWiderThanFiveThousandColumns) {
+    TempDir dir;
+    const int nx = 6000;
+    std::vector<float> stored(2 * nx);
+    for (std::size_t k = 0; k < stored.size(); ++k) stored[k] = static_cast<float>(k % 1000);
+    const Result r = convert(dir.path().string(), "wide.grd", geosoft_file(4, -2, nx, 2, 1, 1, 0, 0, stored));
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[1], std::vector<float>(stored.begin() + nx, stored.end()));
+}
+
 TEST(Grdrdg, GridWithoutValidNodesKeepsWrittenStatistics) {
     TempDir dir;
     const Result r = convert(dir.path().string(), "b.grd", geosoft_file(4, 1, 3, 2, 1, 1, 0, 0, std::vector<float>(6, B)));
