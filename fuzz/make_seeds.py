@@ -100,21 +100,38 @@ def main():
     decoder_seeds()
     obs_seeds()
     minc_seeds()
-    # Families whose samples exist: one corpus each, from the bundled samples.
-    samples = ROOT / "samples"
-    families = {
-        "mesh_fuzz": samples / "mesh",
-        "ipm_fuzz": samples / "ipm",
-        "ipd_fuzz": samples / "ipd",
-        "dump_fuzz": samples / "dizazo",
-        "polymask_fuzz": samples / "polymask",
-        "gravmag_fuzz": samples / "obsadjust",
-        "levels_fuzz": samples / "isoline",
-    }
-    for name, folder in families.items():
-        if (ROOT / "fuzz" / f"{name}.cpp").exists() and folder.is_dir():
-            files = [p for p in sorted(folder.iterdir()) if p.is_file() and p.suffix not in (".py", ".md", ".grd")]
-            text_seeds(name, files, bytes([0]))
+    mesh_seeds()
+    ipm_ipd_seeds()
+
+
+def head(path, lines):
+    return b"".join(path.read_bytes().splitlines(keepends=True)[:lines])
+
+
+def mesh_seeds():
+    d = target("mesh_fuzz")
+    m = ROOT / "samples" / "mesh"
+    msh, topo = (m / "hill.msh").read_bytes(), head(m / "hill.topo", 20)
+    small_model = b"3 2\n1 2 3\n4 5 6\n"
+    # Selector: bits 2.. choose mesh (+ model), topography (+ mesh) or model;
+    # bits 0..1 the program's settings.
+    for k in range(3):
+        (d / f"mesh{k}").write_bytes(bytes([k]) + msh + b"@@SIDE@@" + small_model)
+        (d / f"topo{k}").write_bytes(bytes([4 + k]) + topo + b"@@SIDE@@" + msh)
+    (d / "model").write_bytes(bytes([8]) + head(m / "hill.con", 4))
+    (d / "model_commas").write_bytes(bytes([8]) + b"3,2\n1,2,3,4,5\n6\n")
+
+
+def ipm_ipd_seeds():
+    d = target("ipm_ipd_fuzz")
+    ipm = head(ROOT / "samples" / "ipm" / "line1.ipm", 30)
+    for k in (1, 3, 5):
+        (d / f"ipm{k}").write_bytes(bytes([k]) + ipm)
+    ipd = (b"  c1 c2 p1 p2 header line\r\n"
+           b"0 25 50 75 37.5 1 100 2 5 0.5 9999 0.1\n"
+           b"0 25 75 100 50 2 95 1.5 9999 0.5 0.4 9999\n")
+    (d / "ipd0").write_bytes(bytes([0]) + ipd)
+    (d / "ipd2").write_bytes(bytes([2]) + ipd)
 
 
 if __name__ == "__main__":
