@@ -1,0 +1,234 @@
+// ipmtrans: prepares IPM inversion model files for a further processing step.
+// Log mode (one model): the resistivity becomes its base-10 logarithm,
+// shifted up by a whole number so that none is negative. Merge mode (a
+// resistivity and a chargeability model): the chargeability columns of the
+// second model go into the lines of the first, and the matching IPD data
+// files are merged the same way.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "survey/ipdfile.hpp"
+#include "survey/ipmfile.hpp"
+#include "survey/modeltransform.hpp"
+#include "survey/names.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+using survey::name_trimmed;
+
+std::string free_text(const std::string& text) { return (textio::FreeLine() << text).str(); }
+
+// A detected error: the message and, when given, what exactly failed.
+[[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
+    std::string text = free_text(message);
+    if (!detail.empty()) text += "\n" + free_text(" " + detail);
+    plat::fail(text);
+}
+
+void banner() {
+    const std::string blank = textio::FreeLine().str();
+    plat::say(blank);
+    plat::say(blank);
+    for (const char* line : {"********************************************",
+                             "*                                          *",
+                             "*               IPMTRANS                   *",
+                             "*                                          *",
+                             "*  This program reads a Zonge TS2DIP model *",
+                             "*     and applies a log transform to the   *",
+                             "*     resistivity for the Quorin process   *",
+                             "*                                          *",
+                             "*             October,   2003              *",
+                             "*                                          *",
+                             "*                                          *",
+                             "********************************************"})
+        plat::say(std::string(17, ' ') + line);
+    plat::say(blank);
+    plat::say(blank);
+}
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return name_trimmed(answer);
+}
+
+struct Names {
+    std::string res, chg, out;  // chg empty in log mode
+    bool merge = false;
+};
+
+Names read_names(const std::vector<std::string>& args) {
+    Names n;
+    if (args.size() == 3 || args.size() == 2) {
+        n.merge = args.size() == 3;
+        n.res = name_trimmed(args[0]);
+        if (n.merge) n.chg = name_trimmed(args[1]);
+        n.out = name_trimmed(args.back());
+        return n;
+    }
+    n.res = ask(" enter the name of Zonge input res model file (*.ipm): ");
+    if (n.res.empty()) end_run(" no file name supplied ");
+    const std::string second = ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): ");
+    if (second.empty()) end_run(" no file name supplied ");
+    const std::string third = ask(" enter the name of Zonge (optional) output model file (*.ipm): ");
+    if (third.empty()) {
+        n.out = second;
+    } else {
+        n.merge = true;
+        n.chg = second;
+        n.out = third;
+    }
+    return n;
+}
+
+std::string with_model_extension(const std::string& name) {
+    if (survey::name_contains(name, ".ipm") || survey::name_contains(name, ".IPM")) return name;
+    return name + ".ipm";
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
+    const survey::IpmStatus st = survey::read_ipm_model(name, layout, model);
+    switch (st.result) {
+    case survey::IpmReadResult::Ok: return;
+    case survey::IpmReadResult::CannotOpen:
+    case survey::IpmReadResult::ShortLine: plat::runtime_error(st.detail);
+    case survey::IpmReadResult::ReadError: end_run(" error reading mesh definition file", st.detail);
+    }
+}
+
+// One line of the resistivity data file: a header line to copy, or a reading.
+struct DataLine {
+    bool header = false;
+    std::string text;
+    survey::IpdReading reading;
+};
+
+struct DataFiles {
+    std::vector<DataLine> res;                 // every line of the resistivity data file
+    std::vector<survey::IpdReading> chg;       // the readings of the chargeability data file
+    std::size_t res_readings = 0;
+};
+
+// Read a whole data file; headers kept only when WITH_HEADERS.
+void read_data_file(const std::string& name, bool with_headers, std::vector<DataLine>& out) {
+    survey::IpdReader in;
+    if (!in.open(name)) plat::runtime_error("cannot open the data file " + name);
+    survey::IpdLine line;
+    for (;;) {
+        const survey::IpdRead r = in.next(line);
+        if (r == survey::IpdRead::End) return;
+        if (r == survey::IpdRead::Header) {
+            if (with_headers) out.push_back({true, name_trimmed(line.text), {}});
+            continue;
+        }
+        if (r != survey::IpdRead::Data) end_run(" error reading ipd data files", survey::ipd_problem(name, r, line));
+        out.push_back({false, {}, line.reading});
+    }
+}
+
+DataFiles read_data_files(const std::string& res_name, const std::string& chg_name) {
+    DataFiles d;
+    read_data_file(res_name, true, d.res);
+    std::vector<DataLine> chg;
+    read_data_file(chg_name, false, chg);
+    for (const DataLine& l : d.res) d.res_readings += l.header ? 0 : 1;
+    for (const DataLine& l : chg) d.chg.push_back(l.reading);
+    if (d.res_readings != d.chg.size())
+        end_run(" the two data files have different numbers of data lines",
+                res_name + ": " + std::to_string(d.res_readings) + ", " + chg_name + ": " +
+                    std::to_string(d.chg.size()));
+    return d;
+}
+
+// Write the lines to a new file; a file that cannot be written whole is removed.
+void write_file(const std::string& name, const std::vector<std::string>& lines) {
+    plat::TextWriter out;
+    if (!out.open(name)) plat::runtime_error("cannot create " + name);
+    for (const std::string& l : lines) out.write_line(l);
+    if (!out.close()) {
+        plat::delete_file(name);
+        plat::runtime_error("cannot write " + name);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::set_program_name("ipmtrans");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    banner();
+
+    Names n = read_names(args);
+    if (n.res.empty()) end_run(" No input ipm data file has been specified");
+    n.res = with_model_extension(n.res);
+    if (!plat::file_exists(n.res)) end_run(" The specified input res ipm file does not exist");
+    if (n.merge) {
+        n.chg = with_model_extension(n.chg);
+        if (!plat::file_exists(n.chg)) end_run(" The specified input IP ipm file does not exist");
+    }
+    std::string res_ipd, chg_ipd, out_ipd;
+    if (n.merge) {
+        res_ipd = survey::ipd_name_for(n.res);
+        chg_ipd = survey::ipd_name_for(n.chg);
+        out_ipd = survey::ipd_name_for(n.out);
+    }
+    // Writing over an input would destroy what is still to be read.
+    if (same_file(n.out, n.res) || (n.merge && (same_file(n.out, n.chg) || same_file(out_ipd, res_ipd) ||
+                                               same_file(out_ipd, chg_ipd))))
+        end_run(" the output file must differ from the input files");
+
+    survey::IpmLayout layout = survey::IpmLayout::Undecided;
+    survey::IpmModel model;
+    read_model(n.res, layout, model);
+
+    DataFiles data;
+    if (n.merge) {
+        survey::IpmModel chg;
+        read_model(n.chg, layout, chg);
+        if (chg.rows.size() != model.rows.size())
+            end_run(" the two models have different numbers of data lines",
+                    n.res + ": " + std::to_string(model.rows.size()) + ", " + n.chg + ": " +
+                        std::to_string(chg.rows.size()));
+        survey::merge_chargeability(model.rows, chg.rows);
+        // The data files are read before anything is written, so that a
+        // refused merge leaves no output behind.
+        data = read_data_files(res_ipd, chg_ipd);
+    } else {
+        std::size_t bad = 0;
+        if (!survey::log_transform(model.rows, bad))
+            plat::runtime_error(n.res + ", line " + std::to_string(model.row_lines[bad]) +
+                                ": the logarithm of a resistivity that is not above 0 is not defined");
+    }
+
+    std::vector<std::string> lines;
+    std::size_t kept = 0;
+    for (const std::string& h : model.headers) {
+        if (kept++ == survey::IPM_KEPT_HEADERS) break;
+        const std::string t = name_trimmed(h);
+        if (!t.empty()) lines.push_back(t);
+    }
+    for (const survey::IpmRow& r : model.rows) lines.push_back(survey::ipm_model_line(r));
+    write_file(n.out, lines);
+
+    if (n.merge) {
+        std::vector<std::string> out;
+        std::size_t k = 0;
+        for (const DataLine& l : data.res)
+            out.push_back(l.header ? l.text : survey::ipd_merged_line(l.reading, data.chg[k++]));
+        write_file(out_ipd, out);
+    }
+    plat::finish();
+}
