@@ -1,0 +1,187 @@
+// ipmtrans end to end: log mode and merge mode on small models and data
+// files, the names, the dialogue, the refusals and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/program_run.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+using apptest::RunResult;
+
+RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+    return apptest::run(apptest::program_path("ipmtrans"), dir, args, input);
+}
+
+bool has_line(const RunResult& r, const std::string& text) {
+    for (const std::string& l : apptest::split_lines(r.out))
+        if (l == text) return true;
+    return false;
+}
+
+bool exists(const testutil::TempDir& dir, const std::string& name) { return std::filesystem::exists(dir.file(name)); }
+
+// A model line of 14 values; resistivity and chargeability given.
+std::string mline(int stn, double z, double res, double ip) {
+    char b[200];
+    std::snprintf(b, sizeof b, "%d 1000 5000 %g 1 2 3 4 5 6 %g 7.5 %g 0.25", stn, z, res, ip);
+    return b;
+}
+
+std::string join(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& l : v) s += l + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(IpmTrans, LogModeHeadersAndShift) {
+    testutil::TempDir dir;
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 20; ++k) lines.push_back(k == 3 ? "" : "! header " + std::to_string(k) + "   ");
+    lines.push_back(mline(0, 100, 0.5, 10));
+    lines.push_back("Stn late header");
+    lines.push_back(mline(0, 80, 2000, 11));
+    testutil::write_file(dir.file("res.ipm"), join(lines));
+    const RunResult r = run(dir, {"res", "out.ipm"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string expect;
+    for (int k = 1; k <= 16; ++k)
+        if (k != 3) expect += "! header " + std::to_string(k) + "\n";
+    // The 16 kept header lines are the first 16 (the blank one counted,
+    // not written); the line that stands between the data lines is skipped.
+    std::string want = expect;
+    want += "       0.0    1000.0    5000.0    100.00  1.0  2.0      3.00  4.0      5.00  6.0      0.70      7.50"
+            "     10.00      0.25\n"
+            "       0.0    1000.0    5000.0     80.00  1.0  2.0      3.00  4.0      5.00  6.0      4.30      7.50"
+            "     11.00      0.25\n";
+    EXPECT_EQ(testutil::read_file(dir.file("out.ipm")), want);
+    EXPECT_FALSE(exists(dir, "out.ipd"));
+}
+
+TEST(IpmTrans, LogOfNonPositiveResistivityIsARunTimeError) {
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("res.ipm"), join({"Stn", mline(0, 100, 5, 10), mline(0, 90, 0, 10)}));
+    const RunResult r = run(dir, {"res.ipm", "out.ipm"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.status, 1);
+    EXPECT_NE(r.err.find("res.ipm, line 3: the logarithm of a resistivity that is not above 0 is not defined"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists(dir, "out.ipm"));
+}
+
+TEST(IpmTrans, MergeModeWithDataFiles) {
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("line1.ipm"), join({"! res", mline(0, 100, 50, 1), mline(50, 90, 60, 2)}));
+    testutil::write_file(dir.file("line1ip.ipm"), join({"! ip", "Stn", mline(0, 100, 9, 15), mline(50, 90, 9, 25)}));
+    testutil::write_file(dir.file("line1.ipd"),
+                         "! data   \n\n  plt  depth\n"
+                         "10 -5 0 10 20 30 100 9999 5 1 110 6\n"
+                         "20 -10 10 20 30 40 200 3 5 1 210 6\n");
+    testutil::write_file(dir.file("line1ip.ipd"),
+                         "! ip data\n"
+                         "10 -5 0 10 20 30 101 4 7.5 1.5 111 8.25\n"
+                         "\"between\n"
+                         "20 -10 10 20 30 40 201 4 9.5 9999 211 9.25\n");
+    const RunResult r = run(dir, {"line1.ipm", "line1ip", "out.ipm"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(testutil::read_file(dir.file("out.ipm")),
+              "! res\n"
+              "       0.0    1000.0    5000.0    100.00  1.0  2.0      3.00  4.0      5.00  6.0     50.00      7.50"
+              "     15.00      0.25\n"
+              "      50.0    1000.0    5000.0     90.00  1.0  2.0      3.00  4.0      5.00  6.0     60.00      7.50"
+              "     25.00      0.25\n");
+    EXPECT_EQ(testutil::read_file(dir.file("out.ipd")),
+              "! data\n\n  plt  depth\n"
+              "      10.0     -5.00       0.0      10.0      20.0      30.0    100.00   9999.00      7.50      1.50"
+              "    110.00      8.25\n"
+              "      20.0    -10.00      10.0      20.0      30.0      40.0    200.00      3.00      9.50   9999.00"
+              "    210.00      9.25\n");
+}
+
+TEST(IpmTrans, RefusalsAndMessages) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> args;
+        std::string input;
+        std::vector<std::string> messages;
+        std::vector<std::string> absent;  // outputs that must not exist
+    };
+    const std::string m2 = join({mline(0, 100, 50, 1), mline(0, 90, 60, 2)});
+    const std::string m3 = join({mline(0, 100, 50, 1), mline(0, 90, 60, 2), mline(0, 80, 70, 3)});
+    const std::string d2 = "1 2 3 4 5 6 7 8 9 10 11 12\n1 2 3 4 5 6 7 8 9 10 11 12\n";
+    const std::string d1 = "1 2 3 4 5 6 7 8 9 10 11 12\n";
+    const Case cases[] = {
+        {"missing resistivity model", {}, {"res.ipm", "out.ipm"}, "",
+         {"  The specified input res ipm file does not exist"}, {"out.ipm"}},
+        {"missing chargeability model", {{"res.ipm", m2}}, {"res.ipm", "ip", "out.ipm"}, "",
+         {"  The specified input IP ipm file does not exist"}, {"out.ipm"}},
+        {"blank model name", {}, {" ", "out.ipm"}, "", {"  No input ipm data file has been specified"}, {"out.ipm"}},
+        {"models of different lengths", {{"res.ipm", m2}, {"ip.ipm", m3}, {"res.ipd", d2}, {"ip.ipd", d2}},
+         {"res.ipm", "ip.ipm", "out.ipm"}, "",
+         {"  the two models have different numbers of data lines", "  res.ipm: 2, ip.ipm: 3"}, {"out.ipm", "out.ipd"}},
+        {"data files of different lengths", {{"res.ipm", m2}, {"ip.ipm", m2}, {"res.ipd", d2}, {"ip.ipd", d1}},
+         {"res.ipm", "ip.ipm", "out.ipm"}, "",
+         {"  the two data files have different numbers of data lines", "  res.ipd: 2, ip.ipd: 1"},
+         {"out.ipm", "out.ipd"}},
+        {"data line that is not numbers", {{"res.ipm", m2}, {"ip.ipm", m2}, {"res.ipd", d2}, {"ip.ipd", d1 + "1 2 x\n"}},
+         {"res.ipm", "ip.ipm", "out.ipm"}, "", {"  error reading ipd data files"}, {"out.ipm", "out.ipd"}},
+        {"short data line", {{"res.ipm", m2}, {"ip.ipm", m2}, {"res.ipd", d1 + "1 2 3\n"}, {"ip.ipd", d2}},
+         {"res.ipm", "ip.ipm", "out.ipm"}, "",
+         {"  error reading ipd data files", "  res.ipd, line 2: fewer than twelve numbers on a data line"},
+         {"out.ipm", "out.ipd"}},
+        {"model line of the other layout", {{"res.ipm", m2}, {"ip.ipm", "0 1 2 3 7 8 9 10 11 12 13 14 x\n"}},
+         {"res.ipm", "ip.ipm", "out.ipm"}, "",
+         {"  error reading mesh definition file",
+          "  line 1 of ip.ipm does not fit the 14-value layout of the first data line"},
+         {"out.ipm"}},
+        {"output over the resistivity model", {{"res.ipm", m2}}, {"res.ipm", "res.ipm"}, "",
+         {"  the output file must differ from the input files"}, {}},
+        {"output data file over an input", {{"res.ipm", m2}, {"ip.ipm", m2}}, {"res.ipm", "ip.ipm", "res.IPM"}, "",
+         {"  the output file must differ from the input files"}, {"res.IPM"}},
+        {"blank first answer", {}, {}, "\n", {" enter the name of Zonge input res model file (*.ipm):   no file name supplied "},
+         {}},
+        {"blank second answer", {}, {"only-one"}, "res\n\n", {"  no file name supplied "}, {}},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        for (const auto& [name, text] : c.files) testutil::write_file(dir.file(name), text);
+        const RunResult r = run(dir, c.args, c.input);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        for (const auto& m : c.messages)
+            EXPECT_TRUE(has_line(r, m) || r.out.find(m) != std::string::npos) << c.what << ": " << m << "\n" << r.out;
+        for (const auto& a : c.absent) EXPECT_FALSE(exists(dir, a)) << c.what << ": " << a;
+        if (c.what == std::string("output over the resistivity model")) {
+            EXPECT_EQ(testutil::read_file(dir.file("res.ipm")), m2);
+        }
+    }
+}
+
+TEST(IpmTrans, DialogueAndNames) {
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("my line.ipm"), join({mline(0, 100, 0.5, 10), mline(0, 80, 2000, 11)}));
+    // A blank third answer: log mode, the second answer names the output.
+    RunResult r = run(dir, {}, "my line\nlog out.ipm\n\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" enter the name of Zonge input res model file (*.ipm):  enter the name of Zonge output log "
+                         "res file or the input IP model file (*.ipm):  enter the name of Zonge (optional) output "
+                         "model file (*.ipm): "),
+              std::string::npos);
+    EXPECT_EQ(testutil::read_file(dir.file("log out.ipm")).substr(80, 10), "      0.70");
+
+    // Merge mode in the dialogue; names with blanks keep them.
+    testutil::write_file(dir.file("my ip.ipm"), join({mline(0, 100, 9, 15), mline(0, 80, 9, 25)}));
+    testutil::write_file(dir.file("my line.ipd"), "1 2 3 4 5 6 7 8 9 10 11 12\n");
+    testutil::write_file(dir.file("my ip.ipd"), "1 2 3 4 5 6 7 8 9 10 11 12\n");
+    r = run(dir, {"x", "y", "z", "w"}, "my line.ipm\nmy ip\nmerged model\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(exists(dir, "merged model"));
+    EXPECT_TRUE(exists(dir, "merged model.ipd"));
+}
