@@ -249,10 +249,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
 }
 
 void write_lines(const std::string& name, const std::vector<std::string>& lines) {
-    plat::TextWriter out;
-    if (!out.open(name)) plat::runtime_error("cannot create " + name);
-    for (const std::string& l : lines) out.write_line(l);
-    if (!out.close()) plat::runtime_error("cannot write " + name);
+    if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
 }
 
 void profile_pass(Run& r) {

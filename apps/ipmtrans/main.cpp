@@ -153,15 +153,8 @@ DataFiles read_data_files(const std::string& res_name, const std::string& chg_na
     return d;
 }
 
-// Write the lines to a new file; a file that cannot be written whole is removed.
 void write_file(const std::string& name, const std::vector<std::string>& lines) {
-    plat::TextWriter out;
-    if (!out.open(name)) plat::runtime_error("cannot create " + name);
-    for (const std::string& l : lines) out.write_line(l);
-    if (!out.close()) {
-        plat::delete_file(name);
-        plat::runtime_error("cannot write " + name);
-    }
+    if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
 }
 
 }  // namespace

@@ -108,6 +108,15 @@ bool TextWriter::close() {
     return ok_;
 }
 
+bool write_text_file(const std::string& path, const std::vector<std::string>& lines) {
+    TextWriter out;
+    if (!out.open(path)) return false;
+    for (const std::string& l : lines) out.write_line(l);
+    if (out.close()) return true;
+    std::remove(path.c_str());
+    return false;
+}
+
 namespace {
 std::mutex slot_mutex;
 std::set<int>& slots() {

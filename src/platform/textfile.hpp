@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -74,6 +75,11 @@ private:
     bool ok_ = true;
     bool crlf_ = false;
 };
+
+// Create (or overwrite) a text file holding the lines, each ending in LF.
+// False when it cannot be created or written whole; a file written only in
+// part is removed.
+bool write_text_file(const std::string& path, const std::vector<std::string>& lines);
 
 // Numbered buffered-file slots: a table of which slot numbers are in use, so
 // that a routine can ask for the first free one.

@@ -47,6 +47,17 @@ TEST(TextWriter, LineEndsAndFailedWriteReported) {
     EXPECT_FALSE(bad.close());
 }
 
+TEST(TextWriter, WholeFileOfLines) {
+    testutil::TempDir d;
+    const std::string p = d.file("lines.txt");
+    testutil::write_file(p, "old content that is longer");
+    EXPECT_TRUE(write_text_file(p, {"Station,X,Y,Z", "", "  1.0"}));
+    EXPECT_EQ(testutil::read_file(p), "Station,X,Y,Z\n\n  1.0\n");
+    EXPECT_TRUE(write_text_file(p, {}));
+    EXPECT_EQ(testutil::read_file(p), "");
+    EXPECT_FALSE(write_text_file(d.file("no/such/dir/x"), {"a"}));
+}
+
 TEST(ByteFile, ShortReadsAndExclusiveCreate) {
     testutil::TempDir d;
     const std::string p = d.file("b.bin");
