@@ -12,6 +12,7 @@
 #include "minc/real2char.hpp"
 #include "platform/file.hpp"
 #include "polygon/cellinterp.hpp"
+#include "sampling/nbrules.hpp"
 
 namespace {
 
@@ -157,8 +158,6 @@ const Rule kRules[] = {
      [](const Pixel& p) { return plane(p, MC, LC, LB); }},
 };
 
-std::array<float, 3> weights(float t) { return {t * (t - 1) / 2, 1 - t * t, t * (t + 1) / 2}; }
-
 int bits_set(std::uint16_t c) { return __builtin_popcount(c); }
 
 // The value of a pixel from its neighbourhood code and nodes, or blank: u
@@ -166,7 +165,7 @@ int bits_set(std::uint16_t c) { return __builtin_popcount(c); }
 // offset after snapping (0 within 0.01 of the row). The weights come from
 // the unsnapped offsets.
 float interpolate(std::uint16_t code, const Strip& s, float u, float wq, float w, float znull) {
-    const std::array<float, 3> aq = weights(u), bq = weights(wq);
+    const std::array<float, 3> aq = nbrules::lagrange(u), bq = nbrules::lagrange(wq);
     // Too few nodes, no centre, or only a line through the centre.
     if (bits_set(code) < 3 || !(code & MC) || code == 56 || code == 146 || code == 273 || code == 84) return znull;
     if (std::fabs(u) < 0.01f) u = 0;
