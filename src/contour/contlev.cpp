@@ -36,27 +36,65 @@ LevelTracer::LevelTracer(const GridView& grid, const ContRuns& runs, PieceSpool&
 
     const std::size_t width = static_cast<std::size_t>(grid.NX) + 2;
     for (auto& row : rows_) row.assign(width, grid.BLANK);
+    for (auto& flags : loaded_) flags.assign((width + kBlock - 1) / kBlock, 0);
+
+    // Value range of every block of edges, for skipping blocks a level
+    // cannot cross. Blank nodes never lie inside a run and are left out.
+    const std::size_t nx = static_cast<std::size_t>(grid.NX);
+    edge_blocks_ = nx / kBlock + 1;
+    block_lo_.assign(static_cast<std::size_t>(std::max(NY, 0)) * edge_blocks_, 0.0f);
+    block_hi_.assign(block_lo_.size(), 0.0f);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(std::max(NY, 0)); ++j) {
+        const float* row = grid.values.data() + j * nx;
+        for (std::size_t b = 0; b < edge_blocks_; ++b) {
+            float lo = 1.0f / 0.0f, hi = -1.0f / 0.0f;
+            const std::size_t from = std::max<std::size_t>(1, b * kBlock), to = std::min(nx, b * kBlock + kBlock);
+            for (std::size_t c = from; c <= to; ++c) {
+                const float v = row[c - 1];
+                if (v == grid.BLANK) continue;
+                lo = v < lo ? v : lo;
+                hi = v > hi ? v : hi;
+            }
+            block_lo_[j * edge_blocks_ + b] = lo;
+            block_hi_[j * edge_blocks_ + b] = hi;
+        }
+    }
     top_.assign(width, Mark{});
     bottom_.assign(width, Mark{});
     piece_.reserve(static_cast<std::size_t>(grid.NX) + 2);
 }
 
-// Grid row J with the level subtracted; a node equal to the level becomes
-// EPS so that contours pass beside nodes, never through them. Rows outside
-// the grid are blank.
-void LevelTracer::load_row(std::vector<float>& row, int J) const {
-    const float blank = grid_.BLANK;
-    std::fill(row.begin(), row.end(), blank);
-    if (J < 1 || J > grid_.NY) return;
+// One block of band row kk from its grid row, with the level subtracted; a
+// node equal to the level becomes EPS so that contours pass beside nodes,
+// never through them. Rows outside the grid are blank.
+void LevelTracer::load_block(std::size_t kk, std::size_t b) {
+    loaded_[kk][b] = 1;
     const std::size_t nx = static_cast<std::size_t>(grid_.NX);
-    const float* src = grid_.values.data() + static_cast<std::size_t>(J - 1) * nx;
-    float* dst = row.data() + 1;
-    const float L = L_, eps = EPS_;
-    for (std::size_t i = 0; i < nx; ++i) {
-        const float v = src[i];
-        const float d = v - L;
-        dst[i] = (v == blank) ? blank : (d == 0.0f ? eps : d);
+    const std::size_t from = b * kBlock, to = std::min(nx + 1, from + kBlock - 1);
+    float* dst = rows_[kk].data();
+    const float blank = grid_.BLANK;
+    const int J = source_[kk];
+    if (J < 1 || J > grid_.NY) {
+        std::fill(dst + from, dst + to + 1, blank);
+        return;
     }
+    // Positions 0 and NX + 1 are the blank sentinels; p holds node p.
+    const float* src = grid_.values.data() + static_cast<std::size_t>(J - 1) * nx - 1;
+    const std::size_t lo = std::max<std::size_t>(from, 1), hi = std::min(to, nx);
+    if (from == 0) dst[0] = blank;
+    if (to == nx + 1) dst[nx + 1] = blank;
+    const float L = L_, eps = EPS_;
+    for (std::size_t p = lo; p <= hi; ++p) {
+        const float v = src[p];
+        const float d = v - L;
+        dst[p] = (v == blank) ? blank : (d == 0.0f ? eps : d);
+    }
+}
+
+// Band row kk now holds grid row J, not yet loaded.
+void LevelTracer::set_row(std::size_t kk, int J) {
+    source_[kk] = J;
+    std::fill(loaded_[kk].begin(), loaded_[kk].end(), 0);
 }
 
 void LevelTracer::clear_marks() {
@@ -82,9 +120,11 @@ void LevelTracer::move_band(int r) {
     if (d == 0) return;
     if (d < 4) {
         std::rotate(rows_.begin(), rows_.begin() + d, rows_.end());
-        for (int k = 5 - d; k <= 4; ++k) load_row(rows_[static_cast<std::size_t>(k - 1)], r + k - 2);
+        std::rotate(loaded_.begin(), loaded_.begin() + d, loaded_.end());
+        std::rotate(source_.begin(), source_.begin() + d, source_.end());
+        for (int k = 5 - d; k <= 4; ++k) set_row(static_cast<std::size_t>(k - 1), r + k - 2);
     } else {
-        for (int k = 1; k <= 4; ++k) load_row(rows_[static_cast<std::size_t>(k - 1)], r + k - 2);
+        for (int k = 1; k <= 4; ++k) set_row(static_cast<std::size_t>(k - 1), r + k - 2);
     }
     if (d == 1) {
         std::swap(top_, bottom_);
@@ -133,6 +173,31 @@ inline bool opposite(float a, float b) { return (a < 0.0f && b > 0.0f) || (a > 0
 
 }  // namespace
 
+template <typename Start>
+void LevelTracer::scan_edges(int J, int k, int first, int last, Start&& start) {
+    // v - L is negative exactly when v < L and positive otherwise, so a
+    // block whose values all lie below L, or all at or above it, has no
+    // sign change.
+    const float* lo = block_lo_.data() + static_cast<std::size_t>(J - 1) * edge_blocks_;
+    const float* hi = block_hi_.data() + static_cast<std::size_t>(J - 1) * edge_blocks_;
+    const float L = L_;
+    const std::size_t kk = static_cast<std::size_t>(k - 1);
+    int c = first;
+    while (c <= last) {
+        const std::size_t b = static_cast<std::size_t>(c) / kBlock;
+        const int block_end = std::min(last, static_cast<int>(b * kBlock + kBlock - 1));
+        if (lo[b] < L && L <= hi[b]) {
+            if (!loaded_[kk][b]) load_block(kk, b);
+            const std::size_t b_next = static_cast<std::size_t>(block_end + 1) / kBlock;
+            if (!loaded_[kk][b_next]) load_block(kk, b_next);
+            const float* v = rows_[kk].data();
+            for (; c <= block_end; ++c)
+                if (opposite(v[c], v[c + 1])) start(c);
+        }
+        c = block_end + 1;
+    }
+}
+
 void LevelTracer::CONTLEV(float L, std::string_view LABEL) {
     L_ = L;
     EPS_ = runs_.eps;
@@ -141,7 +206,7 @@ void LevelTracer::CONTLEV(float L, std::string_view LABEL) {
     if (runs_.rows.empty()) return;
 
     band_row_ = runs_.rows.front().row;
-    for (int k = 1; k <= 4; ++k) load_row(rows_[static_cast<std::size_t>(k - 1)], band_row_ + k - 2);
+    for (int k = 1; k <= 4; ++k) set_row(static_cast<std::size_t>(k - 1), band_row_ + k - 2);
     padded_row_ = 0;
 
     for (const RowRun& run : runs_.rows) {
@@ -153,14 +218,12 @@ void LevelTracer::CONTLEV(float L, std::string_view LABEL) {
         if (opposite(band(first, 2), band(first, 3))) CONTTRC(run, first, Side::Left);
         if (top_state(last + 1) != kTraced && opposite(band(last + 1, 2), band(last + 1, 3)))
             CONTTRC(run, last, Side::Right);
-        const float* top = rows_[1].data();
-        for (int c = first; c <= last; ++c) {
-            if (opposite(top[c], top[c + 1]) && top_state(c) != kTraced) CONTTRC(run, c, Side::Top);
-        }
-        const float* bottom = rows_[2].data();
-        for (int c = first; c <= last; ++c) {
-            if (opposite(bottom[c], bottom[c + 1]) && bottom_state(c) == 0) CONTTRC(run, c, Side::Bottom);
-        }
+        scan_edges(run.row, 2, first, last, [&](int c) {
+            if (top_state(c) != kTraced) CONTTRC(run, c, Side::Top);
+        });
+        scan_edges(run.row + 1, 3, first, last, [&](int c) {
+            if (bottom_state(c) == 0) CONTTRC(run, c, Side::Bottom);
+        });
     }
     if (spool_.pieces_spooled() > 0) spool_.CONTJOIN();
 }

@@ -54,8 +54,19 @@ private:
     static constexpr std::uint8_t kKnown = 1;   // position stored (a bottom crossing, or a top one from above)
     static constexpr std::uint8_t kTraced = 2;  // a piece of this cell row used the top crossing
 
-    float& band(int c, int k) { return rows_[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(c)]; }
-    void load_row(std::vector<float>& row, int J) const;
+    // Value of column c in band row k, loading its block on first use.
+    float& band(int c, int k) {
+        const std::size_t kk = static_cast<std::size_t>(k - 1), b = static_cast<std::size_t>(c) / kBlock;
+        if (!loaded_[kk][b]) load_block(kk, b);
+        return rows_[kk][static_cast<std::size_t>(c)];
+    }
+    void load_block(std::size_t kk, std::size_t b);
+    void set_row(std::size_t kk, int J);
+    // Calls start(c) for every c in first..last whose edge (c, c + 1) in band
+    // row k (grid row J) changes sign, skipping blocks whose value range
+    // cannot hold the level.
+    template <typename Start>
+    void scan_edges(int J, int k, int first, int last, Start&& start);
     void move_band(int r);
     void CONTPAD(int r);
     void clear_marks();
@@ -83,8 +94,17 @@ private:
     std::vector<std::int32_t> start_cols_, end_cols_;
 
     // Band rows 1..4 = grid rows r - 1 .. r + 2 of cell row r, with NX + 2
-    // values each (positions 0 and NX + 1 are blank sentinels).
+    // values each (positions 0 and NX + 1 are blank sentinels). Rows are
+    // filled block by block as they are used: a level touches only the
+    // blocks near its crossings.
+    static constexpr std::size_t kBlock = 32;
     std::array<std::vector<float>, 4> rows_;
+    std::array<std::vector<std::uint8_t>, 4> loaded_;
+    std::array<int, 4> source_{};  // grid row of each band row
+    // Smallest and largest valid value of the nodes of each block of edges
+    // (c = kBlock b .. kBlock b + kBlock - 1) of each grid row.
+    std::size_t edge_blocks_ = 0;
+    std::vector<float> block_lo_, block_hi_;
     int band_row_ = 0;     // cell row the band is on (0: none yet)
     int padded_row_ = 0;   // cell row CONTPAD last ran for
 
