@@ -1,7 +1,6 @@
 // isoline: contour lines of a grid, for a list of levels, into a binary
 // contour file. The grid is first converted into a single-precision work
 // grid, which is contoured and then deleted.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,9 +87,10 @@ std::string output_name(bool command_line, const std::string& given) {
 }
 
 // The level list: the count, then one level per line (the rest of a line is
-// ignored). Levels must be finite and in ascending order, because the
-// contouring stops at the first level above the grid's range and skips
-// levels far below the first: a list in any other order would lose levels.
+// ignored). A level that is not a finite single-precision number is refused
+// by the reader. Levels must be in ascending order, because the contouring
+// stops at the first level above the grid's range and skips levels far below
+// the first: a list in any other order would lose levels.
 std::vector<float> read_levels(const std::string& path) {
     plat::TextReader in(path);
     if (!in.is_open()) plat::runtime_error("cannot open contour list file " + path);
@@ -101,7 +101,6 @@ std::vector<float> read_levels(const std::string& path) {
     for (int i = 0; i < n; ++i) {
         float level = 0.0f;
         if (textio::read_free(in, {level}, &why) != textio::ReadStatus::Ok) plat::runtime_error(why);
-        if (!std::isfinite(level)) plat::fail(" a contour level is not a finite number");
         if (!levels.empty() && level < levels.back())
             plat::fail(" the contour levels are not in ascending order");
         levels.push_back(level);

@@ -166,7 +166,7 @@ TEST(Isoline, LevelListsThatCannotBeReadEndWithARunTimeError) {
     Fixture f;
     struct Case {
         std::string list;
-    } cases[] = {{"x\n"}, {"2\n1.0\n"}, {"2\n1.0\nabc\n"}, {"1\n1e39\n"}};
+    } cases[] = {{"x\n"}, {"2\n1.0\n"}, {"2\n1.0\nabc\n"}, {"1\n1e39\n"}, {"1\nnan\n"}, {"1\ninf\n"}};
     for (const Case& c : cases) {
         testutil::write_file(f.dir.file("bad.txt"), c.list);
         const RunResult r = f.run({"g.grd", "bad.txt", "o.cnt"});
