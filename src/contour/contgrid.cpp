@@ -54,11 +54,12 @@ int trace_levels(plat::ByteFile& out, int grid_handle, const Igr& IGR, const Rgr
     const float blank = RGR(rgr::BLANK);
     int ierr = 0;
 
-    contour::ContRuns runs;
-    contour::CONTSEG(grid_handle, NX, NY, blank, runs, ierr);
-    if (ierr != 0) return ierr;
+    if (NX < 1 || NY < 1) return contour::kBadSize;
     std::vector<float> values;
     if (const int st = load_grid(grid_handle, NX, NY, values); st != 0) return st;
+    contour::ContRuns runs;
+    contour::CONTSEG(values, NX, NY, blank, runs, ierr);
+    if (ierr != 0) return ierr;
 
     contour::GridView grid;
     grid.NX = NX;

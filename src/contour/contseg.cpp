@@ -62,7 +62,11 @@ void pad_range(ContRuns& runs) {
 
 }  // namespace
 
-void CONTSEG(int handle, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR) {
+namespace {
+
+// The scan, with grid row J (1 = top) delivered into a buffer by READ_ROW.
+template <typename ReadRow>
+void scan_runs(int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR, ReadRow&& read_row) {
     RUNS = ContRuns{};
     IERR = 0;
     if (NX < 1 || NY < 1 || NX > std::numeric_limits<std::int32_t>::max() / 4 - 1) {
@@ -70,46 +74,81 @@ void CONTSEG(int handle, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR)
         return;
     }
     std::vector<float> previous(static_cast<std::size_t>(NX)), current(static_cast<std::size_t>(NX));
-    if (const int st = read_row(handle, NX, 1, current); st != 0) {
+    if (const int st = read_row(1, current); st != 0) {
         IERR = st;
         return;
     }
+    // lo = min(lo, a, b) and hi = max(hi, a, b), in that order of comparison.
     auto take_in = [](float& lo, float& hi, float a, float b) {
-        lo = std::min({lo, a, b});
-        hi = std::max({hi, a, b});
+        if (a < lo) lo = a;
+        if (b < lo) lo = b;
+        if (hi < a) hi = a;
+        if (hi < b) hi = b;
     };
+    // The range is kept in locals during the scan (the compiler cannot keep
+    // fields of RUNS in registers across the table appends).
+    float zmin = RUNS.zmin, zmax = RUNS.zmax;
     for (int j = 2; j <= NY; ++j) {
         const std::int32_t r = j - 1;
         std::swap(previous, current);
-        if (const int st = read_row(handle, NX, j, current); st != 0) {
+        if (const int st = read_row(j, current); st != 0) {
             IERR = st;
+            RUNS.zmin = zmin;
+            RUNS.zmax = zmax;
             return;
         }
-        bool inside = false;
-        std::int32_t first = 0;
-        float low = 0.0f, high = 0.0f;
-        for (int i = 1; i <= NX; ++i) {
-            const float a = previous[static_cast<std::size_t>(i - 1)];
-            const float b = current[static_cast<std::size_t>(i - 1)];
-            const bool valid = a != BLANK && b != BLANK;
-            if (!inside) {
-                if (!valid) continue;
-                inside = true;
-                first = i;
-                low = std::min(a, b);
-                high = std::max(a, b);
-            } else if (valid) {
+        // Each run is walked by a loop of its own that calls nothing, so its
+        // running values stay in registers; the table is appended to after it.
+        const float* pa = previous.data();  // pa[i - 1], pc[i - 1]: column i
+        const float* pc = current.data();
+        int i = 1;
+        while (i <= NX) {
+            while (i <= NX && (pa[i - 1] == BLANK || pc[i - 1] == BLANK)) ++i;
+            if (i > NX) break;
+            const std::int32_t first = i;
+            float low = pc[i - 1] < pa[i - 1] ? pc[i - 1] : pa[i - 1];   // std::min(a, b)
+            float high = pa[i - 1] < pc[i - 1] ? pc[i - 1] : pa[i - 1];  // std::max(a, b)
+            float zlo = zmin, zhi = zmax;
+            for (++i; i <= NX; ++i) {
+                const float a = pa[i - 1], b = pc[i - 1];
+                if (a == BLANK || b == BLANK) break;
                 take_in(low, high, a, b);
-                take_in(RUNS.zmin, RUNS.zmax, low, high);
-            } else {
-                inside = false;
+                take_in(zlo, zhi, low, high);
+            }
+            zmin = zlo;
+            zmax = zhi;
+            if (i <= NX) {
                 if (i - first >= 3) RUNS.rows.push_back({r, first, i - 2, low, high});
+                ++i;  // the blank column starts no run
+            } else if (NX - first >= 2) {
+                RUNS.rows.push_back({r, first, NX - 1, low, high});
             }
         }
-        if (inside && NX - first >= 2) RUNS.rows.push_back({r, first, NX - 1, low, high});
     }
+    RUNS.zmin = zmin;
+    RUNS.zmax = zmax;
     build_column_runs(NX, RUNS);
     pad_range(RUNS);
+}
+
+}  // namespace
+
+void CONTSEG(int handle, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR) {
+    scan_runs(NX, NY, BLANK, RUNS, IERR,
+              [&](int J, std::vector<float>& row) { return read_row(handle, NX, J, row); });
+}
+
+void CONTSEG(std::span<const float> GRID, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR) {
+    if (NX >= 1 && NY >= 1 && GRID.size() < static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY)) {
+        RUNS = ContRuns{};
+        IERR = kBadSize;
+        return;
+    }
+    scan_runs(NX, NY, BLANK, RUNS, IERR, [&](int J, std::vector<float>& row) {
+        const float* src = GRID.data() + static_cast<std::size_t>(J - 1) * static_cast<std::size_t>(NX);
+        std::copy(src, src + NX, row.begin());
+        return 0;
+    });
 }
 
 }  // namespace contour

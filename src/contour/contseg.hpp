@@ -75,4 +75,8 @@ int read_row(int handle, int NX, int J, std::span<float> ROW);
 // single precision, G = max(|ZMIN|, |ZMAX|, 1).
 void CONTSEG(int handle, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR);
 
+// The same scan over the converted grid already in memory: GRID holds the
+// NX x NY values, top row first (kBadSize when it holds fewer).
+void CONTSEG(std::span<const float> GRID, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR);
+
 }  // namespace contour
