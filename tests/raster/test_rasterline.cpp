@@ -322,3 +322,86 @@ TEST(WriteGridLine, CharGridLinesAndStatuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every neighbourhood code with a centre, at points in each quadrant and on
+// the axes, on a plane: a pixel gets a value exactly when one of the rules
+// (listed here as their nodes and conditions) applies, and every value is
+// the plane's.
+TEST(InterpGridLine, EveryNeighbourhoodCodeOnAPlane) {
+    enum : std::uint16_t { RT = 1, RC = 2, RB = 4, MT = 8, MC = 16, MB = 32, LT = 64, LC = 128, LB = 256 };
+    struct Need { bool (*when)(float u, float w); std::uint16_t nodes, lacks; };
+    const Need rules[] = {
+        {[](float, float w) { return w == 0; }, LC | MC | RC, 0},
+        {[](float u, float w) { return w == 0 && u < 0; }, MC | LC, 0},
+        {[](float u, float w) { return w == 0 && u < 0; }, MT | MC | MB | LT | LB, 0},
+        {[](float u, float w) { return w == 0 && u > 0; }, MC | RC, 0},
+        {[](float u, float w) { return w == 0 && u > 0; }, RT | RB | MT | MC | MB, 0},
+        {[](float u, float) { return u == 0; }, MT | MC | MB, 0},
+        {[](float u, float w) { return u == 0 && w < 0; }, MT | MC, 0},
+        {[](float u, float w) { return u == 0 && w < 0; }, LT | LC | MC | RT | RC, 0},
+        {[](float u, float w) { return u == 0 && w > 0; }, MC | MB, 0},
+        {[](float u, float w) { return u == 0 && w > 0; }, LC | LB | MC | RC | RB, 0},
+        {[](float u, float w) { return u > 0 && w != 0; }, MT | MC | MB | RT | RB, RC},
+        {[](float u, float w) { return u > 0 && w < 0; }, MT | RT | MC | RC, 0},
+        {[](float u, float w) { return u > 0 && w < 0 && u + w <= 0; }, MC | MT | RT, 0},
+        {[](float u, float w) { return u > 0 && w < 0 && u - w <= 1; }, MC | MT | RC, 0},
+        {[](float u, float w) { return u > 0 && w < 0 && u + w >= 0; }, MC | RC | RT, 0},
+        {[](float u, float w) { return u > 0 && w > 0; }, MC | RC | MB | RB, 0},
+        {[](float u, float w) { return u > 0 && w > 0 && u <= w; }, MC | MB | RB, 0},
+        {[](float u, float w) { return u > 0 && w > 0 && u + w <= 1; }, MC | RC | MB, 0},
+        {[](float u, float w) { return u > 0 && w > 0 && u >= w; }, MC | RC | RB, 0},
+        {[](float u, float w) { return u < 0 && w != 0; }, MT | MC | MB | LT | LB, LC},
+        {[](float u, float w) { return u < 0 && w < 0; }, LT | MT | LC | MC, 0},
+        {[](float u, float w) { return u < 0 && w < 0 && u + w >= -1; }, MC | MT | LC, 0},
+        {[](float u, float w) { return u < 0 && w < 0 && u <= w; }, MC | LC | LT, 0},
+        {[](float u, float w) { return u < 0 && w < 0 && u >= w; }, MC | MT | LT, 0},
+        {[](float u, float w) { return u < 0 && w > 0; }, LC | MC | LB | MB, 0},
+        {[](float u, float w) { return u < 0 && w > 0 && u + w >= 0; }, MC | MB | LB, 0},
+        {[](float u, float w) { return u < 0 && w > 0 && u - w >= -1; }, MC | MB | LC, 0},
+        {[](float u, float w) { return u < 0 && w > 0 && u + w <= 0; }, MC | LC | LB, 0},
+    };
+    // Node (i, j) of a 3 x 3 grid (y up) and its bit; the centre is (1, 1).
+    const std::pair<int, int> at[9] = {{2, 2}, {2, 1}, {2, 0}, {1, 2}, {1, 1}, {1, 0}, {0, 2}, {0, 1}, {0, 0}};
+    auto plane = [](float x, float y) { return 2.0f + 1.5f * x - 0.75f * y; };
+    const float us[] = {-0.4f, -0.15f, 0.0f, 0.3f, 0.45f}, ws[] = {-0.35f, -0.2f, 0.0f, 0.2f, 0.42f};
+    TempDir dir;
+    const sampfix::Frame f{3, 3, 0, 0, 1, 1};
+    const std::vector<Igr> igr{sampfix::record_igr(f, -2)};
+    const std::vector<Rgr> rgr{sampfix::record_rgr(f)};
+    int with_value = 0;
+    for (std::uint16_t code = 0; code < 512; ++code) {
+        if (!(code & MC)) continue;
+        const std::string path = dir.file("c.grd");
+        sampfix::write(path, f, sampfix::stored(f, [&](int i, int j) {
+            for (int b = 0; b < 9; ++b)
+                if (at[b].first == i && at[b].second == j) return (code >> b) & 1 ? plane(i, j) : B;
+            return B;
+        }, -2), -2);
+        plat::ByteFile file = plat::ByteFile::open(path, plat::Access::Read);
+        const std::vector<int> h{file.fd()};
+        const bool usable = __builtin_popcount(code) >= 3 && code != 56 && code != 146 && code != 273 && code != 84;
+        for (float u : us)
+            for (float w : ws) {
+                const float x = 1 + u, y = 1 - w;
+                int jc = 0, err = 0;
+                std::vector<float> out(1), rbuff(raster_work_size(igr));
+                std::vector<int> ivec(3);
+                INTERP_GRID_LINE(1, jc, x, x, 1.0f, 1, y, out, igr, rgr, 1, x, 1.0f, Z, h, {}, out, rbuff, ivec, err);
+                bool some = usable && ((u == 0 && w == 0) || code == 511);
+                for (const Need& r : rules)
+                    some = some || (usable && r.when(u, w) && (code & r.nodes) == r.nodes && !(code & r.lacks));
+                ASSERT_EQ(err, 0);
+                if (!some) {
+                    EXPECT_EQ(out[0], Z) << "code " << code << " u " << u << " w " << w;
+                    continue;
+                }
+                ++with_value;
+                EXPECT_NEAR(out[0], plane(x, y), 2e-5) << "code " << code << " u " << u << " w " << w;
+            }
+    }
+    EXPECT_GT(with_value, 2000);
+}
+
+}  // namespace
