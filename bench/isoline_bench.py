@@ -8,7 +8,9 @@ levels with
   - GDAL's ContourGenerateEx through the Python binding into an in-memory
     OGR layer, in a child process; only the generation call is timed, the
     peak memory is the child's.
-It prints wall time, peak resident memory, their ratio, and for each side
+It prints wall time, processor time (user + system), peak resident memory,
+their ratios (the machine may be shared: processor time is the steadier
+figure), and for each side
 the number of lines and their total length, so that the work compared is
 the same. isoline's lines are counted as written (chunks of long lines and
 lines split by the join pass count separately).
@@ -42,14 +44,16 @@ lyr = mem.CreateLayer("c")
 lyr.CreateField(ogr.FieldDefn("ID", ogr.OFTInteger))
 lyr.CreateField(ogr.FieldDefn("ELEV", ogr.OFTReal))
 t = time.perf_counter()
+c = time.process_time()
 gdal.ContourGenerateEx(band, lyr, options=["FIXED_LEVELS=" + ",".join(repr(v) for v in levels),
                                           "ID_FIELD=0", "ELEV_FIELD=1"])
 dt = time.perf_counter() - t
+dc = time.process_time() - c
 n = lyr.GetFeatureCount()
 total = 0.0
 for f in lyr:
     total += f.GetGeometryRef().Length()
-print("@@", dt, n, total)
+print("@@", dt, dc, n, total)
 """
 
 
@@ -93,12 +97,12 @@ def write_vrt(path, grid, nx, ny):
 
 
 def timed(cmd, cwd):
-    r = subprocess.run(["/usr/bin/time", "-f", "@@T %e %M"] + cmd, cwd=cwd, capture_output=True, text=True)
+    r = subprocess.run(["/usr/bin/time", "-f", "@@T %e %M %U %S"] + cmd, cwd=cwd, capture_output=True, text=True)
     if r.returncode != 0:
         sys.stderr.write(r.stdout + r.stderr)
         raise SystemExit(f"failed: {cmd}")
     line = [ln for ln in r.stderr.splitlines() if ln.startswith("@@T ")][-1].split()
-    return float(line[1]), float(line[2]) / 1024.0, r.stdout
+    return float(line[1]), float(line[2]) / 1024.0, float(line[3]) + float(line[4]), r.stdout
 
 
 def contour_stats(path):
@@ -127,7 +131,7 @@ def main():
     args = ap.parse_args()
     exe = os.path.join(os.path.abspath(args.build), "apps", "isoline", "isoline")
     rng = np.random.default_rng(1)
-    print(f"{'case':>18} {'side':>7} {'time s':>8} {'peak MB':>8} {'lines':>9} {'length':>14}")
+    print(f"{'case':>18} {'side':>7} {'time s':>8} {'cpu s':>8} {'peak MB':>8} {'lines':>9} {'length':>14}")
     for case in args.cases.split(","):
         kind, n, nl = case.split(":")
         n, nl = int(n), int(nl)
@@ -142,15 +146,16 @@ def main():
             with open(os.path.join(d, "gdal_child.py"), "w") as f:
                 f.write(GDAL_CHILD)
             del z
-            ti, mi, _ = timed([exe, "g.grd", "lev.txt", "g.cnt"], d)
+            ti, mi, ci, _ = timed([exe, "g.grd", "lev.txt", "g.cnt"], d)
             li, si = contour_stats(os.path.join(d, "g.cnt"))
-            tw, mg, out = timed([sys.executable, "gdal_child.py", "g.vrt", "lev.txt"], d)
-            _, tg, lg, sg = [ln for ln in out.splitlines() if ln.startswith("@@")][-1].split()
-            tg, lg, sg = float(tg), int(lg), float(sg)
+            _, mg, _, out = timed([sys.executable, "gdal_child.py", "g.vrt", "lev.txt"], d)
+            _, tg, cg, lg, sg = [ln for ln in out.splitlines() if ln.startswith("@@")][-1].split()
+            tg, cg, lg, sg = float(tg), float(cg), int(lg), float(sg)
             name = f"{kind} {n}^2 x{nl}"
-            print(f"{name:>18} {'isoline':>7} {ti:8.2f} {mi:8.0f} {li:9d} {si:14.1f}")
-            print(f"{'':>18} {'GDAL':>7} {tg:8.2f} {mg:8.0f} {lg:9d} {sg:14.1f}")
-            print(f"{'':>18} {'ratio':>7} {ti / tg if tg > 0 else float('inf'):8.2f} {mi / mg:8.2f}"
+            print(f"{name:>18} {'isoline':>7} {ti:8.2f} {ci:8.2f} {mi:8.0f} {li:9d} {si:14.1f}")
+            print(f"{'':>18} {'GDAL':>7} {tg:8.2f} {cg:8.2f} {mg:8.0f} {lg:9d} {sg:14.1f}")
+            print(f"{'':>18} {'ratio':>7} {ti / tg if tg > 0 else float('inf'):8.2f}"
+                  f" {ci / cg if cg > 0 else float('inf'):8.2f} {mi / mg:8.2f}"
                   f" {'':>9} {si / sg if sg > 0 else float('nan'):14.4f}", flush=True)
 
 
