@@ -101,6 +101,16 @@ TEST(Isoline, CommandLineRunWritesTheContoursAndRemovesItsWorkGrid) {
     }
 }
 
+TEST(Isoline, WorkGridNameTakenByAnotherRunIsLeftAlone) {
+    Fixture f;
+    testutil::write_file(f.dir.file("~contgrd0000.tmp"), "another run's work grid");
+    const RunResult r = f.run({"g.grd", "lev.txt", "out.cnt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(testutil::read_file(f.dir.file("~contgrd0000.tmp")), "another run's work grid");
+    EXPECT_EQ(f.files(), (std::vector<std::string>{"g.grd", "lev.txt", "out.cnt", "~contgrd0000.tmp"}));
+    EXPECT_EQ(labels(f.dir.file("out.cnt")), ALL_LEVELS);
+}
+
 TEST(Isoline, DialogueAsksForAllThreeNamesWithFewerArguments) {
     Fixture f;
     const RunResult r = f.run({"g.grd", "lev.txt"}, "g.grd\nlev.txt\nout.cnt\n");

@@ -252,3 +252,22 @@ TEST(ContGrid, WriteFailureIsReportedAndRemovesTheFile) {
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
+
+TEST(ContGrid, PiecesJoinOnGridsWiderThanTenThousandColumns) {
+    // Two straight contours over four rows, at columns 5.5 and 10005.5 of a
+    // 10,010-column grid: identifiers of the form 100000 j + 10 c + 1 would
+    // make the far column of one row equal the near column of the next.
+    const int nx = 10010;
+    const Rows rows = make(nx, 4, [](int i, int) {
+        return i < 5000 ? static_cast<float>(i) - 5.5f : 10005.5f - static_cast<float>(i);
+    });
+    const Outcome r = contour_rows(rows, {0.0f});
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.file.lines.size(), 2u);
+    for (const auto& l : r.file.lines) {
+        ASSERT_EQ(l.x.size(), 4u);
+        for (float x : l.x) EXPECT_EQ(x, l.x[0]) << "one straight line per contour";
+        EXPECT_EQ(l.y.front() - l.y.back(), 3.0f);
+    }
+    EXPECT_NE(r.file.lines[0].x[0], r.file.lines[1].x[0]);
+}
