@@ -2,6 +2,7 @@
 // statuses, output names, the XYZ file's layouts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -170,6 +171,16 @@ TEST(Meshexport, CellsCountedButNotWrittenAndEmptyWindows) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("  number of data read :           20          20\n"), std::string::npos);
     EXPECT_EQ(f.xyz("s.xyz").size(), 8u);
+
+    // A window wider than the core writes only core cells; the grids span it.
+    r = run(f.d, {}, "m.msh\nm.con\nm.chg\nwide.xyz\n\n0 40\n\n\n\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(f.xyz("wide.xyz").size(), 9u);
+    const std::string head = testutil::read_file(f.d.file("wide_con.grd")).substr(0, 512);
+    ASSERT_EQ(head.size(), 512u);
+    double x0 = 1.0;
+    std::memcpy(&x0, head.data() + 36, sizeof x0);
+    EXPECT_EQ(x0, 0.0);
 
     // A window beside the core: no cell is written; the three grids are
     // attempted and reported.

@@ -93,6 +93,12 @@ TEST(Meshslice, CommandLineRunAndOutputNames) {
     for (const char* n : {"sub/Mesh_out.grd", "sub/out.grd", "sub/out.xyz", "sub/Mesh_inv.grd", "sub/inv.grd"})
         EXPECT_TRUE(f.exists(n)) << n;
     EXPECT_NE(s.out.find("  writing inverted grid"), std::string::npos);
+
+    // With a topography: its line, and the gridded section masked above it.
+    f.put("t.dat", "2 10\n0 5\n40 5\n");
+    const RunResult t = run(f.d, {"m.msh", "m.con", "top.grd", "-P0,0,0", "t.dat"});
+    EXPECT_EQ(t.status, 0) << t.out << t.err;
+    EXPECT_NE(t.out.find(" \n elevation at top of mesh :      10.00\n"), std::string::npos) << t.out;
 }
 
 TEST(Meshslice, DialogueInItsOrder) {
@@ -150,6 +156,9 @@ TEST(Meshslice, MessagesAndExitStatuses) {
     testutil::write_file(f.d.file("cut.con"), "5 4\n1 2 3 4 5\n6 7 8\n");
     testutil::write_file(f.d.file("air.chg"), "5 4\n5*-1e30\n5*-1e30\n5*-1e30\n5*-1e30\n");
     testutil::write_file(f.d.file("one.dat"), "1 10\n0 10\n");
+    // A ground along the section bottom (elevation 10 - 20) leaves a polygon
+    // without area.
+    testutil::write_file(f.d.file("flat.dat"), "2 10\n0 -10\n40 -10\n");
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -172,12 +181,16 @@ TEST(Meshslice, MessagesAndExitStatuses) {
         {"no data", {"m.msh", "air.chg", "o.grd", "-P0,0,0"}, 1, " \n  mesh contains no data\n"},
         {"-P leaving no cell", {"m.msh", "m.con", "o.grd", "-P3,2,0"}, 1, "  range selected is invalid\n"},
         {"one topography point", {"m.msh", "m.con", "o.grd", "one.dat"}, 1, "needed\n"},
+        {"topography without area", {"m.msh", "m.con", "o.grd", "flat.dat", "-P0,0,0"}, 1,
+         " The topo could not be converted to a simple closed polygon\n"},
     };
     for (const Row& r : rows) {
         const RunResult res = run(f.d, r.args);
         EXPECT_EQ(res.status, r.status) << r.name << "\n" << res.out << res.err;
         EXPECT_TRUE(mesh_apps::ends_with(res.out, r.tail)) << r.name << "\n" << res.out;
-        EXPECT_FALSE(f.exists("o.xyz")) << r.name;
+        // Only the polygon is made after the XYZ file.
+        EXPECT_EQ(f.exists("o.xyz"), r.tail.find("polygon") != std::string::npos) << r.name;
+        EXPECT_FALSE(f.exists("o.grd")) << r.name;
     }
     // A model that ends early: the message, then where.
     RunResult res = run(f.d, {"m.msh", "cut.con", "o.grd", "-P0,0,0"});

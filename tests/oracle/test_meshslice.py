@@ -338,6 +338,25 @@ def main():
         check_xyz(ck, q, os.path.join(out, "q.xyz"), inverted=False)
         zq = check_block(ck, q, os.path.join(out, "Mesh_q.grd"), q.vmin, q.vmax)
         ck.check((zq[(zq != BLANK)] < 0).any(), "a negative chargeability shows in the block grid")
+
+        # Faulty inputs: the message, the status, no output.
+        faults = [
+            ("small.msh", "small_wrongx.con", 1, "  the number of x data does not agree with mesh file\n"),
+            ("small.msh", "small_wrongz.con", 1, "  the number of z data does not agree with mesh file\n"),
+            ("small_rev.msh", "small.con", 1, " x mesh incorrectly defined :     240.00    200.00     2\n"),
+            ("small.msh", "small_short.con", 1, None),
+            ("small_cut.msh", "small.con", 2, None),
+        ]
+        for msh, model, status, tail in faults:
+            r = oc.run([exe, "../" + msh, "../" + model, "bad.grd", "../small.topo"], cwd=out, check=False)
+            ck.check(r.returncode == status, f"{msh} {model}: status {r.returncode}")
+            if tail:
+                ck.check(r.stdout.endswith(tail), f"{msh} {model}: message {r.stdout[-80:]!r}")
+            elif status == 1:
+                ck.check("  error reading mesh data file \n" in r.stdout, f"{model}: read error message")
+            else:
+                ck.check(msh in r.stderr, f"{msh}: run-time error names the file: {r.stderr!r}")
+            ck.check(not os.path.exists(os.path.join(out, "bad.xyz")), f"{msh} {model}: no output")
     ck.finish()
 
 
