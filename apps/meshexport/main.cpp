@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     Run r;
     take_arguments(args, r);
 
-    r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name, {" enter name of mesh file : ", false, "mesh"}, WIDTH);
+    r.mesh_name =
+        mesh::input_file(r.dialogue, r.mesh_name, {" enter name of mesh file : ", false, "mesh", false, true}, WIDTH);
     if (mesh::Result f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
         mesh::end_run(*f);
 

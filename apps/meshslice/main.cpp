@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
     Run r;
     take_arguments(args, r);
 
-    r.n.mesh = mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh"}, WIDTH);
+    r.n.mesh =
+        mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true}, WIDTH);
     if (mesh::Result f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) mesh::end_run(*f);
 
     r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"}, WIDTH);

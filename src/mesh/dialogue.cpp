@@ -30,11 +30,11 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
             name = ask(q.prompt, width);
         }
         const std::string file = trim_name(name);
-        if (file.empty()) {
+        if (file.empty() && (dialogue || !q.blank_is_missing_on_command_line)) {
             if (q.blank_allowed) return file;
             no_file_name();
         }
-        if (plat::file_exists(file)) return file;
+        if (!file.empty() && plat::file_exists(file)) return file;
         if (!dialogue) {
             say_text(" the specified " + q.what + " file does not exist");
             plat::fail(" " + name);

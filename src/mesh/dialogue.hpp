@@ -24,6 +24,7 @@ struct NameQuestion {
     bool empty_line_first = true;  // an empty line before each asking
     std::string what;              // " the specified <what> file does not exist"
     bool blank_allowed = false;    // a blank name means none (else the run ends)
+    bool blank_is_missing_on_command_line = false;  // a blank argument: the missing-file message
 };
 
 // An input file name: in the dialogue asked for (again while no such file

@@ -167,6 +167,7 @@ TEST(Meshslice, MessagesAndExitStatuses) {
     } rows[] = {
         {"missing mesh", {"no.msh", "m.con", "o.grd"}, 1,
          "  the specified mesh file does not exist\n no.msh\n"},
+        {"blank mesh argument", {"", "m.con", "o.grd"}, 1, "  the specified mesh file does not exist\n \n"},
         {"missing model", {"m.msh", "no.con", "o.grd"}, 1, "  the specified data file does not exist\n no.con\n"},
         {"missing topography", {"m.msh", "m.con", "o.grd", "no.dat"}, 1,
          "  the specified topo mesh file does not exist\n no.dat\n"},
