@@ -24,9 +24,6 @@ namespace {
 // The point file of the run, removed at every end.
 mesh::PointWorkFile g_points;
 
-// Answers are looked at up to 132 characters.
-constexpr std::size_t WIDTH = 132;
-
 const char* const HEADER = "/            X             Z   Resistivity Chargeability  Conductivity";
 const char* const HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity";
 
@@ -177,20 +174,20 @@ int main(int argc, char** argv) {
     take_arguments(args, r);
 
     r.mesh_name =
-        mesh::input_file(r.dialogue, r.mesh_name, {" enter name of mesh file : ", false, "mesh", false, true}, WIDTH);
+        mesh::input_file(r.dialogue, r.mesh_name, {" enter name of mesh file : ", false, "mesh", false, true});
     if (mesh::Result f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
         mesh::end_run(*f);
 
     r.con_name =
-        mesh::input_file(r.dialogue, r.con_name, {" enter name of conductivity data file : ", true, "data"}, WIDTH);
-    r.chg_name = mesh::input_file(r.dialogue, r.chg_name, {" enter name of IP data file : ", true, "data"}, WIDTH);
+        mesh::input_file(r.dialogue, r.con_name, {" enter name of conductivity data file : ", true, "data"});
+    r.chg_name = mesh::input_file(r.dialogue, r.chg_name, {" enter name of IP data file : ", true, "data"});
 
-    if (r.dialogue) r.output = mesh::output_file(" enter name of output file : ", WIDTH);
+    if (r.dialogue) r.output = mesh::output_file(" enter name of output file : ");
     const std::string stem = mesh::output_stem(mesh::trim_name(r.output));
     const std::string xyz = stem + ".xyz";
 
     const std::string topo = mesh::input_file(
-        r.dialogue, r.topo_name, {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true}, WIDTH);
+        r.dialogue, r.topo_name, {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});
     if (!topo.empty()) {
         if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
         r.has_topo = true;

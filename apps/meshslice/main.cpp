@@ -46,9 +46,6 @@ void usage() {
 
 bool blank(const std::string& s) { return mesh::trim_name(s).empty(); }
 
-// Answers are looked at up to 80 characters.
-constexpr std::size_t WIDTH = 80;
-
 struct Names {
     std::string mesh, model, output, topo, inverted;
 };
@@ -92,10 +89,10 @@ void take_arguments(const std::vector<std::string>& args, Run& r) {
 }
 
 void ask_output_names(Run& r) {
-    r.n.output = mesh::output_file(" enter name of output file : ", WIDTH);
+    r.n.output = mesh::output_file(" enter name of output file : ");
     for (;;) {
         blank_line();
-        const std::string inv = mesh::ask(" enter name of optional inverted output file : ", WIDTH);
+        const std::string inv = mesh::ask(" enter name of optional inverted output file : ");
         if (mesh::trim_name(inv) == mesh::trim_name(r.n.output)) {
             plat::prompt(" that inverted file name must be differentto the standard output file name ");
             continue;
@@ -109,7 +106,7 @@ void ask_output_names(Run& r) {
 
 void read_topography(Run& r) {
     const std::string name = mesh::input_file(
-        r.dialogue, r.n.topo, {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true}, WIDTH);
+        r.dialogue, r.n.topo, {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});
     if (name.empty()) return;
     if (mesh::Result f = mesh::read_topo(name, mesh::TopoSettings::meshslice(), r.topo)) mesh::end_run(*f);
     r.has_topo = true;
@@ -243,16 +240,16 @@ int main(int argc, char** argv) {
     take_arguments(args, r);
 
     r.n.mesh =
-        mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true}, WIDTH);
+        mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true});
     if (mesh::Result f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) mesh::end_run(*f);
 
-    r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"}, WIDTH);
+    r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"});
     if (r.n.model.find(".CHG") != std::string::npos || r.n.model.find(".chg") != std::string::npos) {
         r.conductivity = false;
     } else if (r.n.model.find(".CON") == std::string::npos && r.n.model.find(".con") == std::string::npos &&
                r.dialogue) {
         blank_line();
-        const std::string a = mesh::ask(" Does data file contain conductivity values: [y]", WIDTH);
+        const std::string a = mesh::ask(" Does data file contain conductivity values: [y]");
         r.conductivity = !(!a.empty() && (a[0] == 'n' || a[0] == 'N'));
     }
 

@@ -20,9 +20,6 @@
 
 namespace {
 
-// Answers are looked at up to 80 characters.
-constexpr std::size_t WIDTH = 80;
-
 // The smallest resistivity after the shift.
 constexpr float MIN_RESISTIVITY = 1.025f;
 
@@ -63,7 +60,7 @@ Names take_names(const std::vector<std::string>& args) {
         if (args.size() == 4) n.topo = args[3];
     } else {
         auto ask = [](const char* q, bool required) {
-            const std::string a = mesh::trim_name(mesh::ask(q, WIDTH));
+            const std::string a = mesh::trim_name(mesh::ask(q));
             if (required && a.empty()) stop(" no file name supplied ");
             return a;
         };

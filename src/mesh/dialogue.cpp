@@ -10,11 +10,10 @@
 
 namespace mesh {
 
-std::string ask(const std::string& question, std::size_t width) {
+std::string ask(const std::string& question) {
     plat::prompt(question);
     std::string a;
     plat::read_answer(a);
-    if (a.size() > width) a.resize(width);
     return a;
 }
 
@@ -22,12 +21,12 @@ void say_text(const std::string& text) { plat::say(textio::free_line({text})); }
 
 void no_file_name() { plat::fail(" no file name supplied ", plat::Stream::Err); }
 
-std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q, std::size_t width) {
+std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q) {
     std::string name = given;
     for (;;) {
         if (dialogue) {
             if (q.empty_line_first) plat::say(textio::FreeLine().str());
-            name = ask(q.prompt, width);
+            name = ask(q.prompt);
         }
         const std::string file = trim_name(name);
         if (file.empty() && (dialogue || !q.blank_is_missing_on_command_line)) {
@@ -45,10 +44,10 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
 
 bool may_write(const std::string& name) { return !plat::file_exists(trim_name(name)) || plat::ask_overwrite(); }
 
-std::string output_file(const std::string& prompt, std::size_t width) {
+std::string output_file(const std::string& prompt) {
     for (;;) {
         plat::say(textio::FreeLine().str());
-        const std::string name = ask(prompt, width);
+        const std::string name = ask(prompt);
         if (trim_name(name).empty()) no_file_name();
         if (may_write(name)) return name;
     }

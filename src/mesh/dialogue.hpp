@@ -10,8 +10,9 @@
 
 namespace mesh {
 
-// Ask a question and read one answer line, cut to width characters.
-std::string ask(const std::string& question, std::size_t width);
+// Ask a question and read one answer line, whole (a name of any length is
+// taken as it stands).
+std::string ask(const std::string& question);
 
 // A free-format console line of one text.
 void say_text(const std::string& text);
@@ -31,12 +32,12 @@ struct NameQuestion {
 // exists); on the command line `given`, and a missing file ends the run with
 // the message and the name. Returns the name without surrounding blanks
 // ("" for an allowed blank).
-std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q, std::size_t width);
+std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q);
 
 // The dialogue's output name: an empty line and the question; a blank
 // answer ends the run; an existing file needs a yes to the overwrite
 // question, otherwise the name is asked for again.
-std::string output_file(const std::string& prompt, std::size_t width);
+std::string output_file(const std::string& prompt);
 
 // Does the answer say yes to the overwrite question for this name (true
 // when no file of that name exists)?

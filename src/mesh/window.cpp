@@ -27,21 +27,18 @@ std::string fmt(std::string_view layout, std::initializer_list<textio::Item> ite
     return textio::joined(textio::format(layout, items));
 }
 
-std::string ask(const Dialogue& io, const std::string& question, std::size_t width) {
+std::string ask(const Dialogue& io, const std::string& question) {
     io.prompt(question);
-    std::string a = io.answer();
-    if (a.size() > width) a.resize(width);
-    return a;
+    return io.answer();
 }
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
 // A range question: the two defaults, or the first two numbers of the answer.
-Result ask_range(const Dialogue& io, const std::string& what, float lo, float hi, std::size_t width,
-                 float& a, float& b) {
+Result ask_range(const Dialogue& io, const std::string& what, float lo, float hi, float& a, float& b) {
     io.say(textio::FreeLine().str());
     std::string q = fmt("(A,F10.2,A,F10.2,A,$)", {" enter desired " + what + " range [", lo, ",", hi, "] : "});
-    const std::string ans = ask(io, q, width);
+    const std::string ans = ask(io, q);
     if (blank(ans)) {
         a = lo;
         b = hi;
@@ -57,9 +54,9 @@ Result ask_range(const Dialogue& io, const std::string& what, float lo, float hi
 }
 
 // A cell-size question: the default or the first number of the answer.
-Result ask_cell(const Dialogue& io, const std::string& what, float def, std::size_t width, float& cell) {
+Result ask_cell(const Dialogue& io, const std::string& what, float def, float& cell) {
     const std::string q = fmt("(A,F10.2,A,$)", {" enter desired " + what + " cell size [", def, "] : "});
-    const std::string ans = ask(io, q, width);
+    const std::string ans = ask(io, q);
     if (blank(ans)) {
         cell = def;
         return std::nullopt;
@@ -138,7 +135,7 @@ Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const Windo
 
     // 2, 3. x range.
     if (dialogue) {
-        if (Result r = ask_range(io, "x", m.xn(w.IXL), m.xn(w.IXR), s.answer_width, w.XMIN, w.XMAX)) return r;
+        if (Result r = ask_range(io, "x", m.xn(w.IXL), m.xn(w.IXR), w.XMIN, w.XMAX)) return r;
     } else {
         w.XMIN = m.xn(w.IXL);
         w.XMAX = m.xn(w.IXR);
@@ -148,7 +145,7 @@ Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const Windo
     // 4. x cell size.
     const float dx_default = m.XCMIN / 10.0f;
     if (dialogue) {
-        if (Result r = ask_cell(io, "x", dx_default, s.answer_width, w.DX)) return r;
+        if (Result r = ask_cell(io, "x", dx_default, w.DX)) return r;
     } else {
         w.DX = std::max(dx_default, s.command_line_cell_floor);
     }
@@ -166,7 +163,7 @@ Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const Windo
 
     // 6, 7. Depth range.
     if (dialogue) {
-        if (Result r = ask_range(io, "z", m.zn(1), m.zn(w.IZB), s.answer_width, w.ZMIN, w.ZMAX)) return r;
+        if (Result r = ask_range(io, "z", m.zn(1), m.zn(w.IZB), w.ZMIN, w.ZMAX)) return r;
     } else {
         w.ZMIN = m.zn(1);
         w.ZMAX = m.zn(w.IZB);
@@ -176,7 +173,7 @@ Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const Windo
     // 8. Depth cell size.
     if (dialogue) {
         const float dz_default = m.depth_widths.front() * 0.5f;
-        if (Result r = ask_cell(io, "z", dz_default, s.answer_width, w.DZ)) return r;
+        if (Result r = ask_cell(io, "z", dz_default, w.DZ)) return r;
     } else {
         w.DZ = w.DX;
     }

@@ -25,10 +25,9 @@ bool parse_padding(std::string_view arg, Pads& pads, std::string& why);
 
 struct WindowSettings {
     float command_line_cell_floor = 0.0f;  // smallest x cell size taken on the command line
-    std::size_t answer_width = 132;        // characters of an answer that are looked at
 
-    static WindowSettings meshslice() { return {5.0f, 80}; }
-    static WindowSettings meshexport() { return {0.0f, 132}; }
+    static WindowSettings meshslice() { return {5.0f}; }
+    static WindowSettings meshexport() { return {0.0f}; }
 };
 
 struct Window {

@@ -65,6 +65,13 @@ TEST(Meshtrans, BannerArgumentsAndDialogue) {
             << r.out;
         EXPECT_EQ(testutil::read_file(f.d.file("d.con")), testutil::read_file(f.d.file("o.con")));
     }
+    // A name longer than 80 characters is taken whole.
+    const std::string longname = std::string(96, 'n') + ".con";
+    f.put(longname, mesh_apps::MODEL);
+    r = run(f.d, {}, "m.msh\n" + longname + "\nlong.con\n\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(testutil::read_file(f.d.file("long.con")), testutil::read_file(f.d.file("o.con")));
+
     r = run(f.d, {}, "m.msh\n\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(mesh_apps::ends_with(r.out, "file:   no file name supplied \n")) << r.out;
