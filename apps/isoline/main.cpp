@@ -56,8 +56,10 @@ std::string input_name(bool command_line, const std::string& given, const std::s
     if (command_line) {
         const std::string name = trim_right(given);
         if (!plat::file_exists(name)) {
-            std::string field = given.substr(0, NAME_LENGTH);
-            field.resize(NAME_LENGTH, ' ');
+            // The name as a blank-padded field of 256 characters (a longer
+            // name is shown whole).
+            std::string field = trim_right(given);
+            if (field.size() < NAME_LENGTH) field.resize(NAME_LENGTH, ' ');
             plat::say(missing);
             plat::fail(" " + field);
         }
