@@ -1,6 +1,7 @@
 #include "contour/contlev.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace contour {
 
@@ -47,7 +48,7 @@ LevelTracer::LevelTracer(const GridView& grid, const ContRuns& runs, PieceSpool&
     for (std::size_t j = 0; j < static_cast<std::size_t>(std::max(NY, 0)); ++j) {
         const float* row = grid.values.data() + j * nx;
         for (std::size_t b = 0; b < edge_blocks_; ++b) {
-            float lo = 1.0f / 0.0f, hi = -1.0f / 0.0f;
+            float lo = std::numeric_limits<float>::infinity(), hi = -lo;
             const std::size_t from = std::max<std::size_t>(1, b * kBlock), to = std::min(nx, b * kBlock + kBlock);
             for (std::size_t c = from; c <= to; ++c) {
                 const float v = row[c - 1];
