@@ -1,6 +1,7 @@
 #include "contour/contgrid.hpp"
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,14 @@ int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_
     plat::ByteFile grid = plat::ByteFile::open(grid_name, plat::Access::Read);
     if (grid_name.empty() || !grid.is_open()) return fail(contgrid::kCannotOpen);
 
-    if (const int st = trace_levels(out, grid.fd(), IGR, RGR, NLEV, LEVELS); st != 0) return fail(st);
+    // The grid is held in memory whole; a grid too large for it is reported.
+    int st = 0;
+    try {
+        st = trace_levels(out, grid.fd(), IGR, RGR, NLEV, LEVELS);
+    } catch (const std::bad_alloc&) {
+        st = contgrid::kNoMemory;
+    }
+    if (st != 0) return fail(st);
     grid.close();
 
     cntfile::write_end(out.fd(), ierr);

@@ -11,6 +11,7 @@ namespace contgrid {
 // Statuses of CONTGRID besides 0 and those of the run scan (CONTSEG).
 inline constexpr int kCannotOpen = -1;   // output not creatable, or converted grid not readable
 inline constexpr int kWriteFailed = -3;  // a record of the contour file could not be written
+inline constexpr int kNoMemory = -4;     // the grid and its tables do not fit in memory
 }  // namespace contgrid
 
 // Writes the contour file OUTPUT for the NLEV levels of LEVELS, traced through
@@ -21,7 +22,7 @@ inline constexpr int kWriteFailed = -3;  // a record of the contour file could n
 // the padded minimum, are skipped. A name ends at its first NUL or its last
 // non-blank character.
 //
-// Returns 0, contgrid::kCannotOpen, contgrid::kWriteFailed or the negative
+// Returns 0, contgrid::kCannotOpen, kWriteFailed, kNoMemory or the negative
 // status of the run scan. On any failure no contour file is left under
 // OUTPUT (a file of that name is removed), so that a failed run is never
 // taken for a complete one.

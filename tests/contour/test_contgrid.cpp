@@ -271,3 +271,27 @@ TEST(ContGrid, PiecesJoinOnGridsWiderThanTenThousandColumns) {
     }
     EXPECT_NE(r.file.lines[0].x[0], r.file.lines[1].x[0]);
 }
+
+TEST(ContGrid, GridTooLargeForMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
+#else
+    testutil::TempDir dir;
+    const Rows rows = make(4, 4, [](int i, int j) { return static_cast<float>(i + j); });
+    contourtest::write_converted_grid(dir.file("g.grd"), rows);
+    Igr IGR;
+    Rgr RGR;
+    header(rows, IGR, RGR);
+    IGR(igr::NCOLS) = 40000;  // 6.4 GB of values
+    IGR(igr::NROWS) = 40000;
+    const std::string out = dir.file("c.cnt");
+    const auto child = [&] {
+        const rlimit lim{std::size_t{1} << 30, std::size_t{1} << 30};
+        setrlimit(RLIMIT_AS, &lim);
+        const std::vector<float> levels{5.0f};
+        const int st = CONTGRID(dir.file("g.grd"), IGR, RGR, out, 1, levels);
+        std::exit(st == contgrid::kNoMemory && !plat::file_exists(out) ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+#endif
+}
