@@ -423,3 +423,45 @@ TEST(IpmSlice, TwelveValueLayout) {
     EXPECT_EQ(xyz[2], "             0.0             0.0          5000.0      50.00  0.150000E+03  0.217609E+01"
                       "  0.120000E+02  0.500000E-01  0.833333E-01");
 }
+
+TEST(IpmSlice, SearchRadiusAndCellsFromTheSpacing) {
+    struct Case {
+        std::vector<std::string> opts;
+        const char* radius;  // as the gridding log shows it
+    };
+    // Smallest station spacing 25 (dizazo 50): cells 5.0, radius 112.5.
+    const Case cases[] = {
+        {{}, " search radius       112.500"},
+        {{"-S-5"}, " search radius       112.500"},
+        {{"-S0"}, " search radius         0.000"},
+        {{"-S40"}, " search radius        40.000"},
+    };
+    std::vector<Station> st;
+    for (int i = 0; i <= 8; ++i) st.push_back({25.0f * i, 25.0f * i, 5000.0f, 100.0f});
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("m.ipm"), model(st));
+        std::vector<std::string> args{"m.ipm"};
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        const RunResult r = run(dir, args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(has_line(r, " dizazo       :      50.00")) << r.out;
+        const std::string log = testutil::read_file(dir.file("minc.log"));
+        EXPECT_NE(log.find(c.radius), std::string::npos) << log;
+        const testgrid::Grid g = read_grid(dir.file("mrs_inv.grd"));
+        EXPECT_DOUBLE_EQ(g.dx, 5.0);
+        EXPECT_DOUBLE_EQ(g.dy, 5.0);
+    }
+}
+
+TEST(IpmSlice, DepthRangeWidenedToWholeCells) {
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("m.ipm"), model(flat_line()));
+    // z range -103.7 to 96.2 with cells of 10: -110 to 100, 22 rows.
+    const RunResult r = run(dir, {}, "m\nout.xyz\n\n\n-103.7 96.2\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const testgrid::Grid g = read_grid(dir.file("outrs_inv.grd"));
+    EXPECT_DOUBLE_EQ(g.y0, -110.0);
+    EXPECT_EQ(g.nr, 22);
+    EXPECT_TRUE(has_line(r, "  z range to output :   -110.0000       100.0000    ")) << r.out;
+}
