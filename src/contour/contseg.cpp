@@ -64,7 +64,8 @@ void pad_range(ContRuns& runs) {
 
 namespace {
 
-// The scan, with grid row J (1 = top) delivered into a buffer by READ_ROW.
+// The scan, with grid row J (1 = top) delivered by READ_ROW(J, BUFFER, ROW):
+// ROW points at the row's values, in BUFFER or elsewhere.
 template <typename ReadRow>
 void scan_runs(int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR, ReadRow&& read_row) {
     RUNS = ContRuns{};
@@ -74,7 +75,9 @@ void scan_runs(int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR, ReadRow&&
         return;
     }
     std::vector<float> previous(static_cast<std::size_t>(NX)), current(static_cast<std::size_t>(NX));
-    if (const int st = read_row(1, current); st != 0) {
+    const float* pc = nullptr;
+    const float* pa = nullptr;
+    if (const int st = read_row(1, current, pc); st != 0) {
         IERR = st;
         return;
     }
@@ -91,7 +94,8 @@ void scan_runs(int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR, ReadRow&&
     for (int j = 2; j <= NY; ++j) {
         const std::int32_t r = j - 1;
         std::swap(previous, current);
-        if (const int st = read_row(j, current); st != 0) {
+        pa = pc;
+        if (const int st = read_row(j, current, pc); st != 0) {
             IERR = st;
             RUNS.zmin = zmin;
             RUNS.zmax = zmax;
@@ -99,8 +103,7 @@ void scan_runs(int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR, ReadRow&&
         }
         // Each run is walked by a loop of its own that calls nothing, so its
         // running values stay in registers; the table is appended to after it.
-        const float* pa = previous.data();  // pa[i - 1], pc[i - 1]: column i
-        const float* pc = current.data();
+        // pa[i - 1], pc[i - 1]: column i of the rows above and below.
         int i = 1;
         while (i <= NX) {
             while (i <= NX && (pa[i - 1] == BLANK || pc[i - 1] == BLANK)) ++i;
@@ -135,7 +138,10 @@ void scan_runs(int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR, ReadRow&&
 
 void CONTSEG(int handle, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR) {
     scan_runs(NX, NY, BLANK, RUNS, IERR,
-              [&](int J, std::vector<float>& row) { return read_row(handle, NX, J, row); });
+              [&](int J, std::vector<float>& buffer, const float*& row) {
+                  row = buffer.data();
+                  return read_row(handle, NX, J, buffer);
+              });
 }
 
 void CONTSEG(std::span<const float> GRID, int NX, int NY, float BLANK, ContRuns& RUNS, int& IERR) {
@@ -144,9 +150,8 @@ void CONTSEG(std::span<const float> GRID, int NX, int NY, float BLANK, ContRuns&
         IERR = kBadSize;
         return;
     }
-    scan_runs(NX, NY, BLANK, RUNS, IERR, [&](int J, std::vector<float>& row) {
-        const float* src = GRID.data() + static_cast<std::size_t>(J - 1) * static_cast<std::size_t>(NX);
-        std::copy(src, src + NX, row.begin());
+    scan_runs(NX, NY, BLANK, RUNS, IERR, [&](int J, std::vector<float>&, const float*& row) {
+        row = GRID.data() + static_cast<std::size_t>(J - 1) * static_cast<std::size_t>(NX);
         return 0;
     });
 }
