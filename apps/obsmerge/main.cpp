@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "obsmerge/lib/args.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
@@ -17,7 +18,6 @@
 #include "survey/maxdiff.hpp"
 #include "survey/obsderive.hpp"
 #include "survey/obsfile.hpp"
-#include "survey/obsmerge_args.hpp"
 #include "survey/pointfile.hpp"
 #include "survey/pseudoframe.hpp"
 #include "survey/pseudogrid.hpp"
@@ -27,7 +27,7 @@
 namespace {
 
 using survey::DataMode;
-using survey::ObsMergeSettings;
+using obsmerge::ObsMergeSettings;
 
 // Point file of the pseudosection grids, in the current directory.
 const std::string POINT_FILE = "tmpdat.tmp";
@@ -49,7 +49,7 @@ std::string ask(const std::string& question) {
 // Dialogue: the help text and the input names (up to four; a blank answer
 // ends the questions).
 void ask_inputs(ObsMergeSettings& s) {
-    for (const std::string& line : survey::obsmerge_help_lines()) plat::say(line);
+    for (const std::string& line : obsmerge::obsmerge_help_lines()) plat::say(line);
     s.DATFIL.clear();
     while (s.DATFIL.size() < 4) {
         const std::string name =
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
     ObsMergeSettings s;
-    const survey::ArgScan scan = survey::scan_obsmerge_args(args, s);
+    const obsmerge::ArgScan scan = obsmerge::scan_obsmerge_args(args, s);
     if (!scan.ok) plat::fail(" " + scan.error, plat::Stream::Err);
     if (scan.dialogue) ask_inputs(s);
     // One input has nothing to pair an IP file with: the run would write no
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
     }
 
     const survey::FrameExtents ext = write_data(t, s, polesize);
-    s.OUTFIL = survey::obsmerge_base_name(s.OUTFIL);
+    s.OUTFIL = obsmerge::obsmerge_base_name(s.OUTFIL);
 
     const survey::GridFrame g = survey::grid_frame(ext, s.EDWARDS);
     plat::say(textio::FreeLine().str());

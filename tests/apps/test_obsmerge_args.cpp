@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "survey/obsmerge_args.hpp"
+#include "obsmerge/lib/args.hpp"
 
 using survey::DataMode;
 using Args = std::vector<std::string>;
@@ -57,8 +57,8 @@ TEST(ObsMergeArgs, OptionScan) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        survey::ObsMergeSettings s;
-        const survey::ArgScan r = survey::scan_obsmerge_args(c.args, s);
+        obsmerge::ObsMergeSettings s;
+        const obsmerge::ArgScan r = obsmerge::scan_obsmerge_args(c.args, s);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_FALSE(r.dialogue);
         EXPECT_TRUE(s.NOPROMPT);
@@ -76,8 +76,8 @@ TEST(ObsMergeArgs, OptionScan) {
 }
 
 TEST(ObsMergeArgs, ValuesAfterMAndT) {
-    survey::ObsMergeSettings s;
-    ASSERT_TRUE(survey::scan_obsmerge_args({"out", "a", "b", "c", "d", "-M", "100.5", "-2E3", "-T", "3,5,12"}, s).ok);
+    obsmerge::ObsMergeSettings s;
+    ASSERT_TRUE(obsmerge::scan_obsmerge_args({"out", "a", "b", "c", "d", "-M", "100.5", "-2E3", "-T", "3,5,12"}, s).ok);
     EXPECT_FLOAT_EQ(s.XORIGIN, 100.5f);
     EXPECT_FLOAT_EQ(s.YORIGIN, -2000.0f);
     EXPECT_EQ(s.NTXUSE, (std::vector<int>{3, 5, 12}));
@@ -93,8 +93,8 @@ TEST(ObsMergeArgs, UnreadableValuesAfterMAndT) {
         {"out", "a", "-T", "2.5"},
     };
     for (const Args& a : cases) {
-        survey::ObsMergeSettings s;
-        const survey::ArgScan r = survey::scan_obsmerge_args(a, s);
+        obsmerge::ObsMergeSettings s;
+        const obsmerge::ArgScan r = obsmerge::scan_obsmerge_args(a, s);
         EXPECT_FALSE(r.ok) << a.back();
         EXPECT_FALSE(r.error.empty());
     }
@@ -102,8 +102,8 @@ TEST(ObsMergeArgs, UnreadableValuesAfterMAndT) {
 
 TEST(ObsMergeArgs, FewerThanTwoArgumentsStartTheDialogue) {
     for (const Args& a : {Args{}, Args{"out.dat"}, Args{"-E"}}) {
-        survey::ObsMergeSettings s;
-        const survey::ArgScan r = survey::scan_obsmerge_args(a, s);
+        obsmerge::ObsMergeSettings s;
+        const obsmerge::ArgScan r = obsmerge::scan_obsmerge_args(a, s);
         EXPECT_TRUE(r.dialogue);
         EXPECT_FALSE(s.NOPROMPT);
         EXPECT_EQ(s.NINP, 0);
@@ -134,7 +134,7 @@ TEST(ObsMergeArgs, HelpTextExactly) {
         "  If the -T flag is present, only data for the selected Tx are appended to the output file\n"
         "  If the -R flag is present, the maximum responses are calculated for the receivers\n";
     std::string got;
-    for (const std::string& l : survey::obsmerge_help_lines()) got += l + "\n";
+    for (const std::string& l : obsmerge::obsmerge_help_lines()) got += l + "\n";
     EXPECT_EQ(got, expected);
 }
 
@@ -150,5 +150,5 @@ TEST(ObsMergeArgs, BaseName) {
         {"a.b/c", "a.b/c"},           {"./res.dat", "./res"},
         {".hidden", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(survey::obsmerge_base_name(c.name), c.base) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(obsmerge::obsmerge_base_name(c.name), c.base) << c.name;
 }

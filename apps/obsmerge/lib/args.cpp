@@ -1,9 +1,9 @@
-#include "survey/obsmerge_args.hpp"
+#include "obsmerge/lib/args.hpp"
 
 #include "survey/names.hpp"
 #include "textio/freeformat.hpp"
 
-namespace survey {
+namespace obsmerge {
 
 namespace {
 
@@ -136,6 +136,6 @@ std::vector<std::string> obsmerge_help_lines() {
     return l;
 }
 
-std::string obsmerge_base_name(std::string_view outfil) { return name_stem(outfil); }
+std::string obsmerge_base_name(std::string_view outfil) { return survey::name_stem(outfil); }
 
-}  // namespace survey
+}  // namespace obsmerge

@@ -8,7 +8,9 @@
 
 #include "survey/ipconfig.hpp"
 
-namespace survey {
+namespace obsmerge {
+
+using survey::DataMode;
 
 struct ObsMergeSettings {
     std::string OUTFIL;
@@ -42,4 +44,4 @@ std::vector<std::string> obsmerge_help_lines();
 // (without trailing blanks); names of grids and colour tables start with it.
 std::string obsmerge_base_name(std::string_view outfil);
 
-}  // namespace survey
+}  // namespace obsmerge
