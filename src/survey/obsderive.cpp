@@ -116,12 +116,19 @@ float log10_or_missing(float v) { return v > 0.0f ? stored(std::log10(static_cas
 
 }  // namespace
 
+float inner_midpoint(float c1, float c2, float p1, float p2) {
+    const Inner in = inner_electrodes(c1, c2, p1, p2);
+    return stored((in.c + in.p) / 2.0);
+}
+
+float edwards_depth(float n, float a) { return stored((static_cast<double>(n) * 0.2619 + 0.167) * a); }
+
 Derived derive(const IpRecord& rec, float POLESIZE, const DeriveOptions& opt) {
     Derived d;
     const float c1 = rec(ipf::C1), c2 = rec(ipf::C2), p1 = rec(ipf::P1), p2 = rec(ipf::P2);
     const Inner in = inner_electrodes(c1, c2, p1, p2);
 
-    d.PLTPT = opt.zonge ? stored((static_cast<double>(c1) + c2 + p1 + p2) / 4.0) : stored((in.c + in.p) / 2.0);
+    d.PLTPT = opt.zonge ? stored((static_cast<double>(c1) + c2 + p1 + p2) / 4.0) : inner_midpoint(c1, c2, p1, p2);
     d.DIZAZO = static_cast<float>(std::fabs(static_cast<double>(p2) - p1));
     if (d.DIZAZO < 0.1f) d.DIZAZO = POLESIZE;
     d.NLEVEL = stored(c1 < p1 ? (in.p - in.c) / d.DIZAZO : (in.c - in.p) / d.DIZAZO);
@@ -134,7 +141,7 @@ Derived derive(const IpRecord& rec, float POLESIZE, const DeriveOptions& opt) {
     d.RESO = apparent(d.RESO, d.SCL);
     d.RESM = apparent(d.RESM, d.SCL);
 
-    d.GDEPTH = opt.edwards ? stored((static_cast<double>(d.NLEVEL) * 0.2619 + 0.167) * d.DIZAZO) : d.DEPTH;
+    d.GDEPTH = opt.edwards ? edwards_depth(d.NLEVEL, d.DIZAZO) : d.DEPTH;
     d.RDLOG[0] = log10_or_missing(d.RESO);
     d.RDLOG[1] = log10_or_missing(d.RESM);
     return d;

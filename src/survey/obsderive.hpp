@@ -42,6 +42,15 @@ float dizazo_size(const std::vector<IpRecord>& table);
 // when electrodes coincide so that no finite factor exists.
 float geometric_factor_x(float c1, float c2, float p1, float p2);
 
+// Plot point at the midpoint of the inner electrode pair: with the source
+// left of the receiver (c1 < p1) the larger current and the smaller
+// potential electrode, otherwise the smaller current and the larger
+// potential electrode.
+float inner_midpoint(float c1, float c2, float p1, float p2);
+
+// Edwards depth of level n with dizazo spacing a: (n x 0.2619 + 0.167) x a.
+float edwards_depth(float n, float a);
+
 // All derived values of one record.
 Derived derive(const IpRecord& rec, float POLESIZE, const DeriveOptions& opt);
 

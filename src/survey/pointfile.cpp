@@ -2,11 +2,22 @@
 
 #include <vector>
 
+#include "minc/workfiles.hpp"
+
 namespace survey {
 
 bool PointFile::create(const std::string& path) {
     f_ = plat::ByteFile::create(path);
     ok_ = f_.is_open();
+    return ok_;
+}
+
+bool PointFile::create_unique(const std::string& base, std::string& path) {
+    path = base;
+    int n = 0, ierr = 0;
+    SCRNAME(path, n, ierr, &f_);
+    ok_ = ierr == 0 && f_.is_open();
+    if (!ok_) path.clear();
     return ok_;
 }
 

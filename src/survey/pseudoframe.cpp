@@ -6,6 +6,12 @@
 namespace survey {
 
 void FrameExtents::add(float x, float y, float spacing) {
+    if (count_++ == 0) {
+        XMIN = XMAX = x;
+        YMIN = YMAX = y;
+        DPMIN = DPMAX = spacing;
+        return;
+    }
     XMIN = std::min(XMIN, x);
     XMAX = std::max(XMAX, x);
     YMIN = std::min(YMIN, y);
@@ -34,11 +40,11 @@ long long node_count(float lo, float hi, float cell) {
     return n;
 }
 
-GridFrame grid_frame(const FrameExtents& e, bool edwards) {
+GridFrame frame_over(const FrameExtents& e, float DELX, float DELY, float RADIUS) {
     GridFrame g;
-    g.DELX = e.DPMIN / 10.0f;
-    g.DELY = edwards ? g.DELX / 2.0f : g.DELX;
-    g.RADIUS = 1.5f * e.DPMAX;
+    g.DELX = DELX;
+    g.DELY = DELY;
+    g.RADIUS = RADIUS;
     g.XMIN = widen_down(e.XMIN, g.DELX);
     g.XMAX = widen_up(e.XMAX, g.DELX);
     g.YMIN = widen_down(e.YMIN, g.DELY);
@@ -46,6 +52,11 @@ GridFrame grid_frame(const FrameExtents& e, bool edwards) {
     g.NC = node_count(g.XMIN, g.XMAX, g.DELX);
     g.NR = node_count(g.YMIN, g.YMAX, g.DELY);
     return g;
+}
+
+GridFrame grid_frame(const FrameExtents& e, bool edwards) {
+    const float cell = e.DPMIN / 10.0f;
+    return frame_over(e, cell, edwards ? cell / 2.0f : cell, 1.5f * e.DPMAX);
 }
 
 }  // namespace survey

@@ -34,6 +34,13 @@ std::vector<GridJob> grid_jobs(const std::string& base, const GridFrame& frame, 
         j.IZCHAN = ++channel;
         j.IGLOG = c.transform;
         j.table = table_kind(c.table);
+        if (j.table == TableKind::FlatDifference) {
+            j.flat_low = FLAT_DIFFERENCE_LOW;
+            j.flat_high = FLAT_DIFFERENCE_HIGH;
+        } else if (j.table == TableKind::FlatZScore) {
+            j.flat_low = FLAT_ZSCORE_LOW;
+            j.flat_high = FLAT_ZSCORE_HIGH;
+        }
         j.XMIN = frame.XMIN;
         j.YMIN = frame.YMIN;
         j.RADIUS = frame.RADIUS;
@@ -62,7 +69,7 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
     const std::string datfil = point_file + '\0';
     float DATMIN = 0.0f, DATMAX = 0.0f;
     int IERM = 0;
-    MINC(MincEdition::obsmerge(), outfil, job.XMIN, job.YMIN, job.DX, job.DY, static_cast<int>(job.NC),
+    MINC(job.edition, outfil, job.XMIN, job.YMIN, job.DX, job.DY, static_cast<int>(job.NC),
          static_cast<int>(job.NR), job.RADIUS, datfil, job.IZCHAN, GRID_DVAL, MAXCHN, job.IGLOG, 1, DATMIN, DATMAX,
          0.0f, IERM);
     if (IERM > 0) {
@@ -94,8 +101,8 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
         }
         break;
     }
-    case TableKind::FlatDifference: table = flat_table(FLAT_DIFFERENCE_LOW, FLAT_DIFFERENCE_HIGH); break;
-    case TableKind::FlatZScore: table = flat_table(FLAT_ZSCORE_LOW, FLAT_ZSCORE_HIGH); break;
+    case TableKind::FlatDifference:
+    case TableKind::FlatZScore: table = flat_table(job.flat_low, job.flat_high); break;
     }
     if (write_hst(job.table_name, table) != HST_OK) {
         message = " error writing colour table : " + job.table_name;

@@ -1,11 +1,12 @@
-// obsmerge's pseudosection grids: one grid per channel of the point file,
-// each with its name, cell size, value transform and colour table, made by
-// the minimum-curvature gridder (the earlier edition that obsmerge carries).
+// Pseudosection grids: one grid per channel of the point file, each with its
+// name, cell size, value transform and colour table, made by the
+// minimum-curvature gridder in the edition the program carries.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "minc/context.hpp"
 #include "survey/ipconfig.hpp"
 #include "survey/pseudoframe.hpp"
 
@@ -14,7 +15,7 @@ namespace survey {
 // Kinds of colour table beside a grid.
 enum class TableKind { None, Equalised, FlatDifference, FlatZScore };
 
-// Ranges of the flat tables.
+// Ranges of obsmerge's flat tables.
 inline constexpr float FLAT_DIFFERENCE_LOW = -10.0f, FLAT_DIFFERENCE_HIGH = 10.0f;
 inline constexpr float FLAT_ZSCORE_LOW = -4.0f, FLAT_ZSCORE_HIGH = 4.0f;
 
@@ -31,6 +32,8 @@ struct GridJob {
     long long NC = 0, NR = 0;  // 0 when the count cannot be represented
     float RADIUS = 0;
     TableKind table = TableKind::None;
+    float flat_low = 0, flat_high = 0;  // range of a flat table
+    MincEdition edition = MincEdition::obsmerge();
 };
 
 // The grids of a run, in channel order: base cell sizes from the frame, the

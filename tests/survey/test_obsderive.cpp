@@ -214,6 +214,20 @@ TEST(Derive, WorkedExampleApparentResistivity) {
     EXPECT_NEAR(survey::derive(r, 10, {}).RESO, 7.54f, 0.001f);
 }
 
+TEST(Derive, InnerMidpointAndEdwardsDepthAsFunctions) {
+    const struct {
+        float c1, c2, p1, p2, want;
+    } mid[] = {
+        {0, 10, 20, 30, 15},    // source left: larger current, smaller potential
+        {10, 0, 30, 20, 15},    // electrode order within a pair does not matter
+        {50, 40, 20, 30, 35},   // source right: smaller current, larger potential
+        {-5, -15, 5, 15, 0},
+    };
+    for (const auto& m : mid) EXPECT_EQ(survey::inner_midpoint(m.c1, m.c2, m.p1, m.p2), m.want) << m.c1;
+    EXPECT_NEAR(survey::edwards_depth(1.0f, 10.0f), 4.289f, 1e-6);
+    EXPECT_NEAR(survey::edwards_depth(3.0f, 25.0f), (3 * 0.2619 + 0.167) * 25.0, 1e-5);
+}
+
 TEST(DizazoSize, SmallestInnerGap) {
     struct Case {
         const char* what;

@@ -26,6 +26,27 @@ TEST(PointFile, RecordsOfRawSinglePrecisionValues) {
     EXPECT_EQ(got, (std::vector<float>{20.0f, -15.0f, 7.5f, -99999.0f, 25.0f, -20.0f, 1.25f, 2.0f}));
 }
 
+TEST(PointFile, UniqueNamesForRunsInOneDirectory) {
+    testutil::TempDir dir;
+    const std::string base = dir.file("~tmpdat");
+    survey::PointFile a, b;
+    std::string pa, pb;
+    ASSERT_TRUE(a.create_unique(base, pa));
+    ASSERT_TRUE(b.create_unique(base, pb));
+    EXPECT_EQ(pa, base + "0000.tmp");
+    EXPECT_EQ(pb, base + "0001.tmp");
+    const float v[] = {3.5f};
+    b.write(1.0f, 2.0f, v);
+    ASSERT_TRUE(a.close());
+    ASSERT_TRUE(b.close());
+    EXPECT_EQ(testutil::read_file(pa).size(), 0u);
+    EXPECT_EQ(testutil::read_file(pb).size(), 12u);
+    survey::PointFile bad;
+    std::string pbad = "x";
+    EXPECT_FALSE(bad.create_unique(dir.file("no/dir/~tmpdat"), pbad));
+    EXPECT_EQ(pbad, "");
+}
+
 TEST(PointFile, FailuresReported) {
     testutil::TempDir dir;
     survey::PointFile bad;
@@ -63,6 +84,39 @@ TEST(GridFrame, NodeCounts) {
         {-13.0f, -12.0f, 1.0f, 2}, {5.0f, 5.0f, 1.0f, 1},   {0.0f, 1.0f, 0.0f, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(survey::node_count(c.lo, c.hi, c.cell), c.n) << c.lo << ".." << c.hi;
+}
+
+TEST(GridFrame, ExtentsStartFromTheFirstPoint) {
+    // Points beyond 1.0E7 on one side: no extent is left at a start value.
+    survey::FrameExtents e;
+    EXPECT_TRUE(e.empty());
+    e.add(2.0e7f, 3.0e7f, 50.0f);
+    e.add(2.5e7f, 3.5e7f, 20.0f);
+    EXPECT_FALSE(e.empty());
+    EXPECT_EQ(e.XMIN, 2.0e7f);
+    EXPECT_EQ(e.XMAX, 2.5e7f);
+    EXPECT_EQ(e.YMIN, 3.0e7f);
+    EXPECT_EQ(e.YMAX, 3.5e7f);
+    EXPECT_EQ(e.DPMIN, 20.0f);
+    EXPECT_EQ(e.DPMAX, 50.0f);
+    survey::FrameExtents neg;
+    neg.add(-3.0e7f, -2.0e7f, 10.0f);
+    EXPECT_EQ(neg.XMAX, -3.0e7f);
+    EXPECT_EQ(neg.YMAX, -2.0e7f);
+}
+
+TEST(GridFrame, FrameOverGivenCellsAndRadius) {
+    // Extents 100..205 and -30..-10 with cells of 1 (and 0.5 in depth).
+    survey::FrameExtents e;
+    e.add(100.0f, -10.0f, 10.0f);
+    e.add(205.0f, -30.0f, 10.0f);
+    const survey::GridFrame g = survey::frame_over(e, 1.0f, 0.5f, 10.0f);
+    EXPECT_EQ(g.XMIN, 100.0f);
+    EXPECT_EQ(g.XMAX, 205.0f);
+    EXPECT_EQ(g.NC, 106);
+    EXPECT_EQ(g.NR, 41);
+    EXPECT_EQ(g.RADIUS, 10.0f);
+    EXPECT_EQ(survey::node_count(g.XMIN, g.XMAX, 2.5f), 43);
 }
 
 TEST(GridFrame, CellsAndRadiusFromSpacings) {

@@ -70,6 +70,14 @@ TEST(GridJobs, CodesTablesAndTransformsByMode) {
                                    : code[0] == 'z' ? TableKind::FlatZScore
                                                     : TableKind::Equalised;
             EXPECT_EQ(j.table, want) << code;
+            if (want == TableKind::FlatDifference) {
+                EXPECT_EQ(j.flat_low, -10.0f);
+                EXPECT_EQ(j.flat_high, 10.0f);
+            }
+            if (want == TableKind::FlatZScore) {
+                EXPECT_EQ(j.flat_low, -4.0f);
+                EXPECT_EQ(j.flat_high, 4.0f);
+            }
         }
     }
 }
@@ -162,6 +170,8 @@ protected:
         j.NR = 11;
         j.RADIUS = 4;
         j.table = table;
+        j.flat_low = -4.0f;
+        j.flat_high = 4.0f;
         return j;
     }
 };
