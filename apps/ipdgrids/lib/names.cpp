@@ -1,0 +1,28 @@
+#include "ipdgrids/lib/names.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "survey/names.hpp"
+
+namespace ipdgrids {
+
+std::string stem(std::string_view name) { return survey::name_stem(name); }
+
+std::string input_name(std::string_view name) {
+    std::string n = survey::name_trimmed(name);
+    if (!survey::name_contains(n, ".ipd") && !survey::name_contains(n, ".IPD")) n += ".ipd";
+    return n;
+}
+
+std::string command_line_output(std::string_view arg1) { return stem(arg1) + ".out"; }
+
+std::string run_log_name(std::string_view input) { return stem(input) + ".log"; }
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace ipdgrids

@@ -1,0 +1,218 @@
+// ipdgrids: turns an IPD data file of a two-dimensional IP inversion into an
+// IP data file (observed and modelled values, their percentage differences,
+// Z scores and errors per reading), eight pseudosection grids with flat
+// colour tables beside the difference and Z-score grids, and a run log.
+//
+//   ipdgrids infile[.ipd] {-E} {-G}
+//     -E  grid at Edwards depths (rows half the column spacing apart)
+//     -G  plot points from the electrodes instead of the file's column 1
+// Without an argument the names are asked for on the console.
+#include <string>
+#include <vector>
+
+#include "ipdgrids/lib/names.hpp"
+#include "ipdgrids/lib/readings.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "survey/ipdatafile.hpp"
+#include "survey/ipdfile.hpp"
+#include "survey/pointfile.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+// Readings needed before anything is gridded: five or fewer are refused.
+constexpr long MIN_READINGS = 6;
+
+// The point file: a name of its own per run in the current directory,
+// removed at the end of the run.
+const std::string POINT_FILE_BASE = "~tmpdat";
+
+struct Settings {
+    std::string DATFIL;  // input name
+    std::string OUTFIL;  // IP data file name
+    ipdgrids::Options opt;
+    bool NOPROMPT = false;
+};
+
+std::string trim_right(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+bool is_blank(const std::string& s) { return trim_right(s).empty(); }
+
+// Options after the input name, by their first two characters.
+void read_options(const std::vector<std::string>& args, Settings& s) {
+    for (std::size_t k = 1; k < args.size(); ++k) {
+        const std::string two = args[k].substr(0, 2);
+        if (two == "-E" || two == "-e") s.opt.edwards = true;
+        if (two == "-G" || two == "-g") s.opt.file_plot_point = false;
+    }
+}
+
+// Dialogue: the IP data file name, with the overwrite question for a file
+// that exists; a refusal, or the name of the input file, asks again.
+void ask_output(Settings& s) {
+    for (;;) {
+        plat::say("");
+        const std::string name = ask(" enter name of output file : ");
+        if (is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string out = trim_right(name);
+        if (ipdgrids::same_file(out, s.DATFIL)) {
+            plat::say(" the output file cannot be the input file : " + out);
+            continue;
+        }
+        if (!plat::file_exists(out) || plat::ask_overwrite()) {
+            s.OUTFIL = out;
+            return;
+        }
+    }
+}
+
+// The outputs being written while the readings are read.
+struct Outputs {
+    survey::IpDataFile data{survey::IPDGRIDS_EDITION};
+    survey::PointFile points;
+    std::string point_name;
+
+    // Close both; the point file is removed when it is not wanted any more.
+    // Ends the run when a write was lost.
+    void close(const std::string& outname, bool keep_points) {
+        const bool points_ok = points.close();
+        const bool data_ok = data.close();
+        if (!keep_points || !points_ok) plat::delete_file(point_name);
+        if (!data_ok) plat::fail(" error writing output file : " + outname);
+        if (!points_ok) plat::fail(" error writing point file : " + point_name);
+    }
+};
+
+struct Readings {
+    long NDAT = 0;
+    survey::FrameExtents ext;
+};
+
+// Every reading of the input into a row of the IP data file and a record of
+// the point file. A line that cannot be used ends the run, naming the line.
+Readings read_data(survey::IpdReader& in, Outputs& out, const Settings& s) {
+    Readings rd;
+    survey::IpdLine line;
+    for (;;) {
+        const survey::IpdRead what = in.next_data(line);
+        if (what == survey::IpdRead::End) break;
+        if (what != survey::IpdRead::Data) {
+            out.close(s.OUTFIL, false);
+            plat::fail(" error reading data file : " + survey::ipd_problem(in.path(), what, line));
+        }
+        survey::IpdReading& r = line.reading;
+        survey::blank_missing_readings(r);
+        if (r(survey::ipdc::P1) == r(survey::ipdc::P2)) {
+            out.close(s.OUTFIL, false);
+            plat::fail(" error reading data file : " + in.path() + ", line " + std::to_string(line.number) +
+                       ": the receiver electrodes P1 and P2 coincide");
+        }
+        ++rd.NDAT;
+        const ipdgrids::Derived d = ipdgrids::derive(r, s.opt);
+        const auto values = ipdgrids::row_values(r, d);
+        out.data.write_row(r(survey::ipdc::C1), r(survey::ipdc::C2), r(survey::ipdc::P1), r(survey::ipdc::P2), d.PLTPT,
+                           d.DEPTH, d.RNLEVEL, values);
+        const auto channels = ipdgrids::point_channels(r, d);
+        out.points.write(d.PLTPT, d.GDEPTH, channels);
+        rd.ext.add(d.PLTPT, d.GDEPTH, d.DIZAZO);
+    }
+    return rd;
+}
+
+// The eight grids and their colour tables; each grid that could not be made
+// is named. True when all were made.
+bool make_grids(const std::vector<ipdgrids::Grid>& grids, const std::string& point_file) {
+    bool all_made = true;
+    for (const ipdgrids::Grid& g : grids) {
+        plat::say("");
+        plat::say((g.message + std::string(40, ' ')).substr(0, 40));
+        std::string message;
+        if (!survey::make_grid(g.job, point_file, ipdgrids::CHANNELS, message)) {
+            plat::say(message);
+            all_made = false;
+        }
+    }
+    return all_made;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::set_program_name("ipdgrids");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+
+    plat::say("");
+    plat::say(" This program reads a Zonge TS2DIP data file and outputs");
+    plat::say(" Geosoft grid files for resistivity and chargeability");
+    plat::say(" and a Geosoft style file for data read from the input file");
+
+    Settings s;
+    s.NOPROMPT = !args.empty();
+    if (s.NOPROMPT) {
+        s.DATFIL = args[0];
+        s.OUTFIL = ipdgrids::command_line_output(args[0]);
+        read_options(args, s);
+    } else {
+        s.DATFIL = ask(" enter name of Zonge input data file (*.ipd): ");
+        if (is_blank(s.DATFIL)) plat::fail(" no file name supplied ", plat::Stream::Err);
+    }
+    s.DATFIL = ipdgrids::input_name(s.DATFIL);
+    if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
+
+    // A log left by an earlier run would claim this run complete.
+    const std::string logname = ipdgrids::run_log_name(s.DATFIL);
+    if (plat::file_exists(logname)) plat::delete_file(logname);
+
+    survey::IpdReader in;
+    if (!in.open(s.DATFIL)) plat::fail(" cannot open data file : " + s.DATFIL);
+
+    if (!s.NOPROMPT) ask_output(s);
+    if (ipdgrids::same_file(s.OUTFIL, s.DATFIL)) plat::fail(" the output file cannot be the input file : " + s.OUTFIL);
+
+    Outputs out;
+    if (!out.data.open(s.OUTFIL)) plat::fail(" cannot create output file : " + s.OUTFIL);
+    if (!out.points.create_unique(POINT_FILE_BASE, out.point_name)) {
+        out.data.close();
+        plat::fail(" cannot create a point file in the current directory");
+    }
+    out.data.write_header(ipdgrids::IPDATA_HEADER);
+
+    const Readings rd = read_data(in, out, s);
+    in.close();
+    out.close(s.OUTFIL, rd.NDAT >= MIN_READINGS);
+    if (rd.NDAT < MIN_READINGS) plat::fail(" no data was read from the file", plat::Stream::Err);
+
+    // The grid cell comes from the smallest dipole, whatever the order of
+    // the readings.
+    const float dipole = rd.ext.DPMIN;
+    const survey::GridFrame f = ipdgrids::frame(rd.ext, dipole);
+    plat::say(textio::FreeLine().str());
+    plat::say((textio::FreeLine() << " x range to output : " << f.XMIN << f.XMAX).str());
+    plat::say((textio::FreeLine() << " number of x cells : " << f.NC).str());
+    plat::say((textio::FreeLine() << " z range to output : " << f.YMIN << f.YMAX).str());
+    plat::say((textio::FreeLine() << " number of z cells : " << f.NR).str());
+
+    const bool all_made =
+        make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.point_name);
+    plat::delete_file(out.point_name);
+    if (!all_made) plat::fail(" not every grid was made");
+
+    plat::TextWriter log;
+    if (!log.open(logname)) plat::fail(" cannot create run log : " + logname);
+    log.write_line(textio::free_line({" ipdgrids complete"}));
+    if (!log.close()) plat::fail(" error writing run log : " + logname);
+    plat::finish();
+}
