@@ -37,7 +37,7 @@ LevelTracer::LevelTracer(const GridView& grid, const ContRuns& runs, PieceSpool&
 
     const std::size_t width = static_cast<std::size_t>(grid.NX) + 2;
     for (auto& row : rows_) row.assign(width, grid.BLANK);
-    for (auto& flags : loaded_) flags.assign((width + kBlock - 1) / kBlock, 0);
+    for (auto& flags : loaded_) flags.assign((width + kLoad - 1) / kLoad, 0);
 
     // Value range of every block of edges, for skipping blocks a level
     // cannot cross. Blank nodes never lie inside a run and are left out.
@@ -71,7 +71,7 @@ LevelTracer::LevelTracer(const GridView& grid, const ContRuns& runs, PieceSpool&
 void LevelTracer::load_block(std::size_t kk, std::size_t b) {
     loaded_[kk][b] = 1;
     const std::size_t nx = static_cast<std::size_t>(grid_.NX);
-    const std::size_t from = b * kBlock, to = std::min(nx + 1, from + kBlock - 1);
+    const std::size_t from = b * kLoad, to = std::min(nx + 1, from + kLoad - 1);
     float* dst = rows_[kk].data();
     const float blank = grid_.BLANK;
     const int J = source_[kk];
@@ -188,9 +188,8 @@ void LevelTracer::scan_edges(int J, int k, int first, int last, Start&& start) {
         const std::size_t b = static_cast<std::size_t>(c) / kBlock;
         const int block_end = std::min(last, static_cast<int>(b * kBlock + kBlock - 1));
         if (lo[b] < L && L <= hi[b]) {
-            if (!loaded_[kk][b]) load_block(kk, b);
-            const std::size_t b_next = static_cast<std::size_t>(block_end + 1) / kBlock;
-            if (!loaded_[kk][b_next]) load_block(kk, b_next);
+            for (std::size_t m = static_cast<std::size_t>(c) / kLoad; m <= static_cast<std::size_t>(block_end + 1) / kLoad; ++m)
+                if (!loaded_[kk][m]) load_block(kk, m);
             const float* v = rows_[kk].data();
             for (; c <= block_end; ++c)
                 if (opposite(v[c], v[c + 1])) start(c);

@@ -57,7 +57,7 @@ private:
 
     // Value of column c in band row k, loading its block on first use.
     float& band(int c, int k) {
-        const std::size_t kk = static_cast<std::size_t>(k - 1), b = static_cast<std::size_t>(c) / kBlock;
+        const std::size_t kk = static_cast<std::size_t>(k - 1), b = static_cast<std::size_t>(c) / kLoad;
         if (!loaded_[kk][b]) load_block(kk, b);
         return rows_[kk][static_cast<std::size_t>(c)];
     }
@@ -98,7 +98,8 @@ private:
     // values each (positions 0 and NX + 1 are blank sentinels). Rows are
     // filled block by block as they are used: a level touches only the
     // blocks near its crossings.
-    static constexpr std::size_t kBlock = 32;
+    static constexpr std::size_t kLoad = 8;    // values per loaded block of a band row
+    static constexpr std::size_t kBlock = 32;  // edges per block of the value ranges
     std::array<std::vector<float>, 4> rows_;
     std::array<std::vector<std::uint8_t>, 4> loaded_;
     std::array<int, 4> source_{};  // grid row of each band row
