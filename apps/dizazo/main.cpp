@@ -173,7 +173,7 @@ private:
     // left it, then the count; the run ends with status 1.
     [[noreturn]] void decode_error(const std::string& line) {
         plat::say(" decode error ");
-        plat::say(line);
+        plat::say(trim_trailing(line));
         close_files();
         plat::fail((textio::FreeLine() << " number of points : " << points_).str());
     }
