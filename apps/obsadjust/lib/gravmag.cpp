@@ -1,0 +1,148 @@
+#include "obsadjust/lib/gravmag.hpp"
+
+#include <algorithm>
+#include <span>
+
+#include "survey/names.hpp"
+#include "textio/freeformat.hpp"
+#include "textio/layout.hpp"
+
+namespace obsadjust {
+
+namespace {
+
+std::string without_comment(std::string_view line) { return std::string(line.substr(0, line.find('!'))); }
+
+std::size_t field_count(std::string_view s) {
+    std::size_t n = 0;
+    bool in = false;
+    for (char c : s) {
+        const bool blank = c == ' ';
+        if (!blank && !in) ++n;
+        in = !blank;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool gravity_name(std::string_view regional) {
+    for (const char* word : {"DEN", "den", "GRV", "grv", "GRAV", "grav"})
+        if (survey::name_contains(regional, word)) return true;
+    return false;
+}
+
+bool ObsFile::open(const std::string& path) { return in_.open(path); }
+
+bool ObsFile::next_line(std::string& line) { return in_.read_line(line) == plat::LineResult::Ok; }
+
+HeadStatus ObsFile::failure(const std::string& what, bool runtime) const {
+    HeadStatus s;
+    s.ok = false;
+    s.runtime = runtime;
+    s.message = in_.path() + ", line " + std::to_string(in_.line_number()) + ": " + what;
+    return s;
+}
+
+HeadStatus ObsFile::read_count(Head& h) {
+    std::string line;
+    if (!next_line(line)) return failure("the file ends before the number of observations");
+    if (textio::read_free(without_comment(line), {textio::Target(h.count)}) != textio::ReadStatus::Ok)
+        return failure("the number of observations cannot be read");
+    return {};
+}
+
+HeadStatus ObsFile::read_line2(Head& h) {
+    std::string line;
+    if (!next_line(line)) return failure("the file ends before its second header line");
+    const std::string text = without_comment(line);
+    std::span<float> h2(h.h2);
+    switch (textio::read_free(text, {h2, textio::Target(h.flag)})) {
+    case textio::ReadStatus::Ok: return {};
+    case textio::ReadStatus::Eof:
+        // Two values alone: structure flag 1.
+        h.flag = 1;
+        if (textio::read_free(text, {h2}) == textio::ReadStatus::Ok) return {};
+        break;
+    case textio::ReadStatus::Error: break;
+    }
+    return failure("the second header line cannot be read");
+}
+
+HeadStatus ObsFile::read_local_head(bool gravity, Head& h) {
+    h = Head{};
+    if (!gravity) {
+        std::string line;
+        if (!next_line(line)) return failure("the file is empty", false);
+        std::string text = without_comment(line);
+        std::replace(text.begin(), text.end(), ',', ' ');
+        std::replace(text.begin(), text.end(), '\t', ' ');
+        const std::size_t fields = field_count(text);
+        if (fields == 0) return failure("the first line holds no values", false);
+        if (fields > 1) {
+            switch (textio::read_free(text, {std::span<float>(h.h1)})) {
+            case textio::ReadStatus::Ok:
+                h.layout = Layout::Magnetic;
+                if (HeadStatus s = read_line2(h); !s.ok) return s;
+                return read_count(h);
+            case textio::ReadStatus::Eof: return failure("the first line holds two values only", false);
+            case textio::ReadStatus::Error: break;
+            }
+        }
+        // One field, or fields that are not three numbers: the gravity
+        // layout, whose first line is the count.
+        h.h1 = {};
+        if (!in_.rewind()) return failure("the file cannot be read again from its start");
+    }
+    h.layout = Layout::Gravity;
+    h.flag = 1;
+    return read_count(h);
+}
+
+HeadStatus ObsFile::read_regional_head(Layout layout, Head& h) {
+    h = Head{};
+    h.layout = layout;
+    if (layout == Layout::Gravity) return read_count(h);
+    std::string line;
+    if (!next_line(line)) return failure("the file ends before its first header line");
+    if (textio::read_free(without_comment(line), {std::span<float>(h.h1)}) != textio::ReadStatus::Ok)
+        return failure("the first header line cannot be read");
+    if (HeadStatus s = read_line2(h); !s.ok) return s;
+    return read_count(h);
+}
+
+bool marks_missing(std::string_view line) { return line.find_first_of("Nn") != std::string_view::npos; }
+
+bool decode_observation(std::string_view line, bool angles, Observation& o) {
+    static const textio::Layout plain("(3F10.0,F14.0)");
+    static const textio::Layout with_angles("(3F10.0,2F8.0,F14.0)");
+    o = Observation{};
+    if (angles) {
+        if (textio::read_free(line, {o.x, o.y, o.z, o.a1, o.a2, o.value}) == textio::ReadStatus::Ok) return true;
+        o = Observation{};
+        return with_angles.read_fixed(line, {o.x, o.y, o.z, o.a1, o.a2, o.value}) == textio::ReadStatus::Ok;
+    }
+    if (textio::read_free(line, {o.x, o.y, o.z, o.value}) == textio::ReadStatus::Ok) return true;
+    o = Observation{};
+    return plain.read_fixed(line, {o.x, o.y, o.z, o.value}) == textio::ReadStatus::Ok;
+}
+
+std::vector<std::string> head_lines(const Head& h, long written) {
+    std::vector<std::string> v;
+    if (h.layout == Layout::Magnetic) {
+        v.push_back((textio::FreeLine() << h.h1[0] << h.h1[1] << h.h1[2]).str());
+        v.push_back((textio::FreeLine() << h.h2[0] << h.h2[1] << h.flag).str());
+    }
+    v.push_back((textio::FreeLine() << written).str());
+    return v;
+}
+
+std::string observation_line(const Head& h, const Observation& o, float error) {
+    static const textio::Layout plain("(3F10.1,2F14.4)");
+    static const textio::Layout with_angles("(3F10.1,2F8.2,2F14.2)");
+    const textio::Records r = h.angles() ? with_angles.format({o.x, o.y, o.z, o.a1, o.a2, o.value, error})
+                                         : plain.format({o.x, o.y, o.z, o.value, error});
+    return r.lines.empty() ? std::string() : r.lines.front();
+}
+
+}  // namespace obsadjust

@@ -1,0 +1,88 @@
+// Gravity and magnetic observation files.
+//
+// Gravity layout:   line 1 the count N, then N lines of x, y, z, value.
+// Magnetic layout:  line 1 three header values, line 2 two header values and
+//                   the structure flag (1 when absent), line 3 the count N,
+//                   then N lines of x, y, z, value, or, with a structure flag
+//                   other than 1, x, y, z, a1, a2, value.
+// On the head lines the text from the first "!" on is a comment. Values after
+// those an observation line needs (an error) are not read. An observation
+// line is read free-format, or failing that in the fixed columns
+// (3F10.0,F14.0) or (3F10.0,2F8.0,F14.0).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/textfile.hpp"
+
+namespace obsadjust {
+
+enum class Layout { Gravity, Magnetic };
+
+// The gravity layout is chosen by the regional name (or offset text): its
+// last path component contains "DEN", "den", "GRV", "grv", "GRAV" or "grav".
+bool gravity_name(std::string_view regional);
+
+struct Head {
+    Layout layout = Layout::Gravity;
+    std::array<float, 3> h1{};  // magnetic line 1
+    std::array<float, 2> h2{};  // magnetic line 2
+    int flag = 1;               // structure flag
+    int count = 0;              // N
+    bool angles() const { return layout == Layout::Magnetic && flag != 1; }
+};
+
+struct Observation {
+    float x = 0, y = 0, z = 0, a1 = 0, a2 = 0, value = 0;
+};
+
+// Outcome of reading a head.
+struct HeadStatus {
+    bool ok = true;
+    bool runtime = false;  // a run-time error (a value that cannot be read) rather than a refusal
+    std::string message;
+};
+
+// An observation file open for reading, line by line.
+class ObsFile {
+public:
+    bool open(const std::string& path);
+    const std::string& path() const { return in_.path(); }
+
+    // The head of the local file: the gravity layout when gravity is true,
+    // otherwise decided by its first line (one field, or three fields that
+    // are not all numbers: gravity, read again from the start; three numbers:
+    // magnetic). A first line that is empty (after its comment) or holds two
+    // numbers only is refused.
+    HeadStatus read_local_head(bool gravity, Head& h);
+    // The head of the regional file in the given layout.
+    HeadStatus read_regional_head(Layout layout, Head& h);
+
+    // The next observation line. False at the end of the file or on a read
+    // error.
+    bool next_line(std::string& line);
+
+private:
+    HeadStatus read_count(Head& h);
+    HeadStatus read_line2(Head& h);
+    HeadStatus failure(const std::string& what, bool runtime = true) const;
+
+    plat::TextReader in_;
+};
+
+// A regional line marking a missing observation: it holds N or n.
+bool marks_missing(std::string_view line);
+
+// Decode an observation line (free-format, then the fixed columns). False
+// when neither reads it.
+bool decode_observation(std::string_view line, bool angles, Observation& o);
+
+// The lines of the written file: the head with the number of observations
+// held, then one line per observation with its error.
+std::vector<std::string> head_lines(const Head& h, long written);
+std::string observation_line(const Head& h, const Observation& o, float error);
+
+}  // namespace obsadjust

@@ -1,0 +1,206 @@
+// obsadjust: adds a regional field to, or subtracts it from, a local gravity
+// or magnetic observation file, observation by observation, scales the
+// result and gives every observation a new error of a percentage of its
+// value plus an offset. The regional field is a second observation file at
+// the same locations, or one constant (the offset value).
+//
+//   obsadjust local sign regional dataout %err offset
+// Items missing from the command line are asked for on the console.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "obsadjust/lib/gravmag.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "survey/names.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+using obsadjust::Head;
+using obsadjust::Observation;
+
+struct Settings {
+    std::string local, operation, regional, output;
+    bool add = true;
+    bool offset_mode = false;
+    float offset = 0.0f;
+    float percent = 0.0f, error_offset = 0.0f, scale = 1.0f;
+};
+
+std::string ask(const std::string& question, bool empty_line_before = true) {
+    if (empty_line_before) plat::say(" ");
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+// A real answered on the console, free-format: empty lines are skipped.
+float ask_real(const std::string& question, bool empty_line_before) {
+    if (empty_line_before) plat::say(" ");
+    plat::prompt(question);
+    std::string answer;
+    for (;;) {
+        if (!plat::read_answer(answer)) plat::runtime_error("end of input while reading the answer to:" + question);
+        if (answer.find_first_not_of(" \t") != std::string::npos) break;
+    }
+    float v = 0.0f;
+    std::string why;
+    if (textio::read_free(answer, {v}, &why) != textio::ReadStatus::Ok)
+        plat::runtime_error("the answer \"" + answer + "\" is not a number");
+    return v;
+}
+
+float argument_real(const std::string& text, const char* what) {
+    float v = 0.0f;
+    if (textio::read_free(text, {v}) != textio::ReadStatus::Ok)
+        plat::runtime_error(std::string("the ") + what + " argument \"" + text + "\" is not a number");
+    return v;
+}
+
+[[noreturn]] void no_name() { plat::fail(" No file name supplied", plat::Stream::Err); }
+
+// Names and values in their order, each tested as soon as it is known.
+Settings take_settings(const std::vector<std::string>& args) {
+    Settings s;
+    s.local = survey::name_trimmed(args.size() >= 1 ? args[0] : ask(" Enter name of the local data file : "));
+    if (s.local.empty()) no_name();
+    if (!plat::file_exists(s.local)) plat::fail(" The specified local data file does not exist");
+
+    s.operation = survey::name_trimmed(args.size() >= 2 ? args[1] : ask(" Enter operation to perform (+/-) : "));
+    if (s.operation != "+" && s.operation != "-") plat::fail(" The specified operation is not supported");
+    s.add = s.operation == "+";
+
+    s.regional = survey::name_trimmed(
+        args.size() >= 3 ? args[2] : ask(" Enter name of the regional data file or offset value : "));
+    if (s.regional.empty()) no_name();
+    if (!plat::file_exists(s.regional)) {
+        if (textio::read_free(s.regional, {s.offset}) != textio::ReadStatus::Ok)
+            plat::fail(" The specified regional data file does not exist");
+        s.offset_mode = true;
+    }
+
+    if (args.size() >= 4) {
+        s.output = survey::name_trimmed(args[3]);
+        if (s.output.empty()) no_name();
+    } else {
+        for (;;) {
+            s.output = survey::name_trimmed(ask(" Enter name of output data file : "));
+            if (s.output.empty()) no_name();
+            if (!plat::file_exists(s.output)) break;
+            const std::string yes = ask(" The specified file already exists, overwrite [n] : ", false);
+            if (!yes.empty() && (yes[0] == 'Y' || yes[0] == 'y')) break;
+        }
+    }
+
+    if (args.size() >= 6) {
+        s.percent = argument_real(args[4], "% error");
+        s.error_offset = argument_real(args[5], "error offset");
+    } else {
+        s.percent = ask_real(" Enter % error : ", true);
+        s.error_offset = ask_real(" Enter error offset : ", false);
+        s.scale = ask_real(" Enter data scale : ", false);
+    }
+    return s;
+}
+
+void check_head(const obsadjust::HeadStatus& st) {
+    if (st.ok) return;
+    if (st.runtime) plat::runtime_error(st.message);
+    plat::fail(" " + st.message);
+}
+
+std::string skipped_line(long skipped) {
+    return (textio::FreeLine() << " Nan skipped in file : " << skipped << " points skipped").str();
+}
+
+// An observation line that cannot be read ends the run without an output
+// file.
+[[noreturn]] void unreadable(long i, long skipped) {
+    const std::string message = (textio::FreeLine() << " error reading data file on line : " << i).str();
+    if (skipped == 0) plat::fail(message);
+    plat::say(message);
+    plat::fail(skipped_line(skipped));
+}
+
+// A combined value or error that does not fit single precision ends the run.
+void check_finite(float v, const Settings& s, long i) {
+    if (!std::isfinite(v))
+        plat::runtime_error("floating-point overflow combining observation " + std::to_string(i) + " of " + s.local);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::set_program_name("obsadjust");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+
+    for (const char* line : {" This program reads a local and regional observed",
+                             " data files and generates an obs data file by adding or",
+                             " subtracting the regional value from the local value", " Command line usage is : ",
+                             "   obsadjust local sign regional dataout %err offset"})
+        plat::say(line);
+    plat::say(" ");
+
+    const Settings s = take_settings(args);
+
+    // The layout of the run.
+    const bool gravity = obsadjust::gravity_name(s.regional);
+    obsadjust::ObsFile local, regional;
+    if (!local.open(s.local)) plat::runtime_error("cannot open " + s.local);
+    Head head, rhead;
+    check_head(local.read_local_head(gravity, head));
+    if (!s.offset_mode) {
+        if (!regional.open(s.regional)) plat::runtime_error("cannot open " + s.regional);
+        check_head(regional.read_regional_head(head.layout, rhead));
+        if (rhead.count != head.count) plat::fail(textio::free_line({" data files do not have the same number of data"}));
+        if (rhead.flag != head.flag) plat::fail(textio::free_line({" data files do not have the same structure"}));
+    }
+
+    struct Held {
+        Observation o;
+        float error;
+    };
+    std::vector<Held> held;
+    held.reserve(head.count > 0 ? static_cast<std::size_t>(head.count) : 0);
+    long skipped = 0;
+    std::string line;
+    for (long i = 1; i <= head.count; ++i) {
+        Observation o;
+        if (!local.next_line(line) || !obsadjust::decode_observation(line, head.angles(), o)) unreadable(i, skipped);
+        float other = s.offset;
+        if (!s.offset_mode) {
+            if (!regional.next_line(line)) unreadable(i, skipped);
+            if (obsadjust::marks_missing(line)) {
+                ++skipped;
+                continue;
+            }
+            Observation r;
+            if (!obsadjust::decode_observation(line, head.angles(), r)) unreadable(i, skipped);
+            if (std::fabs(o.x - r.x) + std::fabs(o.y - r.y) + std::fabs(o.z - r.z) > 1.0f)
+                plat::fail((textio::FreeLine() << " data locations do not agree on line : " << i).str());
+            other = r.value;
+        }
+        o.value = (s.add ? o.value + other : o.value - other) * s.scale;
+        const float error = std::fabs(o.value * s.percent / 100.0f) + s.error_offset;
+        check_finite(o.value, s, i);
+        check_finite(error, s, i);
+        held.push_back({o, error});
+    }
+
+    // Every observation is read and tested: now the output.
+    plat::TextWriter out;
+    if (!out.open(s.output)) plat::runtime_error("cannot create " + s.output);
+    for (const std::string& l : obsadjust::head_lines(head, static_cast<long>(held.size()))) out.write_line(l);
+    for (const Held& h : held) out.write_line(obsadjust::observation_line(head, h.o, h.error));
+    if (!out.close()) {
+        plat::delete_file(s.output);
+        plat::fail(" error writing output file : " + s.output);
+    }
+    if (skipped > 0) plat::say(skipped_line(skipped));
+    plat::finish();
+}
