@@ -27,11 +27,13 @@ inline std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
+// `limits` is shell text run before the program in the same shell (for
+// example "ulimit -f 1;").
 inline RunResult run(const std::string& program, const testutil::TempDir& dir, const std::vector<std::string>& args,
-                     const std::string& input = "") {
+                     const std::string& input = "", const std::string& limits = "") {
     const std::string in = dir.file(".stdin"), out = dir.file(".stdout"), err = dir.file(".stderr");
     testutil::write_file(in, input);
-    std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(program);
+    std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + limits + " " + shell_quote(program);
     for (const auto& a : args) cmd += " " + shell_quote(a);
     cmd += " < " + shell_quote(in) + " > " + shell_quote(out) + " 2> " + shell_quote(err);
     const int rc = std::system(cmd.c_str());

@@ -206,6 +206,21 @@ TEST(Dizazo, Stops) {
     EXPECT_TRUE(contains(bad.r.err, "dizazo: ")) << bad.r.err;
 }
 
+TEST(Dizazo, FailedWriteIsReported) {
+    testutil::TempDir dir;
+    std::string dump = kHead + kTx;
+    for (int block = 0; block < 3; ++block) {
+        for (int r = 1; r <= 4; ++r) dump += reading(r) + reading(r);
+        dump += "* next\n100N 0E 50E 100E 150E 200E 250E\n" + kTx;
+    }
+    testutil::write_file(dir.file("dump.txt"), dump);
+    // Files limited to 4 KiB (the signal ignored, so that the write fails);
+    // the console output stays below that.
+    const RunResult r = apptest::run(PROGRAM, dir, {}, answers(), "trap '' XFSZ; ulimit -f 4;");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(r.out, " error writing output file : out.dat\n")) << r.out;
+}
+
 TEST(Dizazo, DialogueReasks) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("dump.txt"), kHead + kTx + reading(4));

@@ -237,6 +237,17 @@ TEST(Polymask, Stops) {
     }
 }
 
+TEST(Polymask, FailedWriteIsReported) {
+    // Files limited to 4 KiB (the signal ignored, so that the write fails);
+    // the console output stays below that.
+    std::string data;
+    for (int k = 0; k < 300; ++k) data += "5 5 a longer record of some text\n";
+    Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", data, kSquare);
+    const RunResult r = apptest::run(PROGRAM, f.dir, {"mask.inp", "out.dat"}, "", "trap '' XFSZ; ulimit -f 4;");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(r.out, " error writing the output file : out.dat\n")) << r.out;
+}
+
 TEST(Polymask, RecordsOfMoreThanSixtyFourFields) {
     std::string rec = "5 5";
     for (int k = 3; k <= 65; ++k) rec += " " + std::to_string(k);
