@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "minc/geoout.hpp"
+#include "minc/georot.hpp"
 #include "platform/file.hpp"
 
 // Gridder status codes beyond those of the documented status table.
@@ -41,8 +42,6 @@ inline constexpr int IO_FAIL = -1020;
 // A point file of an unusable shape (MAXCHN above 256, channel out of range,
 // non-positive spacings or counts).
 inline constexpr int BAD_ARGS = -1021;
-// Rotation of the grid (2 degrees or more) is not built yet.
-inline constexpr int NOT_YET_ROTATION = -1030;
 }  // namespace minc_status
 
 // Edition of the gridder. The current edition serves meshslice and ipmslice;
@@ -65,11 +64,15 @@ struct MincEdition {
     bool radclp_spread = true;
     // The grid writer's edition (ipdgrids carries its own).
     GeooutEdition writer = GeooutEdition::Current;
+    // The grid rotation's edition (ipdgrids carries its own).
+    GeorotEdition rotation = GeorotEdition::Current;
 
     static constexpr MincEdition current() { return {}; }
     static constexpr MincEdition obsmerge() { return {true, 384000, false, true}; }
     static constexpr MincEdition meshexport() { return {true, 384000, false, true}; }
-    static constexpr MincEdition ipdgrids() { return {true, 256000, true, false, GeooutEdition::Ipdgrids}; }
+    static constexpr MincEdition ipdgrids() {
+        return {true, 256000, true, false, GeooutEdition::Ipdgrids, GeorotEdition::Ipdgrids};
+    }
 
     int nmax() const { return nwork / 8; }
 };

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "grid/geosoft.hpp"
 #include "minc/geoout.hpp"
+#include "minc/georot.hpp"
 #include "minc/minclog.hpp"
 #include "minc/partition.hpp"
 #include "minc/points.hpp"
@@ -42,6 +44,27 @@ int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base
     if (!wf.file.is_open()) return minc_status::IO_FAIL;
     wf.name = bare;
     return -1;
+}
+
+// The nodes of a rotated grid file into GRID in the file's row order, with
+// the smallest and largest non-blank value (-1.0E32 twice when none).
+bool deliver(const std::string& name, int nc, int nr, std::span<float> GRID, float& lo, float& hi) {
+    const std::size_t n = uz(static_cast<long long>(nc) * nr);
+    plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);
+    if (!f.is_open() || GRID.size() < n || f.seek(512) != 512 || !f.read_exact(GRID.data(), n * 4)) return false;
+    geosoft::floats_from_file(GRID.first(n));
+    lo = hi = -1.0E32f;
+    bool any = false;
+    for (float v : GRID.first(n)) {
+        if (!(v > -1.0E32f)) continue;
+        if (!any) {
+            lo = hi = v;
+            any = true;
+        }
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return true;
 }
 
 bool write_zero_words(plat::ByteFile& f, long long nwords) {
@@ -123,7 +146,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     if (!prefix.empty() && !plat::is_separator(prefix.back())) prefix += '/';
 
     // 4, 5. Names.
-    std::string grdout, base;
+    std::string grdout, grdfin, base;
     if (!array_mode) {
         grdout = geoout_name(OUTFIL);
         std::string dir = plat::dir_part(grdout);
@@ -142,6 +165,38 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         prefix.clear();
         base.clear();
     }
+    // With rotation the unrotated grid is written to the work grid "~mincrt"
+    // and rotated into the final grid: the output in file mode, the work
+    // grid "~mincra" in array mode, whose nodes are then delivered. A -1 from
+    // their naming ends the run at the sort's status test (step 17).
+    const bool rotating = g.ROTANG != 0.0f;
+    int naming = 0;
+    struct RotationGrids {
+        MincWorkFile unrotated, rotated;
+        ~RotationGrids() {
+            for (MincWorkFile* wf : {&unrotated, &rotated}) {
+                wf->file.close();
+                if (!wf->name.empty()) plat::delete_file(wf->name);
+            }
+        }
+    } rot;
+    if (rotating) {
+        const std::string dir = array_mode ? plat::current_directory() : prefix;
+        const std::string rprefix =
+            array_mode && !dir.empty() && !plat::is_separator(dir.back()) ? dir + '/' : dir;
+        for (auto [wf, wbase] : {std::pair{&rot.unrotated, "~mincrt"}, std::pair{&rot.rotated, "~mincra"}}) {
+            if (wf == &rot.rotated && !array_mode) break;
+            const int r = take_work_file(*wf, rprefix, wbase);
+            if (r == minc_status::IO_FAIL) {
+                IERR = r;
+                return;
+            }
+            if (r == -1) naming = -1;
+            wf->file.close();  // the writers create the grids under these names
+        }
+        grdfin = array_mode ? rot.rotated.name : grdout;
+        grdout = rot.unrotated.name;
+    }
     // A run that fails leaves no grid of the output name behind: a grid from
     // an earlier run would otherwise be taken for this run's result. (The
     // grid writer also removes its own output when it fails part way.)
@@ -152,7 +207,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         ~StaleGrid() {
             if (status < 0 && !written && !name.empty()) plat::delete_file(name);
         }
-    } stale{grdout, IERR};
+    } stale{rotating ? grdfin : grdout, IERR};
 
     // 6. Reset.
     io.IDFLAG = 0;
@@ -203,10 +258,6 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         IERR = minc_status::BAD_ARGS;
         return;
     }
-    if (g.ROTANG != 0.0f) {
-        IERR = minc_status::NOT_YET_ROTATION;
-        return;
-    }
 
     // 8. Parameters.
     g.XSCALE = DELXI;
@@ -218,13 +269,55 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     const bool radius_fits = static_cast<float>(NCI) * DELXI >= RADIUSI && static_cast<float>(NRI) * DELYI >= RADIUSI;
     nl.RADIUS = radius_fits ? RADIUSI / g.XSCALE : 0.0f;
 
-    // 9. Working grid (unrotated).
-    g.SROT = 0.0f;
-    g.CROT = 1.0f;
-    nl.XO = XOI / g.XSCALE;
-    nl.YO = YOI / g.YSCALE;
-    g.NC = NCI;
-    g.NR = NRI;
+    // 9. Working grid: the requested grid, or with rotation the range of the
+    // points rotated about the grid's centre, with a margin of a cell.
+    if (!rotating) {
+        g.SROT = 0.0f;
+        g.CROT = 1.0f;
+        nl.XO = XOI / g.XSCALE;
+        nl.YO = YOI / g.YSCALE;
+        g.NC = NCI;
+        g.NR = NRI;
+    } else {
+        g.XORIG = XOI + static_cast<float>(NCI) * DELXI / 2.0f;
+        g.YORIG = YOI + static_cast<float>(NRI) * DELYI / 2.0f;
+        const float theta = g.ROTANG * 3.1415925f / 180.0f;
+        g.SROT = std::sin(theta);
+        g.CROT = std::cos(theta);
+        float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+        std::vector<float> za(256);
+        if (array_mode) {
+            RNGARR(C, NPTS, DATA, MAXCHN, IGLOG, xmin, xmax, ymin, ymax, IERR);
+        } else {
+            const std::string datname = minc_significant_name(DATFIL);
+            if (datname.size() <= 1) {
+                IERR = -1000;
+                return;
+            }
+            io.IDATA = plat::ByteFile::open(datname, plat::Access::Read);
+            if (!io.IDATA.is_open()) {
+                IERR = minc_status::IO_FAIL;
+                return;
+            }
+            RNGDAT(C, io.IDATA.fd(), 0, za, MAXCHN, IGLOG, xmin, xmax, ymin, ymax, IERR);
+            io.IDATA.close();
+        }
+        if (IERR != 0) return;
+        if (!(xmin < xmax) || !(ymin < ymax)) {
+            IERR = -1000;
+            return;
+        }
+        nl.XO = std::trunc(xmin) - 1.0f;
+        nl.YO = std::trunc(ymin) - 1.0f;
+        const float nc = std::round(xmax + 1.0f - nl.XO) + 1.0f;
+        const float nr = std::round(ymax + 1.0f - nl.YO) + 1.0f;
+        if (!(nc <= static_cast<float>(1 << 30)) || !(nr <= static_cast<float>(1 << 30))) {
+            IERR = minc_status::BAD_ARGS;
+            return;
+        }
+        g.NC = static_cast<int>(nc);
+        g.NR = static_cast<int>(nr);
+    }
 
     // 10.
     g.SLOPE = 1.0f / std::fabs(g.SLOPE);
@@ -271,7 +364,6 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
 
     // 12. Row spool. A -1 from the naming of the row spool, the mask or the
     // data-block file ends the run at the sort's status test (step 17).
-    int naming = 0;
     auto take = [&](MincWorkFile& wf, const char* wbase) {
         const int r = take_work_file(wf, prefix, wbase);
         if (r == -1) naming = -1;
@@ -423,7 +515,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     // 22. Write the grid.
     float gmin = DATMIN, gmax = DATMAX;
     int st = 0;
-    if (!array_mode) {
+    if (!array_mode || rotating) {
         GEOOUT(source, grdout, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, DELXI, DELYI,
                IGLOG, IDIR, g.DVAL, gmin, gmax, st, ED.writer);
     } else {
@@ -433,6 +525,23 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     if (st != 0) {
         IERR = minc_status::IO_FAIL;
         return;
+    }
+
+    // 23. Rotation of the written grid onto the requested one, about its
+    // centre; the header keeps the unrotated grid's range.
+    if (rotating) {
+        std::vector<float> zout(uz(NCI));
+        GEOROT(grdout, grdfin, DELXI, DELYI, nl.XO * g.XSCALE, nl.YO * g.YSCALE, nl.NCO, nl.NRO, DELXI, DELYI, XOI,
+               YOI, NCI, NRI, zout, g.ROTANG, g.XORIG, g.YORIG, 0.0f, 0.0f, 1.0f, 1.0f, IDIR, g.DVAL, gmin, gmax, st,
+               ED.rotation);
+        if (st != 0) {
+            IERR = minc_status::IO_FAIL;
+            return;
+        }
+        if (array_mode && !deliver(grdfin, NCI, NRI, GRID, gmin, gmax)) {
+            IERR = minc_status::IO_FAIL;
+            return;
+        }
     }
     stale.written = true;
     DATMIN = gmin;

@@ -20,8 +20,16 @@
 // -1013/-1014 the radius masking failed; minc_status::IO_FAIL a file
 // operation failed (including the point file that cannot be opened or read
 // and the grid that cannot be written); minc_status::BAD_ARGS non-positive
-// spacings or counts, counts above 2^30, MAXCHN outside 1..256 or IZCHANI outside 1..MAXCHN;
-// minc_status::NOT_YET_ROTATION a rotation of 2 degrees or more.
+// spacings or counts, counts above 2^30, MAXCHN outside 1..256 or IZCHANI outside 1..MAXCHN.
+//
+// Rotation (GRDROT folded into [-45, 45] degrees; below 2 degrees none): the
+// points are rotated about the requested grid's centre, gridded on a working
+// grid that covers them with a margin of a cell, written to the work grid
+// "~mincrt" and rotated onto the requested grid by GEOROT (in array mode into
+// the work grid "~mincra", whose nodes are delivered in GRID). Requested
+// nodes outside the working grid come out blank; the header keeps the range
+// of the unrotated grid (array mode: DATMIN and DATMAX are the range of the
+// nodes delivered). A failed rotation gives minc_status::IO_FAIL.
 // The grid is written only at the end: a run that ends early leaves a file of
 // the output name as it was, and a grid whose writing fails is removed.
 #pragma once

@@ -50,7 +50,15 @@ std::string current_directory() {
     return ec ? std::string(".") : p.string();
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+namespace {
+bool sleep_enabled = true;
+}
+
+void sleep_ms(int ms) {
+    if (sleep_enabled) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void set_sleep_enabled(bool on) { sleep_enabled = on; }
 
 void trap_fp_exceptions(bool on) {
     std::feclearexcept(FE_ALL_EXCEPT);

@@ -22,7 +22,10 @@ enum class Stream { Out, Err };
 void set_program_name(std::string_view name);
 
 std::string current_directory();
+// Pause the calling thread; nothing while pauses are switched off (tests
+// switch them off; programs keep them).
 void sleep_ms(int ms);
+void set_sleep_enabled(bool on);
 
 // Trap overflow, division by zero and invalid operations (SIGFPE), or mask them.
 void trap_fp_exceptions(bool on);

@@ -396,13 +396,19 @@ TEST(Driver, PointFileNamesAndRotation) {
     MINC(s.out, s.g.x0, s.g.y0, 2, 2, 60, 50, 0, s.pts + std::string(1, '\0') + "junk", 2, -99999.0f, 2, 0, 1, dmin,
          dmax, 0.0f, ierr);
     EXPECT_EQ(ierr, 0);
-    // Below 2 degrees the grid is not rotated; 2 degrees and more are not built yet.
+    // Below 2 degrees the grid is not rotated; 2 degrees and more rotate.
     EXPECT_EQ(s.run(0.0f, 0, 1.9f), 0);
     EXPECT_EQ(s.run(0.0f, 0, 270.0f), 0);
-    // The refused run removes the grid of the run before, so that it is not
-    // taken for this run's result.
     ASSERT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
-    EXPECT_EQ(s.run(0.0f, 0, 2.0f), minc_status::NOT_YET_ROTATION);
+    EXPECT_EQ(s.run(0.0f, 0, 2.0f), 0);
+    EXPECT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
+    EXPECT_TRUE(work_files(s.dir.path()).empty());
+    // A rotated run that fails removes the grid of the run before, so that it
+    // is not taken for this run's result.
+    write_points(s.pts, {110, 210, 1, 1, 114, 210, 1, 2});  // rotated by 30 degrees they span both axes
+    EXPECT_EQ(s.run(0.0f, 0, 30.0f), 0);
+    write_points(s.pts, {110, 210, 1, -99999.0f});  // no usable point: empty rotated range
+    EXPECT_EQ(s.run(0.0f, 0, 30.0f), -1000);
     EXPECT_FALSE(plat::file_exists(s.out));
     EXPECT_TRUE(work_files(s.dir.path()).empty());
 }
