@@ -51,3 +51,16 @@ class Checker:
 
 def tempdir():
     return tempfile.TemporaryDirectory(prefix="ips-oracle-")
+
+
+def run_checks(seed, checks):
+    """Runs each check(build, checker, rng) with one random generator seeded
+    by seed, then exits with the checker's verdict."""
+    import numpy as np
+
+    args = parse_args()
+    ck = Checker()
+    rng = np.random.default_rng(seed)
+    for check in checks:
+        check(args.build, ck, rng)
+    ck.finish()

@@ -25,7 +25,7 @@ from osgeo import gdal
 from scipy.interpolate import CubicSpline
 
 sys.path.insert(0, os.path.dirname(__file__))
-from oracle_common import Checker, parse_args, run, tempdir, tool  # noqa: E402
+from oracle_common import run, run_checks, tempdir, tool  # noqa: E402
 
 F = np.float32
 BLANK = F(-1.0e32)
@@ -185,14 +185,5 @@ def check_drape(build, ck, rng):
         ck.check(bool(np.all(got[~inside & safe] == BLANK)), "drape: nodes outside the input are blank")
 
 
-def main():
-    args = parse_args()
-    ck = Checker()
-    rng = np.random.default_rng(25)
-    check_rotation(args.build, ck, rng)
-    check_drape(args.build, ck, rng)
-    ck.finish()
-
-
 if __name__ == "__main__":
-    main()
+    run_checks(25, [check_rotation, check_drape])

@@ -21,7 +21,7 @@ import numpy as np
 from scipy.interpolate import CubicSpline
 
 sys.path.insert(0, os.path.dirname(__file__))
-from oracle_common import Checker, parse_args, run, tool  # noqa: E402
+from oracle_common import run, run_checks, tool  # noqa: E402
 
 
 def fmt(values):
@@ -239,7 +239,7 @@ def check_tension(build, ck, rng):
                 ck.check(max(map(abs, bend)) <= 1e-4 * scale, f"{what}: y'' - s^2 y bends on interval {i + 1}")
 
 
-def check_snhcsh(build, ck):
+def check_snhcsh(build, ck, _rng):
     x = np.concatenate([np.geomspace(1e-3, 700, 120), [2.2, 3.9, 5.1, 6.1, 2.2000001, 6.0999999]])
     x = np.concatenate([x, -x[:10]])
     out = run([tool(build, "splinetool"), "snhcsh"], input_text=fmt(x) + "\n").stdout.split()
@@ -265,16 +265,5 @@ def check_snhcsh(build, ck):
     ck.check(bool(np.isfinite(got[0, 2]) and np.isfinite(got[0, 3])), "SNHCSH coshm finite at 709.9")
 
 
-def main():
-    args = parse_args()
-    ck = Checker()
-    rng = np.random.default_rng(24)
-    check_cubic(args.build, ck, rng)
-    check_interv(args.build, ck, rng)
-    check_tension(args.build, ck, rng)
-    check_snhcsh(args.build, ck)
-    ck.finish()
-
-
 if __name__ == "__main__":
-    main()
+    run_checks(24, [check_cubic, check_interv, check_tension, check_snhcsh])
