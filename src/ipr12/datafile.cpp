@@ -30,6 +30,11 @@ textio::Records row_records(bool pole, const Row& r, std::span<const float> chan
     else items.emplace_back(r.C2);
     for (float v : {r.P1, r.P2, r.VP, r.TxI, r.K, r.Tau, r.Rho, r.Mx, r.Mu}) items.emplace_back(v);
     for (float v : channels) items.emplace_back(v);
+    // A continuation record takes the layout up again from its start; in
+    // the pole layout its second field is the C2 marker, which it keeps, so
+    // that no channel lands in a text field.
+    constexpr std::size_t kFirstRecord = 37;
+    if (pole && items.size() > kFirstRecord + 1) items.insert(items.begin() + kFirstRecord + 1, "         *");
     return (pole ? pldp : dpdp).format(items);
 }
 

@@ -24,7 +24,8 @@ struct Row {
 // A row: (6F10.1,F12.1,30F9.2) for dizazo-dizazo, (F10.1,A10,4F10.1,F12.1,30F9.2)
 // for pole-dizazo (C2 shown as an asterisk); the channels follow Mu, and a
 // row of more than 26 channels goes on in a further record that takes the
-// layout up again from its start.
+// layout up again from its start (in a pole-dizazo row its second field shows
+// the asterisk again).
 textio::Records row_records(bool pole, const Row& r, std::span<const float> channels);
 
 }  // namespace ipr12

@@ -232,6 +232,13 @@ TEST(Ipr12DataFile, Rows) {
     ASSERT_EQ(more.lines.size(), 2u);
     EXPECT_EQ(more.lines[0].size(), 6 * 10 + 12 + 30 * 9u);
     EXPECT_EQ(more.lines[1], "       1.5");
+    // 32 channels of a pole row: the further record keeps every value.
+    std::vector<float> all(32);
+    for (int k = 0; k < 32; ++k) all[static_cast<std::size_t>(k)] = static_cast<float>(k + 1);
+    const textio::Records pole = row_records(true, r, all);
+    ASSERT_EQ(pole.lines.size(), 2u);
+    EXPECT_EQ(pole.lines[0].substr(pole.lines[0].size() - 9), "    26.00");
+    EXPECT_EQ(pole.lines[1], "      27.0         *      28.0      29.0      30.0      31.0        32.0");
 }
 
 }  // namespace
