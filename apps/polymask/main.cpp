@@ -144,11 +144,14 @@ Polygon read_polygon(const std::string& name) {
     plat::TextReader in;
     if (!in.open(name)) plat::runtime_error(name + ": cannot open the polygon file");
     int zoneno = 0, npts = 0;
-    read_numbers(in, {zoneno});
-    std::string why;
-    const textio::ReadStatus st = textio::read_free(in, {npts}, &why);
-    if (st == textio::ReadStatus::Error) plat::runtime_error(why);
-    if (st == textio::ReadStatus::Eof) plat::fail(" not enough points defined ", plat::Stream::Err);
+    // A file that ends before the corner count (empty, or the zone only)
+    // defines no polygon.
+    for (int* value : {&zoneno, &npts}) {
+        std::string why;
+        const textio::ReadStatus st = textio::read_free(in, {*value}, &why);
+        if (st == textio::ReadStatus::Error) plat::runtime_error(why);
+        if (st == textio::ReadStatus::Eof) plat::fail(" not enough points defined ", plat::Stream::Err);
+    }
     if (npts > kMaxCorners) plat::fail(" number of polygon corners is too large");
     if (npts < 3) plat::fail(" number of polygon corners is too small");
 

@@ -201,6 +201,7 @@ TEST(Polymask, Stops) {
          " The polygon file does not exist \n"},
         {"64 corners", ok, "0\n64\n", {"mask.inp", "out.dat"}, 1, " number of polygon corners is too large\n", ""},
         {"2 corners", ok, "0\n2\n0 0\n1 1\n", {"mask.inp", "out.dat"}, 1, " number of polygon corners is too small\n", ""},
+        {"empty polygon file", ok, "", {"mask.inp", "out.dat"}, 1, "", " not enough points defined \n"},
         {"no corner count", ok, "0\n", {"mask.inp", "out.dat"}, 1, "", " not enough points defined \n"},
         {"file ends among the corners", ok, "0\n4\n0 0\n10 0\n10 10\n", {"mask.inp", "out.dat"}, 1, "",
          " not enough points defined \n"},
