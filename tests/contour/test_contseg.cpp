@@ -187,7 +187,8 @@ namespace {
 
 TEST(Contseg, TablesGrowBeyondSixteenThousandRuns) {
     // Three valid columns then a blank, 1,500 times across, over 12 rows:
-    // 1,500 row runs per cell row, 16,500 in all, and 4,500 column runs.
+    // 1,500 row runs per cell row, 16,500 in all, and 3,000 column runs
+    // (two cells per run, each column covered over all 11 cell rows).
     const int nx = 6000, ny = 12;
     std::vector<std::vector<float>> g(ny, std::vector<float>(nx));
     for (auto& row : g)

@@ -436,7 +436,7 @@ TEST(RowReaders, GxfirowRepeatsDummiesAndCommentLines) {
     EXPECT_EQ(ierr, -1);
 }
 
-std::string chargrid(int nchar, int flag, const std::vector<std::string>& data) {
+std::string chargrid(int nchar, int flag, const std::vector<std::string>& data, const std::string& hi = "73") {
     auto at = [](std::string& line, std::size_t first, const std::string& text) {
         if (line.size() < first - 1 + text.size()) line.resize(first - 1 + text.size(), ' ');
         line.replace(first - 1, text.size(), text);
@@ -454,7 +454,7 @@ std::string chargrid(int nchar, int flag, const std::vector<std::string>& data) 
     at(l3, 1, "1");
     at(l3, 11, "1");
     at(l3, 41, "10");
-    at(l3, 51, "73");
+    at(l3, 51, hi);
     std::string s = l1 + "\r\n" + l2 + "\r\nextra\r\n" + l3 + "\r\n";
     for (const auto& d : data) s += d + "\r\n";
     return s;
@@ -484,6 +484,19 @@ TEST(Grdrdg, ChargridTokensRepeatsAndBlanks) {
         ASSERT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.rows, c.want) << c.what;
     }
+}
+
+TEST(Grdrdg, ChargridWithAnEmptyValueRangeGivesItsOneValue) {
+    // Range 10 to 10: every token decodes to 10 (the coding range is taken
+    // before the header record's empty range is reset to 1.0E32 / -1.0E32,
+    // which would turn every node into about 1.0E32).
+    TempDir dir;
+    const Result r = convert(dir.path().string(), "c.grd", chargrid(1, 1, {" 1. ;<z:", " 2. ;<=>"}, "10"));
+    ASSERT_EQ(r.header_status, 0);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.rows, (Grid{{10, 10, B, 10}, {10, 10, 10, 10}}));
+    EXPECT_EQ(r.rgr(10), 10.0f);
+    EXPECT_EQ(r.rgr(11), 10.0f);
 }
 
 TEST(Grdrdg, ChargridEndingInItsHeaderOrRowsFails) {
