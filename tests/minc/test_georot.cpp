@@ -245,6 +245,26 @@ TEST(Georot, RowOrdersOfInputAndOutput) {
     EXPECT_EQ(geofiles::f32(b.bytes, 512), a.at(0, m.nro - 1));
 }
 
+TEST(Georot, HeaderGeometryKeepsTheArgumentsPrecision) {
+    TempDir dir;
+    rotfiles::write_grid(dir.file("in.grd"), 2, 2, {1, 2, 3, 4});
+    std::vector<float> zout(2);
+    int ierr = 99;
+    GEOSOFT_ROT(dir.file("in.grd"), dir.file("d.grd"), 1, 1, 0, 0, 2, 2, 0.1, 0.3, 0.7, 0.9, 2, 2, zout, 0, 0, 0, 0, 0,
+                1, 1, 1, 0, 0, 0, ierr);
+    ASSERT_EQ(ierr, 0);
+    GEOROT(dir.file("in.grd"), dir.file("f.grd"), 1, 1, 0, 0, 2, 2, 0.1f, 0.3f, 0.7f, 0.9f, 2, 2, zout, 0, 0, 0, 0, 0, 1,
+           1, 1, 0, 0, 0, ierr);
+    ASSERT_EQ(ierr, 0);
+    const std::string d = testutil::read_file(dir.file("d.grd")), f = testutil::read_file(dir.file("f.grd"));
+    const double dbl[4] = {0.1, 0.3, 0.7, 0.9};
+    const float flt[4] = {0.1f, 0.3f, 0.7f, 0.9f};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(geofiles::f64(d, 20 + 8 * k), dbl[k]);
+        EXPECT_EQ(geofiles::f64(f, 20 + 8 * k), static_cast<double>(flt[k]));
+    }
+}
+
 TEST(Georot, IpdgridsEditionCopiesTheAnchorWhereItDoesNotInterpolate) {
     TempDir dir;
     // 3 x 3, f = i + 10 j, with node (1, 1) missing.

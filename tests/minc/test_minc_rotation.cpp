@@ -181,6 +181,23 @@ TEST(MincRotation, ArrayModeDeliversTheRotatedNodes) {
     }
 }
 
+TEST(MincRotation, FailedRotationIsReportedAndLeavesNoGrid) {
+    TempDir dir;
+    write_points(dir.file("pts.dat"), lattice_points());
+    // The final grid cannot be created: a directory holds its name.
+    fs::create_directory(dir.file("taken.grd"));
+    float dmin = 11, dmax = 22;
+    EXPECT_EQ(run_minc(dir.file("taken.grd"), dir.file("pts.dat"), kRot, 0.0f, 1, dmin, dmax), minc_status::IO_FAIL);
+    EXPECT_EQ(dmin, 11);
+    EXPECT_EQ(dmax, 22);
+    EXPECT_TRUE(work_files(dir.path()).empty());
+    // A point file without a usable point in the rotated frame: -1000.
+    write_points(dir.file("pts.dat"), {150, 250, -99999.0f});
+    EXPECT_EQ(run_minc(dir.file("g.grd"), dir.file("pts.dat"), kRot, 0.0f, 1, dmin, dmax), -1000);
+    EXPECT_FALSE(plat::file_exists(dir.file("g.grd")));
+    EXPECT_TRUE(work_files(dir.path()).empty());
+}
+
 TEST(MincRotation, EarlierEditionsRotate) {
     TempDir dir;
     testutil::ChangeDir cd(dir.path());
