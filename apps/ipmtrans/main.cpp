@@ -178,10 +178,16 @@ int main(int argc, char** argv) {
         chg_ipd = survey::ipd_name_for(n.chg);
         out_ipd = survey::ipd_name_for(n.out);
     }
-    // Writing over an input would destroy what is still to be read.
-    if (same_file(n.out, n.res) || (n.merge && (same_file(n.out, n.chg) || same_file(out_ipd, res_ipd) ||
-                                               same_file(out_ipd, chg_ipd))))
-        end_run(" the output file must differ from the input files");
+    // Writing over an input would destroy it: no output may be any input,
+    // model or data file.
+    std::vector<std::string> inputs{n.res}, outputs{n.out};
+    if (n.merge) {
+        inputs.insert(inputs.end(), {n.chg, res_ipd, chg_ipd});
+        outputs.push_back(out_ipd);
+    }
+    for (const std::string& o : outputs)
+        for (const std::string& i : inputs)
+            if (same_file(o, i)) end_run(" the output file must differ from the input files");
 
     survey::IpmLayout layout = survey::IpmLayout::Undecided;
     survey::IpmModel model;

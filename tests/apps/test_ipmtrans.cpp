@@ -146,6 +146,10 @@ TEST(IpmTrans, RefusalsAndMessages) {
          {"  the output file must differ from the input files"}, {}},
         {"output data file over an input", {{"res.ipm", m2}, {"ip.ipm", m2}}, {"res.ipm", "ip.ipm", "res.IPM"}, "",
          {"  the output file must differ from the input files"}, {"res.IPM"}},
+        {"output model over the resistivity data file", {{"res.ipm", m2}, {"ip.ipm", m2}, {"res.ipd", d2}, {"ip.ipd", d2}},
+         {"res.ipm", "ip.ipm", "res.ipd"}, "", {"  the output file must differ from the input files"}, {"res.ipd.ipd"}},
+        {"output model over the chargeability data file", {{"res.ipm", m2}, {"ip.ipm", m2}, {"res.ipd", d2}, {"ip.ipd", d2}},
+         {"res.ipm", "ip.ipm", "ip.ipd"}, "", {"  the output file must differ from the input files"}, {"ip.ipd.ipd"}},
         {"blank first answer", {}, {}, "\n", {" enter the name of Zonge input res model file (*.ipm):   no file name supplied "},
          {}},
         {"blank second answer", {}, {"only-one"}, "res\n\n", {"  no file name supplied "}, {}},
@@ -158,9 +162,8 @@ TEST(IpmTrans, RefusalsAndMessages) {
         for (const auto& m : c.messages)
             EXPECT_TRUE(has_line(r, m) || r.out.find(m) != std::string::npos) << c.what << ": " << m << "\n" << r.out;
         for (const auto& a : c.absent) EXPECT_FALSE(exists(dir, a)) << c.what << ": " << a;
-        if (c.what == std::string("output over the resistivity model")) {
-            EXPECT_EQ(testutil::read_file(dir.file("res.ipm")), m2);
-        }
+        // A refused run leaves every input as it was.
+        for (const auto& [name, text] : c.files) EXPECT_EQ(testutil::read_file(dir.file(name)), text) << c.what << ": " << name;
     }
 }
 
