@@ -151,7 +151,7 @@ TEST(IpmSlice, DetectedErrorsEndWithStatusOneAndTheirLog) {
          ".log", "  no file name supplied "},
         {"single station", model({{0, 0, 5000, 100}}), {"model.ipm"}, "", {"  range selected is invalid"},
          "model.log", "  range selected is invalid"},
-        {"left and right limits that leave nothing", model(flat_line()), {"model", "-L900", "-R800", "-Z-200"}, "",
+        {"depth option above the tops leaves no depth range", model(flat_line()), {"model", "-Z-200"}, "",
          {"  range selected is invalid"}, "model.log",
          "  range selected is invalid"},
         {"12-value line after 14-value lines", late12, {"model.ipm"}, "",
@@ -299,6 +299,8 @@ TEST(IpmSlice, GridFrameAndValues) {
         return Cell{s.stn == 500.0f ? 0.0f : 10.0f, 100.0f, 0.0f, 2.0f + 0 * d};
     };
     testutil::write_file(dir.file("m.ipm"), model(st, value, {0, 100, 300}));
+    // A file of the first point-file name belongs to someone else.
+    testutil::write_file(dir.file("~tmpipm0000.tmp"), "not ours");
     const RunResult r = run(dir, {"m.ipm"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has_line(r, "  number of x cells :          101"));
@@ -331,8 +333,13 @@ TEST(IpmSlice, GridFrameAndValues) {
             EXPECT_NEAR(v, 1.0f, 1e-5f) << name;
         }
     }
-    // The point file is gone.
-    for (const auto& f : files(dir)) EXPECT_EQ(f.find("~tmpipm"), std::string::npos) << f;
+    // The point file is gone; the file that was there is untouched.
+    for (const auto& f : files(dir)) {
+        if (f != "~tmpipm0000.tmp") {
+            EXPECT_EQ(f.find("~tmpipm"), std::string::npos) << f;
+        }
+    }
+    EXPECT_EQ(testutil::read_file(dir.file("~tmpipm0000.tmp")), "not ours");
 }
 
 TEST(IpmSlice, ClipBandBlanksAboveTheTopsAndBelowTheDistance) {
