@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kOutputFailed = -5;
+constexpr int kOutputIsInput = -6;
 
 // Columns i1..i2 and rows j1..j2 of the input, from 1, rows from the south.
 struct Selection {
@@ -108,17 +109,20 @@ public:
                                     -1.0E32f, -1.0E32f);
     }
     // Takes rotation, base and multiplier from the input's own header, and
-    // its row order code from the record.
-    bool start(const Input& in, int row_order) {
+    // its row order code from the record; then creates the output, unless
+    // its name is the input file's (creating it would truncate the input).
+    // 0 or a status.
+    int start(const Input& in, int row_order) {
         geosoft::Header src;
-        if (!geosoft::read_header(in.file.handle(), src)) return false;
+        if (!geosoft::read_header(in.file.handle(), src)) return sampling::kReadFailed;
         h_.rotation = src.rotation;
         h_.base = src.base;
         h_.multiplier = src.multiplier;
         h_.scan_sense = row_order;
+        if (plat::same_file(name_, in.name)) return kOutputIsInput;
         file_ = plat::ByteFile::create(name_);
         created_ = file_.is_open();
-        return created_ && geosoft::write_header(file_.fd(), h_);
+        return created_ && geosoft::write_header(file_.fd(), h_) ? 0 : kOutputFailed;
     }
     // Output row t (from 0, counted from the south).
     bool write(std::int64_t t, const std::vector<float>& row) {
@@ -192,7 +196,7 @@ void GRDSUB(std::string_view INFILE, const Igr& IGR, const Rgr& RGR, std::string
     Selection s;
     if (!prepare(OUTFIL, in, outname, XMIN, XMAX, YMIN, YMAX, s, IERR)) return;
     Output out(outname, in, s, s.cols(), s.rows(), in.dx, in.dy);
-    if (!out.start(in, IGR(igr::SCAN_SENSE))) IERR = kOutputFailed;
+    IERR = out.start(in, IGR(igr::SCAN_SENSE));
     if (IERR == 0) IERR = copy_rows(in, s, out);
     if (IERR == 0 && !out.finish()) IERR = kOutputFailed;
     if (IERR != 0) out.discard();
@@ -221,7 +225,7 @@ void GRDRESAMP(std::string_view INFILE, const Igr& IGR, const Rgr& RGR, std::str
     }
 
     Output out(outname, in, s, nxnew, nynew, DXNEW, DYNEW);
-    if (!out.start(in, IGR(igr::SCAN_SENSE))) IERR = kOutputFailed;
+    IERR = out.start(in, IGR(igr::SCAN_SENSE));
     if (IERR == 0 && copy) IERR = copy_rows(in, s, out);
     if (IERR == 0 && !copy) {
         // Output nodes in double precision from the output's origin, so that

@@ -34,7 +34,9 @@
 //   -3  the input is not such a float grid
 //   -4  a read of the input failed
 //   -5  the output cannot be created or written
-// On -2 to -5 no output is left behind.
+//   -6  the output names the input file itself (also through another path
+//       or a link); the input is left as it was
+// On -2 to -6 no output is left behind.
 #pragma once
 
 #include <string_view>

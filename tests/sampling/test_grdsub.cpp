@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "grid/geosoft.hpp"
 #include "platform/file.hpp"
@@ -304,6 +305,40 @@ TEST(Grdsub, OriginInDoublePrecision) {
     const geosoft::Header h = header_of(dir.file("o.grd"));
     EXPECT_EQ(h.y0, 7000000.75);
     EXPECT_EQ(h.x0, 0.75);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Grdsub, OutputThatIsTheInputIsRefused) {
+    // Creating the output would truncate the input: the call is refused
+    // with -6 and the input keeps every byte, whatever name reaches it.
+    TempDir dir;
+    const Grid g = make(dir, "in.grd", 1);
+    const std::string before = testutil::read_file(g.path);
+    ASSERT_EQ(::link(g.path.c_str(), dir.file("hard.grd").c_str()), 0);
+    ASSERT_EQ(::symlink(g.path.c_str(), dir.file("soft.grd").c_str()), 0);
+    const std::string names[] = {g.path, dir.file("./in.grd"), dir.file("hard.grd"), dir.file("soft.grd")};
+    for (const std::string& out : names) {
+        for (int path = 0; path < 3; ++path) {  // GRDSUB, GRDRESAMP copying, GRDRESAMP sampling
+            float xmin = 1000, xmax = 1100, ymin = 7000000, ymax = 7000040;
+            int ierr = 99;
+            if (path == 0) GRDSUB(g.path, g.igr, g.rgr, out, xmin, xmax, ymin, ymax, ierr);
+            else
+                GRDRESAMP(g.path, g.igr, g.rgr, out, xmin, xmax, path == 1 ? 10.0f : 5.0f, ymin, ymax, 5.0f, ierr);
+            EXPECT_EQ(ierr, -6) << out << " path " << path;
+            EXPECT_EQ(testutil::read_file(g.path), before) << out << " path " << path;
+        }
+    }
+    // An existing output that is another file is still overwritten.
+    const std::string other = dir.file("other.grd");
+    testutil::write_file(other, "old");
+    float xmin = 1000, xmax = 1100, ymin = 7000000, ymax = 7000040;
+    int ierr = 99;
+    GRDSUB(g.path, g.igr, g.rgr, other, xmin, xmax, ymin, ymax, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(header_of(other).line_length, 11);
 }
 
 }  // namespace
