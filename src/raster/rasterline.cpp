@@ -463,7 +463,7 @@ void WRITE_GRID_LINE(int OUTPUT_GRID_FORMAT, int FILOUT, float Y, int JLOOP, int
                     bytes.push_back(static_cast<char>(s >> 8));
                 }
             } else {
-                if (OUTPUT_UNIX_GRID) {
+                if (OUTPUT_UNIX_GRID && CELTYP == 0) {
                     int ierr = 0;
                     CHREVARR(OUTPUT_NX, line, ierr);
                 }

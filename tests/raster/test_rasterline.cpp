@@ -254,6 +254,11 @@ TEST(WriteGridLine, BinaryFormsAndCounts) {
     // Reversed reals: the caller's line is left reversed.
     out = w.write(1, {1.0f}, 0, true);
     EXPECT_EQ(out, std::string("\x3f\x80\x00\x00", 4));
+    EXPECT_EQ(rowfix::bytes_of(w.last), out);
+    // The switch reverses cell type 0 only: other types write reals as they are.
+    out = w.write(1, {1.0f}, 3, true);
+    EXPECT_EQ(out, rowfix::bytes_of(std::vector<float>{1.0f}));
+    EXPECT_EQ(w.last, std::vector<float>{1.0f});
     out = w.write(5, line);
     EXPECT_EQ(w.ierr, 0);
     EXPECT_EQ(out, "");
