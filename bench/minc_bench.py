@@ -33,7 +33,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--cases", default="100000:1001,1000000:2001,4000000:4001")
     args = ap.parse_args()
-    exe = os.path.join(args.build, "tests", "tools", "minctool")
+    exe = os.path.join(os.path.abspath(args.build), "tests", "tools", "minctool")
     rng = np.random.default_rng(1)
     rows = []
     for case in args.cases.split(","):
@@ -47,6 +47,8 @@ def main():
             tm, mm, out = timed([exe, "minc.grd", "0", "0", "1", "1", str(n), str(n), "0", "pts.dat", "1",
                                  "-99999", "1", "0", "1", "0", "0"], d)
             status = out.split()[0] if out else "?"
+            if not os.path.exists(os.path.join(d, "minc.grd")):
+                raise SystemExit(f"the gridder made no grid: {out!r}")
             tg, mg, _ = timed(["gmt", "surface", "pts.bin", "-bi3f", f"-R0/{n - 1}/0/{n - 1}", "-I1", "-T0",
                                "-Ggmt.nc"], d)
             g = np.fromfile(os.path.join(d, "minc.grd"), dtype="<f4", offset=512).reshape(n, n)
