@@ -19,6 +19,22 @@ std::string& program_name() {
 
 void set_program_name(std::string_view name) { program_name() = std::string(name); }
 
+namespace {
+RunEndHandler& run_end_handler() {
+    static RunEndHandler h = nullptr;
+    return h;
+}
+}  // namespace
+
+void set_run_end_handler(RunEndHandler handler) { run_end_handler() = handler; }
+
+[[noreturn]] void end_run(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    if (RunEndHandler h = run_end_handler()) h(status);
+    std::exit(status);
+}
+
 [[noreturn]] void fail(std::string_view message, Stream stream) {
     std::cout.flush();
     if (stream == Stream::Err) {
@@ -28,20 +44,15 @@ void set_program_name(std::string_view name) { program_name() = std::string(name
         std::cout << message << '\n';
         std::cout.flush();
     }
-    std::exit(1);
+    end_run(1);
 }
 
-[[noreturn]] void finish() {
-    std::cout.flush();
-    std::cerr.flush();
-    std::exit(0);
-}
+[[noreturn]] void finish() { end_run(0); }
 
 [[noreturn]] void runtime_error(std::string_view text) {
     std::cout.flush();
     std::cerr << program_name() << ": " << text << '\n';
-    std::cerr.flush();
-    std::exit(2);
+    end_run(2);
 }
 
 std::string current_directory() {

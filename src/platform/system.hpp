@@ -18,6 +18,14 @@ enum class Stream { Out, Err };
 // cannot be converted): "<program>: <text>" on standard error, status 2.
 [[noreturn]] void runtime_error(std::string_view text);
 
+// Every end above comes through end_run, which flushes the console and exits
+// with the status. A harness that runs a program's code inside its own
+// process (the fuzz targets) installs a handler that does not return (it
+// throws), so that an end of the run does not end the process.
+using RunEndHandler = void (*)(int status);
+void set_run_end_handler(RunEndHandler handler);
+[[noreturn]] void end_run(int status);
+
 // Name used in run-time diagnostics.
 void set_program_name(std::string_view name);
 
