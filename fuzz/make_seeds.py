@@ -102,6 +102,8 @@ def main():
     minc_seeds()
     mesh_seeds()
     ipm_ipd_seeds()
+    polymask_seeds()
+    isoline_seeds()
 
 
 def head(path, lines):
@@ -120,6 +122,26 @@ def mesh_seeds():
         (d / f"topo{k}").write_bytes(bytes([4 + k]) + topo + b"@@SIDE@@" + msh)
     (d / "model").write_bytes(bytes([8]) + head(m / "hill.con", 4))
     (d / "model_commas").write_bytes(bytes([8]) + b"3,2\n1,2,3,4,5\n6\n")
+
+
+def polymask_seeds():
+    d = target("app_polymask_fuzz")
+    pm = ROOT / "samples" / "polymask"
+    data = head(pm / "points.dat", 40)
+    for name in ("inside.inp", "outside.inp"):
+        params = (pm / name).read_bytes().replace(b"points.dat", b"data.dat").replace(b"area.pol", b"poly.pol")
+        (d / name).write_bytes(params + b"@@SIDE@@" + (pm / "area.pol").read_bytes() + b"@@SIDE@@" + data)
+    planar = b"0\n4\n500000 7000000\n510000 7000000\n510000 7010000\n500000 7010000\n"
+    (d / "planar").write_bytes(b"data.dat\n1,1,1,2,3\n0\npoly.pol\n1\n@@SIDE@@" + planar + b"@@SIDE@@"
+                               + b"a 505000 7005000 1\nb 520000 7005000 2\n")
+
+
+def isoline_seeds():
+    d = target("app_isoline_fuzz")
+    (d / "levels").write_bytes(b"\x01" + (ROOT / "samples" / "isoline" / "levels.txt").read_bytes())
+    (d / "few").write_bytes(b"\x01" + b"3\n1\n4\n9\n")
+    vals = [float((i - 6) ** 2 + (j - 5) ** 2) if (i, j) != (3, 3) else -1.0e32 for j in range(11) for i in range(13)]
+    (d / "grid").write_bytes(b"\x00" + struct.pack(f"<{len(vals)}f", *vals))
 
 
 def ipm_ipd_seeds():

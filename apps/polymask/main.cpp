@@ -72,10 +72,7 @@ void banner() {
 }
 
 // Ends the run on a blank parameter-file name: nothing to do, no message.
-[[noreturn]] void quit_silently() {
-    std::cout.flush();
-    std::exit(1);
-}
+[[noreturn]] void quit_silently() { plat::end_run(1); }
 
 std::string ask(const std::string& question) {
     plat::prompt(question);

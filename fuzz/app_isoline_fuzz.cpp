@@ -1,0 +1,59 @@
+// isoline end to end on a small grid: either the contour level list comes
+// from the input (with a fixed grid), or the grid's values do (any bits,
+// blanks, infinities and NaN among them, with fixed levels). The first byte
+// chooses; the conversion, the contouring and the contour file follow.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz_files.hpp"
+#include "program.hpp"
+
+#define main isoline_main
+#include "../apps/isoline/main.cpp"
+#undef main
+
+namespace {
+
+constexpr int kCols = 13, kRows = 11;
+
+// A Geosoft grid of 4-byte reals, bottom row first, with the given values.
+std::string geosoft_grid(const float* values) {
+    std::string h(512, '\0');
+    const std::int32_t ints[5] = {4, 2, kCols, kRows, 1};
+    std::memcpy(h.data(), ints, sizeof ints);
+    const double reals[7] = {1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+    std::memcpy(h.data() + 20, reals, sizeof reals);
+    std::memset(h.data() + 188, ' ', 324);
+    h.append(reinterpret_cast<const char*>(values), sizeof(float) * kCols * kRows);
+    return h;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool moved = [] {
+        std::filesystem::current_path(fuzzfiles::dir());
+        return true;
+    }();
+    (void)moved;
+    if (size < 1 || size > 8192) return 0;
+    fuzzfiles::clear();
+    std::vector<float> z(kCols * kRows);
+    if (data[0] & 1) {
+        for (int j = 0; j < kRows; ++j)
+            for (int i = 0; i < kCols; ++i)
+                z[static_cast<std::size_t>(j * kCols + i)] = static_cast<float>((i - 6) * (i - 6) + (j - 5) * (j - 5));
+        fuzzfiles::put("g.grd", geosoft_grid(z.data()));
+        fuzzfiles::put("lev.txt", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    } else {
+        std::memcpy(z.data(), data + 1, std::min(size - 1, z.size() * sizeof(float)));
+        fuzzfiles::put("g.grd", geosoft_grid(z.data()));
+        fuzzfiles::put("lev.txt", "4\n-1.5\n0\n2.5\n30\n");
+    }
+    fuzzprog::run(isoline_main, {"isoline", "g.grd", "lev.txt", "g.cnt"}, "");
+    return 0;
+}

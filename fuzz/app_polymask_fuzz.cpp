@@ -1,0 +1,33 @@
+// polymask end to end: the parameter file, the polygon file (planar, or
+// geographic through the zone conversion and "pol.cnv") and the data file's
+// records, all from the input. The input holds the three files separated by
+// "@@SIDE@@" (parameters, polygon, data); the parameter file names the other
+// two as "poly.pol" and "data.dat".
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_files.hpp"
+#include "program.hpp"
+
+#define main polymask_main
+#include "../apps/polymask/main.cpp"
+#undef main
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool moved = [] {
+        std::filesystem::current_path(fuzzfiles::dir());
+        return true;
+    }();
+    (void)moved;
+    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    const auto [params, rest] = fuzzfiles::split(all);
+    const auto [polygon, records] = fuzzfiles::split(rest);
+    fuzzfiles::clear();
+    fuzzfiles::put("par.txt", params);
+    fuzzfiles::put("poly.pol", polygon);
+    fuzzfiles::put("data.dat", records);
+    fuzzprog::run(polymask_main, {"polymask", "par.txt", "out.dat"}, "");
+    return 0;
+}

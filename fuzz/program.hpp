@@ -1,0 +1,49 @@
+// Runs a program's main routine inside the fuzzing process: its command line
+// given, standard input read from a string, its console output discarded, and
+// every end of the run (a detected error, a run-time error, a normal end)
+// returned as the exit status instead of ending the process.
+#pragma once
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/system.hpp"
+
+namespace fuzzprog {
+
+struct RunEnded {
+    int status;
+};
+
+[[noreturn]] inline void throw_end(int status) { throw RunEnded{status}; }
+
+inline int run(int (*main_fn)(int, char**), const std::vector<std::string>& args, const std::string& input) {
+    plat::set_run_end_handler(throw_end);
+    std::vector<std::string> store = args;
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
+    std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* cerr0 = std::cerr.rdbuf(err.rdbuf());
+    std::cin.clear();
+    int status = 0;
+    try {
+        status = main_fn(static_cast<int>(argv.size() - 1), argv.data());
+    } catch (const RunEnded& e) {
+        status = e.status;
+    }
+    std::cin.rdbuf(cin0);
+    std::cout.rdbuf(cout0);
+    std::cerr.rdbuf(cerr0);
+    std::cin.clear();
+    std::cout.clear();
+    std::cerr.clear();
+    return status;
+}
+
+}  // namespace fuzzprog
