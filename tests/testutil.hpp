@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testutil {
@@ -61,5 +62,13 @@ inline void write_file(const std::string& path, const std::string& content) {
 }
 
 inline std::string data_path(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/" + rel; }
+
+// The device that fails every write with "no space left": only when it is
+// the real character device (in some containers /dev/full is a plain file,
+// or missing).
+inline bool have_full_device() {
+    struct stat st {};
+    return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
+}
 
 }  // namespace testutil

@@ -209,7 +209,7 @@ TEST(ByteStream, FailedTransfersSetTheStatusAndKeepValues) {
 }
 
 TEST(ByteStream, FullDiskIsReported) {
-    if (!plat::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!testutil::have_full_device()) GTEST_SKIP() << "no /dev/full";
     plat::ByteFile f = plat::ByteFile::open("/dev/full", plat::Access::ReadWrite);
     ASSERT_TRUE(f.is_open());
     int ierr = 0;

@@ -307,7 +307,7 @@ TEST(Sort, FailedWriteOfTheDataBlockFileIsReported) {
     testutil::write_file(dir.file("ro"), "");
     MincContext C;
     two_by_two(C);
-    plat::ByteFile full = plat::file_exists("/dev/full") ? plat::ByteFile::open("/dev/full", plat::Access::ReadWrite)
+    plat::ByteFile full = testutil::have_full_device() ? plat::ByteFile::open("/dev/full", plat::Access::ReadWrite)
                                                          : plat::ByteFile::open(dir.file("ro"), plat::Access::Read);
     ASSERT_TRUE(full.is_open());
     C.IORECL.IRLEN = 32;

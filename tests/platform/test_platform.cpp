@@ -37,7 +37,7 @@ TEST(TextWriter, LineEndsAndFailedWriteReported) {
         EXPECT_TRUE(w.close());
     }
     EXPECT_EQ(testutil::read_file(p), "a\nb\r\n");
-    if (file_exists("/dev/full")) {
+    if (testutil::have_full_device()) {
         TextWriter w("/dev/full");
         w.write_line(std::string(100000, 'x'));
         EXPECT_FALSE(w.close());

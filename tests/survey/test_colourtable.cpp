@@ -144,7 +144,7 @@ TEST(HstFile, LayoutOfAFlatTable) {
 TEST(HstFile, WriteFailuresReported) {
     testutil::TempDir dir;
     EXPECT_EQ(survey::write_hst(dir.file("no/dir/t.hst"), survey::flat_table(0, 1)), survey::HST_WRITE_FAILED);
-    if (plat::file_exists("/dev/full")) {
+    if (testutil::have_full_device()) {
         EXPECT_EQ(survey::write_hst("/dev/full", survey::flat_table(0, 1)), survey::HST_WRITE_FAILED);
     }
 }

@@ -96,7 +96,7 @@ TEST(IpDataFile, WritesHeaderAndRows) {
 }
 
 TEST(IpDataFile, LostWriteIsReported) {
-    if (!plat::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!testutil::have_full_device()) GTEST_SKIP() << "no /dev/full";
     survey::IpDataFile f;
     ASSERT_TRUE(f.open("/dev/full"));
     f.write_header(std::string(200, 'x'));

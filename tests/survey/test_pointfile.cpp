@@ -51,7 +51,7 @@ TEST(PointFile, FailuresReported) {
     testutil::TempDir dir;
     survey::PointFile bad;
     EXPECT_FALSE(bad.create(dir.file("no/dir/tmpdat.tmp")));
-    if (plat::file_exists("/dev/full")) {
+    if (testutil::have_full_device()) {
         survey::PointFile full;
         ASSERT_TRUE(full.create("/dev/full"));
         const float v[] = {1.0f};
