@@ -104,6 +104,8 @@ def main():
     ipm_ipd_seeds()
     polymask_seeds()
     isoline_seeds()
+    obsadjust_seeds()
+    dizazo_seeds()
 
 
 def head(path, lines):
@@ -142,6 +144,22 @@ def isoline_seeds():
     (d / "few").write_bytes(b"\x01" + b"3\n1\n4\n9\n")
     vals = [float((i - 6) ** 2 + (j - 5) ** 2) if (i, j) != (3, 3) else -1.0e32 for j in range(11) for i in range(13)]
     (d / "grid").write_bytes(b"\x00" + struct.pack(f"<{len(vals)}f", *vals))
+
+
+def obsadjust_seeds():
+    d = target("app_obsadjust_fuzz")
+    oa = ROOT / "samples" / "obsadjust"
+    local, reg, mag = head(oa / "local.obs", 30), head(oa / "regional_grav.obs", 30), head(oa / "mag.obs", 30)
+    (d / "grav").write_bytes(bytes([1]) + local + b"@@SIDE@@" + reg)
+    (d / "grav_plus").write_bytes(bytes([3]) + local + b"@@SIDE@@" + reg)
+    (d / "mag_const").write_bytes(bytes([6]) + mag)
+
+
+def dizazo_seeds():
+    d = target("app_dizazo_fuzz")
+    dump = head(ROOT / "samples" / "dizazo" / "survey.dmp", 120)
+    for k in range(4):
+        (d / f"dump{k}").write_bytes(bytes([k]) + dump)
 
 
 def ipm_ipd_seeds():

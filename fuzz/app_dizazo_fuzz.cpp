@@ -1,0 +1,36 @@
+// dizazo end to end: an IPR-12 receiver dump from the input, converted with
+// the dialogue's answers (receive time, offsets, time span, spacing) chosen
+// by the first byte.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_files.hpp"
+#include "program.hpp"
+
+#define main dizazo_main
+#include "../apps/dizazo/main.cpp"
+#undef main
+
+namespace {
+// dizazo takes no arguments.
+int dizazo_entry(int, char**) { return dizazo_main(); }
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool moved = [] {
+        std::filesystem::current_path(fuzzfiles::dir());
+        return true;
+    }();
+    (void)moved;
+    if (size < 1) return 0;
+    static const char* const kAnswers[] = {
+        "d.dmp\nd.dat\n0\n0\n100\n500\n2\n",  "d.dmp\nd.dat\n25\n-10\n40\n1800\n2\n",
+        "d.dmp\nd.dat\n0\n0\n0\n20000\n8\n", "d.dmp\nd.dat\n0\n0\n500\n100\n1\n",
+    };
+    fuzzfiles::clear();
+    fuzzfiles::put("d.dmp", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    fuzzprog::run(dizazo_entry, {"dizazo"}, kAnswers[data[0] % 4]);
+    return 0;
+}
