@@ -195,8 +195,12 @@ int main(int argc, char** argv) {
 
     DataFiles data;
     if (n.merge) {
+        // The chargeability model's own first data line fixes its layout:
+        // read in the other model's layout, a 14-value file would shift its
+        // columns and a 12-value one would be refused.
         survey::IpmModel chg;
-        read_model(n.chg, layout, chg);
+        survey::IpmLayout chg_layout = survey::IpmLayout::Undecided;
+        read_model(n.chg, chg_layout, chg);
         if (chg.rows.size() != model.rows.size())
             end_run(" the two models have different numbers of data lines",
                     n.res + ": " + std::to_string(model.rows.size()) + ", " + n.chg + ": " +

@@ -105,6 +105,37 @@ TEST(IpmTrans, MergeModeWithDataFiles) {
               "    210.00      9.25\n");
 }
 
+// A model line in the 14-value layout or in the 12-value layout (closed by a
+// word, so that a 14-value read fails on it).
+std::string layout_line(bool twelve, double z, double c9, double c10, double res, double ip, double c14) {
+    char b[200];
+    if (twelve)
+        std::snprintf(b, sizeof b, "0 1000 5000 %g 3 4 %g %g %g 7.5 %g %g end", z, c9, c10, res, ip, c14);
+    else
+        std::snprintf(b, sizeof b, "0 1000 5000 %g 1 2 3 4 %g %g %g 7.5 %g %g", z, c9, c10, res, ip, c14);
+    return b;
+}
+
+TEST(IpmTrans, MergeOfModelsInEitherLayout) {
+    // Each model is read in the layout its own first data line shows, so the
+    // four chargeability columns land in their places whatever the pairing.
+    const std::string head = "       0.0    1000.0    5000.0    100.00";
+    const std::string tail = "      3.00  4.0     55.00  0.5     50.00      7.50     15.00      0.75";
+    for (const bool res12 : {false, true})
+        for (const bool chg12 : {false, true}) {
+            testutil::TempDir dir;
+            testutil::write_file(dir.file("res.ipm"), join({layout_line(res12, 100, 5, 6, 50, 1, 0.25)}));
+            testutil::write_file(dir.file("ip.ipm"), join({layout_line(chg12, 100, 55, 0.5, 9, 15, 0.75)}));
+            testutil::write_file(dir.file("res.ipd"), "1 2 3 4 5 6 7 8 9 10 11 12\n");
+            testutil::write_file(dir.file("ip.ipd"), "1 2 3 4 5 6 7 8 9 10 11 12\n");
+            const RunResult r = run(dir, {"res.ipm", "ip.ipm", "out.ipm"});
+            const std::string what = std::string(res12 ? "12" : "14") + "-value res, " + (chg12 ? "12" : "14") + "-value ip";
+            ASSERT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
+            EXPECT_EQ(testutil::read_file(dir.file("out.ipm")), head + (res12 ? "  0.0  0.0" : "  1.0  2.0") + tail + "\n")
+                << what;
+        }
+}
+
 TEST(IpmTrans, RefusalsAndMessages) {
     struct Case {
         const char* what;
@@ -137,10 +168,10 @@ TEST(IpmTrans, RefusalsAndMessages) {
          {"res.ipm", "ip.ipm", "out.ipm"}, "",
          {"  error reading ipd data files", "  res.ipd, line 2: fewer than twelve numbers on a data line"},
          {"out.ipm", "out.ipd"}},
-        {"model line of the other layout", {{"res.ipm", m2}, {"ip.ipm", "0 1 2 3 7 8 9 10 11 12 13 14 x\n"}},
+        {"model line of the other layout", {{"res.ipm", m2}, {"ip.ipm", m2 + "0 1 2 3 7 8 9 10 11 12 13 14 x\n"}},
          {"res.ipm", "ip.ipm", "out.ipm"}, "",
          {"  error reading mesh definition file",
-          "  line 1 of ip.ipm does not fit the 14-value layout of the first data line"},
+          "  line 3 of ip.ipm does not fit the 14-value layout of the first data line"},
          {"out.ipm"}},
         {"output over the resistivity model", {{"res.ipm", m2}}, {"res.ipm", "res.ipm"}, "",
          {"  the output file must differ from the input files"}, {}},
