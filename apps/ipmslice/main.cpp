@@ -40,19 +40,18 @@ void say_blank() { plat::say(textio::FreeLine().str()); }
 // input name is known.
 std::string g_log_name = ".log";
 
-void write_log(const std::string& line) {
-    plat::TextWriter log;
-    if (!log.open(g_log_name)) plat::runtime_error("cannot create the run log " + g_log_name);
-    log.write_line((textio::FreeLine() << line).str());
-    if (!log.close()) plat::runtime_error("cannot write the run log " + g_log_name);
+// False when the log cannot be written whole.
+bool write_log(const std::string& line) {
+    return plat::write_text_file(g_log_name, {(textio::FreeLine() << line).str()});
 }
 
 // A detected error: the message, then (when given) what exactly failed; the
-// run log records the message; status 1.
+// run log records the message (a log that cannot be written is said after
+// it); status 1.
 [[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
-    write_log(message);
     std::string text = (textio::FreeLine() << message).str();
     if (!detail.empty()) text += "\n" + (textio::FreeLine() << " " + detail).str();
+    if (!write_log(message)) text += "\n" + (textio::FreeLine() << " cannot write the run log " + g_log_name).str();
     plat::fail(text);
 }
 
@@ -365,6 +364,6 @@ int main(int argc, char** argv) {
     profile_pass(r);
 
     if (!r.all_grids_made) end_run(" not every grid was made");
-    write_log(" ipmslice complete");
+    if (!write_log(" ipmslice complete")) plat::runtime_error("cannot write the run log " + g_log_name);
     plat::finish();
 }

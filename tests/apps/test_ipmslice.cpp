@@ -174,6 +174,15 @@ TEST(IpmSlice, DetectedErrorsEndWithStatusOneAndTheirLog) {
     }
 }
 
+TEST(IpmSlice, DetectedErrorShownWhenItsRunLogCannotBeMade) {
+    // The log would go beside the input, in a directory that does not exist.
+    testutil::TempDir dir;
+    const RunResult r = run(dir, {"nodir/line1.ipm"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r, "  The specified data file does not exist")) << r.out;
+    EXPECT_NE(r.out.find("nodir/line1.log"), std::string::npos) << r.out;
+}
+
 TEST(IpmSlice, RunTimeErrorsEndWithoutLog) {
     struct Case {
         const char* what;
