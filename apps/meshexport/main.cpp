@@ -21,6 +21,9 @@
 
 namespace {
 
+// Width of the name fields (a name shown after a missing-file message fills it).
+constexpr std::size_t NAME_FIELD = 132;
+
 // The point file of the run, removed at every end.
 mesh::PointWorkFile g_points;
 
@@ -173,21 +176,23 @@ int main(int argc, char** argv) {
     Run r;
     take_arguments(args, r);
 
-    r.mesh_name =
-        mesh::input_file(r.dialogue, r.mesh_name, {" enter name of mesh file : ", false, "mesh", false, true});
+    r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name,
+                                   {" enter name of mesh file : ", false, "mesh", false, true, NAME_FIELD});
     if (mesh::Result f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
         mesh::end_run(*f);
 
-    r.con_name =
-        mesh::input_file(r.dialogue, r.con_name, {" enter name of conductivity data file : ", true, "data"});
-    r.chg_name = mesh::input_file(r.dialogue, r.chg_name, {" enter name of IP data file : ", true, "data"});
+    r.con_name = mesh::input_file(r.dialogue, r.con_name,
+                                  {" enter name of conductivity data file : ", true, "data", false, false, NAME_FIELD});
+    r.chg_name = mesh::input_file(r.dialogue, r.chg_name,
+                                  {" enter name of IP data file : ", true, "data", false, false, NAME_FIELD});
 
     if (r.dialogue) r.output = mesh::output_file(" enter name of output file : ");
     const std::string stem = mesh::output_stem(mesh::trim_name(r.output));
     const std::string xyz = stem + ".xyz";
 
     const std::string topo = mesh::input_file(
-        r.dialogue, r.topo_name, {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});
+        r.dialogue, r.topo_name,
+        {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true, false, NAME_FIELD});
     if (!topo.empty()) {
         if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
         r.has_topo = true;

@@ -36,7 +36,9 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
         if (!file.empty() && plat::file_exists(file)) return file;
         if (!dialogue) {
             say_text(" the specified " + q.what + " file does not exist");
-            plat::fail(" " + name);
+            std::string shown = name;
+            if (shown.size() < q.field) shown.resize(q.field, ' ');
+            plat::fail(" " + shown);
         }
         say_text(" that file does not exist, try again ");
     }

@@ -4,6 +4,7 @@
 // a run-time error).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "mesh/mesh.hpp"
@@ -26,11 +27,12 @@ struct NameQuestion {
     std::string what;              // " the specified <what> file does not exist"
     bool blank_allowed = false;    // a blank name means none (else the run ends)
     bool blank_is_missing_on_command_line = false;  // a blank argument: the missing-file message
+    std::size_t field = 80;        // width of the name's field, shown blank-padded after that message
 };
 
 // An input file name: in the dialogue asked for (again while no such file
 // exists); on the command line `given`, and a missing file ends the run with
-// the message and the name. Returns the name without surrounding blanks
+// the message and the name in its field (a longer name shown whole). Returns the name without surrounding blanks
 // ("" for an allowed blank).
 std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q);
 

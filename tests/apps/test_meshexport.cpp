@@ -22,6 +22,14 @@ RunResult run(const testutil::TempDir& d, const std::vector<std::string>& args, 
 using mesh_apps::lines;
 using mesh_apps::missing_in_order;
 
+// A missing file's name as shown after its message: one blank, then the
+// name in its field of 132 characters.
+std::string name_line(const std::string& name) {
+    std::string field = name;
+    field.resize(132, ' ');
+    return " " + field + "\n";
+}
+
 const std::vector<std::string> BANNER = {
     " This program reads a UBC mesh and con and chg model files and",
     " converts them to XYZ and Geosoft grid files for res, chg and con",
@@ -138,11 +146,15 @@ TEST(Meshexport, MessagesAndExitStatuses) {
         int status;
         std::string tail;
     } rows[] = {
-        {"missing mesh", {"no.msh", "m.con", "m.chg", "o"}, 1, "  the specified mesh file does not exist\n no.msh\n"},
+        // The name line shows the name's field of 132 characters.
+        {"missing mesh", {"no.msh", "m.con", "m.chg", "o"}, 1,
+         "  the specified mesh file does not exist\n" + name_line("no.msh")},
         {"missing chargeabilities", {"m.msh", "m.con", "no.chg", "o"}, 1,
-         "  the specified data file does not exist\n no.chg\n"},
+         "  the specified data file does not exist\n" + name_line("no.chg")},
         {"missing topography", {"m.msh", "m.con", "m.chg", "o", "no.topo"}, 1,
-         "  the specified topo mesh file does not exist\n no.topo\n"},
+         "  the specified topo mesh file does not exist\n" + name_line("no.topo")},
+        {"a missing name longer than its field is shown whole", {"m.msh", std::string(140, 'c'), "m.chg", "o"}, 1,
+         "  the specified data file does not exist\n " + std::string(140, 'c') + "\n"},
         {"x count", {"m.msh", "wx.con", "m.chg", "o"}, 1, "  the number of x data does not agree with mesh file\n"},
         {"z count", {"m.msh", "m.con", "wz.chg", "o"}, 1, "  the number of z data does not agree with mesh file\n"},
         {"all air", {"m.msh", "air.con", "m.chg", "o"}, 1, "  The model does not contain any data\n"},

@@ -41,6 +41,14 @@ const std::vector<std::string> USAGE = {
 
 using mesh_apps::MODEL;
 
+// A missing file's name as shown after its message: one blank, then the
+// name in its field of 80 characters.
+std::string name_line(const std::string& name) {
+    std::string field = name;
+    field.resize(80, ' ');
+    return " " + field + "\n";
+}
+
 struct Fixture : mesh_apps::Folder {
     Fixture() {
         put("m.con", MODEL);
@@ -165,14 +173,19 @@ TEST(Meshslice, MessagesAndExitStatuses) {
         int status;
         std::string tail;  // the end of standard output
     } rows[] = {
+        // The name line shows the name's field of 80 characters.
         {"missing mesh", {"no.msh", "m.con", "o.grd"}, 1,
-         "  the specified mesh file does not exist\n no.msh\n"},
-        {"blank mesh argument", {"", "m.con", "o.grd"}, 1, "  the specified mesh file does not exist\n \n"},
-        {"missing model", {"m.msh", "no.con", "o.grd"}, 1, "  the specified data file does not exist\n no.con\n"},
+         "  the specified mesh file does not exist\n" + name_line("no.msh")},
+        {"blank mesh argument", {"", "m.con", "o.grd"}, 1,
+         "  the specified mesh file does not exist\n" + name_line("")},
+        {"missing model", {"m.msh", "no.con", "o.grd"}, 1,
+         "  the specified data file does not exist\n" + name_line("no.con")},
         {"missing topography", {"m.msh", "m.con", "o.grd", "no.dat"}, 1,
-         "  the specified topo mesh file does not exist\n no.dat\n"},
+         "  the specified topo mesh file does not exist\n" + name_line("no.dat")},
         {"-I then a separate name: the name is a topography", {"m.msh", "m.con", "o.grd", "-I", "inv.grd"}, 1,
-         "  the specified topo mesh file does not exist\n inv.grd\n"},
+         "  the specified topo mesh file does not exist\n" + name_line("inv.grd")},
+        {"a missing name longer than its field is shown whole", {std::string(90, 'n'), "m.con", "o.grd"}, 1,
+         "  the specified mesh file does not exist\n " + std::string(90, 'n') + "\n"},
         {"reversed segment", {"rev.msh", "m.con", "o.grd"}, 1,
          " x mesh incorrectly defined :     100.00     50.00     4\n"},
         {"x count", {"m.msh", "wx.con", "o.grd", "-P0,0,0"}, 1,
