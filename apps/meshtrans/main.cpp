@@ -85,14 +85,17 @@ void check_names(const Names& n) {
 }
 
 // Every cell above the threshold becomes 1 / log10(1 / M + shift); the
-// shift brings the smallest resistivity of those cells up to 1.025.
+// shift brings the smallest resistivity of those cells up to 1.025, so the
+// logarithm's argument is at least 1.025 (a negative conductivity above a
+// negative threshold included). A zero conductivity has no finite
+// resistivity to shift and is refused.
 void transform(mesh::Model& model, float threshold, const std::string& model_name) {
     float rmin = 1.0E6f;
     for (int j = 1; j <= model.nz; ++j) {
         for (int i = 1; i <= model.nx; ++i) {
             const float c = model(i, j);
             if (!(c > threshold)) continue;
-            if (!(c > 0.0f))
+            if (c == 0.0f)
                 stop(" conductivity " + textio::fmt_E(c, 12, 4, 1) + " of cell " + std::to_string(i) + ", " +
                      std::to_string(j) + " of " + model_name + " has no resistivity to transform");
             rmin = std::min(rmin, 1.0f / c);

@@ -155,6 +155,13 @@ TEST(Meshtrans, ThresholdShiftAndLayout) {
         {"topography above the whole mesh: threshold 0",
          {"1e-8 1e-8 1e-8 1e-8 1e-8", "5*0.1", "5*0.1", "5*0.1"}, "high.dat",
          "  1.25000E-01  1.25000E-01  1.25000E-01  1.25000E-01  1.25000E-01"},
+        // Threshold -1 (the first column's top cell lies above the ground):
+        // -0.5 is above it, its resistivity -2 is the smallest, the shift
+        // 1.025 + 2 = 3.025 brings it to 1.025: 1 / log10(1.025); 0.1 becomes
+        // 1 / log10(10 + 3.025).
+        {"a negative conductivity above a negative threshold is transformed",
+         {"-1 -0.5 0.1 0.1 0.1", "5*0.1", "5*0.1", "5*0.1"}, "low.dat",
+         " -1.00000E+00  9.32496E+01  8.97040E-01  8.97040E-01  8.97040E-01"},
     };
     for (const Row& r : rows) {
         f.put("in.con", model(r.rows));
@@ -167,6 +174,16 @@ TEST(Meshtrans, ThresholdShiftAndLayout) {
         EXPECT_EQ(out[0], "           5           4") << r.name;
         EXPECT_EQ(out[1], r.first_row) << r.name;
     }
+    // A conductivity of zero above the threshold has no resistivity to
+    // shift: refused, naming the cell, and no output.
+    for (const char* zero : {"0", "-0"}) {
+        f.put("zero.con", model({std::string("-1 0.1 ") + zero + " 0.1 0.1", "5*0.1", "5*0.1", "5*0.1"}));
+        const RunResult res = run(f.d, {"m.msh", "zero.con", "z.con", "low.dat"});
+        EXPECT_EQ(res.status, 1) << zero << res.out;
+        EXPECT_NE(res.out.find(" of cell 3, 1 of zero.con"), std::string::npos) << res.out;
+        EXPECT_FALSE(f.exists("z.con")) << zero;
+    }
+
     // Twelve values a row: lines of 5, 5 and 2.
     f.put("wide.msh", "1\n0 12 12\n1\n0 2 2\n");
     f.put("wide.con", "12 2\n12*0.25\n12*0.25\n");
