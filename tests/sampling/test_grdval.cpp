@@ -4,6 +4,7 @@
 // Random grids are compared with a NumPy reference by test_sampling_points.py.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -231,6 +232,42 @@ TEST(Bicubic, QuadraticInsideAndEdgeFill) {
             EXPECT_NEAR(z[4], want, 2e-5);
             EXPECT_EQ(z[5], static_cast<float>(q(6, 2)));
         }
+    }
+}
+
+TEST(Bicubic, BlankFillOrderInARow) {
+    // Point (2.4, 2.4): nearest node (2, 2) holds 8, every other node 0
+    // except the row below the cell (row 1, columns 1..4), whose blanks are
+    // filled in order: T2 from the nearest node, T1 and T3 from T2, T4 from
+    // T3. A fill taken in another order leaves a blank in the sum.
+    const sampfix::Frame f{6, 6, 0.0f, 0.0f, 1.0f, 1.0f};
+    const Igr igr = sampfix::record_igr(f);
+    const Rgr rgr = sampfix::record_rgr(f);
+    struct Case {
+        const char* what;
+        std::array<float, 4> row;     // T1..T4 as stored
+        std::array<double, 4> filled;  // T1..T4 after the fill
+    } cases[] = {
+        {"T1 and T2 blank, T4 blank", {B, B, 4, B}, {8, 8, 4, 4}},
+        {"T2, T3 and T4 blank", {2, B, B, B}, {2, 8, 8, 8}},
+        {"whole row blank: the nearest node", {B, B, B, B}, {8, 8, 8, 8}},
+        {"only T3 blank: from T2", {1, 3, B, 5}, {1, 3, 3, 5}},
+    };
+    const auto w = catmull_rom(0.4);
+    for (const Case& c : cases) {
+        std::vector<float> v = sampfix::stored(f, [&](int i, int j) -> float {
+            if (i == 2 && j == 2) return 8;
+            if (j == 1 && i >= 1 && i <= 4) return c.row[static_cast<std::size_t>(i - 1)];
+            return 0;
+        });
+        std::vector<float> x{2.4f}, y{2.4f}, z(1);
+        int ierr = 99;
+        BICUBIC_GRID_INTERPOLATION(1, "mem", igr, rgr, f.nx, f.ny, v, 1, x, y, z, ierr);
+        ASSERT_EQ(ierr, 0);
+        double below = 0;
+        for (std::size_t k = 0; k < 4; ++k) below += w[k] * c.filled[k];
+        const double want = w[0] * below + w[1] * (w[1] * 8);
+        EXPECT_NEAR(z[0], want, 1e-5) << c.what;
     }
 }
 
