@@ -3,7 +3,6 @@
 // by the first byte.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_files.hpp"
@@ -19,11 +18,7 @@ int dizazo_entry(int, char**) { return dizazo_main(); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool moved = [] {
-        std::filesystem::current_path(fuzzfiles::dir());
-        return true;
-    }();
-    (void)moved;
+    fuzzfiles::enter();
     if (size < 1) return 0;
     static const char* const kAnswers[] = {
         "d.dmp\nd.dat\n0\n0\n100\n500\n2\n",  "d.dmp\nd.dat\n25\n-10\n40\n1800\n2\n",

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,11 +34,7 @@ std::string geosoft_grid(const float* values) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool moved = [] {
-        std::filesystem::current_path(fuzzfiles::dir());
-        return true;
-    }();
-    (void)moved;
+    fuzzfiles::enter();
     if (size < 1 || size > 8192) return 0;
     fuzzfiles::clear();
     std::vector<float> z(kCols * kRows);

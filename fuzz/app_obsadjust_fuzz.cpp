@@ -5,7 +5,6 @@
 // offset follow on standard input when the mode asks for them.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_files.hpp"
@@ -16,11 +15,7 @@
 #undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool moved = [] {
-        std::filesystem::current_path(fuzzfiles::dir());
-        return true;
-    }();
-    (void)moved;
+    fuzzfiles::enter();
     if (size < 1) return 0;
     const int pick = data[0];
     const auto [local, regional] = fuzzfiles::split(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));

@@ -5,7 +5,6 @@
 // two as "poly.pol" and "data.dat".
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_files.hpp"
@@ -16,11 +15,7 @@
 #undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool moved = [] {
-        std::filesystem::current_path(fuzzfiles::dir());
-        return true;
-    }();
-    (void)moved;
+    fuzzfiles::enter();
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     const auto [params, rest] = fuzzfiles::split(all);
     const auto [polygon, records] = fuzzfiles::split(rest);

@@ -32,6 +32,16 @@ inline std::string put(const std::string& name, std::string_view bytes) {
     return p.string();
 }
 
+// Makes the directory the current one (once), for targets whose code writes
+// work files and logs into the current directory.
+inline void enter() {
+    static const bool entered = [] {
+        std::filesystem::current_path(dir());
+        return true;
+    }();
+    (void)entered;
+}
+
 // Removes every file of the directory, so no input sees another's files.
 inline void clear() {
     std::error_code ec;

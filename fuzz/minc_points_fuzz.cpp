@@ -3,7 +3,6 @@
 // (the current edition with radius blanking, the earlier one without).
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_files.hpp"
@@ -11,12 +10,7 @@
 #include "platform/system.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Work files and the log go to the current directory: the fuzz directory.
-    static const bool moved = [] {
-        std::filesystem::current_path(fuzzfiles::dir());
-        return true;
-    }();
-    (void)moved;
+    fuzzfiles::enter();
     if (size > 3 * 4 * 2000) return 0;
     fuzzfiles::clear();
     fuzzfiles::put("pts.dat", std::string_view(reinterpret_cast<const char*>(data), size));

@@ -122,6 +122,15 @@ std::string minc_significant_name(const std::string& name) {
 
 namespace {
 
+// Opens the point file for reading under its significant name: 0, -1000
+// for a name too short to be one, or IO_FAIL.
+int open_point_file(const std::string& DATFIL, plat::ByteFile& file) {
+    const std::string datname = minc_significant_name(DATFIL);
+    if (datname.size() <= 1) return -1000;
+    file = plat::ByteFile::open(datname, plat::Access::Read);
+    return file.is_open() ? 0 : minc_status::IO_FAIL;
+}
+
 void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> DATA, std::span<float> GRID,
               const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
               float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
@@ -289,14 +298,8 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         if (array_mode) {
             RNGARR(C, NPTS, DATA, MAXCHN, IGLOG, xmin, xmax, ymin, ymax, IERR);
         } else {
-            const std::string datname = minc_significant_name(DATFIL);
-            if (datname.size() <= 1) {
-                IERR = -1000;
-                return;
-            }
-            io.IDATA = plat::ByteFile::open(datname, plat::Access::Read);
-            if (!io.IDATA.is_open()) {
-                IERR = minc_status::IO_FAIL;
+            if (const int st = open_point_file(DATFIL, io.IDATA); st != 0) {
+                IERR = st;
                 return;
             }
             RNGDAT(C, io.IDATA.fd(), 0, za, MAXCHN, IGLOG, xmin, xmax, ymin, ymax, IERR);
@@ -430,14 +433,8 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     if (array_mode) {
         SEQARR(C, NPTS, DATA, io.LURAND.fd(), nl.DEL, xo2, yo2, npb3, za, MAXCHN, IGLOG, dmin, dmax, IERR);
     } else {
-        const std::string datname = minc_significant_name(DATFIL);
-        if (datname.size() <= 1) {
-            IERR = -1000;
-            return;
-        }
-        io.IDATA = plat::ByteFile::open(datname, plat::Access::Read);
-        if (!io.IDATA.is_open()) {
-            IERR = minc_status::IO_FAIL;
+        if (const int st = open_point_file(DATFIL, io.IDATA); st != 0) {
+            IERR = st;
             return;
         }
         SEQDAT(C, io.IDATA.fd(), io.LURAND.fd(), nl.DEL, xo2, yo2, npb3, za, MAXCHN, IGLOG, dmin, dmax, IERR);
