@@ -1,5 +1,7 @@
 #include "blockgrid.hpp"
 
+#include <new>
+#include <string>
 #include <vector>
 
 #include "grid/geosoft.hpp"
@@ -105,10 +107,16 @@ std::string block_grid_name(const std::string& pass_name) {
 
 bool write_block_grid(const std::string& name, const mesh::Mesh& m, const mesh::Model& val, const mesh::Window& w,
                       float ZTOP, float VMIN, float VMAX, std::string& why) {
-    const bool ok = is_gxf_name(name) ? write_gxf(name, m, val, w, ZTOP, VMIN, VMAX)
-                                      : write_binary(name, m, val, w, ZTOP, VMIN, VMAX);
+    bool ok = false;
+    try {
+        ok = is_gxf_name(name) ? write_gxf(name, m, val, w, ZTOP, VMIN, VMAX)
+                               : write_binary(name, m, val, w, ZTOP, VMIN, VMAX);
+        if (!ok) why = " error writing block grid : " + name;
+    } catch (const std::bad_alloc&) {
+        // The column index and the row buffer hold one entry per column.
+        why = " not enough memory for a block grid of " + std::to_string(w.NCX) + " columns : " + name;
+    }
     if (ok) return true;
-    why = " error writing block grid : " + name;
     plat::delete_file(name);
     return false;
 }

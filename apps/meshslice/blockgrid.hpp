@@ -21,7 +21,8 @@ bool is_gxf_name(const std::string& name);
 std::string block_grid_name(const std::string& pass_name);
 
 // Writes the grid. False, with why, when it cannot be created or written
-// in full; no partial file is then left.
+// in full, or its rows cannot be held in memory; no partial file is then
+// left.
 bool write_block_grid(const std::string& name, const mesh::Mesh& mesh, const mesh::Model& val,
                       const mesh::Window& w, float ZTOP, float VMIN, float VMAX, std::string& why);
 

@@ -236,6 +236,24 @@ TEST(Meshslice, FailedGridIsReportedAndNoStaleGridIsLeft) {
     EXPECT_EQ(testutil::read_file(f.d.file("o.xyz")), "");
 }
 
+TEST(Meshslice, BlockGridTooLargeForMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
+#else
+    Fixture f;
+    // An x cell size of 1e-7 over the core 30..40: 1e8 block-grid columns,
+    // more than the 600 MB of address space the run is given can index.
+    const RunResult r =
+        apptest::run(EXE, f.d, {}, "m.msh\nm.con\no.grd\n\n\n\n1e-7\n\n20\n", "ulimit -v 600000;");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(mesh_apps::ends_with(r.out, " not enough memory for a block grid of 100000000 columns : Mesh_o.grd\n"))
+        << r.out;
+    EXPECT_FALSE(f.exists("Mesh_o.grd"));
+    EXPECT_FALSE(f.exists("o.grd"));
+    EXPECT_TRUE(f.no_point_file());
+#endif
+}
+
 TEST(Meshslice, ConductivityFlagFromTheModelName) {
     Fixture f;
     testutil::write_file(f.d.file("run.chg.txt"), MODEL);
