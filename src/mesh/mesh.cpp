@@ -26,9 +26,11 @@ namespace {
 const std::string MESH_READ_ERROR = textio::free_line({" error reading mesh definition file"});
 const std::string TOO_LARGE = textio::free_line({" Total number of grid cells is too large to run on this PC"});
 
-// Largest node count of one axis and cell count of a model.
-constexpr long long MAX_NODES = 1LL << 30;
-constexpr long long MAX_CELLS = 1LL << 31;
+// Largest node count of one axis and cell count of a model: a model of 2^28
+// cells already takes a gigabyte, and a few bytes of mesh file must not make
+// the program build gigabytes of nodes before it finds that out.
+constexpr long long MAX_NODES = 1LL << 24;
+constexpr long long MAX_CELLS = 1LL << 28;
 
 std::string fmt(std::string_view layout, std::initializer_list<textio::Item> items) {
     const textio::Records r = textio::format(layout, items);

@@ -208,10 +208,15 @@ TEST(MeshRead, FailuresAndTheirMessages) {
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->runtime);
     EXPECT_NE(f->lines.back().find("m.msh"), std::string::npos);
-    // Too many cells to hold.
-    f = read("1\n0 10 2000000000\n1\n0 4 2\n", MeshSettings::meshexport(), m);
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->lines.back(), "  Total number of grid cells is too large to run on this PC");
+    // Too many cells to hold: a short file that declares a hundred million
+    // nodes on one axis, or a quarter of a billion cells in all, is refused
+    // before any node is built.
+    for (const char* text : {"1\n0 10 2000000000\n1\n0 4 2\n", "1\n0 10 100000000\n1\n0 4 2\n",
+                             "1\n0 10 16000000\n1\n0 4 17\n"}) {
+        f = read(text, MeshSettings::meshexport(), m);
+        ASSERT_TRUE(f) << text;
+        EXPECT_EQ(f->lines.back(), "  Total number of grid cells is too large to run on this PC") << text;
+    }
 }
 
 // ---- topography ----
