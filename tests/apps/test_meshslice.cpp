@@ -2,6 +2,7 @@
 // statuses, output names.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,11 +103,23 @@ TEST(Meshslice, CommandLineRunAndOutputNames) {
         EXPECT_TRUE(f.exists(n)) << n;
     EXPECT_NE(s.out.find("  writing inverted grid"), std::string::npos);
 
-    // With a topography: its line, and the gridded section masked above it.
+    // With a topography: its line, and the gridded section blanked above it.
     f.put("t.dat", "2 10\n0 5\n40 5\n");
     const RunResult t = run(f.d, {"m.msh", "m.con", "top.grd", "-P0,0,0", "t.dat"});
     EXPECT_EQ(t.status, 0) << t.out << t.err;
     EXPECT_NE(t.out.find(" \n elevation at top of mesh :      10.00\n"), std::string::npos) << t.out;
+    // Square cells of 5 from the section bottom at elevation -10 to its top
+    // at 10: 9 columns, 5 rows. The ground lies at 5: the top row (10) is
+    // above it and blank, the row at 0 holds values inside the profile.
+    const std::string g = testutil::read_file(f.d.file("top.grd"));
+    ASSERT_EQ(g.size(), 512u + 9u * 5u * 4u);
+    auto node = [&](int col, int row) {
+        float v = 0.0f;
+        std::memcpy(&v, g.data() + 512 + (static_cast<std::size_t>(row) * 9 + static_cast<std::size_t>(col)) * 4, 4);
+        return v;
+    };
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(node(c, 4), -1.0E32f) << "above the ground, column " << c;
+    for (int c = 1; c < 8; ++c) EXPECT_NE(node(c, 2), -1.0E32f) << "below the ground, column " << c;
 }
 
 TEST(Meshslice, DialogueInItsOrder) {
