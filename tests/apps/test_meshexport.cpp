@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/mesh_apps.hpp"
@@ -115,6 +116,18 @@ TEST(Meshexport, CommandLineLabelsAndLayouts) {
     ASSERT_EQ(x.size(), 21u);
     EXPECT_EQ(x[1].substr(0, 12), " po-Line.da ");
     EXPECT_EQ(x[1].size(), 81u);
+    // The node at the centre of cell (1, 1), x 5 and elevation -2.5, holds
+    // its values: a conductivity and a resistivity of exactly 1 and a
+    // chargeability of 0 are data, not blanks (cells of 0.5 from x 0 and
+    // elevation -20: column 10, row 35 of 81 x 41).
+    for (const auto& [grid, want] : {std::pair<const char*, float>{"long_con.grd", 1.0f},
+                                     {"long_res.grd", 1.0f}, {"long_ip.grd", 0.0f}}) {
+        const std::string g = testutil::read_file(f.d.file(grid));
+        ASSERT_EQ(g.size(), 512u + 81u * 41u * 4u) << grid;
+        float v = -1.0f;
+        std::memcpy(&v, g.data() + 512 + (35 * 81 + 10) * 4, 4);
+        EXPECT_EQ(v, want) << grid;
+    }
 }
 
 TEST(Meshexport, OutputNames) {
