@@ -6,6 +6,7 @@
 //
 //   obsadjust local sign regional dataout %err offset
 // Items missing from the command line are asked for on the console.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -166,7 +167,9 @@ int main(int argc, char** argv) {
         float error;
     };
     std::vector<Held> held;
-    held.reserve(head.count > 0 ? static_cast<std::size_t>(head.count) : 0);
+    // The count is only what the head line says: room grows with the
+    // observations actually read, so a wrong count cannot ask for gigabytes.
+    held.reserve(static_cast<std::size_t>(std::clamp<long>(head.count, 0, 1L << 16)));
     long skipped = 0;
     std::string line;
     for (long i = 1; i <= head.count; ++i) {

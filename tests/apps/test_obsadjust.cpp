@@ -184,6 +184,8 @@ TEST(Obsadjust, StopsWithMessages) {
          "  error reading data file on line :            2", "", 1},
         {"file ends early", {"short.obs", "+", "1", "o.obs", "1", "1"}, "",
          "  error reading data file on line :            3", "", 1},
+        {"count of a billion over two lines", {"huge.obs", "+", "1", "o.obs", "1", "1"}, "",
+         "  error reading data file on line :            3", "", 1},
         {"first line of two values", {"two.obs", "+", "1", "o.obs", "1", "1"}, "",
          " two.obs, line 1: the first line holds two values only", "", 1},
         {"first line only a comment", {"comment.obs", "+", "1", "o.obs", "1", "1"}, "",
@@ -203,6 +205,7 @@ TEST(Obsadjust, StopsWithMessages) {
         testutil::write_file(dir.file("far.obs"), "3\n10 20 30 1\n11.5 21.25 31.5 1\n12 22 32 1\n");
         testutil::write_file(dir.file("bad.obs"), "3\n10 20 30 1\n11 21 31 one\n12 22 32 1\n");
         testutil::write_file(dir.file("short.obs"), "3\n10 20 30 1\n11 21 31 1\n");
+        testutil::write_file(dir.file("huge.obs"), "1111111110\n10 20 30 1\n11 21 31 1\n");
         testutil::write_file(dir.file("two.obs"), "5 6\n10 20 30 1\n");
         testutil::write_file(dir.file("comment.obs"), "   ! magnetic header\n10 20 30 1\n");
         testutil::write_file(dir.file("badcount_grav.obs"), "three\n10 20 30 1\n");
