@@ -16,12 +16,7 @@ namespace {
 
 using testutil::TempDir;
 
-const bool kNoPause = [] {
-    plat::set_sleep_enabled(false);
-    return true;
-}();
-
-constexpr float kBlank = -1.0E32f;
+using rotfiles::kBlank;
 
 // Input: 6 columns at x = 0, 2, .., 10 and 5 rows at relative height
 // -8, -6, .., 0 (top row at the surface), value f = 100 + x + 10 h.

@@ -20,12 +20,7 @@ namespace {
 
 using testutil::TempDir;
 
-const bool kNoPause = [] {
-    plat::set_sleep_enabled(false);
-    return true;
-}();
-
-constexpr float kBlank = -1.0E32f;
+using rotfiles::kBlank;
 
 // Input 12 x 9 at (10, 20), spacings 2 and 1.5, holding the linear field
 // f = 3 + 0.5 X - 0.25 Y (every node value exact in single precision).

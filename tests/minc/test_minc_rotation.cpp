@@ -21,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::TempDir;
 
-const bool kNoPause = [] {
-    plat::set_sleep_enabled(false);
-    return true;
-}();
-
 // Requested grid: 40 x 30 nodes of 2 x 2 at (100, 200), rotated by 30 degrees
 // about its centre (140, 230).
 constexpr float kX0 = 100, kY0 = 200, kDel = 2, kRot = 30;

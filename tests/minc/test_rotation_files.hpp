@@ -9,9 +9,18 @@
 
 #include "grid/geosoft.hpp"
 #include "minc/test_geoout_files.hpp"
+#include "platform/system.hpp"
 #include "testutil.hpp"
 
 namespace rotfiles {
+
+// The rotation routines pause 10 ms after every row; the tests switch it off.
+inline const bool kNoPause = [] {
+    plat::set_sleep_enabled(false);
+    return true;
+}();
+
+inline constexpr float kBlank = -1.0E32f;
 
 // values: nc x nr, bottom row first. es 2 stores them as 16-bit integers.
 inline void write_grid(const std::string& name, int nc, int nr, const std::vector<float>& values, int es = 4,

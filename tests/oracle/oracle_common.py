@@ -64,3 +64,26 @@ def run_checks(seed, checks):
     for check in checks:
         check(args.build, ck, rng)
     ck.finish()
+
+
+def raw_vrt(path, grid, nx, ny, sense=1, geotransform=None):
+    """A GDAL view of a Geosoft float grid, top row first whatever the
+    stored order, optionally with a geotransform."""
+    if sense == 1:
+        offset, line = 512 + (ny - 1) * nx * 4, -nx * 4
+    else:
+        offset, line = 512, nx * 4
+    gt = "" if geotransform is None else \
+        "  <GeoTransform>" + ", ".join(repr(float(v)) for v in geotransform) + "</GeoTransform>\n"
+    with open(path, "w") as f:
+        f.write(f"""<VRTDataset rasterXSize="{nx}" rasterYSize="{ny}">
+{gt}  <VRTRasterBand dataType="Float32" band="1" subClass="VRTRawRasterBand">
+    <SourceFilename relativeToVRT="0">{os.path.abspath(grid)}</SourceFilename>
+    <ImageOffset>{offset}</ImageOffset>
+    <PixelOffset>4</PixelOffset>
+    <LineOffset>{line}</LineOffset>
+    <ByteOrder>LSB</ByteOrder>
+    <NoDataValue>-1.0000000331813535e+32</NoDataValue>
+  </VRTRasterBand>
+</VRTDataset>
+""")

@@ -7,6 +7,8 @@ import struct
 
 import numpy as np
 
+from oracle_common import raw_vrt  # noqa: F401  (the samplers' oracles call ref.raw_vrt)
+
 BLANK = np.float32(-1.0e32)
 f32 = np.float32
 
@@ -38,29 +40,6 @@ def read_grid(path):
         z = z[::-1]
     return z, dict(nx=nx, ny=ny, sense=sense, dx=dx, dy=dy, x0=x0, y0=y0, rot=rot, base=base, mult=mult,
                    count=count, zmin=zmin, zmax=zmax)
-
-
-def raw_vrt(path, grid, nx, ny, sense=1, geotransform=None):
-    """A GDAL view of a Geosoft float grid, top row first whatever the
-    stored order, optionally with a geotransform."""
-    if sense == 1:
-        offset, line = 512 + (ny - 1) * nx * 4, -nx * 4
-    else:
-        offset, line = 512, nx * 4
-    gt = "" if geotransform is None else \
-        "  <GeoTransform>" + ", ".join(repr(float(v)) for v in geotransform) + "</GeoTransform>\n"
-    with open(path, "w") as f:
-        f.write(f"""<VRTDataset rasterXSize="{nx}" rasterYSize="{ny}">
-{gt}  <VRTRasterBand dataType="Float32" band="1" subClass="VRTRawRasterBand">
-    <SourceFilename relativeToVRT="0">{os.path.abspath(grid)}</SourceFilename>
-    <ImageOffset>{offset}</ImageOffset>
-    <PixelOffset>4</PixelOffset>
-    <LineOffset>{line}</LineOffset>
-    <ByteOrder>LSB</ByteOrder>
-    <NoDataValue>-1.0000000331813535e+32</NoDataValue>
-  </VRTRasterBand>
-</VRTDataset>
-""")
 
 
 def write_points(path, xs, ys):

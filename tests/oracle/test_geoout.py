@@ -49,23 +49,8 @@ def top_first_gdal(path, workdir, tag):
     from osgeo import gdal
     h = header_fields(path)
     nc, nr = h["nc"], h["nr"]
-    if h["code"] == 1:  # bottom row stored first: start at the last stored row, step back
-        offset, line = 512 + (nr - 1) * nc * 4, -nc * 4
-    else:
-        offset, line = 512, nc * 4
     vrt = os.path.join(workdir, tag + ".vrt")
-    with open(vrt, "w") as f:
-        f.write(f"""<VRTDataset rasterXSize="{nc}" rasterYSize="{nr}">
-  <VRTRasterBand dataType="Float32" band="1" subClass="VRTRawRasterBand">
-    <SourceFilename relativeToVRT="0">{os.path.abspath(path)}</SourceFilename>
-    <ImageOffset>{offset}</ImageOffset>
-    <PixelOffset>4</PixelOffset>
-    <LineOffset>{line}</LineOffset>
-    <ByteOrder>LSB</ByteOrder>
-    <NoDataValue>-1.0000000331813535e+32</NoDataValue>
-  </VRTRasterBand>
-</VRTDataset>
-""")
+    oc.raw_vrt(vrt, path, nc, nr, 1 if h["code"] == 1 else -2)
     ds = gdal.Open(vrt)
     arr = ds.GetRasterBand(1).ReadAsArray()
     ds = None
