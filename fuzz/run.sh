@@ -24,6 +24,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 mkdir -p "$build/findings"
 failed=0
+passed=0
 for t in "${targets[@]}"; do
   work="$build/corpus/$t"
   mkdir -p "$work"
@@ -37,9 +38,11 @@ for t in "${targets[@]}"; do
       -artifact_prefix="$build/findings/$t-" -print_final_stats=1 >"$build/$t.log" 2>&1; then
     echo "   FINDING: see $build/$t.log and $build/findings/"
     tail -n 30 "$build/$t.log"
-    failed=1
+    failed=$((failed + 1))
   else
     grep -E "stat::number_of_executed_units|stat::new_units_added" "$build/$t.log" | sed 's/^/   /'
+    passed=$((passed + 1))
   fi
 done
-exit $failed
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
