@@ -148,11 +148,14 @@ struct Reflections {
 struct RowChange {
     float eps = 0.0f;
     bool any = false;
-    void record(float change) {
-        if (std::fabs(change) < 1.0e8f && std::fabs(change) >= std::fabs(eps)) {
-            eps = change;
-            any = true;
-        }
+    // A held node records nothing. Combined without branches, so that the
+    // pipelined band steps can record every lane the same way.
+    void record(float change, bool held = false) {
+        bool take = !held;
+        take &= std::fabs(change) < 1.0e8f;
+        take &= std::fabs(change) >= std::fabs(eps);
+        eps = take ? change : eps;
+        any = any || take;
     }
 };
 
@@ -225,12 +228,7 @@ constexpr int kLag = 2;
     for (int r = 0; r < kBand; ++r) {
         const bool held = code[r] < 0;
         rows[r][t - kLag * r - 1] = held ? old[r] : znew[r];
-        const float change = znew[r] - old[r];
-        bool rec = !held;  // combined without branches
-        rec &= std::fabs(change) < 1.0e8f;
-        rec &= std::fabs(change) >= std::fabs(rc[r].eps);
-        rc[r].eps = rec ? change : rc[r].eps;
-        rc[r].any = rc[r].any | rec;
+        rc[r].record(znew[r] - old[r], held);
     }
 }
 
