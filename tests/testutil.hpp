@@ -1,13 +1,19 @@
 // Helpers shared by the unit tests.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
+#include <functional>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testutil {
 
@@ -69,6 +75,34 @@ inline std::string data_path(const std::string& rel) { return std::string(IPS_TE
 inline bool have_full_device() {
     struct stat st {};
     return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Runs 'body' in a child process whose files cannot grow past 'bytes' (a full
+// disk, on any machine and for the superuser too): SIGXFSZ is ignored, so a
+// write past the limit fails with EFBIG. Returns the child's exit status (the
+// body's result), or -1 when it did not exit normally.
+inline int with_file_size_limit(rlim_t bytes, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {};
+        ::getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The names in a folder (not "." and ".."), sorted.
+inline std::vector<std::string> folder_names(const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 }  // namespace testutil

@@ -1,5 +1,7 @@
 #include "platform/system.hpp"
 
+#include "platform/output.hpp"
+
 #include <cfenv>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +31,8 @@ RunEndHandler& run_end_handler() {
 void set_run_end_handler(RunEndHandler handler) { run_end_handler() = handler; }
 
 [[noreturn]] void end_run(int status) {
+    // Outputs not completed leave nothing behind.
+    abandon_pending_outputs();
     std::cout.flush();
     std::cerr.flush();
     if (RunEndHandler h = run_end_handler()) h(status);

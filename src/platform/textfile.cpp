@@ -1,5 +1,7 @@
 #include "platform/textfile.hpp"
 
+#include <unistd.h>
+
 #include <mutex>
 #include <set>
 #include <utility>
@@ -61,11 +63,13 @@ LineResult TextReader::read_line(std::string& line) {
 }
 
 TextWriter::TextWriter(TextWriter&& o) noexcept
-    : f_(std::exchange(o.f_, nullptr)), path_(std::move(o.path_)), ok_(o.ok_), crlf_(o.crlf_) {}
+    : out_(std::move(o.out_)), f_(std::exchange(o.f_, nullptr)), path_(std::move(o.path_)), ok_(o.ok_),
+      crlf_(o.crlf_) {}
 
 TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
     if (this != &o) {
-        close();
+        abandon();
+        out_ = std::move(o.out_);
         f_ = std::exchange(o.f_, nullptr);
         path_ = std::move(o.path_);
         ok_ = o.ok_;
@@ -74,15 +78,30 @@ TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
     return *this;
 }
 
-TextWriter::~TextWriter() { close(); }
+TextWriter::~TextWriter() { abandon(); }
 
 bool TextWriter::open(const std::string& path, Mode mode) {
-    close();
+    abandon();
     path_ = path;
+    ok_ = false;
+    if (!(mode == Mode::Append ? out_.append(path) : out_.create(path))) return false;
+    // The stream writes through a handle of its own onto the output's
+    // temporary; the output itself is completed by close().
+    const int fd = ::dup(out_.fd());
+    if (fd >= 0) f_ = ::fdopen(fd, "wb");
+    if (!f_) {
+        if (fd >= 0) ::close(fd);
+        out_.abandon();
+        return false;
+    }
     ok_ = true;
-    f_ = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
-    if (!f_) ok_ = false;
-    return f_ != nullptr;
+    return true;
+}
+
+void TextWriter::abandon() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    out_.abandon();
 }
 
 void TextWriter::write(std::string_view text) {
@@ -105,6 +124,11 @@ bool TextWriter::close() {
     if (std::fflush(f_) != 0 || std::ferror(f_)) ok_ = false;
     if (std::fclose(f_) != 0) ok_ = false;
     f_ = nullptr;
+    if (!ok_) {
+        out_.abandon();
+        return false;
+    }
+    ok_ = out_.commit();
     return ok_;
 }
 
@@ -112,9 +136,7 @@ bool write_text_file(const std::string& path, const std::vector<std::string>& li
     TextWriter out;
     if (!out.open(path)) return false;
     for (const std::string& l : lines) out.write_line(l);
-    if (out.close()) return true;
-    std::remove(path.c_str());
-    return false;
+    return out.close();
 }
 
 namespace {

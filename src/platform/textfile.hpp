@@ -2,14 +2,18 @@
 //
 // TextReader reads whole lines, accepting LF and CR LF and a last line
 // without a line end; end of file and read errors are results of their own.
-// TextWriter writes lines ending in LF (or CR LF when asked) and reports any
-// failed write, including one found only when the file is flushed and closed.
+// TextWriter makes an output (through OutputFile: never an input of the run,
+// complete or not at all) of lines ending in LF (or CR LF when asked) and
+// reports any failed write, including one found only when the file is
+// flushed and closed.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/output.hpp"
 
 namespace plat {
 
@@ -44,6 +48,8 @@ private:
 
 class TextWriter {
 public:
+    // Truncate: the output replaces any file of its name when closed.
+    // Append: it keeps what the file holds and adds to it.
     enum class Mode { Truncate, Append };
     TextWriter() = default;
     explicit TextWriter(const std::string& path, Mode mode = Mode::Truncate) { open(path, mode); }
@@ -51,9 +57,13 @@ public:
     TextWriter& operator=(const TextWriter&) = delete;
     TextWriter(TextWriter&& o) noexcept;
     TextWriter& operator=(TextWriter&& o) noexcept;
+    // A writer destroyed without close() is abandoned: nothing of it stays.
     ~TextWriter();
 
+    // False when the name is an input of the run or the output cannot be
+    // started; status() says which.
     bool open(const std::string& path, Mode mode = Mode::Truncate);
+    OutputFile::Status status() const { return out_.status(); }
     bool is_open() const { return f_ != nullptr; }
     // Lines end in CR LF instead of LF from now on.
     void use_crlf(bool on) { crlf_ = on; }
@@ -65,20 +75,23 @@ public:
     void write_bytes(const void* data, std::size_t n);
     // False once any write has failed.
     bool ok() const { return ok_; }
-    // Flush and close; false if anything written was lost.
+    // Flush, close and put the file in place under its name; false (and
+    // nothing of it left) if anything written was lost.
     bool close();
+    // Give the output up: nothing of it stays.
+    void abandon();
     const std::string& path() const { return path_; }
 
 private:
+    OutputFile out_;
     std::FILE* f_ = nullptr;
     std::string path_;
     bool ok_ = true;
     bool crlf_ = false;
 };
 
-// Create (or overwrite) a text file holding the lines, each ending in LF.
-// False when it cannot be created or written whole; a file written only in
-// part is removed.
+// Make an output holding the lines, each ending in LF. False when it cannot
+// be made or written whole (nothing of it is left then).
 bool write_text_file(const std::string& path, const std::vector<std::string>& lines);
 
 // Numbered buffered-file slots: a table of which slot numbers are in use, so

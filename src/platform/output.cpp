@@ -1,0 +1,247 @@
+#include "platform/output.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/system.hpp"
+
+namespace plat {
+
+namespace {
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+bool file_id(const std::string& path, FileId& id) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+// The folder part of a name as the operating system reads it ("/" only),
+// with its last separator; "" for a bare name.
+std::string os_dir(const std::string& path) {
+    const std::size_t k = path.find_last_of('/');
+    return k == std::string::npos ? std::string() : path.substr(0, k + 1);
+}
+
+// The name made absolute, with its folder's links, "." and ".." resolved
+// where the folder exists (lexically where it does not).
+std::string normal_name(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return {};
+    std::error_code ec;
+    fs::path p(path);
+    if (p.is_relative()) {
+        const fs::path cwd = fs::current_path(ec);
+        if (!ec) p = cwd / p;
+    }
+    p = p.lexically_normal();
+    fs::path dir = p.parent_path(), base = p.filename();
+    if (base.empty()) return p.string();
+    const fs::path real = fs::canonical(dir, ec);
+    if (!ec) dir = real;
+    return (dir / base).string();
+}
+
+struct Input {
+    std::string name;
+    bool has_id = false;
+    FileId id;
+};
+
+std::vector<Input>& inputs() {
+    static std::vector<Input> v;
+    return v;
+}
+
+std::set<std::string>& pending() {
+    static std::set<std::string> s;
+    return s;
+}
+
+}  // namespace
+
+void register_input(const std::string& path) {
+    if (path.empty()) return;
+    Input in;
+    in.name = normal_name(path);
+    in.has_id = file_id(path, in.id);
+    inputs().push_back(std::move(in));
+}
+
+void forget_inputs() { inputs().clear(); }
+
+bool same_output_target(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    FileId ia, ib;
+    if (file_id(a, ia) && file_id(b, ib) && ia.dev == ib.dev && ia.ino == ib.ino) return true;
+    return normal_name(a) == normal_name(b);
+}
+
+bool is_input(const std::string& path) {
+    if (path.empty()) return false;
+    FileId id;
+    const bool exists = file_id(path, id);
+    const std::string name = normal_name(path);
+    for (const Input& in : inputs()) {
+        if (in.name == name) return true;
+        if (exists && in.has_id && in.id.dev == id.dev && in.id.ino == id.ino) return true;
+    }
+    return false;
+}
+
+std::string first_input_among(const std::vector<std::string>& names) {
+    for (const std::string& n : names)
+        if (is_input(n)) return n;
+    return {};
+}
+
+void refuse_input_outputs(const std::vector<std::string>& names) {
+    const std::string hit = first_input_among(names);
+    if (!hit.empty()) fail(std::string(OUTPUT_IS_INPUT) + hit);
+}
+
+OutputFile::OutputFile(OutputFile&& o) noexcept
+    : file_(std::move(o.file_)),
+      path_(std::move(o.path_)),
+      temp_(std::exchange(o.temp_, std::string())),
+      status_(std::exchange(o.status_, Status::Closed)),
+      failed_write_(o.failed_write_) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
+    if (this != &o) {
+        abandon();
+        file_ = std::move(o.file_);
+        path_ = std::move(o.path_);
+        temp_ = std::exchange(o.temp_, std::string());
+        status_ = std::exchange(o.status_, Status::Closed);
+        failed_write_ = o.failed_write_;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { abandon(); }
+
+bool OutputFile::create(const std::string& path) { return start(path, false); }
+
+bool OutputFile::append(const std::string& path) { return start(path, true); }
+
+bool OutputFile::start(const std::string& path, bool keep_content) {
+    abandon();
+    path_ = path;
+    failed_write_ = false;
+    if (path.empty()) {
+        status_ = Status::CannotCreate;
+        return false;
+    }
+    if (is_input(path)) {
+        status_ = Status::IsInput;
+        return false;
+    }
+    // A device or a pipe at the name (/dev/null, a terminal) is written as
+    // it stands: it cannot be replaced, and there is nothing of it to keep.
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        status_ = Status::CannotCreate;
+        return false;
+    }
+    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        int fd;
+        do { fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (keep_content ? O_APPEND : 0)); } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            status_ = Status::CannotCreate;
+            return false;
+        }
+        file_ = ByteFile(fd);
+        status_ = Status::Open;
+        return true;
+    }
+
+    // The temporary stands in the output's folder, so that the rename that
+    // completes it never crosses file systems.
+    const std::string dir = os_dir(path);
+    const std::string stem = dir + ".~" + std::to_string(static_cast<long>(::getpid())) + "_";
+    int fd = -1;
+    for (int n = 0; n < 10000 && fd < 0; ++n) {
+        temp_ = stem + std::to_string(n) + ".tmp";
+        fd = create_exclusive_handle(temp_);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        temp_.clear();
+        status_ = Status::CannotCreate;
+        return false;
+    }
+    file_ = ByteFile(fd);
+    pending().insert(temp_);
+    status_ = Status::Open;
+
+    // A plain file being replaced keeps its permissions.
+    if (exists && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+
+    if (keep_content && file_exists(path)) {
+        ByteFile old = ByteFile::open(path, Access::Read);
+        bool ok = old.is_open();
+        std::vector<char> buf(1 << 16);
+        while (ok) {
+            const std::int64_t got = old.read(buf.data(), buf.size());
+            if (got < 0) ok = false;
+            if (got <= 0) break;
+            ok = file_.write_all(buf.data(), static_cast<std::size_t>(got));
+        }
+        if (!ok) {
+            abandon();
+            status_ = Status::CannotCreate;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OutputFile::commit() {
+    if (status_ != Status::Open) return status_ == Status::Committed;
+    const bool closed = file_.close();
+    if (temp_.empty()) {
+        // Written in place (a device or a pipe).
+        status_ = closed && !failed_write_ ? Status::Committed : Status::WriteFailed;
+        return status_ == Status::Committed;
+    }
+    if (!closed || failed_write_ || !rename_file(temp_, path_)) {
+        abandon();
+        status_ = Status::WriteFailed;
+        return false;
+    }
+    pending().erase(temp_);
+    temp_.clear();
+    status_ = Status::Committed;
+    return true;
+}
+
+void OutputFile::abandon() {
+    file_.close();
+    if (!temp_.empty()) {
+        delete_file(temp_);
+        pending().erase(temp_);
+        temp_.clear();
+    }
+    if (status_ == Status::Open) status_ = Status::Closed;
+}
+
+void abandon_pending_outputs() {
+    for (const std::string& t : pending()) delete_file(t);
+    pending().clear();
+}
+
+}  // namespace plat

@@ -1,0 +1,110 @@
+// Outputs a user sees, made so that the user's files are safe.
+//
+// A run registers the files it reads (its inputs). Every output is then made
+// through OutputFile, which
+//   - refuses a name that leads to an input, compared as files (device and
+//     inode after following links) and as names (absolute, with "." and ".."
+//     and linked folders resolved), before anything is created;
+//   - writes into a temporary file created exclusively in the output's own
+//     folder and renames it over the name only when committed, so that a
+//     failure leaves nothing of itself and an earlier file of that name as it
+//     was, and a symbolic link at the name is replaced, never written through;
+//   - removes its temporary when abandoned, and at every end of the run
+//     (end_run), since a run that ends early does not unwind its objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/file.hpp"
+
+namespace plat {
+
+// ---- The run's inputs -------------------------------------------------
+
+// Record a file the run reads. A name that does not lead to a file yet is
+// still recorded as a name.
+void register_input(const std::string& path);
+// Forget every input (a harness running several runs in one process).
+void forget_inputs();
+// True when the name leads to an input of the run: the same file, or the
+// same name once made absolute and normal.
+bool is_input(const std::string& path);
+// True when both names lead to the same existing file (links followed) or
+// are the same name once made absolute and normal.
+bool same_output_target(const std::string& a, const std::string& b);
+// The first of the names that is an input, or "" when none is.
+std::string first_input_among(const std::vector<std::string>& names);
+
+// The refusal every program prints for an output that names an input.
+inline constexpr const char* OUTPUT_IS_INPUT = " the output file must differ from the input files : ";
+// End the run (status 1) with OUTPUT_IS_INPUT and the name when any of the
+// names is an input; nothing has been created then.
+void refuse_input_outputs(const std::vector<std::string>& names);
+
+// ---- Outputs ----------------------------------------------------------
+
+class OutputFile {
+public:
+    enum class Status { Closed, Open, IsInput, CannotCreate, WriteFailed, Committed };
+
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    OutputFile(OutputFile&& o) noexcept;
+    OutputFile& operator=(OutputFile&& o) noexcept;
+    // An output not committed is abandoned: its temporary is removed.
+    ~OutputFile();
+
+    // Start a new output at 'path' (its content replaces any file of that
+    // name when committed). False when the name is an input or the
+    // temporary cannot be made; status() says which.
+    bool create(const std::string& path);
+    // Start an output that keeps what 'path' holds now and adds to it:
+    // the present content is copied into the temporary first.
+    bool append(const std::string& path);
+
+    bool is_open() const { return file_.is_open(); }
+    int fd() const { return file_.fd(); }
+    Status status() const { return status_; }
+    // The name the output is made under.
+    const std::string& path() const { return path_; }
+
+    std::int64_t seek(std::int64_t offset, Whence whence = Whence::Start) { return file_.seek(offset, whence); }
+    std::int64_t read(void* buf, std::size_t n) { return file_.read(buf, n); }
+    bool read_exact(void* buf, std::size_t n) { return file_.read_exact(buf, n); }
+    bool write_all(const void* buf, std::size_t n) { return note(file_.write_all(buf, n)); }
+    bool read_at(std::int64_t offset, void* buf, std::size_t n) { return file_.read_at(offset, buf, n); }
+    bool write_at(std::int64_t offset, const void* buf, std::size_t n) {
+        return note(file_.write_at(offset, buf, n));
+    }
+    std::int64_t size() const { return file_.size(); }
+
+    // Close the temporary and rename it over the name. False (and nothing
+    // left of the output) when anything written was lost or the rename
+    // failed; a write that failed earlier makes the commit fail too.
+    bool commit();
+    // Remove the temporary; the name keeps whatever it held before.
+    void abandon();
+
+private:
+    bool start(const std::string& path, bool keep_content);
+    bool note(bool ok) {
+        if (!ok) failed_write_ = true;
+        return ok;
+    }
+
+    ByteFile file_;
+    std::string path_;
+    std::string temp_;
+    Status status_ = Status::Closed;
+    bool failed_write_ = false;
+};
+
+// Remove every temporary of an output not committed. end_run calls it.
+void abandon_pending_outputs();
+
+}  // namespace plat

@@ -1,0 +1,196 @@
+// Outputs: never an input, complete or not at all, never through a link.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "testutil.hpp"
+
+using plat::OutputFile;
+using testutil::TempDir;
+
+namespace {
+
+class Output : public ::testing::Test {
+protected:
+    void SetUp() override { plat::forget_inputs(); }
+    void TearDown() override { plat::forget_inputs(); }
+    TempDir dir;
+};
+
+bool write_text(OutputFile& out, const std::string& text) { return out.write_all(text.data(), text.size()); }
+
+}  // namespace
+
+TEST_F(Output, AnInputIsRefusedUnderEveryName) {
+    namespace fs = std::filesystem;
+    const std::string in = dir.file("survey.obs");
+    testutil::write_file(in, "data\n");
+    fs::create_directory(dir.file("sub"));
+    fs::create_hard_link(in, dir.file("hard.obs"));
+    fs::create_symlink(in, dir.file("soft.obs"));
+    fs::create_directory_symlink(dir.path(), dir.file("dirlink"));
+    testutil::ChangeDir cd(dir.path());
+    plat::register_input("survey.obs");
+
+    struct Case {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"same name", "survey.obs"},
+        {"./ name", "./survey.obs"},
+        {"absolute", in},
+        {"through ..", "sub/../survey.obs"},
+        {"hard link", "hard.obs"},
+        {"symbolic link", "soft.obs"},
+        {"linked folder", "dirlink/survey.obs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(plat::is_input(c.name));
+        OutputFile out;
+        EXPECT_FALSE(out.create(c.name));
+        EXPECT_EQ(out.status(), OutputFile::Status::IsInput);
+        plat::TextWriter w;
+        EXPECT_FALSE(w.open(c.name, plat::TextWriter::Mode::Append));
+        EXPECT_EQ(w.status(), OutputFile::Status::IsInput);
+    }
+    EXPECT_EQ(testutil::read_file(in), "data\n");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()),
+              (std::vector<std::string>{"dirlink", "hard.obs", "soft.obs", "sub", "survey.obs"}));
+    EXPECT_EQ(plat::first_input_among({"other.dat", "./survey.obs"}), "./survey.obs");
+    EXPECT_EQ(plat::first_input_among({"other.dat", "sub/survey.obs"}), "");
+}
+
+TEST_F(Output, AnInputNotYetPresentIsRefusedByName) {
+    testutil::ChangeDir cd(dir.path());
+    plat::register_input("later.dat");
+    EXPECT_TRUE(plat::is_input("./later.dat"));
+    EXPECT_FALSE(plat::is_input("later.da"));
+}
+
+TEST_F(Output, CommitReplacesTheNameAndNothingElse) {
+    namespace fs = std::filesystem;
+    const std::string name = dir.file("out.dat"), target = dir.file("target.dat");
+    testutil::write_file(target, "keep me\n");
+    fs::create_symlink(target, name);
+
+    OutputFile out;
+    ASSERT_TRUE(out.create(name));
+    ASSERT_TRUE(write_text(out, "new\n"));
+    // Until committed the name still holds what it held.
+    EXPECT_EQ(testutil::read_file(name), "keep me\n");
+    ASSERT_TRUE(out.commit());
+    EXPECT_FALSE(fs::is_symlink(name));
+    EXPECT_EQ(testutil::read_file(name), "new\n");
+    EXPECT_EQ(testutil::read_file(target), "keep me\n");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), (std::vector<std::string>{"out.dat", "target.dat"}));
+}
+
+TEST_F(Output, AReplacedFileKeepsItsPermissions) {
+    const std::string name = dir.file("out.dat");
+    testutil::write_file(name, "old\n");
+    ::chmod(name.c_str(), 0640);
+    OutputFile out;
+    ASSERT_TRUE(out.create(name));
+    ASSERT_TRUE(out.commit());
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(Output, AnAbandonedOutputLeavesTheEarlierFile) {
+    const std::string name = dir.file("out.dat");
+    testutil::write_file(name, "earlier\n");
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.create(name));
+        ASSERT_TRUE(write_text(out, "half"));
+    }  // destroyed without commit
+    {
+        plat::TextWriter w(name);
+        w.write_line("half");
+    }  // destroyed without close
+    EXPECT_EQ(testutil::read_file(name), "earlier\n");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+}
+
+TEST_F(Output, AppendKeepsTheContentAndAddsToIt) {
+    const std::string name = dir.file("log.txt");
+    testutil::write_file(name, "one\n");
+    plat::TextWriter w;
+    ASSERT_TRUE(w.open(name, plat::TextWriter::Mode::Append));
+    w.write_line("two");
+    ASSERT_TRUE(w.close());
+    EXPECT_EQ(testutil::read_file(name), "one\ntwo\n");
+    // Appending to a name that holds nothing yet starts the file.
+    ASSERT_TRUE(w.open(dir.file("new.txt"), plat::TextWriter::Mode::Append));
+    w.write_line("first");
+    ASSERT_TRUE(w.close());
+    EXPECT_EQ(testutil::read_file(dir.file("new.txt")), "first\n");
+}
+
+TEST_F(Output, AFullDiskLeavesNothingAndTheEarlierFile) {
+    const std::string name = dir.file("out.dat"), fresh = dir.file("fresh.dat");
+    testutil::write_file(name, "earlier\n");
+    const std::string big(8192, 'x');
+    struct Case {
+        const char* what;
+        std::string name;
+        bool append;
+    } cases[] = {{"replacing", name, false}, {"appending", name, true}, {"new", fresh, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int rc = testutil::with_file_size_limit(1024, [&] {
+            plat::TextWriter w;
+            if (!w.open(c.name, c.append ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate)) return 10;
+            w.write_line(big);
+            return w.close() ? 0 : 1;
+        });
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+        EXPECT_EQ(testutil::read_file(name), "earlier\n");
+    }
+    const int rc = testutil::with_file_size_limit(1024, [&] {
+        return plat::write_text_file(fresh, std::vector<std::string>(200, "0123456789")) ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+}
+
+TEST_F(Output, AnEndOfTheRunRemovesUnfinishedOutputs) {
+    const std::string name = dir.file("out.dat");
+    testutil::write_file(name, "earlier\n");
+    const int rc = testutil::with_file_size_limit(RLIM_INFINITY, [&]() -> int {
+        plat::TextWriter w(name);
+        w.write_line("half");
+        OutputFile other;
+        other.create(dir.file("other.dat"));
+        plat::fail(" stopped", plat::Stream::Err);
+    });
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+    EXPECT_EQ(testutil::read_file(name), "earlier\n");
+}
+
+TEST_F(Output, ADeviceIsWrittenAsItStands) {
+    OutputFile out;
+    ASSERT_TRUE(out.create("/dev/null"));
+    EXPECT_TRUE(write_text(out, "gone\n"));
+    EXPECT_TRUE(out.commit());
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(Output, AFolderOrAMissingFolderCannotBeAnOutput) {
+    OutputFile out;
+    EXPECT_FALSE(out.create(dir.path().string()));
+    EXPECT_EQ(out.status(), OutputFile::Status::CannotCreate);
+    EXPECT_FALSE(out.create(dir.file("no/such/out.dat")));
+    EXPECT_EQ(out.status(), OutputFile::Status::CannotCreate);
+    EXPECT_FALSE(out.create(""));
+}
