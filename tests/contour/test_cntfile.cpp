@@ -209,12 +209,16 @@ TEST(ByteStream, FailedTransfersSetTheStatusAndKeepValues) {
 }
 
 TEST(ByteStream, FullDiskIsReported) {
-    if (!testutil::have_full_device()) GTEST_SKIP() << "no /dev/full";
-    plat::ByteFile f = plat::ByteFile::open("/dev/full", plat::Access::ReadWrite);
+    testutil::TempDir dir;
+    plat::ByteFile f = plat::ByteFile::create(dir.file("full.cnt"));
     ASSERT_TRUE(f.is_open());
-    int ierr = 0;
-    cntfile::write_header(f.fd(), ierr);
-    EXPECT_EQ(ierr, -1);
+    // The header is longer than the file may grow.
+    const int ierr = testutil::with_file_size_limit(16, [&] {
+        int status = 0;
+        cntfile::write_header(f.fd(), status);
+        return -status;
+    });
+    EXPECT_EQ(ierr, 1);
 }
 
 TEST(ByteStream, TextsArePaddedOrCutToTheirCount) {

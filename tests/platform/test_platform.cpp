@@ -37,11 +37,14 @@ TEST(TextWriter, LineEndsAndFailedWriteReported) {
         EXPECT_TRUE(w.close());
     }
     EXPECT_EQ(testutil::read_file(p), "a\nb\r\n");
-    if (testutil::have_full_device()) {
-        TextWriter w("/dev/full");
+    // A full disk: the close reports the loss and nothing of the file stays.
+    const int rc = testutil::with_file_size_limit(4096, [&] {
+        TextWriter w(d.file("full.txt"));
         w.write_line(std::string(100000, 'x'));
-        EXPECT_FALSE(w.close());
-    }
+        return w.close() ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 1);
+    EXPECT_FALSE(plat::file_exists(d.file("full.txt")));
     TextWriter bad(d.file("no/such/dir/x"));
     EXPECT_FALSE(bad.is_open());
     EXPECT_FALSE(bad.close());

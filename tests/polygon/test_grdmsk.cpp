@@ -207,15 +207,25 @@ TEST(Grdmsk, FailedWriteIsReported) {
 }
 
 TEST(Grdmsk, ReadOnlyFileIsReported) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    // In a child that runs as an ordinary user (the superuser gives up its
+    // rights there), since permissions do not bind the superuser.
     TempDir dir;
     const std::string path = dir.file("g.grd");
     rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), 3, 3);
     ::chmod(path.c_str(), 0444);
     const Poly tri = triangle();
-    int ierr = 99;
-    GRDMSK(path, rowfix::geosoft_igr(3, 3), rowfix::geosoft_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
-    EXPECT_EQ(ierr, -2);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+        int ierr = 99;
+        GRDMSK(path, rowfix::geosoft_igr(3, 3), rowfix::geosoft_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
+        ::_exit(-ierr);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 }  // namespace
