@@ -23,7 +23,26 @@ def program(build, name):
     return os.path.join(build, "apps", name, name)
 
 
+_gmt_folder = None
+
+
+def gmt_folder():
+    """A temporary folder of this script's own for GMT to run in."""
+    global _gmt_folder
+    if _gmt_folder is None:
+        import atexit
+        import shutil
+        import tempfile
+
+        _gmt_folder = tempfile.mkdtemp(prefix="ips-gmt-")
+        atexit.register(shutil.rmtree, _gmt_folder, True)
+    return _gmt_folder
+
+
 def run(cmd, cwd=None, input_text=None, check=True):
+    if cwd is None and cmd and cmd[0] == "gmt":
+        # GMT leaves a gmt.history in the folder it runs in.
+        cwd = gmt_folder()
     r = subprocess.run(cmd, cwd=cwd, input=input_text, capture_output=True, text=True)
     if check and r.returncode != 0:
         sys.stderr.write(f"command failed ({r.returncode}): {cmd}\n{r.stdout}\n{r.stderr}\n")

@@ -92,9 +92,10 @@ def check_windows(samptool, chk, rng, tmp):
         nc = os.path.join(tmp, f"s{case}.nc")
         cut = os.path.join(tmp, f"s{case}_cut.nc")
         region = f"-R{xminf!r}/{xminf + (nx - 1) * dx!r}/{yminf!r}/{yminf + (ny - 1) * dy!r}"
-        subprocess.run(["gmt", "xyz2grd", xyz, f"-G{nc}", region, f"-I{dx!r}/{dy!r}"], check=True)
-        subprocess.run(["gmt", "grdcut", nc, f"-G{cut}", "-Z+N"], check=True)
-        info = subprocess.run(["gmt", "grdinfo", "-C", cut], capture_output=True, text=True, check=True).stdout
+        subprocess.run(["gmt", "xyz2grd", xyz, f"-G{nc}", region, f"-I{dx!r}/{dy!r}"], check=True, cwd=tmp)
+        subprocess.run(["gmt", "grdcut", nc, f"-G{cut}", "-Z+N"], check=True, cwd=tmp)
+        info = subprocess.run(["gmt", "grdinfo", "-C", cut], capture_output=True, text=True, check=True,
+                              cwd=tmp).stdout
         w, e, s, n = (float(v) for v in info.split()[1:5])
         eout = os.path.join(tmp, f"e{case}_out.grd")
         eierr, ext = call(samptool, "grdsub", grid, eout, 0, 0, 0, 0)
