@@ -330,21 +330,25 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     g.MXC = nl.NCO + 4;
     g.MXR = nl.NRO + 4;
 
-    // 11. Search window, reduced when its rows would not fit the work area.
+    // 11. Search window: IHWIND nodes on each side of a node, from the search
+    // radius. Its rows (2*IHWIND + 1 of NCO + 2*IHWIND flags) are buffers of
+    // their own, sized from the grid's width: the window is never narrowed to
+    // fit the work area, since a narrower window blanks the data nodes whose
+    // neighbours lie farther apart than it reaches (a long survey line).
+    //
+    // One bound that changes no node: from S = 2*max(NCO, NRO) + 4 on, every
+    // node's window covers the whole grid and every outline reach of RADCLP
+    // runs to the mask's edge (half of S exceeds the grid's extent), so any
+    // wider window blanks exactly as one of S does. A window wider than S
+    // whose rows would also exceed the work area is held at S; this bounds
+    // the mask of a rotated run whose points cover a small part of a large
+    // requested grid. Windows that fit the work area stay as they always were.
     const float hw = std::fabs(nl.RADIUS / nl.DEL) + (ED.half_window_round ? 0.5f : 1.5f);
     q.IHWIND = static_cast<int>(std::min(hw, 1.0e9f));
-    bool reduced = false;
-    float radmax = 0.0f;
-    if ((2.0 * q.IHWIND + 3.0) * (2.0 * q.IHWIND + nl.NCO) > nwork) {
-        const double b = 2.0 * nl.NCO + 6.0;
-        const double c = 3.0 * nl.NCO - nwork;
-        q.IHWIND = std::max(0, static_cast<int>((std::sqrt(b * b - 16.0 * c) - b) / 8.0));
-        q.IWIND = 2 * q.IHWIND + 1;
-        radmax = static_cast<float>(q.IHWIND) * nl.DEL;
-        reduced = true;
-    }
+    const long long sat = 2LL * std::max(nl.NCO, nl.NRO) + 4;
+    if (q.IHWIND > sat && (2.0 * q.IHWIND + 3.0) * (2.0 * q.IHWIND + nl.NCO) > nwork)
+        q.IHWIND = static_cast<int>(sat);
     minc_log_value(C, " half window ", static_cast<float>(q.IHWIND), 12, 0);
-    if (reduced) minc_log_value(C, " radius used ", radmax, 12, 3);
 
     // 14 (decided before the work files are made, so that a run bound to
     // fail does not first write a mask of the whole grid). Partition of the
@@ -376,6 +380,12 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
 
     // 13. Mask file: header, then zeros for every node.
     if (q.IHWIND > 0) {
+        // A mask too wide for its row index is as far beyond any partition
+        // as its grid (at most 3,600 blocks of nwork/8 nodes).
+        if (nl.NCO + 2LL * q.IHWIND > (1LL << 30) || nl.NRO + 2LL * q.IHWIND > (1LL << 30)) {
+            IERR = part_status != 0 ? part_status : minc_status::BAD_ARGS;
+            return;
+        }
         q.IWIND = 2 * q.IHWIND + 1;
         q.MXCQ = nl.NCO + 2 * q.IHWIND;
         q.MXRQ = nl.NRO + 2 * q.IHWIND;

@@ -63,11 +63,11 @@ struct Datum {
     double ores, mres, sres, oip, mip, sip;
 };
 
-std::vector<std::vector<Datum>> survey_blocks(bool odd_levels_only = false) {
+std::vector<std::vector<Datum>> survey_blocks(bool odd_levels_only = false, int sources = 6, int top_level = 4) {
     std::vector<std::vector<Datum>> blocks;
-    for (int j = 0; j < 6; ++j) {
+    for (int j = 0; j < sources; ++j) {
         std::vector<Datum> b;
-        for (int n = 1; n <= 4; n += odd_levels_only ? 2 : 1) {
+        for (int n = 1; n <= top_level; n += odd_levels_only ? 2 : 1) {
             const double k = PI * 10 * n * (n + 1) * (n + 2);
             const double rho = 100.0 + 7.0 * j - 3.0 * n;
             const double mod = rho * (1.0 + 0.01 * (j - n));
@@ -87,7 +87,7 @@ std::string num(double v) {
 
 enum class Which { ObsRes, ModRes, ObsIp, ModIp };
 
-std::string write_layout(char layout, Which w, bool odd_levels_only = false) {
+std::string write_layout(char layout, Which w, bool odd_levels_only = false, int sources = 6, int top_level = 4) {
     const bool err = w == Which::ObsRes || w == Which::ObsIp;
     auto value = [&](const Datum& d) {
         switch (w) {
@@ -99,7 +99,7 @@ std::string write_layout(char layout, Which w, bool odd_levels_only = false) {
         return std::string();
     };
     (void)err;
-    const auto blocks = survey_blocks(odd_levels_only);
+    const auto blocks = survey_blocks(odd_levels_only, sources, top_level);
     std::string s = "synthetic dipole-dipole survey\n";
     if (layout == 'A') s += std::to_string(blocks.size()) + " 1 1\n";
     for (const auto& b : blocks) {
@@ -499,6 +499,47 @@ TEST(ObsMergeGrids, DataNodesHoldTheData) {
             EXPECT_NEAR(g["zip"].at(x, y), (d.mip - d.oip) / d.sip, 1e-4);
         }
     }
+}
+
+TEST(ObsMergeGrids, LongLineKeepsEveryDataNode) {
+    // 2,000 sources, levels 1, 3 and 5: plot points 10 m apart along the
+    // line and in depth, on the nodes of every grid, and a section deeper
+    // than the search radius (15 m), so that the blanking runs. The 1 m grids
+    // are about 20,000 columns wide: the rows of their search window (half
+    // window 16) exceed the gridder's work area, and a window cut to fit it
+    // (half window 8) would reach no neighbouring plot point and blank every
+    // data node. Every grid keeps its data nodes.
+    constexpr int kSources = 2000;
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("res.obs"), write_layout('A', Which::ObsRes, true, kSources, 5));
+    testutil::write_file(dir.file("res.pre"), write_layout('A', Which::ModRes, true, kSources, 5));
+    testutil::write_file(dir.file("ip.obs"), write_layout('A', Which::ObsIp, true, kSources, 5));
+    testutil::write_file(dir.file("ip.pre"), write_layout('A', Which::ModIp, true, kSources, 5));
+    const RunResult r = run(dir, with({"out.dat"}, FOUR));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("not made"), std::string::npos);
+    const std::string log = testutil::read_file(dir.file("minc.log"));
+    EXPECT_NE(log.find(" half window             16.\r\n"), std::string::npos) << log.substr(0, 600);
+    EXPECT_EQ(log.find("radius used"), std::string::npos);
+    std::map<std::string, Grid> g;
+    for (const char* code : {"ors", "mrs", "ers", "zrs", "oip", "mip", "eip", "zip", "ologrs", "mlogrs"})
+        g[code] = read_grid(dir.file(std::string("out") + code + ".grd"));
+    EXPECT_GT(g["ors"].nc, 19000);
+    EXPECT_EQ(files_ending(dir, ".hst").size(), 8u);
+    int missing = 0;
+    for (const auto& b : survey_blocks(true, kSources, 5)) {
+        for (const Datum& d : b) {
+            const double x = (d.c1 + d.c2 + d.p1 + d.p2) / 4.0, y = -(d.n + 1) * 5.0;
+            for (const auto& [code, grid] : g) {
+                const float v = grid.at(x, y);
+                if (!(v > -1e30f)) ++missing;
+            }
+            const double ores = d.ores * PI * 10 * d.n * (d.n + 1) * (d.n + 2);
+            EXPECT_NEAR(g["ors"].at(x, y), ores, 2e-6 * ores) << d.c1 << " n=" << d.n;
+            EXPECT_NEAR(g["oip"].at(x, y), d.oip, 1e-5 * d.oip) << d.c1 << " n=" << d.n;
+        }
+    }
+    EXPECT_EQ(missing, 0);
 }
 
 TEST(ObsMergeGrids, ColourTables) {

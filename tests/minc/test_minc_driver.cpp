@@ -3,9 +3,12 @@
 // cleanup of work files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "minc/minc.hpp"
@@ -342,26 +345,24 @@ TEST(Driver, UnusableArgumentsAreRefused) {
     }
 }
 
-// A window whose rows would not fit the work area is reduced to the largest
-// half window h with (2h + 3)(2h + NCO) within the work area: for NCO 20,000
-// that is 8 with 384,000 words (19 x 20,016 = 380,304; h 9 needs 420,378)
-// and 4 with ipdgrids' 256,000 (11 x 20,008 = 220,088; h 5 needs 260,130).
-TEST(Driver, SearchWindowReducedToFitTheWorkArea) {
+// The search window comes from the radius alone, however wide the grid:
+// for NCO 20,000 and a radius of 100 cells its rows far exceed the work area
+// ((2h + 3)(2h + NCO) is over 8 million words), and the window is kept whole
+// in both work-area sizes, the mask growing by the half window on every side.
+TEST(Driver, SearchWindowKeptWhateverTheGridWidth) {
     struct Row {
         const char* what;
         MincEdition ed;
         const char* lines;
     } rows[] = {
         {"current", MincEdition::current(),
-         " half window              8.\r\n"
-         " radius used           8.000\r\n"
-         " total columns        20016.\r\n"
-         " total rows              22.\r\n"},
+         " half window            101.\r\n"
+         " total columns        20202.\r\n"
+         " total rows             208.\r\n"},
         {"ipdgrids", MincEdition::ipdgrids(),
-         " half window              4.\r\n"
-         " radius used           4.000\r\n"
-         " total columns        20008.\r\n"
-         " total rows              14.\r\n"},
+         " half window            100.\r\n"
+         " total columns        20200.\r\n"
+         " total rows             206.\r\n"},
     };
     for (const auto& r : rows) {
         TempDir dir;
@@ -377,7 +378,116 @@ TEST(Driver, SearchWindowReducedToFitTheWorkArea) {
         const std::string log = testutil::read_file(r.ed.earlier ? "minc.log" : "g_minc.log");
         EXPECT_NE(log.find(std::string(" null data        -99999.000\r\n") + r.lines), std::string::npos)
             << r.what << "\n" << log;
+        EXPECT_EQ(log.find("radius used"), std::string::npos) << r.what;
         EXPECT_TRUE(work_files(dir.path()).empty()) << r.what;
+    }
+}
+
+// A survey line: data on every 10th column of row 3 (y spacing 4, x spacing
+// 1), a radius of 15 cells. On a line 24,000 columns long the window's rows
+// exceed the work area (a window fitted to it would have a half window of 6,
+// narrower than the data spacing, and blank every data node); on 300 columns
+// they fit. The long line must keep its data and blank its nodes as the short
+// one does, away from the short one's right end: every data node keeps its
+// value, and the blank pattern of the first 200 columns is the same.
+TEST(Driver, LongLineKeepsItsDataAsAShortLineDoes) {
+    constexpr int kNr = 8, kLong = 24000, kShort = 300, kCompared = 200;
+    std::vector<float> pts;
+    for (int i = 5; i < kLong - 5; i += 10)
+        pts.insert(pts.end(), {static_cast<float>(i), 12.0f, 50.0f + 0.01f * static_cast<float>(i)});
+    for (const MincEdition ed : {MincEdition::current(), MincEdition::ipdgrids()}) {
+        const char* what = ed.nwork == 384000 ? "current" : "ipdgrids";
+        TempDir dir;
+        testutil::ChangeDir cd(dir.path());
+        write_points("pts.dat", pts);
+        auto run = [&](int nc, const std::string& out) {
+            float dmin = 0, dmax = 0;
+            int ierr = 0;
+            MINC(ed, dir.file(out), 0, 0, 1, 4, nc, kNr, 15.0f, "pts.dat", 1, -99999.0f, 1, 0, 1, dmin, dmax, 0.0f,
+                 ierr);
+            EXPECT_EQ(ierr, 0) << what << " " << nc;
+            const std::string log = ed.earlier ? "minc.log" : out.substr(0, out.size() - 4) + "_minc.log";
+            EXPECT_EQ(testutil::read_file(log).find("radius used"), std::string::npos) << what << " " << nc;
+            return read_grid(dir.file(out), nc, kNr, true);
+        };
+        const auto wide = run(kLong, "long.grd");
+        const auto narrow = run(kShort, "short.grd");
+        ASSERT_FALSE(wide.empty()) << what;
+        ASSERT_FALSE(narrow.empty()) << what;
+        int lost = 0, differ = 0;
+        float err = 0.0f;
+        for (std::size_t k = 0; k < pts.size(); k += 3) {
+            const std::size_t node = static_cast<std::size_t>(pts[k + 1] / 4.0f) * kLong + static_cast<std::size_t>(pts[k]);
+            if (wide[node] <= -1e31f)
+                ++lost;
+            else
+                err = std::max(err, std::fabs(wide[node] - pts[k + 2]));
+        }
+        EXPECT_EQ(lost, 0) << what;
+        EXPECT_LT(err, 1e-4f) << what;
+        int kept = 0;
+        for (int r = 0; r < kNr; ++r)
+            for (int c = 0; c < kCompared; ++c) {
+                const bool wb = wide[static_cast<std::size_t>(r) * kLong + c] <= -1e31f;
+                const bool nb = narrow[static_cast<std::size_t>(r) * kShort + c] <= -1e31f;
+                differ += wb != nb;
+                kept += !wb;
+            }
+        EXPECT_EQ(differ, 0) << what;
+        // Row 3 kept between the data columns, and no more than a row on
+        // either side of it.
+        EXPECT_GE(kept, kCompared - 5) << what;
+        EXPECT_LE(kept, 3 * kCompared) << what;
+    }
+}
+
+// From S = 2*max(NCO, NRO) + 4 on, a wider window blanks nothing differently.
+// A rotated run whose points cover a small part of a large requested grid can
+// ask for such a window: one whose rows still fit the work area is used as it
+// is, a larger one is held at S; every grid from S on is the same, byte for
+// byte.
+TEST(Driver, WindowBeyondTheWholeGridBlanksAsTheWholeGridWindow) {
+    std::vector<float> pts;
+    for (int k = 0; k < 40; ++k) {
+        const float x = 180.0f + static_cast<float>((k * 7) % 23), y = 190.0f + static_cast<float>((k * 5) % 17);
+        pts.insert(pts.end(), {x, y, 10.0f + 0.3f * x - 0.2f * y});
+    }
+    for (const MincEdition ed : {MincEdition::current(), MincEdition::ipdgrids()}) {
+        const char* what = ed.nwork == 384000 ? "current" : "ipdgrids";
+        TempDir dir;
+        testutil::ChangeDir cd(dir.path());
+        write_points("pts.dat", pts);
+        // Radius in cells for a half window h.
+        auto radius_for = [&](int h) { return static_cast<float>(ed.half_window_round ? h : h - 1); };
+        auto run = [&](int h, int& logged) {
+            float dmin = 0, dmax = 0;
+            int ierr = 0;
+            MINC(ed, dir.file("g.grd"), 0, 0, 1, 1, 400, 400, radius_for(h), "pts.dat", 1, -99999.0f, 1, 0, 1, dmin,
+                 dmax, 30.0f, ierr);
+            EXPECT_EQ(ierr, 0) << what << " " << h;
+            const std::string log = testutil::read_file(ed.earlier ? "minc.log" : "g_minc.log");
+            const auto at = log.find(" half window ");
+            logged = at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 13);
+            const auto tc = log.find(" total columns "), tr = log.find(" total rows ");
+            const int nco = tc == std::string::npos ? 0 : std::atoi(log.c_str() + tc + 15) - 2 * logged;
+            const int nro = tr == std::string::npos ? 0 : std::atoi(log.c_str() + tr + 12) - 2 * logged;
+            return std::make_pair(testutil::read_file("g.grd"), 2 * std::max(nco, nro) + 4);
+        };
+        int logged = 0;
+        const int sat = run(10, logged).second;
+        ASSERT_EQ(logged, 10) << what;
+        ASSERT_GT(sat, 20) << what;
+        ASSERT_LT(sat, 150) << what;
+        const std::string ref = run(sat, logged).first;
+        ASSERT_EQ(logged, sat) << what;
+        // Fits the work area: (2h + 3)(2h + NCO) at most nwork.
+        const int fits = 2 * sat, held = 390;
+        for (const int h : {sat + 1, sat + 5, fits, held}) {
+            const std::string g = run(h, logged).first;
+            EXPECT_EQ(logged, h == held ? sat : h) << what << " " << h;
+            EXPECT_TRUE(g == ref) << what << " " << h;
+        }
+        EXPECT_TRUE(work_files(dir.path()).empty()) << what;
     }
 }
 
