@@ -1,6 +1,7 @@
 #include "polygon/grdmsk.hpp"
 
 #include <string>
+#include <vector>
 
 #include "grid/grdrow.hpp"
 #include "polygon/polygon.hpp"
@@ -31,18 +32,27 @@ void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, in
     if (IFLAG != 1 && IFLAG != 2) return;  // nothing can be blanked
 
     const float blank = RGR(rgr::BLANK);
+    // Node x in single precision, the same for every row; each row's nodes
+    // are tested together.
+    std::vector<double> xs(static_cast<std::size_t>(nx));
+    for (std::int64_t c = 1; c <= nx; ++c) {
+        const float x = static_cast<float>(c - 1) * RGR(rgr::DX) + RGR(rgr::XMIN);
+        xs[static_cast<std::size_t>(c - 1)] = x;
+    }
+    std::vector<logical32> in(xs.size());
+    InpolyRows poly(NPOLY, POLY, TOL);
     std::vector<float>& row = grid.row();
     for (std::int64_t r = 1; r <= ny; ++r) {
         if (!grid.read(r)) { IERR = -4; return; }
-        // Node coordinates in single precision; k counts rows from the bottom.
+        // Node y in single precision; k counts rows from the bottom.
         const std::int64_t k = (sense == 1) ? r - 1 : ny - r;
         const float y = static_cast<float>(k) * RGR(rgr::DY) + RGR(rgr::YMIN);
+        poly.line(y, xs, in);
         bool changed = false;
-        for (std::int64_t c = 1; c <= nx; ++c) {
-            float& v = row[static_cast<std::size_t>(c - 1)];
+        for (std::size_t c = 0; c < xs.size(); ++c) {
+            float& v = row[c];
             if (!(v > blank)) continue;  // blank already (or below): not tested
-            const float x = static_cast<float>(c - 1) * RGR(rgr::DX) + RGR(rgr::XMIN);
-            if (IFLAG + INPOLY(x, y, NPOLY, POLY, TOL) == 1) {
+            if (IFLAG + in[c] == 1) {
                 v = blank;
                 changed = true;
             }

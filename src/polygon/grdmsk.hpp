@@ -1,7 +1,9 @@
 // Blanking of a Geosoft float grid file, in place, outside or inside a polygon.
 //
 // GRDMSK reads the grid row by row, tests every node holding more than the
-// blank value RGR(7) with INPOLY and sets it to RGR(7) when IFLAG plus the
+// blank value RGR(7) with INPOLY (all nodes of a row at once, through
+// InpolyRows: the same answers, at a cost that grows with the nodes plus the
+// edges rather than their product) and sets it to RGR(7) when IFLAG plus the
 // test's logical (true -1, false 0) equals 1: IFLAG 1 blanks the nodes
 // outside the polygon, IFLAG 2 those inside (the boundary counts as inside),
 // any other value none. Only changed rows are written back.

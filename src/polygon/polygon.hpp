@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 using logical32 = std::int32_t;
 inline constexpr logical32 kTrue = -1;
@@ -63,3 +64,42 @@ void POLLIN(int N, std::span<const double> POLY, float TOL, float X1, float Y1, 
             std::span<float> XOUT, std::span<float> YOUT);
 void POLLIN8(int N, std::span<const double> POLY, double TOL, double X1, double Y1, double X2, double Y2,
              int& NOUT, std::span<double> XOUT, std::span<double> YOUT);
+
+// INPOLY8 for the points of one horizontal line at a time, the answers
+// identical to point-by-point calls (INPOLY's float arguments converted to
+// double give INPOLY's answers). Work grows with the points plus the edges
+// that reach the line, not with their product:
+//   - the edges that can decide a point of line Y are found by a sweep over
+//     the edges' y ranges (lines in increasing or decreasing order go
+//     fastest; a change of direction starts the sweep again);
+//   - along a line whose x run one way, an edge's distance, computed as
+//     INPOLY computes it, runs one way too, so each of its tests changes its
+//     answer at most once or twice across the points, found by bisection.
+// Points or edges too large for that (or not finite) are tested one by one.
+// POLY must stay unchanged while the object is in use.
+class InpolyRows {
+public:
+    InpolyRows(int N, std::span<const double> POLY, double TOL);
+    // IN[i] = INPOLY8(XS[i], Y, N, POLY, TOL) for every i < XS.size();
+    // IN must be as long as XS.
+    void line(double Y, std::span<const double> XS, std::span<logical32> IN);
+
+private:
+    void select(double Y);
+
+    int n_;
+    std::span<const double> poly_;
+    double tol_;
+    bool usable_ = false;
+    std::vector<double> lo_, hi_;              // rows an edge can take part in
+    std::vector<bool> fast_;                   // edge values small enough for bisection
+    std::vector<std::size_t> by_lo_, by_hi_;   // swept edges, by rising lo and by falling hi
+    std::vector<std::size_t> always_;          // edges without a bounded row range
+    int dir_ = 0;                              // sweep direction: 0 none yet, 1 up, -1 down
+    double last_y_ = 0.0;
+    std::size_t next_ = 0;
+    std::vector<std::size_t> swept_, active_, slow_;
+    std::vector<char> slow_crosses_;
+    std::vector<long> on_;
+    std::vector<long> right_;
+};

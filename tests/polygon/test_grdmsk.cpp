@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <fcntl.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -226,6 +227,57 @@ TEST(Grdmsk, ReadOnlyFileIsReported) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST(Grdmsk, SameAsInpolyNodeByNode) {
+    // Random polygons with corners at nodes and between them, over grids
+    // stored either way up, with negative as well as positive spacing,
+    // some nodes blank already: every node is blanked exactly when
+    // IFLAG + INPOLY(x, y) = 1, x and y computed in single precision.
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    TempDir dir;
+    const std::string path = dir.file("g.grd");
+    for (int trial = 0; trial < 60; ++trial) {
+        const int nx = 23 + pick(20), ny = 17 + pick(12), sense = trial % 2 ? 1 : -2;
+        const float x0 = -2.5f + 0.1f * static_cast<float>(pick(10)), y0 = 1.25f;
+        const float dx = trial % 5 == 4 ? -0.3f : 0.3f, dy = trial % 3 == 2 ? -0.45f : 0.45f;
+        auto node_x = [&](int c) { return static_cast<float>(c) * dx + x0; };
+        auto node_y = [&](int k) { return static_cast<float>(k) * dy + y0; };
+        const int n = 3 + pick(12);
+        std::vector<float> px, py;
+        for (int i = 0; i < n; ++i) {
+            const bool on_node = pick(2) == 0;
+            px.push_back(on_node ? node_x(pick(nx)) : node_x(0) + dx * 0.37f * static_cast<float>(pick(3 * nx)));
+            py.push_back(on_node ? (i > 0 && pick(3) == 0 ? py.back() : node_y(pick(ny)))
+                                 : node_y(0) + dy * 0.41f * static_cast<float>(pick(3 * ny)));
+        }
+        const float tol = trial % 4 == 3 ? 0.1f : 0.0f;
+        Poly p;
+        p.n = trial % 7 == 6 ? -n : n;
+        p.tab.assign(polytab_size(n), 0.0);
+        CNVPOL(p.n, p.tab, px, py, tol);
+        std::vector<float> stored(static_cast<std::size_t>(nx * ny));
+        for (float& v : stored) v = pick(9) == 0 ? B : 1.0f + static_cast<float>(pick(5));
+        for (const int iflag : {1, 2}) {
+            rowfix::write_geosoft(path, stored, nx, ny, sense);
+            int ierr = 99;
+            GRDMSK(path, rowfix::geosoft_igr(nx, ny, sense), rowfix::geosoft_rgr(x0, y0, dx, dy), iflag, p.n, p.tab,
+                   tol, ierr);
+            ASSERT_EQ(ierr, 0);
+            const std::vector<float> got = rowfix::read_floats(path, 512, stored.size());
+            for (int r = 0; r < ny; ++r) {
+                const int k = sense == 1 ? r : ny - 1 - r;
+                for (int c = 0; c < nx; ++c) {
+                    const std::size_t at = static_cast<std::size_t>(r * nx + c);
+                    const bool blank =
+                        stored[at] > B && iflag + INPOLY(node_x(c), node_y(k), p.n, p.tab, tol) == 1;
+                    ASSERT_EQ(got[at], blank ? B : stored[at])
+                        << "trial " << trial << " flag " << iflag << " node (" << c << ", " << k << ")";
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
