@@ -14,6 +14,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "polymask/pmpoly.hpp"
 #include "polymask/records.hpp"
 #include "projection/projection.hpp"
@@ -296,6 +297,7 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, banner);
     plat::set_program_name("polymask");
     banner();
 
