@@ -319,13 +319,8 @@ def draw_contours(ax, lines, grid):
         if any(math.hypot(x[i] - px, y[i] - py) < spacing for px, py in placed):
             continue
         placed.append((x[i], y[i]))
-        angle = math.degrees(math.atan2(y[min(i + 1, x.size - 1)] - y[i - 1], x[min(i + 1, x.size - 1)] - x[i - 1]))
-        if angle > 90:
-            angle -= 180
-        elif angle < -90:
-            angle += 180
-        ax.text(x[i], y[i], level_text(label), fontsize=7, ha="center", va="center", rotation=angle, rotation_mode="anchor",
-                bbox=dict(boxstyle="round,pad=0.1", fc="white", ec="none", alpha=0.8))
+        ax.text(x[i], y[i], level_text(label), fontsize=8, ha="center", va="center",
+                bbox=dict(boxstyle="round,pad=0.15", fc="white", ec="none", alpha=0.85))
 
 
 def distinct_labels(values):
