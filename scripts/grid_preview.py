@@ -333,6 +333,17 @@ def distinct_labels(values):
     return labels
 
 
+def log_ticks(lo, hi):
+    """1, 2 and 5 times the powers of ten within lo..hi, and the ends of the
+    range where no tick lies near them."""
+    ticks = [m * 10.0 ** e for e in range(math.floor(math.log10(lo)), math.ceil(math.log10(hi)) + 1)
+             for m in (1.0, 2.0, 5.0) if lo <= m * 10.0 ** e <= hi]
+    for end in (lo, hi):
+        if all(abs(math.log10(end / t)) > 0.12 for t in ticks):
+            ticks.append(end)
+    return sorted(ticks)
+
+
 def level_text(label):
     """A contour label as a number without trailing zeros, when it is one."""
     try:
@@ -365,7 +376,7 @@ def picture(grid, out_png, args, contours=None):
     aw, ah, below = layout(grid, args.vexag)
     ml, mr, mt, mb = 95, 30, 55, 55
     if below:
-        mb += 75
+        mb += 85
     else:
         mr += 110
     fw, fh = ml + aw + mr, mt + ah + mb
@@ -405,7 +416,7 @@ def picture(grid, out_png, args, contours=None):
 
     if below:
         cw = min(aw, 900.0)
-        cax = fig.add_axes([ml / fw, 42 / fh, cw / fw, 16 / fh])
+        cax = fig.add_axes([ml / fw, 50 / fh, cw / fw, 16 / fh])
         orientation = "horizontal"
     else:
         cax = fig.add_axes([(ml + aw + 25) / fw, mb / fh, 18 / fw, ah / fh])
@@ -413,9 +424,8 @@ def picture(grid, out_png, args, contours=None):
     bar = fig.colorbar(image, cax=cax, orientation=orientation, ticks=ticks,
                        spacing="uniform" if ticks is not None else "proportional")
     if isinstance(norm, mcolors.LogNorm):
-        bar.locator = mticker.LogLocator(subs=(1.0, 2.0, 5.0))
-        bar.formatter = mticker.FormatStrFormatter("%g")
-        bar.update_ticks()
+        bar.set_ticks(log_ticks(norm.vmin, norm.vmax))
+        bar.set_ticklabels(distinct_labels(log_ticks(norm.vmin, norm.vmax)))
         bar.ax.minorticks_off()
     elif ticks is not None:
         bar.ax.tick_params(labelsize=8)
