@@ -31,7 +31,6 @@ previewed (a folder's files that are not grids are passed over).
 """
 import argparse
 import math
-import os
 import struct
 import sys
 from pathlib import Path
@@ -352,7 +351,7 @@ def level_text(label):
         return label
 
 
-def clear_blanks(rgba, fig, ax, grid):
+def clear_blanks(rgba, ax, grid):
     """Blank nodes transparent in the picture: white pixels of the map over a
     blank node get alpha 0 (lines and labels drawn there stay)."""
     height = rgba.shape[0]
@@ -436,7 +435,7 @@ def picture(grid, out_png, args, contours=None):
     fig.canvas.draw()
     rgba = np.asarray(fig.canvas.buffer_rgba()).copy()
     plt.close(fig)
-    clear_blanks(rgba, fig, ax, grid)
+    clear_blanks(rgba, ax, grid)
     mimage.imsave(out_png, rgba)
 
 
