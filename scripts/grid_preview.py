@@ -7,15 +7,15 @@
 
 For every grid named (a folder stands for every *.grd below it):
 
-- beside a Geosoft binary grid of 4-byte reals, GRID.vrt: a GDAL raw VRT
+- beside a Geosoft binary grid of 4-byte reals (x.grd), x.vrt: a GDAL raw VRT
   with the grid's geotransform (node positions are pixel centres) and its
   blank value as nodata, so that gdalinfo, gdal_translate and QGIS open the
   grid in place. Other grid files (GXF, ESRI ASCII, ER Mapper, ...) are read
   by GDAL directly and get no VRT;
-- GRID.png (in DIR with -o, else beside the grid): the grid in colour, drawn
+- x.png (in DIR with -o, else beside the grid): the grid in colour, drawn
   to scale in its own coordinates, with a colour bar, the file name as title
   and its blank nodes transparent. The stretch:
-    * where a histogram colour table GRID.hst lies beside the grid, its class
+    * where a histogram colour table x.hst lies beside the grid, its class
       boundaries are the colour steps (an equalised table gives classes of
       equal node counts, a flat one equal steps over its fixed range);
       --no-hst ignores it;
@@ -23,7 +23,7 @@ For every grid named (a folder stands for every *.grd below it):
       a decade (resistivity, conductivity), a diverging colour map centred on
       zero for a grid of both signs (differences, Z scores), and a linear
       stretch over the range for any other;
-- with --contours FILE.cnt, instead of GRID.png, GRID_contours.png: the grid
+- with --contours FILE.cnt, instead of x.png, x_contours.png: the grid
   with the contour file's lines and level labels drawn over it.
 
 The exit status is 1 when a grid named on the command line could not be
@@ -122,7 +122,7 @@ def vrt_text(source, h, relative):
 
 
 def write_vrt(path, h):
-    """GRID.vrt beside the grid, naming it relative to itself; None when the
+    """x.vrt beside the grid x.grd, naming it relative to itself; None when the
     folder cannot be written (the grid is then read through a VRT held in
     memory)."""
     vrt = path.with_suffix(".vrt")
@@ -459,7 +459,7 @@ def main(argv=None):
     ap.add_argument("grids", nargs="+", metavar="GRID", help="grid file, or folder searched for *.grd")
     ap.add_argument("-o", dest="outdir", metavar="DIR", help="folder for the PNGs (default: beside each grid)")
     ap.add_argument("--contours", metavar="FILE.cnt",
-                    help="draw this binary contour file over the grid, into GRID_contours.png")
+                    help="draw this binary contour file over the grid, into x_contours.png for x.grd")
     ap.add_argument("--stretch", choices=("auto", "linear", "log"), default="auto")
     ap.add_argument("--no-hst", action="store_true", help="ignore a histogram colour table beside the grid")
     ap.add_argument("--cmap", help="matplotlib colour map (default viridis, RdBu_r for both signs)")
