@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the suite, lists the programs built so far, and runs obsmerge on the
-# sample survey in samples/survey/: four observation files (observed and
+# Builds the programs, runs each on its bundled sample into out/demo/, and
+# draws a PNG picture (with a GDAL VRT) of every grid made. obsmerge runs on
+# the sample survey in samples/survey/: four observation files (observed and
 # modelled potentials and chargeabilities) become an IP data file, ten
 # pseudosection grids and eight colour tables in out/demo/.
 set -euo pipefail
@@ -8,9 +9,14 @@ cd "$(dirname "$0")"
 root=$(pwd)
 build="${IPS_BUILD_DIR:-build}"      # build folder (relative to the repository)
 jobs="${IPS_JOBS:-$(nproc)}"
+programs=(obsmerge meshslice meshexport ipmslice ipdgrids isoline obsadjust meshtrans ipmtrans polymask dizazo)
 scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$jobs"
+# Only the programs the demo runs (./test.sh builds the tests); the build's
+# warnings and errors are shown, its progress lines are not.
+echo "building the programs (${jobs} jobs)..."
+cmake --build "$build" -j"$jobs" --target "${programs[@]}" 2>&1 |
+  sed -E '/^\[ *[0-9]+%\] /d; /^Consolidate compiler generated dependencies/d; /^g?make(\[[0-9]+\])?: (Entering|Leaving) directory/d'
 
 echo "programs built:"
 found=0
@@ -59,7 +65,7 @@ fi
 # The other programs: each has a script scripts/demo/<program>.sh, run inside
 # its own folder out/demo/<program>/ with the program's path and the
 # repository root as arguments.
-for p in meshslice meshexport ipmslice ipdgrids isoline obsadjust meshtrans ipmtrans polymask dizazo; do
+for p in "${programs[@]:1}"; do
   script="$root/scripts/demo/$p.sh"
   exe="$root/$build/apps/$p/$p"
   [ -f "$script" ] && [ -x "$exe" ] || continue
@@ -69,7 +75,16 @@ for p in meshslice meshexport ipmslice ipdgrids isoline obsadjust meshtrans ipmt
   (cd "$out/$p" && bash "$script" "$exe" "$root")
 done
 
-# A PNG preview beside every grid the demo made.
+# A picture beside every grid the demo made, and a GDAL VRT beside every
+# Geosoft binary grid (gdalinfo, gdal_translate and QGIS open the .vrt); the
+# isoline sample once more with its contour lines drawn over it.
 echo
-echo "previews:"
-/usr/bin/python3 "$root/scripts/grid_preview.py" "$out"
+echo "pictures (PNG) and GDAL views (VRT) of the grids:"
+(
+  cd "$out"
+  mapfile -t grids < <(find . -name '*.grd' -printf '%P\n' | sort)
+  /usr/bin/python3 "$root/scripts/grid_preview.py" "${grids[@]}"
+  if [ -f isoline/anomaly.cnt ]; then
+    /usr/bin/python3 "$root/scripts/grid_preview.py" isoline/anomaly.grd --contours isoline/anomaly.cnt
+  fi
+)

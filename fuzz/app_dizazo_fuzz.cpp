@@ -12,11 +12,6 @@
 #include "../apps/dizazo/main.cpp"
 #undef main
 
-namespace {
-// dizazo takes no arguments.
-int dizazo_entry(int, char**) { return dizazo_main(); }
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzfiles::enter();
     if (size < 1) return 0;
@@ -26,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     fuzzfiles::clear();
     fuzzfiles::put("d.dmp", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    fuzzprog::run(dizazo_entry, {"dizazo"}, kAnswers[data[0] % 4]);
+    fuzzprog::run(dizazo_main, {"dizazo"}, kAnswers[data[0] % 4]);
     return 0;
 }

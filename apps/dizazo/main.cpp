@@ -16,6 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -308,9 +309,28 @@ private:
     float C1_ = 0, C2_ = 0, current_ = 0, spacing_ = 0;
 };
 
+// Printed for -h and --help.
+constexpr const char* USAGE =
+    " This program turns the text dump of an IPR-12 receiver into a data\n"
+    " file of electrodes, Vp, current, K, apparent resistivity, Tau, Mx,\n"
+    " the chargeability over a chosen time span and the window values.\n"
+    "\n"
+    " Usage : dizazo        (every item is asked for on the console)\n"
+    "\n"
+    " Answers, in order:\n"
+    "   input dump file\n"
+    "   output data file (an existing one is overwritten only after a yes)\n"
+    "   x and y coordinate offsets added to the electrode positions\n"
+    "   chargeability start and end times (ms, start before end, both > 0)\n"
+    "   receive time (1, 2, 4, 8, 16 or 32 s)\n"
+    "\n"
+    " For example:\n"
+    "   printf 'survey.dmp\\nsurvey.dat\\n0\\n0\\n100\\n500\\n2\\n' | dizazo\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("dizazo");
     banner();
     Settings s = dialogue();

@@ -16,6 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/ipdfile.hpp"
 #include "survey/pointfile.hpp"
@@ -148,16 +149,45 @@ bool make_grids(const std::vector<ipdgrids::Grid>& grids, const std::string& poi
     return all_made;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    plat::set_program_name("ipdgrids");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-
+// The opening lines of every run.
+void intro() {
     plat::say("");
     plat::say(" This program reads a Zonge TS2DIP data file and outputs");
     plat::say(" Geosoft grid files for resistivity and chargeability");
     plat::say(" and a Geosoft style file for data read from the input file");
+}
+
+// Printed for -h and --help: the opening lines and the command-line form.
+void usage() {
+    intro();
+    plat::say(
+        "\n"
+        " Command line usage : \n"
+        "   ipdgrids datfil {-E} {-G}\n"
+        "\n"
+        " datfil   - IPD data file (.ipd added when the name holds no .ipd)\n"
+        " -E       - pseudo-depths by Edwards depth scaling\n"
+        " -G       - plot points from the electrode positions\n"
+        "\n"
+        " Written beside the input, named after it (line1.ipd gives):\n"
+        "   line1.out    IP data file of the readings\n"
+        "   line1ors.grd line1mrs.grd line1ers.grd line1zrs.grd  resistivity and\n"
+        "   line1oip.grd line1mip.grd line1eip.grd line1zip.grd  chargeability:\n"
+        "                observed, modelled, % difference and Z score pseudosections\n"
+        "   line1ers.hst line1zrs.hst line1eip.hst line1zip.hst  colour tables\n"
+        "   line1.log    run log, \"ipdgrids complete\" after a whole run\n"
+        "\n"
+        " With no arguments the names are asked for.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("ipdgrids");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+
+    intro();
 
     Settings s;
     s.NOPROMPT = !args.empty();

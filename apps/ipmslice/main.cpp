@@ -19,6 +19,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "polygon/grdmsk.hpp"
 #include "survey/ipmfile.hpp"
 #include "survey/modelsection.hpp"
@@ -273,6 +274,7 @@ void profile_pass(Run& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, banner);
     plat::set_program_name("ipmslice");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     banner();

@@ -12,6 +12,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "survey/ipdfile.hpp"
 #include "survey/ipmfile.hpp"
 #include "survey/modeltransform.hpp"
@@ -157,9 +158,30 @@ void write_file(const std::string& name, const std::vector<std::string>& lines) 
     if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
 }
 
+// Printed for -h and --help.
+constexpr const char* USAGE =
+    " This program transforms IPM inversion model files.\n"
+    "\n"
+    " Command line usage : \n"
+    "   ipmtrans resfil outfil            (log mode)\n"
+    "   ipmtrans resfil ipfil outfil      (merge mode)\n"
+    "\n"
+    " resfil   - resistivity model file (.ipm added when the name has none)\n"
+    " ipfil    - chargeability model file of the same line\n"
+    " outfil   - model file written\n"
+    "\n"
+    " Log mode: every model resistivity becomes its log10, shifted up by a\n"
+    " whole number so that none is negative.\n"
+    " Merge mode: the chargeability columns of ipfil go into the lines of\n"
+    " resfil; the data files beside them (resfil and ipfil with .ipd) are\n"
+    " merged the same way into outfil with .ipd.\n"
+    "\n"
+    " With other than two or three names on the command line they are asked for.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("ipmtrans");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     banner();

@@ -13,6 +13,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -120,9 +121,29 @@ std::string reserve_work_grid() {
     return name;
 }
 
+// Printed for -h and --help.
+constexpr const char* USAGE =
+    " This program contours a grid at a list of levels and writes the\n"
+    " contour lines to a binary contour file.\n"
+    "\n"
+    " Command line usage : \n"
+    "   isoline gridfil levfil outfil\n"
+    "\n"
+    " gridfil  - grid file: ER Mapper, Geosoft, GXF (plain or compressed),\n"
+    "            CHARGRID, $$BGD, ESRI ASCII or a headed binary grid,\n"
+    "            told apart by its contents\n"
+    " levfil   - contour list: the number of levels, then one level a line,\n"
+    "            in ascending order\n"
+    " outfil   - binary contour file written: the grid's bounds, then a\n"
+    "            label and its points (x, y, slope) for every line\n"
+    "\n"
+    " With fewer than three names on the command line they are asked for.\n"
+    " A work grid ~contgrd<n> is made in the current folder and removed.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("isoline");
     banner();
 

@@ -15,6 +15,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "survey/pointfile.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -169,6 +170,7 @@ bool make_grids(const Run& r, const std::string& stem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, banner);
     plat::set_program_name("meshexport");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     banner();

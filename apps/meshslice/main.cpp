@@ -15,6 +15,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "polygon/grdmsk.hpp"
 #include "polygon/polygon.hpp"
 #include "survey/pointfile.hpp"
@@ -232,6 +233,7 @@ void invert_values(Run& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
     plat::set_program_name("meshslice");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     usage();

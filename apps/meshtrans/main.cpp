@@ -14,6 +14,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "textio/fields.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -144,9 +145,27 @@ void run(const std::vector<std::string>& args) {
     write_model(n.output, model);
 }
 
+// Printed for -h and --help.
+constexpr const char* USAGE =
+    " This program reads a mesh and a conductivity model on it and writes\n"
+    " a model of the reciprocal log10 of the resistivity on the same mesh.\n"
+    "\n"
+    " Command line usage : \n"
+    "   meshtrans mshfil confil outfil {topofil}\n"
+    "\n"
+    " mshfil   - 2-D mesh file\n"
+    " confil   - conductivity model on the mesh\n"
+    " outfil   - model file written (counts, then 1P5E13.5 rows): every\n"
+    "            ground cell holds 1/log10(1/con + shift), the shift lifting\n"
+    "            the smallest resistivity to 1.025; air cells keep their value\n"
+    " topofil  - topography file (optional); it decides which cells are air\n"
+    "\n"
+    " With other than three or four names on the command line they are asked for.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("meshtrans");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     try {

@@ -16,6 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "survey/names.hpp"
 #include "textio/freeformat.hpp"
 
@@ -134,17 +135,23 @@ void check_finite(float v, const Settings& s, long i) {
         plat::runtime_error("floating-point overflow combining observation " + std::to_string(i) + " of " + s.local);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    plat::set_program_name("obsadjust");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-
+// The opening lines of every run, also printed for -h and --help.
+void usage() {
     for (const char* line : {" This program reads a local and regional observed",
                              " data files and generates an obs data file by adding or",
                              " subtracting the regional value from the local value", " Command line usage is : ",
                              "   obsadjust local sign regional dataout %err offset"})
         plat::say(line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("obsadjust");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+
+    usage();
     plat::say(" ");
 
     const Settings s = take_settings(args);

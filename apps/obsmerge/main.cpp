@@ -13,6 +13,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "survey/ipconfig.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/maxdiff.hpp"
@@ -245,9 +246,15 @@ bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, con
     return all_made;
 }
 
+// Printed for -h and --help: the help text of the dialogue.
+void usage() {
+    for (const std::string& line : obsmerge::obsmerge_help_lines()) plat::say(line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
     plat::set_program_name("obsmerge");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 

@@ -14,6 +14,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "platform/usage.hpp"
 #include "polymask/pmpoly.hpp"
 #include "polymask/records.hpp"
 #include "projection/projection.hpp"
@@ -44,7 +45,9 @@ void banner() {
     free_blank();
 }
 
-[[noreturn]] void describe_files() {
+// The parameter and polygon file formats; with PAUSE, the polygon file's
+// after the answer to "pres CR".
+void file_description(bool pause) {
     free_blank();
     for (const char* line : {" The parameter file contains the following information:", ""}) {
         if (*line) free_say(line);
@@ -59,16 +62,30 @@ void banner() {
           " mask flag : 0 to include interior, 1 for exterior"})
         free_say(line);
     free_blank();
-    free_say(" pres CR to display the polygon file format:");
-    std::string answer;
-    plat::read_answer(answer);
+    if (pause) {
+        free_say(" pres CR to display the polygon file format:");
+        std::string answer;
+        plat::read_answer(answer);
+    } else {
+        free_say(" The polygon file contains:");
+    }
     for (const char* line : {" zoneno : if 0  polygon coords are planar",
                              "          if >0 polygon is geographic (use zone no to convert to amg)",
                              " npts : number of corners definining polygon", " xc1, yc1 : first corner", " ....",
                              " xcn, ycn : last corner"})
         free_say(line);
     free_blank();
+}
+
+[[noreturn]] void describe_files() {
+    file_description(true);
     plat::finish();
+}
+
+// Printed for -h and --help: the opening lines and both file formats.
+void usage() {
+    banner();
+    file_description(false);
 }
 
 // Ends the run on a blank parameter-file name: nothing to do, no message.
@@ -296,6 +313,7 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
     plat::set_program_name("polymask");
     banner();
 

@@ -291,7 +291,7 @@ TEST(Polymask, Dialogue) {
 
 TEST(Polymask, FileDescription) {
     Files f("", "", "");
-    for (const char* arg : {"?", "-h"}) {
+    for (const char* arg : {"?", "-d"}) {
         const RunResult r = f.run({arg}, "\n");
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("  The parameter file contains the following information:\n \n  data file name\n"),
@@ -299,6 +299,20 @@ TEST(Polymask, FileDescription) {
         EXPECT_NE(r.out.find("  pres CR to display the polygon file format:\n  zoneno : if 0  polygon coords are planar\n"),
                   std::string::npos)
             << r.out;
+        EXPECT_TRUE(ends_with(r.out, "  xcn, ycn : last corner\n \n"));
+    }
+    // -h and --help: the opening lines and both formats, with no pause.
+    for (const char* arg : {"-h", "--help"}) {
+        const RunResult r = f.run({arg}, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("  Command line input is : polymask input.inp output.dat\n"), std::string::npos);
+        EXPECT_NE(r.out.find("  The parameter file contains the following information:\n \n  data file name\n"),
+                  std::string::npos);
+        EXPECT_NE(r.out.find("  mask flag : 0 to include interior, 1 for exterior\n \n"
+                             "  The polygon file contains:\n  zoneno : if 0  polygon coords are planar\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("pres CR"), std::string::npos);
         EXPECT_TRUE(ends_with(r.out, "  xcn, ycn : last corner\n \n"));
     }
 }

@@ -1,0 +1,109 @@
+// Every program's -h, --help and --version: status 0, the usage text or the
+// suite's version on standard output, nothing on standard error, no dialogue
+// and no file left in the current folder, wherever the option stands among
+// the arguments.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/program_run.hpp"
+#include "platform/usage.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* form;  // the command-line form its usage shows
+};
+
+const Program PROGRAMS[] = {
+    {"obsmerge", "ObsMerge outfile in1.obs {in2.obs in3.obs in4.obs}"},
+    {"meshslice", "meshslice mshfil modfil outgrid"},
+    {"meshexport", "meshexport mesh con chg output"},
+    {"ipmslice", "IpmSlice infile.ipm [-Ssprd -Lxmin -Rxmax {-Zzmin | -Cdist}]"},
+    {"ipdgrids", "ipdgrids datfil {-E} {-G}"},
+    {"isoline", "isoline gridfil levfil outfil"},
+    {"obsadjust", "obsadjust local sign regional dataout %err offset"},
+    {"meshtrans", "meshtrans mshfil confil outfil {topofil}"},
+    {"ipmtrans", "ipmtrans resfil ipfil outfil"},
+    {"polymask", "polymask input.inp output.dat"},
+    {"dizazo", "| dizazo"},
+};
+
+// Arguments around the option: alone, after names the program would
+// otherwise take as files, and before one.
+const std::vector<std::vector<std::string>> PLACES = {
+    {},
+    {"line1"},
+    {"out.dat", "in1.obs", "in2.obs"},
+};
+
+// Answers a dialogue would take, were one started by mistake.
+const std::string ANSWERS = "a.txt\nb.txt\nc.txt\n0\n0\n100\n500\n2\n";
+
+// Names in the folder other than the run's own standard streams.
+std::set<std::string> left_behind(const testutil::TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        if (n != ".stdin" && n != ".stdout" && n != ".stderr") names.insert(n);
+    }
+    return names;
+}
+
+TEST(StandardOptions, VersionIsMajorMinorPatch) {
+    EXPECT_TRUE(std::regex_match(std::string(plat::suite_version()), std::regex(R"(\d+\.\d+\.\d+)")))
+        << plat::suite_version();
+}
+
+TEST(StandardOptions, RecognisedArguments) {
+    for (const char* a : {"-h", "--help", "--version"}) EXPECT_TRUE(plat::is_standard_option(a)) << a;
+    for (const char* a : {"", "-", "-H", "-help", "--Help", "--versions", "-v", "?", "h"})
+        EXPECT_FALSE(plat::is_standard_option(a)) << a;
+}
+
+TEST(StandardOptions, EveryProgramPrintsUsageAndVersion) {
+    for (const Program& p : PROGRAMS) {
+        const std::string program = apptest::program_path(p.name);
+        ASSERT_TRUE(std::filesystem::exists(program)) << program;
+        const std::string version = std::string(p.name) + " " + std::string(plat::suite_version()) + "\n";
+        std::string usage;
+        for (const auto& place : PLACES) {
+            for (const char* option : {"-h", "--help", "--version"}) {
+                // The option after the other arguments, then before them.
+                for (bool first : {false, true}) {
+                    std::vector<std::string> args = place;
+                    args.insert(first ? args.begin() : args.end(), option);
+                    SCOPED_TRACE(std::string(p.name) + " " + testing::PrintToString(args));
+                    testutil::TempDir dir;
+                    const apptest::RunResult r = apptest::run(program, dir, args, ANSWERS);
+                    EXPECT_EQ(r.status, 0);
+                    EXPECT_EQ(r.err, "");
+                    EXPECT_TRUE(left_behind(dir).empty()) << testing::PrintToString(left_behind(dir));
+                    if (std::string(option) == "--version") {
+                        EXPECT_EQ(r.out, version);
+                        continue;
+                    }
+                    EXPECT_NE(r.out.find(p.form), std::string::npos) << r.out;
+                    if (usage.empty()) usage = r.out;
+                    EXPECT_EQ(r.out, usage) << "the usage differs with the arguments";
+                }
+            }
+        }
+    }
+}
+
+// Help wins when both are asked for.
+TEST(StandardOptions, HelpBeforeVersion) {
+    testutil::TempDir dir;
+    const apptest::RunResult r = apptest::run(apptest::program_path("isoline"), dir, {"--version", "-h"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("isoline gridfil levfil outfil"), std::string::npos) << r.out;
+}
+
+}  // namespace
