@@ -66,18 +66,21 @@ std::string round_to_power(double a, int m) {
 bool real_text(std::string_view s, int implied_d, int k, std::string& out) {
     std::size_t i = 0;
     const std::size_t n = s.size();
-    std::string sign;
+    bool neg = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) {
-        if (s[i] == '-') sign = "-";
+        neg = s[i] == '-';
         ++i;
     }
-    std::string ip, fp;
-    while (i < n && is_digit(s[i])) ip += s[i++];
+    const std::size_t ip_start = i;
+    while (i < n && is_digit(s[i])) ++i;
+    const std::string_view ip = s.substr(ip_start, i - ip_start);
+    std::string_view fp;
     bool point = false;
     if (i < n && s[i] == '.') {
         point = true;
-        ++i;
-        while (i < n && is_digit(s[i])) fp += s[i++];
+        const std::size_t fp_start = ++i;
+        while (i < n && is_digit(s[i])) ++i;
+        fp = s.substr(fp_start, i - fp_start);
     }
     if (ip.empty() && fp.empty()) return false;
     long long ex = 0;
@@ -102,7 +105,18 @@ bool real_text(std::string_view s, int implied_d, int k, std::string& out) {
     }
     if (!point) ex -= implied_d;
     if (!has_exp) ex -= k;
-    out = sign + (ip.empty() ? "0" : ip) + "." + (fp.empty() ? "0" : fp) + "e" + std::to_string(ex);
+    char exp_text[24];
+    const auto exp_end = std::to_chars(exp_text, exp_text + sizeof exp_text, ex).ptr;
+    out.clear();
+    out.reserve(ip.size() + fp.size() + static_cast<std::size_t>(exp_end - exp_text) + 5);
+    if (neg) out += '-';
+    if (ip.empty()) out += '0';
+    out += ip;
+    out += '.';
+    if (fp.empty()) out += '0';
+    out += fp;
+    out += 'e';
+    out.append(exp_text, exp_end);
     return true;
 }
 
