@@ -144,3 +144,43 @@ TEST(PrintReal, LongTextsAndOtherFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RealText, Table) {
+    // The text strtod reads: [-]i.fe<exp>, empty parts written as 0, the
+    // implied decimals and the scale factor folded into the exponent.
+    struct Case {
+        const char* in;
+        int d, k;
+        bool ok;
+        const char* out;
+    } cases[] = {
+        {"12.5", 0, 0, true, "12.5e0"},
+        {"-12.5", 0, 0, true, "-12.5e0"},
+        {"+.5", 0, 0, true, "0.5e0"},
+        {"7.", 0, 0, true, "7.0e0"},
+        {"12345", 2, 0, true, "12345.0e-2"},
+        {"12345", 2, 3, true, "12345.0e-5"},
+        {"1.5E3", 4, 2, true, "1.5e3"},
+        {"1.5d-2", 0, 0, true, "1.5e-2"},
+        {"1.5q+2", 0, 0, true, "1.5e2"},
+        {"15-2", 1, 0, true, "15.0e-3"},
+        {"1e99999999999", 0, 0, true, "1.0e9999999999"},  // digits stop counting past 10**9
+        {"", 0, 0, false, ""},
+        {"-", 0, 0, false, ""},
+        {".", 0, 0, false, ""},
+        {"1.5E", 0, 0, false, ""},
+        {"1.5E+", 0, 0, false, ""},
+        {"1.5x", 0, 0, false, ""},
+        {"1.2.3", 0, 0, false, ""},
+        {"1E5 ", 0, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "untouched";
+        EXPECT_EQ(textio::real_text(c.in, c.d, c.k, out), c.ok) << c.in;
+        EXPECT_EQ(out, c.ok ? c.out : "untouched") << c.in;
+    }
+}
+
+}  // namespace
