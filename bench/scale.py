@@ -359,14 +359,14 @@ def make_dizazo(d, size):
 
 M = "hill.msh"
 RUNS = {
-    "obsmerge": (make_survey, 500, [
+    "obsmerge": (make_survey, 100, [
         (["{exe}", "merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"], None)]),
     "meshslice": (make_mesh, 4000, [
         (["{exe}", M, "hill.con", "hill_con.grd", "hill.topo", "-Ihill_res.grd"], None)]),
     "meshexport": (make_mesh, 4000, [
         (["{exe}", M, "hill.con", "hill.chg", "hill.xyz", "hill.topo", "-L5"], None)]),
-    "ipmslice": (make_ipm, 2000, [(["{exe}", "line1.ipm", "-C120"], None)]),
-    "ipdgrids": (make_ipd, 1000, [(["{exe}", "line1"], None), (["{exe}", "edwards.ipd", "-E", "-G"], None)]),
+    "ipmslice": (make_ipm, 200, [(["{exe}", "line1.ipm", "-C120"], None)]),
+    "ipdgrids": (make_ipd, 300, [(["{exe}", "line1"], None), (["{exe}", "edwards.ipd", "-E", "-G"], None)]),
     "isoline": (make_isoline, 20000, [(["{exe}", "anomaly.grd", "levels.txt", "anomaly.cnt"], None)]),
     "obsadjust": (make_obsadjust, 10000, [
         (["{exe}", "local.obs", "-", "regional_grav.obs", "residual.obs", "5", "0.01"], None),
