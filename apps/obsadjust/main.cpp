@@ -8,6 +8,7 @@
 // Items missing from the command line are asked for on the console.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -174,9 +175,11 @@ int main(int argc, char** argv) {
         float error;
     };
     std::vector<Held> held;
-    // The count is only what the head line says: room grows with the
-    // observations actually read, so a wrong count cannot ask for gigabytes.
-    held.reserve(static_cast<std::size_t>(std::clamp<long>(head.count, 0, 1L << 16)));
+    // The count is only what the head line says: room is taken for no more
+    // observations than the file's bytes can hold (a line is at least
+    // "0 0 0 0" and its end), so a wrong count cannot ask for gigabytes.
+    const std::int64_t fits = std::max<std::int64_t>(plat::file_size(s.local), 0) / 8 + 1;
+    held.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(head.count, 0, fits)));
     long skipped = 0;
     std::string line;
     for (long i = 1; i <= head.count; ++i) {

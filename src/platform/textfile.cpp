@@ -2,14 +2,25 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
 
 namespace plat {
 
+namespace {
+constexpr std::size_t kReadAhead = 1 << 16;
+}
+
 TextReader::TextReader(TextReader&& o) noexcept
-    : f_(std::exchange(o.f_, nullptr)), path_(std::move(o.path_)), line_no_(o.line_no_) {}
+    : f_(std::exchange(o.f_, nullptr)),
+      path_(std::move(o.path_)),
+      line_no_(o.line_no_),
+      buf_(std::move(o.buf_)),
+      pos_(std::exchange(o.pos_, 0)),
+      end_(std::exchange(o.end_, 0)),
+      failed_(o.failed_) {}
 
 TextReader& TextReader::operator=(TextReader&& o) noexcept {
     if (this != &o) {
@@ -17,6 +28,10 @@ TextReader& TextReader::operator=(TextReader&& o) noexcept {
         f_ = std::exchange(o.f_, nullptr);
         path_ = std::move(o.path_);
         line_no_ = o.line_no_;
+        buf_ = std::move(o.buf_);
+        pos_ = std::exchange(o.pos_, 0);
+        end_ = std::exchange(o.end_, 0);
+        failed_ = o.failed_;
     }
     return *this;
 }
@@ -27,35 +42,65 @@ bool TextReader::open(const std::string& path) {
     close();
     path_ = path;
     line_no_ = 0;
+    pos_ = end_ = 0;
+    failed_ = false;
     f_ = std::fopen(path.c_str(), "rb");
-    return f_ != nullptr;
+    if (!f_) return false;
+    // The reader keeps its own read-ahead; the stream's buffer would only be
+    // a second copy.
+    std::setvbuf(f_, nullptr, _IONBF, 0);
+    if (!buf_) buf_ = std::make_unique<char[]>(kReadAhead);
+    return true;
 }
 
 void TextReader::close() {
     if (f_) std::fclose(f_);
     f_ = nullptr;
+    pos_ = end_ = 0;
+    failed_ = false;
 }
 
 bool TextReader::rewind() {
     if (!f_) return false;
     line_no_ = 0;
+    pos_ = end_ = 0;
+    failed_ = false;
     std::clearerr(f_);
     return std::fseek(f_, 0, SEEK_SET) == 0;
+}
+
+bool TextReader::fill() {
+    pos_ = end_ = 0;
+    if (failed_) return false;
+    end_ = std::fread(buf_.get(), 1, kReadAhead, f_);
+    // Bytes that came before a read error are still handed out; the error
+    // is the result once they are used up.
+    if (std::ferror(f_)) failed_ = true;
+    return end_ > 0;
 }
 
 LineResult TextReader::read_line(std::string& line) {
     line.clear();
     if (!f_) return LineResult::Error;
-    int c;
     bool any = false;
-    while ((c = std::getc(f_)) != EOF) {
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            if (failed_) return LineResult::Error;
+            if (!any) return LineResult::Eof;
+            break;
+        }
         any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (c == EOF) {
-        if (std::ferror(f_)) return LineResult::Error;
-        if (!any) return LineResult::Eof;
+        const char* from = buf_.get() + pos_;
+        const std::size_t n = end_ - pos_;
+        const void* nl = std::memchr(from, '\n', n);
+        if (nl) {
+            const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
+            line.append(from, len);
+            pos_ += len + 1;
+            break;
+        }
+        line.append(from, n);
+        pos_ = end_;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++line_no_;

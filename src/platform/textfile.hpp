@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,16 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Refill buf_ from the file; false at its end or on a read error.
+    bool fill();
+
     std::FILE* f_ = nullptr;
     std::string path_;
     long line_no_ = 0;
+    // Bytes read ahead: lines are cut from buf_[pos_, end_) with memchr.
+    std::unique_ptr<char[]> buf_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool failed_ = false;  // a read error came with the last bytes read
 };
 
 class TextWriter {

@@ -1,7 +1,6 @@
 #include "polymask/records.hpp"
 
 #include <algorithm>
-#include <string_view>
 
 #include "grid/textfields.hpp"
 
@@ -39,16 +38,37 @@ void NXTFLD(std::string& REC, std::string& FIELD, int& NCHAR) {
 }
 
 bool split_fields(const std::string& record, std::vector<std::string>& fields, int max_fields) {
-    fields.clear();
-    std::string rest = record;
-    std::string field;
-    int nchar = 0;
-    // NXTFLD treats NUL as a blank, so a copy of blanks and NULs is empty.
-    while (rest.find_first_not_of(std::string_view(" \0", 2)) != std::string::npos) {
-        NXTFLD(rest, field, nchar);
-        if (static_cast<int>(fields.size()) == max_fields) return false;
-        fields.push_back(field);
+    // One pass giving the fields NXTFLD would take off a copy of the record
+    // one by one: the rest it leaves always ends at the record's last
+    // significant character and starts at the next one after the delimiter,
+    // so each field runs from a significant character to the first blank,
+    // tab or comma, unless that delimiter is the last significant character.
+    const auto significant = [](char c) { return c != ' ' && c != '\0'; };
+    const std::size_t n = record.size();
+    std::size_t last = n;
+    while (last > 0 && !significant(record[last - 1])) --last;
+    // record[0, last) ends in the last significant character.
+    std::size_t count = 0;
+    std::size_t p = 0;
+    for (;;) {
+        while (p < last && !significant(record[p])) ++p;
+        if (p >= last) break;
+        std::size_t q = p;
+        while (q < last && record[q] != ' ' && record[q] != '\t' && record[q] != ',') ++q;
+        // A delimiter at the last significant character does not split.
+        const std::size_t end = q + 1 < last ? q : last;
+        if (static_cast<int>(count) == max_fields) {
+            fields.resize(count);
+            return false;
+        }
+        if (count < fields.size())
+            fields[count].assign(record, p, end - p);
+        else
+            fields.emplace_back(record, p, end - p);
+        ++count;
+        p = end + 1;
     }
+    fields.resize(count);
     return true;
 }
 

@@ -51,17 +51,30 @@ std::string fmt_F(double v, int w, int d, int k) {
     } else {
         digits = round_to_power(a, -pos);
     }
-    if (static_cast<int>(digits.size()) < d + 1)
-        digits.insert(0, static_cast<std::size_t>(d + 1) - digits.size(), '0');
-    std::string ip = digits.substr(0, digits.size() - static_cast<std::size_t>(d));
-    const std::string fp = digits.substr(digits.size() - static_cast<std::size_t>(d));
-    const std::size_t nz = ip.find_first_not_of('0');
-    ip = nz == std::string::npos ? std::string() : ip.substr(nz);
-    std::string body = ip + "." + fp;
-    const std::string sign = neg ? "-" : "";
-    if (w <= 0) return sign + (ip.empty() ? "0" : "") + body;
-    if (ip.empty() && static_cast<int>(sign.size() + body.size()) < w) body = "0" + body;
-    return right(sign + body, w);
+    // digits: the integer |v| * 10**d, at least d + 1 of them; the integer
+    // part is what stands before the last d, without its leading zeros.
+    const std::size_t dd = static_cast<std::size_t>(d);
+    if (digits.size() < dd + 1) digits.insert(0, dd + 1 - digits.size(), '0');
+    const std::size_t ip_end = digits.size() - dd;
+    std::size_t ip_start = digits.find_first_not_of('0');
+    if (ip_start == std::string::npos || ip_start > ip_end) ip_start = ip_end;
+    const std::size_t ip_len = ip_end - ip_start;
+    const std::size_t body = ip_len + 1 + dd;
+    const std::size_t sign = neg ? 1 : 0;
+    // A zero integer part is written as 0 when there is room for it (always
+    // without a width).
+    const bool lead_zero = ip_len == 0 && (w <= 0 || sign + body < static_cast<std::size_t>(w));
+    const std::size_t len = sign + (lead_zero ? 1 : 0) + body;
+    if (w > 0 && len > static_cast<std::size_t>(w)) return stars(w);
+    std::string out;
+    out.reserve(w > 0 ? static_cast<std::size_t>(w) : len);
+    if (w > 0) out.append(static_cast<std::size_t>(w) - len, ' ');
+    if (neg) out += '-';
+    if (lead_zero) out += '0';
+    out.append(digits, ip_start, ip_len);
+    out += '.';
+    out.append(digits, ip_end, dd);
+    return out;
 }
 
 std::string fmt_E(double v, int w, int d, int k, int ed) {

@@ -1,7 +1,9 @@
 #include "textio/numtext.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace textio {
@@ -20,6 +22,16 @@ std::string without_blanks(std::string_view s) {
 }  // namespace
 
 std::string print_real(const char* fmt, int prec, double v) {
+    // The two forms the edits use go through to_chars, which rounds the exact
+    // binary value half to even like printf and writes the same text, some
+    // four times faster; any other format goes to snprintf.
+    const bool fixed = std::strcmp(fmt, "%.*f") == 0;
+    if ((fixed || std::strcmp(fmt, "%.*e") == 0) && prec >= 0) {
+        char buf[512];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v,
+                                     fixed ? std::chars_format::fixed : std::chars_format::scientific, prec);
+        if (r.ec == std::errc()) return std::string(buf, r.ptr);
+    }
     const int n = std::snprintf(nullptr, 0, fmt, prec, v);
     if (n <= 0) return {};
     std::string s(static_cast<std::size_t>(n) + 1, '\0');
@@ -54,18 +66,21 @@ std::string round_to_power(double a, int m) {
 bool real_text(std::string_view s, int implied_d, int k, std::string& out) {
     std::size_t i = 0;
     const std::size_t n = s.size();
-    std::string sign;
+    bool neg = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) {
-        if (s[i] == '-') sign = "-";
+        neg = s[i] == '-';
         ++i;
     }
-    std::string ip, fp;
-    while (i < n && is_digit(s[i])) ip += s[i++];
+    const std::size_t ip_start = i;
+    while (i < n && is_digit(s[i])) ++i;
+    const std::string_view ip = s.substr(ip_start, i - ip_start);
+    std::string_view fp;
     bool point = false;
     if (i < n && s[i] == '.') {
         point = true;
-        ++i;
-        while (i < n && is_digit(s[i])) fp += s[i++];
+        const std::size_t fp_start = ++i;
+        while (i < n && is_digit(s[i])) ++i;
+        fp = s.substr(fp_start, i - fp_start);
     }
     if (ip.empty() && fp.empty()) return false;
     long long ex = 0;
@@ -90,7 +105,18 @@ bool real_text(std::string_view s, int implied_d, int k, std::string& out) {
     }
     if (!point) ex -= implied_d;
     if (!has_exp) ex -= k;
-    out = sign + (ip.empty() ? "0" : ip) + "." + (fp.empty() ? "0" : fp) + "e" + std::to_string(ex);
+    char exp_text[24];
+    const auto exp_end = std::to_chars(exp_text, exp_text + sizeof exp_text, ex).ptr;
+    out.clear();
+    out.reserve(ip.size() + fp.size() + static_cast<std::size_t>(exp_end - exp_text) + 5);
+    if (neg) out += '-';
+    if (ip.empty()) out += '0';
+    out += ip;
+    out += '.';
+    if (fp.empty()) out += '0';
+    out += fp;
+    out += 'e';
+    out.append(exp_text, exp_end);
     return true;
 }
 

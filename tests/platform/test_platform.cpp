@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -24,6 +27,89 @@ TEST(TextReader, AcceptsLfCrLfAndLastLineWithoutEnd) {
     ASSERT_TRUE(r.rewind());
     ASSERT_EQ(r.read_line(line), LineResult::Ok);
     EXPECT_EQ(line, "one");
+}
+
+// Lines as the reader must give them: cut at LF, one CR before it (or at
+// the very end) removed, a last line without LF kept, nothing after a final LF.
+std::vector<std::string> expected_lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        const std::size_t end = nl == std::string::npos ? text.size() : nl;
+        std::string l = text.substr(from, end - from);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        v.push_back(l);
+        from = end + 1;
+    }
+    return v;
+}
+
+TEST(TextReader, LinesAcrossReadAheadBoundaries) {
+    testutil::TempDir d;
+    const std::string p = d.file("t.txt");
+    // Line lengths around the 64 KiB read-ahead and its multiples, CR LF
+    // pairs split by a boundary, NULs and lone CRs inside lines.
+    std::string big;
+    for (int k = 0; k < 3; ++k) {
+        big += std::string(65535, 'a') + "\r\n";
+        big += std::string(65534 - 3, 'b') + "\r\n";
+    }
+    big += std::string(200000, 'c') + "\n" + std::string(1, '\0') + "x\ry\r\n\n\r\n";
+    const std::string texts[] = {"",  "\n", "\r\n", "a", "a\n", "a\r", "a\r\n\r", "\n\nlast", big,
+                                 big + "tail without end", big + "\r"};
+    for (const std::string& text : texts) {
+        testutil::write_file(p, text);
+        const std::vector<std::string> want = expected_lines(text);
+        TextReader r(p);
+        ASSERT_TRUE(r.is_open());
+        std::string line;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(r.read_line(line), LineResult::Ok) << "line " << i + 1 << " of a text of " << text.size();
+            ASSERT_EQ(line, want[i]) << "line " << i + 1 << " of a text of " << text.size();
+            EXPECT_EQ(r.line_number(), static_cast<long>(i + 1));
+        }
+        EXPECT_EQ(r.read_line(line), LineResult::Eof);
+        EXPECT_EQ(r.read_line(line), LineResult::Eof);
+        EXPECT_EQ(r.line_number(), static_cast<long>(want.size()));
+        // Rewinding in the middle starts from the first line again.
+        if (want.size() > 2) {
+            ASSERT_TRUE(r.rewind());
+            ASSERT_EQ(r.read_line(line), LineResult::Ok);
+            ASSERT_EQ(r.read_line(line), LineResult::Ok);
+            ASSERT_TRUE(r.rewind());
+            ASSERT_EQ(r.read_line(line), LineResult::Ok);
+            EXPECT_EQ(line, want[0]);
+            EXPECT_EQ(r.line_number(), 1);
+        }
+    }
+}
+
+TEST(TextReader, MovedReaderContinuesAndReadErrorIsReported) {
+    testutil::TempDir d;
+    const std::string p = d.file("m.txt");
+    testutil::write_file(p, "1\n2\n3\n");
+    TextReader a(p);
+    std::string line;
+    ASSERT_EQ(a.read_line(line), LineResult::Ok);
+    TextReader b(std::move(a));
+    ASSERT_EQ(b.read_line(line), LineResult::Ok);
+    EXPECT_EQ(line, "2");
+    EXPECT_EQ(b.line_number(), 2);
+    TextReader c;
+    c = std::move(b);
+    ASSERT_EQ(c.read_line(line), LineResult::Ok);
+    EXPECT_EQ(line, "3");
+    EXPECT_EQ(c.read_line(line), LineResult::Eof);
+    EXPECT_EQ(a.read_line(line), LineResult::Error);
+    // A directory opens but cannot be read.
+    TextReader dir(d.path().string());
+    if (dir.is_open()) {
+        EXPECT_EQ(dir.read_line(line), LineResult::Error);
+    }
+    TextReader none(d.file("missing"));
+    EXPECT_FALSE(none.is_open());
+    EXPECT_EQ(none.read_line(line), LineResult::Error);
 }
 
 TEST(TextWriter, LineEndsAndFailedWriteReported) {

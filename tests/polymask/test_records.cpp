@@ -1,7 +1,9 @@
 // Field splitting and output records of polymask's data records.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "polymask/records.hpp"
@@ -67,6 +69,35 @@ TEST(SplitFields, AtMostSixtyFourFields) {
     EXPECT_FALSE(split_fields(rec + "65", f));
     // Only NULs left after the fields end the split too.
     EXPECT_TRUE(split_fields(std::string("1 2\0\0", 5), f));
+}
+
+// The fields of a record taken off one by one with NXTFLD, the way the
+// record reader defines them.
+bool fields_by_nxtfld(const std::string& record, Fields& fields, int max_fields) {
+    fields.clear();
+    std::string rest = record, field;
+    int nchar = 0;
+    while (rest.find_first_not_of(std::string_view(" \0", 2)) != std::string::npos) {
+        NXTFLD(rest, field, nchar);
+        if (static_cast<int>(fields.size()) == max_fields) return false;
+        fields.push_back(field);
+    }
+    return true;
+}
+
+TEST(SplitFields, SameAsNxtfldOnRandomRecords) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {' ', ' ', ' ', '\t', ',', '\0', 'a', '1', '.', '-'};
+    Fields reused;
+    for (int i = 0; i < 20000; ++i) {
+        std::string rec(rng() % 24, ' ');
+        for (char& c : rec) c = alphabet[rng() % sizeof alphabet];
+        const int max_fields = i % 3 == 0 ? 3 : PM_MAX_FIELDS;
+        Fields want;
+        const bool ok = fields_by_nxtfld(rec, want, max_fields);
+        EXPECT_EQ(split_fields(rec, reused, max_fields), ok) << '[' << rec << ']';
+        EXPECT_EQ(reused, want) << '[' << rec << ']';
+    }
 }
 
 TEST(JoinFields, ListedFieldsWithOneBlankEach) {

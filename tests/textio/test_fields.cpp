@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "textio/fields.hpp"
@@ -72,6 +74,43 @@ TEST(FieldF, Table) {
         {"huge_width_zero", 7.25, 0, 2, 0, "7.25"},
     };
     for (const auto& c : cases) EXPECT_EQ(fmt_F(c.v, c.w, c.d, c.k), c.expect) << c.name;
+}
+
+// Fw.d without a scale factor from printf's %.*f: the integer part's lone 0
+// dropped, then put back when the field has room for it (always without a
+// width), and asterisks when the text is wider than the field.
+std::string f_edit_by_printf(double v, int w, int d) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", d, std::fabs(v));
+    std::string s = buf;
+    const std::size_t point = s.find('.');
+    std::string ip = point == std::string::npos ? s : s.substr(0, point);
+    const std::string fp = point == std::string::npos ? "" : s.substr(point + 1);
+    if (ip == "0") ip.clear();
+    const std::string sign = std::signbit(v) ? "-" : "";
+    std::string body = ip + "." + fp;
+    if (ip.empty() && (w <= 0 || static_cast<int>(sign.size() + body.size()) < w)) body = "0" + body;
+    const std::string text = sign + body;
+    if (w <= 0) return text;
+    if (static_cast<int>(text.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
+}
+
+TEST(FieldF, SameAsPrintfOnRandomValues) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> expo(-6.0, 9.0);
+    int bad = 0;
+    for (int i = 0; i < 100000 && bad < 10; ++i) {
+        double v = std::pow(10.0, expo(rng)) * (rng() % 2 ? 1.0 : -1.0);
+        if (i % 7 == 0) v = std::ldexp(static_cast<double>(rng() % 4096), -static_cast<int>(rng() % 12));  // ties
+        if (i % 11 == 0) v = -v;
+        const int w = static_cast<int>(rng() % 16), d = static_cast<int>(rng() % 8);
+        const std::string want = f_edit_by_printf(v, w, d), got = fmt_F(v, w, d);
+        if (got != want) {
+            ++bad;
+            ADD_FAILURE() << "F" << w << "." << d << " of " << v << ": [" << got << "], printf rule [" << want << "]";
+        }
+    }
 }
 
 TEST(FieldF, NegativeScaleOnHugeValues) {
