@@ -9,10 +9,18 @@
 // successive largest changes.
 #include "minc/curvmn.hpp"
 
+// The 8-lane vector helpers below are always inlined into the sweep of their
+// instruction set; the warning about passing such vectors to functions
+// compiled without AVX concerns a calling convention that is never used.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "minc/context.hpp"
@@ -103,8 +111,12 @@ struct Nbhd {
 
 [[gnu::always_inline]] inline Nbhd nbhd(const Grid& Z, int i, int j) { return {&Z(i, j), Z.nc}; }
 
-// Biharmonic equation value of an interior node.
-[[gnu::always_inline]] inline float interior_value(const Nbhd& N) {
+// Biharmonic equation value of an interior node. The equations are written
+// once for any neighbourhood whose N(di, dj) gives a float or a vector of
+// floats, so that every lane of the vector sweep performs the very operations
+// of the node-by-node sweep, in the same order.
+template <class Nb>
+[[gnu::always_inline]] inline auto interior_value(const Nb& N) {
     return (8.0f * (N(-1, 0) + N(1, 0) + N(0, -1) + N(0, 1)) -
             2.0f * (N(-1, -1) + N(1, -1) + N(-1, 1) + N(1, 1)) - N(-2, 0) - N(2, 0) - N(0, -2) - N(0, 2)) /
            20.0f;
@@ -131,14 +143,17 @@ struct Reflections {
     }
 };
 
+// The constraint equation given the four mirrored neighbours za..zd and the
+// node's six coefficients c[0..5].
+template <class Nb, class T, class C>
+[[gnu::always_inline]] inline T constraint_equation(const Nb& N, const T& za, const T& zb, const T& zc, const T& zd, const C& c) {
+    const T t = 0.25f * (N(-2, 0) + N(2, 0) + N(0, -2) + N(0, 2)) +
+                0.5f * (N(-1, -1) + N(1, -1) + N(-1, 1) + N(1, 1)) - (N(-1, 0) + N(1, 0) + N(0, -1) + N(0, 1));
+    return (c[0] * za + c[1] * zb + c[2] * zc + c[3] * zd + c[4] - t) * c[5];
+}
+
 [[gnu::always_inline]] inline float constraint_value(const Nbhd& N, const std::ptrdiff_t* off, const float* c) {
-    const float T = 0.25f * (N(-2, 0) + N(2, 0) + N(0, -2) + N(0, 2)) +
-                    0.5f * (N(-1, -1) + N(1, -1) + N(-1, 1) + N(1, 1)) - (N(-1, 0) + N(1, 0) + N(0, -1) + N(0, 1));
-    const float za = N.p[off[0]];
-    const float zb = N.p[off[1]];
-    const float zc = N.p[off[2]];
-    const float zd = N.p[off[3]];
-    return (c[0] * za + c[1] * zb + c[2] * zc + c[3] * zd + c[4] - T) * c[5];
+    return constraint_equation(N, N.p[off[0]], N.p[off[1]], N.p[off[2]], N.p[off[3]], c);
 }
 
 // The largest recorded change of one row: magnitudes of 1e8 or more are not
@@ -244,25 +259,26 @@ constexpr int kLag = 2;
 // band of rows with a lag of two columns per row therefore performs exactly
 // the updates of the plain order, with the same operands, while the chains
 // of the band's rows run side by side in the processor.
-float sweep(const Grid& Z, const std::int32_t* IQD, const float* B, int NC, int NR, float W) {
-    const Relaxer R{Z, IQD, B, NC, NR, W, Reflections(NC)};
+//
+// Inner(j0, first, last, rc) performs the steps first..last of an inner band
+// (every row and every column of the lagged front inside the outer rings);
+// the other steps and bands go node by node.
+template <class Inner>
+[[gnu::always_inline]] inline float sweep_bands(const Relaxer& R, Inner& inner) {
+    const int NC = R.NC, NR = R.NR;
     float EPS = 0.0f;
     RowChange rc[kBand];
     for (int j0 = 1; j0 <= NR; j0 += kBand) {
         const int rows = std::min(kBand, NR - j0 + 1);
         for (int r = 0; r < rows; ++r) rc[r] = RowChange{};
-        // Every row of the band is inside the outer rings, and so is every
-        // column of the lagged front between first and last.
         const bool inner_band = j0 >= 3 && j0 + rows - 1 <= NR - 2 && rows == kBand;
-        // The band's rows, at column 1, for the inner steps.
-        float* band_rows[kBand] = {};
-        if (inner_band)
-            for (int r = 0; r < kBand; ++r) band_rows[r] = &Z(1, j0 + r);
         const int first = 3 + kLag * (kBand - 1), last = NC - 2;
         const int span = NC + kLag * (rows - 1);
+        const bool lagged = inner_band && first <= last;
         for (int t = 1; t <= span; ++t) {
-            if (inner_band && t >= first && t <= last) {
-                inner_step(R, band_rows, t, j0, rc);
+            if (lagged && t == first) {
+                inner(j0, first, last, rc);
+                t = last;
                 continue;
             }
             for (int r = 0; r < rows; ++r) {
@@ -276,7 +292,317 @@ float sweep(const Grid& Z, const std::int32_t* IQD, const float* B, int NC, int 
     return EPS;
 }
 
+// The inner steps one lane after the other (the reference form).
+struct ScalarBand {
+    const Relaxer& R;
+    [[gnu::always_inline]] void operator()(int j0, int first, int last, RowChange* rc) const {
+        float* rows[kBand];
+        for (int r = 0; r < kBand; ++r) rows[r] = &R.Z(1, j0 + r);
+        for (int t = first; t <= last; ++t) inner_step(R, rows, t, j0, rc);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The band as a vector: lane r holds row j0 + r, VL lanes to a vector, kBand /
+// VL vectors. Every lane performs the operations of inner_step's lane r in
+// the same order (the same equation templates, IEEE single-precision vector
+// arithmetic without contraction, exact division); the choice of equation is
+// a blend and a held node keeps its value by mask.
+//
+// The band's rows and the two rows below it are copied into a skewed buffer
+// where lane q at position p holds node (p - kLag * q, j0 + q). In that frame
+// the neighbour (di, dj) of every lane at step t sits at position
+// t + di + kLag * dj, lane r + dj: one vector load at a fixed offset. The
+// neighbours already relaxed in this sweep (positions before t) are never
+// read back from memory; they are the results of the last four steps, held
+// in registers, the rows above shifted in by one or two lanes from the two
+// (final) rows above the band. A node's code and coefficients are laid out
+// the same way once per relaxation.
+
+constexpr int kBelow = 2;       // rows below the band that its equations read
+constexpr int kStride = 16;     // floats per buffer position (kBand + kBelow, padded)
+static_assert(kBand + kBelow <= kStride);
+
+// A band step's codes and constraint coefficients, lane by lane.
+struct alignas(32) StepCoef {
+    float c[6][kBand];
+    std::int32_t code[kBand];
+};
+
+// Codes and coefficients of the inner bands in the skewed order, built once
+// for all sweeps of a relaxation when they take no more than kCoefCache
+// steps, else band by band as each is reached.
+constexpr std::size_t kCoefCache = std::size_t{1} << 17;  // 28 MB
+
+struct VecWork {
+    std::vector<float> buf;        // the skewed band
+    std::vector<StepCoef> coef;    // all inner bands, or the current one
+    bool cached = false;
+    int nsteps = 0;
+};
+
+int first_inner_step() { return 3 + kLag * (kBand - 1); }
+
+void fill_coef(const Relaxer& R, int j0, StepCoef* out) {
+    const int first = first_inner_step(), last = R.NC - 2;
+    for (int r = 0; r < kBand; ++r)
+        for (int t = first; t <= last; ++t) {
+            const std::size_t k = R.index(t - kLag * r, j0 + r);
+            StepCoef& s = out[t - first];
+            s.code[r] = R.IQD[k];
+            for (int m = 0; m < 6; ++m) s.c[m][r] = R.B[6 * k + static_cast<std::size_t>(m)];
+        }
+}
+
+bool is_inner_band(int j0, int NR) { return j0 >= 3 && j0 + kBand - 1 <= NR - 2; }
+
+void prepare_vec_work(VecWork& w, const Relaxer& R) {
+    const int NC = R.NC, NR = R.NR;
+    w.buf.assign(static_cast<std::size_t>(NC + kLag * (kBand + kBelow) + 8) * kStride, 0.0f);
+    w.nsteps = std::max(0, NC - 2 - first_inner_step() + 1);
+    std::size_t bands = 0;
+    for (int j0 = 1; j0 <= NR; j0 += kBand) bands += is_inner_band(j0, NR);
+    const std::size_t steps = bands * static_cast<std::size_t>(w.nsteps);
+    w.cached = steps <= kCoefCache;
+    if (!w.cached) {
+        w.coef.resize(static_cast<std::size_t>(w.nsteps));
+        return;
+    }
+    w.coef.resize(steps);
+    std::size_t b = 0;
+    for (int j0 = 1; j0 <= NR; j0 += kBand)
+        if (is_inner_band(j0, NR)) fill_coef(R, j0, &w.coef[b++ * static_cast<std::size_t>(w.nsteps)]);
+}
+
+template <int VL>
+struct VecTypes;
+template <>
+struct VecTypes<4> {
+    typedef float F __attribute__((vector_size(16)));
+    typedef std::int32_t I __attribute__((vector_size(16)));
+};
+template <>
+struct VecTypes<8> {
+    typedef float F __attribute__((vector_size(32)));
+    typedef std::int32_t I __attribute__((vector_size(32)));
+};
+
+template <int VL>
+struct VecBand {
+    using F = typename VecTypes<VL>::F;
+    using I = typename VecTypes<VL>::I;
+    static constexpr int NV = kBand / VL;
+    static_assert(NV * VL == kBand);
+
+    const Relaxer& R;
+    VecWork& w;
+    int band = 0;  // inner bands done so far in this sweep
+
+    [[gnu::always_inline]] static F load(const float* p) {
+        F v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static I loadi(const std::int32_t* p) {
+        I v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static F splat(float x) { return F{} + x; }
+    [[gnu::always_inline]] static F fabs(F x) {
+        return reinterpret_cast<F>(reinterpret_cast<I>(x) & 0x7fffffff);
+    }
+    // Lanes moved up by one (lane r takes lane r - 1); lane 0 takes g.
+    [[gnu::always_inline]] static void shift_in(const F (&x)[NV], float g, F (&out)[NV]) {
+        I m;
+        m[0] = 2 * VL - 1;
+        for (int l = 1; l < VL; ++l) m[l] = l - 1;
+#pragma GCC unroll 4
+        for (int k = NV - 1; k >= 0; --k) out[k] = __builtin_shuffle(x[k], k ? x[k - 1] : splat(g), m);
+    }
+
+    // The neighbourhood of the lanes k*VL .. k*VL+VL-1 at one step.
+    struct Nb {
+        F c, m10, p10, m20, p20, m01, p01, m11, p11, mm1, pm1, m02, p02;
+        // N(di, dj); every call has constant arguments and folds away.
+        [[gnu::always_inline]] F operator()(int di, int dj) const {
+            if (dj == 0) return di == 0 ? c : di == -1 ? m10 : di == 1 ? p10 : di == -2 ? m20 : p20;
+            if (dj == -1) return di == 0 ? m01 : di == -1 ? mm1 : pm1;
+            if (dj == 1) return di == 0 ? p01 : di == -1 ? m11 : p11;
+            return dj == -2 ? m02 : p02;
+        }
+    };
+
+    [[gnu::always_inline]] void operator()(int j0, int first, int last, RowChange* rc) {
+        const int NC = R.NC;
+        float* const buf = w.buf.data();
+        // The band's rows and the two below, skewed.
+        for (int q = 0; q < kBand + kBelow; ++q) {
+            const float* zr = &R.Z(1, j0 + q);
+            float* b = buf + static_cast<std::ptrdiff_t>(kLag * q) * kStride + q;
+            for (int i = 1; i <= NC; ++i) b[static_cast<std::ptrdiff_t>(i) * kStride] = zr[i - 1];
+        }
+        const StepCoef* coef = w.coef.data();
+        if (w.cached) coef += static_cast<std::size_t>(band) * static_cast<std::size_t>(w.nsteps);
+        else fill_coef(R, j0, w.coef.data());
+        ++band;
+        // The two rows above, final for this sweep: lane -1 at position p is
+        // node (p + 2, j0 - 1), lane -2 node (p + 4, j0 - 2).
+        const float* up1 = &R.Z(1, j0 - 1) - 1 + kLag;
+        const float* up2 = &R.Z(1, j0 - 2) - 1 + 2 * kLag;
+        auto at = [&](int p, int lane) { return buf + static_cast<std::ptrdiff_t>(p) * kStride + lane; };
+
+        // n1, n2: the results of the last two steps; s1..s3 the results of
+        // the last three shifted in by one lane; ss4 that of the fourth last
+        // shifted in by two.
+        F n1[NV], n2[NV], s1[NV], s2[NV], s3[NV], ss4[NV], tmp[NV], tmp2[NV];
+        for (int k = 0; k < NV; ++k) {
+            n1[k] = load(at(first - 1, k * VL));
+            n2[k] = load(at(first - 2, k * VL));
+            tmp[k] = load(at(first - 3, k * VL));
+            tmp2[k] = load(at(first - 4, k * VL));
+        }
+        shift_in(n1, up1[first - 1], s1);
+        shift_in(n2, up1[first - 2], s2);
+        shift_in(tmp, up1[first - 3], s3);
+        shift_in(tmp2, up1[first - 4], tmp);
+        shift_in(tmp, up2[first - 4], ss4);
+
+        F eps[NV];
+        I any[NV];
+        for (int k = 0; k < NV; ++k)
+            for (int l = 0; l < VL; ++l) {
+                eps[k][l] = rc[k * VL + l].eps;
+                any[k][l] = rc[k * VL + l].any ? -1 : 0;
+            }
+        const F W = splat(R.W);
+        const F big = splat(1.0e8f);
+
+        for (int t = first; t <= last; ++t) {
+            const StepCoef& cs = coef[t - first];
+            F nt[NV];
+#pragma GCC unroll 4
+            for (int k = 0; k < NV; ++k) {
+                const int o = k * VL;
+                Nb N;
+                N.c = load(at(t, o));
+                N.p10 = load(at(t + 1, o));
+                N.p20 = load(at(t + 2, o));
+                N.p01 = load(at(t + 2, o + 1));
+                N.m11 = load(at(t + 1, o + 1));
+                N.p11 = load(at(t + 3, o + 1));
+                N.p02 = load(at(t + 4, o + 2));
+                N.m10 = n1[k];
+                N.m20 = n2[k];
+                N.pm1 = s1[k];
+                N.m01 = s2[k];
+                N.mm1 = s3[k];
+                N.m02 = ss4[k];
+                const I code = loadi(cs.code + o);
+                F c[6];
+                for (int m = 0; m < 6; ++m) c[m] = load(cs.c[m] + o);
+                // Mirrored neighbours of the constraint (codes 1..4; code 0
+                // and held nodes take those of code 3, as inner_step does).
+                const I sx = (code == 1) | (code == 4);  // x step +1
+                const I sy = (code == 1) | (code == 2);  // y step +1
+                const F za = sy ? (sx ? N.pm1 : N.mm1) : (sx ? N.p11 : N.m11);
+                const F zb = sy ? N.m01 : N.p01;
+                const F zc = sx ? N.m10 : N.p10;
+                const F zd = sy ? (sx ? N.m11 : N.p11) : (sx ? N.mm1 : N.pm1);
+                const F zi = interior_value(N);
+                const F zk = constraint_equation(N, za, zb, zc, zd, c);
+                const F zstar = code == 0 ? zi : zk;
+                const F old = N.c;
+                const F znew = old + W * (zstar - old);
+                const I held = code < 0;
+                nt[k] = held ? old : znew;
+                __builtin_memcpy(at(t, o), &nt[k], sizeof(F));
+                // RowChange::record, lane by lane.
+                const F change = znew - old;
+                const I take = ~held & (fabs(change) < big) & (fabs(change) >= fabs(eps[k]));
+                eps[k] = take ? change : eps[k];
+                any[k] |= take;
+            }
+            shift_in(s3, up2[t - 3], ss4);
+            for (int k = 0; k < NV; ++k) {
+                s3[k] = s2[k];
+                s2[k] = s1[k];
+                n2[k] = n1[k];
+                n1[k] = nt[k];
+            }
+            shift_in(nt, up1[t], s1);
+        }
+
+        for (int k = 0; k < NV; ++k)
+            for (int l = 0; l < VL; ++l) {
+                rc[k * VL + l].eps = eps[k][l];
+                rc[k * VL + l].any = any[k][l] != 0;
+            }
+        // Back to the grid: the band's rows over the steps done here.
+        for (int r = 0; r < kBand; ++r) {
+            float* zr = &R.Z(1, j0 + r);
+            for (int i = first - kLag * r; i <= last - kLag * r; ++i) zr[i - 1] = *at(i + kLag * r, r);
+        }
+    }
+};
+
+float sweep_scalar(const Relaxer& R) {
+    ScalarBand inner{R};
+    return sweep_bands(R, inner);
+}
+
+float sweep_sse2(const Relaxer& R, VecWork& w) {
+    VecBand<4> inner{R, w};
+    return sweep_bands(R, inner);
+}
+
+__attribute__((target("avx2"))) float sweep_avx2(const Relaxer& R, VecWork& w) {
+    VecBand<8> inner{R, w};
+    return sweep_bands(R, inner);
+}
+
 }  // namespace
+
+// ------------------------------------------------------------ sweep kernel ---
+
+namespace {
+
+std::atomic<int> forced_kernel{-1};
+
+SweepKernel kernel_from_env() {
+    const char* e = std::getenv("IPS_MINC_SWEEP");
+    if (e == nullptr) return SweepKernel::Auto;
+    const std::string s = e;
+    if (s == "scalar") return SweepKernel::Scalar;
+    if (s == "sse2") return SweepKernel::Sse2;
+    if (s == "avx2") return SweepKernel::Avx2;
+    return SweepKernel::Auto;
+}
+
+}  // namespace
+
+bool sweep_kernel_available(SweepKernel k) {
+    if (k == SweepKernel::Avx2) return __builtin_cpu_supports("avx2");
+    return true;
+}
+
+void set_sweep_kernel(SweepKernel k) { forced_kernel.store(static_cast<int>(k)); }
+
+SweepKernel sweep_kernel() {
+    int f = forced_kernel.load();
+    SweepKernel k = f >= 0 ? static_cast<SweepKernel>(f) : kernel_from_env();
+    if (k != SweepKernel::Auto && sweep_kernel_available(k)) return k;
+    return sweep_kernel_available(SweepKernel::Avx2) ? SweepKernel::Avx2 : SweepKernel::Sse2;
+}
+
+const char* sweep_kernel_name(SweepKernel k) {
+    switch (k) {
+    case SweepKernel::Scalar: return "scalar";
+    case SweepKernel::Sse2: return "sse2";
+    case SweepKernel::Avx2: return "avx2";
+    default: return "auto";
+    }
+}
 
 void PLUGM(int N, std::span<float> Z, float DV) {
     if (N > static_cast<int>(Z.size())) N = static_cast<int>(Z.size());
@@ -395,6 +721,19 @@ void CURVMN(MincContext& ctx, std::span<float> ZG, std::span<const std::int32_t>
         return;
     }
     const Grid Z{ZG.data(), NC};
+    const Relaxer R{Z, IQD.data(), B.data(), NC, NR, 0.0f, Reflections(NC)};
+    const SweepKernel kernel = sweep_kernel();
+    VecWork work;
+    if (kernel != SweepKernel::Scalar) prepare_vec_work(work, R);
+    auto sweep = [&](float w) {
+        Relaxer Rw = R;
+        Rw.W = w;
+        switch (kernel) {
+        case SweepKernel::Avx2: return sweep_avx2(Rw, work);
+        case SweepKernel::Sse2: return sweep_sse2(Rw, work);
+        default: return sweep_scalar(Rw);
+        }
+    };
 
     NI = 0;
     EPS1 = 0.0f;
@@ -409,7 +748,7 @@ void CURVMN(MincContext& ctx, std::span<float> ZG, std::span<const std::int32_t>
     for (;;) {
         IERR = -1000;
         if (NI >= NIM) return;
-        const float EPS = sweep(Z, IQD.data(), B.data(), NC, NR, W);
+        const float EPS = sweep(W);
         if (NI == 0) EPS1 = std::fabs(EPS / W);
         ++NI;
         if (EPS == 0.0f) return;
