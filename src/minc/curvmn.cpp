@@ -55,6 +55,21 @@ AxisClass axis_class(int k, int n) {
     return {2, 1};
 }
 
+// The equations of the edge column and the second column for a row inside
+// the outer rings, written with M(a, b) = node (i + a * dx, j + b), dx the
+// inward step; shared by the node-by-node and the vector sweeps.
+template <class M>
+[[gnu::always_inline]] inline auto edge_column_value(const M& Z) {
+    return (4.0f * (Z(0, -1) + Z(0, 1) + Z(1, 0)) - Z(1, -1) - Z(1, 1) - Z(0, -2) - Z(0, 2) - Z(2, 0)) / 7.0f;
+}
+
+template <class M>
+[[gnu::always_inline]] inline auto second_column_value(const M& Z) {
+    return (8.0f * (Z(0, -1) + Z(0, 1) + Z(1, 0)) + 4.0f * Z(-1, 0) - 2.0f * (Z(1, -1) + Z(1, 1)) - Z(-1, -1) -
+            Z(-1, 1) - Z(0, -2) - Z(0, 2) - Z(2, 0)) /
+           19.0f;
+}
+
 // Equation value of a node in the two outer rings. The equations are written
 // for the lower-left corner region and reflected through the inward steps
 // dx, dy; the rows/columns exchange gives the cases with the roles swapped.
@@ -78,9 +93,7 @@ float ring_value(const Grid& Z, int i, int j, int NC, int NR) {
                 Z(i + 1, j + dy) - Z(i - 2, j) - Z(i + 2, j) - Z(i, j + 2 * dy)) /
                7.0f;
     case 2:  // edge column
-        return (4.0f * (Z(i, j - 1) + Z(i, j + 1) + Z(i + dx, j)) - Z(i + dx, j - 1) -
-                Z(i + dx, j + 1) - Z(i, j - 2) - Z(i, j + 2) - Z(i + 2 * dx, j)) /
-               7.0f;
+        return edge_column_value([&](int a, int b) { return Z(i + a * dx, j + b); });
     case 4:  // diagonal neighbour of a corner
         return (8.0f * (Z(i + dx, j) + Z(i, j + dy)) + 4.0f * (Z(i, j - dy) + Z(i - dx, j)) -
                 2.0f * Z(i + dx, j + dy) - Z(i + dx, j - dy) - Z(i - dx, j + dy) -
@@ -92,10 +105,7 @@ float ring_value(const Grid& Z, int i, int j, int NC, int NR) {
                 Z(i + 1, j - dy) - Z(i - 2, j) - Z(i + 2, j) - Z(i, j + 2 * dy)) /
                19.0f;
     case 5:  // second column
-        return (8.0f * (Z(i, j - 1) + Z(i, j + 1) + Z(i + dx, j)) + 4.0f * Z(i - dx, j) -
-                2.0f * (Z(i + dx, j - 1) + Z(i + dx, j + 1)) - Z(i - dx, j - 1) -
-                Z(i - dx, j + 1) - Z(i, j - 2) - Z(i, j + 2) - Z(i + 2 * dx, j)) /
-               19.0f;
+        return second_column_value([&](int a, int b) { return Z(i + a * dx, j + b); });
     default:  // not a ring node; never asked for
         return Z(i, j);
     }
@@ -258,27 +268,51 @@ constexpr int kLag = 2;
 // has relaxed column i + 1, and before row j relaxes column i + 2. Relaxing a
 // band of rows with a lag of two columns per row therefore performs exactly
 // the updates of the plain order, with the same operands, while the chains
-// of the band's rows run side by side in the processor.
-//
-// Inner(j0, first, last, rc) performs the steps first..last of an inner band
-// (every row and every column of the lagged front inside the outer rings);
-// the other steps and bands go node by node.
+// of the band's rows run side by side in the processor. Any division of the
+// rows into bands gives the same result: here the two outer rows at each
+// end make a band of their own and the rows between them bands of kBand
+// (the last one shorter), which Inner(j0, rows, rc) relaxes.
 template <class Inner>
 [[gnu::always_inline]] inline float sweep_bands(const Relaxer& R, Inner& inner) {
     const int NC = R.NC, NR = R.NR;
     float EPS = 0.0f;
     RowChange rc[kBand];
-    for (int j0 = 1; j0 <= NR; j0 += kBand) {
-        const int rows = std::min(kBand, NR - j0 + 1);
+    int j0 = 1;
+    while (j0 <= NR) {
+        const bool edge = j0 <= 2 || j0 >= NR - 1;
+        const int rows = edge ? std::min(2, NR - j0 + 1) : std::min(kBand, NR - 1 - j0);
         for (int r = 0; r < rows; ++r) rc[r] = RowChange{};
-        const bool inner_band = j0 >= 3 && j0 + rows - 1 <= NR - 2 && rows == kBand;
-        const int first = 3 + kLag * (kBand - 1), last = NC - 2;
-        const int span = NC + kLag * (rows - 1);
-        const bool lagged = inner_band && first <= last;
-        for (int t = 1; t <= span; ++t) {
-            if (lagged && t == first) {
-                inner(j0, first, last, rc);
-                t = last;
+        if (edge) {
+            for (int t = 1; t <= NC + kLag * (rows - 1); ++t)
+                for (int r = 0; r < rows; ++r) {
+                    const int i = t - kLag * r;
+                    if (i >= 1 && i <= NC) R.any(i, j0 + r, rc[r]);
+                }
+        } else {
+            inner(j0, rows, rc);
+        }
+        for (int r = 0; r < rows; ++r)
+            if (rc[r].any && std::fabs(rc[r].eps) >= std::fabs(EPS)) EPS = rc[r].eps;
+        j0 += rows;
+    }
+    return EPS;
+}
+
+int first_inner_step() { return 3 + kLag * (kBand - 1); }
+
+// A band of rows inside the outer rings one lane after the other (the
+// reference form): the lagged front node by node where it meets the ring
+// columns or the band is short, the steps between by inner_step.
+struct ScalarBand {
+    const Relaxer& R;
+    [[gnu::always_inline]] void operator()(int j0, int rows, RowChange* rc) const {
+        const int NC = R.NC;
+        float* band_rows[kBand];
+        for (int r = 0; r < rows; ++r) band_rows[r] = &R.Z(1, j0 + r);
+        const int first = first_inner_step(), last = NC - 2;
+        for (int t = 1; t <= NC + kLag * (rows - 1); ++t) {
+            if (rows == kBand && t >= first && t <= last) {
+                inner_step(R, band_rows, t, j0, rc);
                 continue;
             }
             for (int r = 0; r < rows; ++r) {
@@ -286,28 +320,16 @@ template <class Inner>
                 if (i >= 1 && i <= NC) R.any(i, j0 + r, rc[r]);
             }
         }
-        for (int r = 0; r < rows; ++r)
-            if (rc[r].any && std::fabs(rc[r].eps) >= std::fabs(EPS)) EPS = rc[r].eps;
-    }
-    return EPS;
-}
-
-// The inner steps one lane after the other (the reference form).
-struct ScalarBand {
-    const Relaxer& R;
-    [[gnu::always_inline]] void operator()(int j0, int first, int last, RowChange* rc) const {
-        float* rows[kBand];
-        for (int r = 0; r < kBand; ++r) rows[r] = &R.Z(1, j0 + r);
-        for (int t = first; t <= last; ++t) inner_step(R, rows, t, j0, rc);
     }
 };
 
 // ---------------------------------------------------------------------------
 // The band as a vector: lane r holds row j0 + r, VL lanes to a vector, kBand /
-// VL vectors. Every lane performs the operations of inner_step's lane r in
+// VL vectors. Every lane performs the operations of the node-by-node form in
 // the same order (the same equation templates, IEEE single-precision vector
 // arithmetic without contraction, exact division); the choice of equation is
-// a blend and a held node keeps its value by mask.
+// a blend and a node that is held, or that lies outside the grid or the band,
+// keeps its value by mask.
 //
 // The band's rows and the two rows below it are copied into a skewed buffer
 // where lane q at position p holds node (p - kLag * q, j0 + q). In that frame
@@ -317,13 +339,15 @@ struct ScalarBand {
 // read back from memory; they are the results of the last four steps, held
 // in registers, the rows above shifted in by one or two lanes from the two
 // (final) rows above the band. A node's code and coefficients are laid out
-// the same way once per relaxation.
+// the same way once per relaxation. The steps where the front meets the
+// two ring columns at either side also evaluate those columns' equations.
 
 constexpr int kBelow = 2;       // rows below the band that its equations read
 constexpr int kStride = 16;     // floats per buffer position (kBand + kBelow, padded)
 static_assert(kBand + kBelow <= kStride);
 
-// A band step's codes and constraint coefficients, lane by lane.
+// A band step's codes and constraint coefficients, lane by lane; lanes off
+// the grid or below a short band have code -1.
 struct alignas(32) StepCoef {
     float c[6][kBand];
     std::int32_t code[kBand];
@@ -331,47 +355,44 @@ struct alignas(32) StepCoef {
 
 // Codes and coefficients of the inner bands in the skewed order, built once
 // for all sweeps of a relaxation when they take no more than kCoefCache
-// steps, else band by band as each is reached.
-constexpr std::size_t kCoefCache = std::size_t{1} << 17;  // 28 MB
+// steps (28 MB), else band by band as each is reached.
+constexpr std::size_t kCoefCache = std::size_t{1} << 17;
 
 struct VecWork {
-    std::vector<float> buf;        // the skewed band
-    std::vector<StepCoef> coef;    // all inner bands, or the current one
+    std::vector<float> buf;  // the skewed band
+    std::vector<StepCoef> coef;  // all inner bands, or the current one
     bool cached = false;
-    int nsteps = 0;
+    int span = 0;  // steps of a band
 };
 
-int first_inner_step() { return 3 + kLag * (kBand - 1); }
-
-void fill_coef(const Relaxer& R, int j0, StepCoef* out) {
-    const int first = first_inner_step(), last = R.NC - 2;
-    for (int r = 0; r < kBand; ++r)
-        for (int t = first; t <= last; ++t) {
-            const std::size_t k = R.index(t - kLag * r, j0 + r);
-            StepCoef& s = out[t - first];
+void fill_coef(const Relaxer& R, int j0, int rows, StepCoef* out, int span) {
+    for (int t = 1; t <= span; ++t)
+        for (int r = 0; r < kBand; ++r) {
+            StepCoef& s = out[t - 1];
+            const int i = t - kLag * r;
+            if (r >= rows || i < 1 || i > R.NC) {
+                s.code[r] = -1;
+                for (int m = 0; m < 6; ++m) s.c[m][r] = 0.0f;
+                continue;
+            }
+            const std::size_t k = R.index(i, j0 + r);
             s.code[r] = R.IQD[k];
             for (int m = 0; m < 6; ++m) s.c[m][r] = R.B[6 * k + static_cast<std::size_t>(m)];
         }
 }
 
-bool is_inner_band(int j0, int NR) { return j0 >= 3 && j0 + kBand - 1 <= NR - 2; }
-
 void prepare_vec_work(VecWork& w, const Relaxer& R) {
     const int NC = R.NC, NR = R.NR;
     w.buf.assign(static_cast<std::size_t>(NC + kLag * (kBand + kBelow) + 8) * kStride, 0.0f);
-    w.nsteps = std::max(0, NC - 2 - first_inner_step() + 1);
-    std::size_t bands = 0;
-    for (int j0 = 1; j0 <= NR; j0 += kBand) bands += is_inner_band(j0, NR);
-    const std::size_t steps = bands * static_cast<std::size_t>(w.nsteps);
+    w.span = NC + kLag * (kBand - 1);
+    const std::size_t bands = static_cast<std::size_t>((NR - 4 + kBand - 1) / kBand);
+    const std::size_t steps = bands * static_cast<std::size_t>(w.span);
     w.cached = steps <= kCoefCache;
-    if (!w.cached) {
-        w.coef.resize(static_cast<std::size_t>(w.nsteps));
-        return;
-    }
-    w.coef.resize(steps);
-    std::size_t b = 0;
-    for (int j0 = 1; j0 <= NR; j0 += kBand)
-        if (is_inner_band(j0, NR)) fill_coef(R, j0, &w.coef[b++ * static_cast<std::size_t>(w.nsteps)]);
+    w.coef.resize(w.cached ? steps : static_cast<std::size_t>(w.span));
+    if (!w.cached) return;
+    StepCoef* out = w.coef.data();
+    for (int j0 = 3; j0 <= NR - 2; j0 += kBand, out += w.span)
+        fill_coef(R, j0, std::min(kBand, NR - 1 - j0), out, w.span);
 }
 
 template <int VL>
@@ -396,7 +417,6 @@ struct VecBand {
 
     const Relaxer& R;
     VecWork& w;
-    int band = 0;  // inner bands done so far in this sweep
 
     [[gnu::always_inline]] static F load(const float* p) {
         F v;
@@ -409,9 +429,7 @@ struct VecBand {
         return v;
     }
     [[gnu::always_inline]] static F splat(float x) { return F{} + x; }
-    [[gnu::always_inline]] static F fabs(F x) {
-        return reinterpret_cast<F>(reinterpret_cast<I>(x) & 0x7fffffff);
-    }
+    [[gnu::always_inline]] static F fabs(const F& x) { return (F)((I)x & 0x7fffffff); }
     // Lanes moved up by one (lane r takes lane r - 1); lane 0 takes g.
     [[gnu::always_inline]] static void shift_in(const F (&x)[NV], float g, F (&out)[NV]) {
         I m;
@@ -421,11 +439,91 @@ struct VecBand {
         for (int k = NV - 1; k >= 0; --k) out[k] = __builtin_shuffle(x[k], k ? x[k - 1] : splat(g), m);
     }
 
+    // Transpose of VL vectors: v[a][b] becomes v[b][a]. Each stage swaps
+    // the off-diagonal blocks of size b within pairs of rows b apart.
+    [[gnu::always_inline]] static void transpose(F (&v)[VL]) {
+#pragma GCC unroll 4
+        for (int b = 1; b < VL; b *= 2) {
+            I lo, hi;
+            for (int l = 0; l < VL; ++l) {
+                lo[l] = (l & b) ? VL + l - b : l;
+                hi[l] = (l & b) ? VL + l : l + b;
+            }
+#pragma GCC unroll 8
+            for (int i = 0; i < VL; ++i)
+                if (!(i & b)) {
+                    const F a = v[i], c = v[i + b];
+                    v[i] = __builtin_shuffle(a, c, lo);
+                    v[i + b] = __builtin_shuffle(a, c, hi);
+                }
+        }
+    }
+
+    float* at(int p, int lane) const { return w.buf.data() + static_cast<std::ptrdiff_t>(p) * kStride + lane; }
+
+    // The band's rows and the two below into the skewed buffer, positions 1
+    // to the last step: a full band VL rows at a time as VL x VL blocks (rows
+    // read past their ends stay inside the grid and land in lanes whose
+    // positions are off the grid).
+    [[gnu::always_inline]] void copy_in(int j0, int rows) const {
+        const int NC = R.NC;
+        int q0 = 0;
+        if (rows == kBand) {
+            for (int k = 0; k < NV; ++k)
+                for (int p0 = 1; p0 <= w.span; p0 += VL) {
+                    F v[VL];
+                    for (int l = 0; l < VL; ++l) {
+                        const int q = k * VL + l;
+                        v[l] = load(&R.Z(1, j0 + q) + (p0 - kLag * q - 1));
+                    }
+                    transpose(v);
+                    for (int m = 0; m < VL; ++m) __builtin_memcpy(at(p0 + m, k * VL), &v[m], sizeof(F));
+                }
+            q0 = kBand;
+        }
+        for (int q = q0; q < rows + kBelow; ++q) {
+            const float* zr = &R.Z(1, j0 + q);
+            for (int i = 1; i <= NC; ++i) *at(i + kLag * q, q) = zr[i - 1];
+        }
+    }
+
+    // The band's rows back to the grid: VL x VL blocks where every lane's
+    // columns lie on the grid, node by node at the ends.
+    [[gnu::always_inline]] void copy_out(int j0, int rows) const {
+        const int NC = R.NC;
+        for (int k = 0; k < NV && rows == kBand; ++k) {
+            const int lo = 1 + kLag * (k * VL + VL - 1);  // first position all lanes on the grid
+            const int hi = NC + kLag * k * VL - (VL - 1);  // last first-position of a full block
+            int p0 = lo;
+            for (; p0 <= hi; p0 += VL) {
+                F v[VL];
+                for (int m = 0; m < VL; ++m) v[m] = load(at(p0 + m, k * VL));
+                transpose(v);
+                for (int l = 0; l < VL; ++l) {
+                    const int q = k * VL + l;
+                    __builtin_memcpy(&R.Z(1, j0 + q) + (p0 - kLag * q - 1), &v[l], sizeof(F));
+                }
+            }
+            // The columns before lo and from p0 on, lane by lane.
+            for (int l = 0; l < VL; ++l) {
+                const int q = k * VL + l;
+                float* zr = &R.Z(1, j0 + q);
+                for (int i = 1; i < lo - kLag * q; ++i) zr[i - 1] = *at(i + kLag * q, q);
+                for (int i = std::max(1, p0 - kLag * q); i <= NC; ++i) zr[i - 1] = *at(i + kLag * q, q);
+            }
+        }
+        if (rows == kBand) return;
+        for (int r = 0; r < rows; ++r) {
+            float* zr = &R.Z(1, j0 + r);
+            for (int i = 1; i <= NC; ++i) zr[i - 1] = *at(i + kLag * r, r);
+        }
+    }
+
     // The neighbourhood of the lanes k*VL .. k*VL+VL-1 at one step.
     struct Nb {
         F c, m10, p10, m20, p20, m01, p01, m11, p11, mm1, pm1, m02, p02;
         // N(di, dj); every call has constant arguments and folds away.
-        [[gnu::always_inline]] F operator()(int di, int dj) const {
+        [[gnu::always_inline]] const F& operator()(int di, int dj) const {
             if (dj == 0) return di == 0 ? c : di == -1 ? m10 : di == 1 ? p10 : di == -2 ? m20 : p20;
             if (dj == -1) return di == 0 ? m01 : di == -1 ? mm1 : pm1;
             if (dj == 1) return di == 0 ? p01 : di == -1 ? m11 : p11;
@@ -433,116 +531,147 @@ struct VecBand {
         }
     };
 
-    [[gnu::always_inline]] void operator()(int j0, int first, int last, RowChange* rc) {
-        const int NC = R.NC;
-        float* const buf = w.buf.data();
-        // The band's rows and the two below, skewed.
-        for (int q = 0; q < kBand + kBelow; ++q) {
-            const float* zr = &R.Z(1, j0 + q);
-            float* b = buf + static_cast<std::ptrdiff_t>(kLag * q) * kStride + q;
-            for (int i = 1; i <= NC; ++i) b[static_cast<std::ptrdiff_t>(i) * kStride] = zr[i - 1];
-        }
-        const StepCoef* coef = w.coef.data();
-        if (w.cached) coef += static_cast<std::size_t>(band) * static_cast<std::size_t>(w.nsteps);
-        else fill_coef(R, j0, w.coef.data());
-        ++band;
-        // The two rows above, final for this sweep: lane -1 at position p is
-        // node (p + 2, j0 - 1), lane -2 node (p + 4, j0 - 2).
-        const float* up1 = &R.Z(1, j0 - 1) - 1 + kLag;
-        const float* up2 = &R.Z(1, j0 - 2) - 1 + 2 * kLag;
-        auto at = [&](int p, int lane) { return buf + static_cast<std::ptrdiff_t>(p) * kStride + lane; };
-
-        // n1, n2: the results of the last two steps; s1..s3 the results of
-        // the last three shifted in by one lane; ss4 that of the fourth last
-        // shifted in by two.
-        F n1[NV], n2[NV], s1[NV], s2[NV], s3[NV], ss4[NV], tmp[NV], tmp2[NV];
-        for (int k = 0; k < NV; ++k) {
-            n1[k] = load(at(first - 1, k * VL));
-            n2[k] = load(at(first - 2, k * VL));
-            tmp[k] = load(at(first - 3, k * VL));
-            tmp2[k] = load(at(first - 4, k * VL));
-        }
-        shift_in(n1, up1[first - 1], s1);
-        shift_in(n2, up1[first - 2], s2);
-        shift_in(tmp, up1[first - 3], s3);
-        shift_in(tmp2, up1[first - 4], tmp);
-        shift_in(tmp, up2[first - 4], ss4);
-
+    // The registers carried from step to step: n1, n2 the results of the
+    // last two steps; s1..s3 the results of the last three shifted in by one
+    // lane; ss4 that of the fourth last shifted in by two; the lanes' largest
+    // recorded changes.
+    struct State {
+        F n1[NV], n2[NV], s1[NV], s2[NV], s3[NV], ss4[NV];
         F eps[NV];
         I any[NV];
-        for (int k = 0; k < NV; ++k)
-            for (int l = 0; l < VL; ++l) {
-                eps[k][l] = rc[k * VL + l].eps;
-                any[k][l] = rc[k * VL + l].any ? -1 : 0;
-            }
-        const F W = splat(R.W);
-        const F big = splat(1.0e8f);
+    };
 
-        for (int t = first; t <= last; ++t) {
-            const StepCoef& cs = coef[t - first];
-            F nt[NV];
+    // One step; Edge when the front may meet the ring columns or leave the grid.
+    template <bool Edge>
+    [[gnu::always_inline]] static void step(State& S, float* buf, const StepCoef& cs, int t, const float* up1,
+                                            const float* up2, int NC, const F& W) {
+        auto at = [&](int p, int lane) { return buf + static_cast<std::ptrdiff_t>(p) * kStride + lane; };
+        // The rows above: lane -1 at position p is node (p + 2, j0 - 1),
+        // lane -2 node (p + 4, j0 - 2); off the grid they are never used.
+        auto g1 = [&](int p) { return !Edge || (p + 2 >= 1 && p + 2 <= NC) ? up1[p] : 0.0f; };
+        auto g2 = [&](int p) { return !Edge || (p + 4 >= 1 && p + 4 <= NC) ? up2[p] : 0.0f; };
+        F nt[NV];
 #pragma GCC unroll 4
-            for (int k = 0; k < NV; ++k) {
-                const int o = k * VL;
-                Nb N;
-                N.c = load(at(t, o));
-                N.p10 = load(at(t + 1, o));
-                N.p20 = load(at(t + 2, o));
-                N.p01 = load(at(t + 2, o + 1));
-                N.m11 = load(at(t + 1, o + 1));
-                N.p11 = load(at(t + 3, o + 1));
-                N.p02 = load(at(t + 4, o + 2));
-                N.m10 = n1[k];
-                N.m20 = n2[k];
-                N.pm1 = s1[k];
-                N.m01 = s2[k];
-                N.mm1 = s3[k];
-                N.m02 = ss4[k];
-                const I code = loadi(cs.code + o);
-                F c[6];
-                for (int m = 0; m < 6; ++m) c[m] = load(cs.c[m] + o);
-                // Mirrored neighbours of the constraint (codes 1..4; code 0
-                // and held nodes take those of code 3, as inner_step does).
-                const I sx = (code == 1) | (code == 4);  // x step +1
-                const I sy = (code == 1) | (code == 2);  // y step +1
-                const F za = sy ? (sx ? N.pm1 : N.mm1) : (sx ? N.p11 : N.m11);
-                const F zb = sy ? N.m01 : N.p01;
-                const F zc = sx ? N.m10 : N.p10;
-                const F zd = sy ? (sx ? N.m11 : N.p11) : (sx ? N.mm1 : N.pm1);
-                const F zi = interior_value(N);
-                const F zk = constraint_equation(N, za, zb, zc, zd, c);
-                const F zstar = code == 0 ? zi : zk;
-                const F old = N.c;
-                const F znew = old + W * (zstar - old);
-                const I held = code < 0;
-                nt[k] = held ? old : znew;
-                __builtin_memcpy(at(t, o), &nt[k], sizeof(F));
-                // RowChange::record, lane by lane.
-                const F change = znew - old;
-                const I take = ~held & (fabs(change) < big) & (fabs(change) >= fabs(eps[k]));
-                eps[k] = take ? change : eps[k];
-                any[k] |= take;
+        for (int k = 0; k < NV; ++k) {
+            const int o = k * VL;
+            Nb N;
+            N.c = load(at(t, o));
+            N.p10 = load(at(t + 1, o));
+            N.p20 = load(at(t + 2, o));
+            N.p01 = load(at(t + 2, o + 1));
+            N.m11 = load(at(t + 1, o + 1));
+            N.p11 = load(at(t + 3, o + 1));
+            N.p02 = load(at(t + 4, o + 2));
+            N.m10 = S.n1[k];
+            N.m20 = S.n2[k];
+            N.pm1 = S.s1[k];
+            N.m01 = S.s2[k];
+            N.mm1 = S.s3[k];
+            N.m02 = S.ss4[k];
+            const I code = loadi(cs.code + o);
+            F c[6];
+            for (int m = 0; m < 6; ++m) c[m] = load(cs.c[m] + o);
+            // Mirrored neighbours of the constraint (codes 1..4; code 0 and
+            // held nodes take those of code 3, as inner_step does).
+            const I sx = (code == 1) | (code == 4);  // x step +1
+            const I sy = (code == 1) | (code == 2);  // y step +1
+            const F za = sy ? (sx ? N.pm1 : N.mm1) : (sx ? N.p11 : N.m11);
+            const F zb = sy ? N.m01 : N.p01;
+            const F zc = sx ? N.m10 : N.p10;
+            const F zd = sy ? (sx ? N.m11 : N.p11) : (sx ? N.mm1 : N.pm1);
+            const F zi = interior_value(N);
+            const F zk = constraint_equation(N, za, zb, zc, zd, c);
+            F zstar = code == 0 ? zi : zk;
+            I inside = code == code;
+            if constexpr (Edge) {
+                I col = I{} + t;
+                for (int l = 0; l < VL; ++l) col[l] -= kLag * (o + l);
+                inside = (col >= 3) & (col <= NC - 2);
+                const I left = col <= 2;
+                // The ring columns' equations, mirrored on the right.
+                Nb M;
+                M.c = N.c;
+                M.m01 = N.m01;
+                M.p01 = N.p01;
+                M.m02 = N.m02;
+                M.p02 = N.p02;
+                M.p10 = left ? N.p10 : N.m10;
+                M.m10 = left ? N.m10 : N.p10;
+                M.p20 = left ? N.p20 : N.m20;
+                M.m20 = left ? N.m20 : N.p20;
+                M.pm1 = left ? N.pm1 : N.mm1;
+                M.mm1 = left ? N.mm1 : N.pm1;
+                M.p11 = left ? N.p11 : N.m11;
+                M.m11 = left ? N.m11 : N.p11;
+                const F e1 = edge_column_value(M);
+                const F e2 = second_column_value(M);
+                const I edge1 = (col == 1) | (col == NC);
+                zstar = inside ? zstar : edge1 ? e1 : e2;
             }
-            shift_in(s3, up2[t - 3], ss4);
-            for (int k = 0; k < NV; ++k) {
-                s3[k] = s2[k];
-                s2[k] = s1[k];
-                n2[k] = n1[k];
-                n1[k] = nt[k];
-            }
-            shift_in(nt, up1[t], s1);
+            const F old = N.c;
+            const F znew = old + W * (zstar - old);
+            const I held = code < 0;
+            nt[k] = held ? old : znew;
+            __builtin_memcpy(at(t, o), &nt[k], sizeof(F));
+            // RowChange::record, lane by lane; only the interior records.
+            const F change = znew - old;
+            const F e = S.eps[k];
+            const I take = ~held & inside & (fabs(change) < 1.0e8f) & (fabs(change) >= fabs(e));
+            S.eps[k] = take ? change : e;
+            S.any[k] |= take;
+        }
+        shift_in(S.s3, g2(t - 3), S.ss4);
+        for (int k = 0; k < NV; ++k) {
+            S.s3[k] = S.s2[k];
+            S.s2[k] = S.s1[k];
+            S.n2[k] = S.n1[k];
+            S.n1[k] = nt[k];
+        }
+        shift_in(nt, g1(t), S.s1);
+    }
+
+    [[gnu::always_inline]] void operator()(int j0, int rows, RowChange* rc) {
+        const int NC = R.NC;
+        float* const buf = w.buf.data();
+        copy_in(j0, rows);
+        const StepCoef* coef = w.coef.data();
+        if (w.cached) coef += static_cast<std::size_t>((j0 - 3) / kBand) * static_cast<std::size_t>(w.span);
+        else fill_coef(R, j0, rows, w.coef.data(), w.span);
+        const float* up1 = &R.Z(1, j0 - 1) - 1 + kLag;
+        const float* up2 = &R.Z(1, j0 - 2) - 1 + 2 * kLag;
+
+        // Before the first step every register lane is off the grid but the
+        // rows above, shifted in.
+        State S;
+        F zero[NV];
+        for (int k = 0; k < NV; ++k) {
+            zero[k] = F{};
+            S.n1[k] = S.n2[k] = S.eps[k] = F{};
+            S.any[k] = I{};
+        }
+        auto g1 = [&](int p) { return p + 2 >= 1 ? up1[p] : 0.0f; };
+        shift_in(zero, g1(0), S.s1);
+        shift_in(zero, g1(-1), S.s2);
+        shift_in(zero, g1(-2), S.s3);
+        F s4[NV];
+        shift_in(zero, g1(-3), s4);
+        shift_in(s4, up2[-3], S.ss4);
+
+        const F W = splat(R.W);
+        const int first = first_inner_step(), last = NC - 2, span = w.span;
+        if (first <= last && rows == kBand) {
+            for (int t = 1; t < first; ++t) step<true>(S, buf, coef[t - 1], t, up1, up2, NC, W);
+            for (int t = first; t <= last; ++t) step<false>(S, buf, coef[t - 1], t, up1, up2, NC, W);
+            for (int t = last + 1; t <= span; ++t) step<true>(S, buf, coef[t - 1], t, up1, up2, NC, W);
+        } else {
+            for (int t = 1; t <= span; ++t) step<true>(S, buf, coef[t - 1], t, up1, up2, NC, W);
         }
 
-        for (int k = 0; k < NV; ++k)
-            for (int l = 0; l < VL; ++l) {
-                rc[k * VL + l].eps = eps[k][l];
-                rc[k * VL + l].any = any[k][l] != 0;
-            }
-        // Back to the grid: the band's rows over the steps done here.
-        for (int r = 0; r < kBand; ++r) {
-            float* zr = &R.Z(1, j0 + r);
-            for (int i = first - kLag * r; i <= last - kLag * r; ++i) zr[i - 1] = *at(i + kLag * r, r);
+        for (int r = 0; r < rows; ++r) {
+            rc[r].eps = S.eps[r / VL][r % VL];
+            rc[r].any = S.any[r / VL][r % VL] != 0;
         }
+        copy_out(j0, rows);
     }
 };
 
@@ -723,7 +852,15 @@ void CURVMN(MincContext& ctx, std::span<float> ZG, std::span<const std::int32_t>
     const Grid Z{ZG.data(), NC};
     const Relaxer R{Z, IQD.data(), B.data(), NC, NR, 0.0f, Reflections(NC)};
     const SweepKernel kernel = sweep_kernel();
-    VecWork work;
+    // The vector sweeps' work arrays are kept from one relaxation to the
+    // next (the gridder relaxes block after block of one size), unless large.
+    thread_local VecWork work;
+    struct Release {
+        VecWork& w;
+        ~Release() {
+            if (w.coef.size() * sizeof(StepCoef) + w.buf.size() * sizeof(float) > (std::size_t{8} << 20)) w = VecWork{};
+        }
+    } release{work};
     if (kernel != SweepKernel::Scalar) prepare_vec_work(work, R);
     auto sweep = [&](float w) {
         Relaxer Rw = R;
