@@ -401,11 +401,15 @@ template <>
 struct VecTypes<4> {
     typedef float F __attribute__((vector_size(16)));
     typedef std::int32_t I __attribute__((vector_size(16)));
+    typedef float Fu __attribute__((vector_size(16), aligned(4), may_alias));
+    typedef std::int32_t Iu __attribute__((vector_size(16), aligned(4), may_alias));
 };
 template <>
 struct VecTypes<8> {
     typedef float F __attribute__((vector_size(32)));
     typedef std::int32_t I __attribute__((vector_size(32)));
+    typedef float Fu __attribute__((vector_size(32), aligned(4), may_alias));
+    typedef std::int32_t Iu __attribute__((vector_size(32), aligned(4), may_alias));
 };
 
 template <int VL>
@@ -418,16 +422,13 @@ struct VecBand {
     const Relaxer& R;
     VecWork& w;
 
-    [[gnu::always_inline]] static F load(const float* p) {
-        F v;
-        __builtin_memcpy(&v, p, sizeof v);
-        return v;
-    }
-    [[gnu::always_inline]] static I loadi(const std::int32_t* p) {
-        I v;
-        __builtin_memcpy(&v, p, sizeof v);
-        return v;
-    }
+    // Unaligned loads and stores as vector values (a copy through memcpy may
+    // be staged on the stack in pieces).
+    using Fu = typename VecTypes<VL>::Fu;
+    using Iu = typename VecTypes<VL>::Iu;
+    [[gnu::always_inline]] static F load(const float* p) { return *reinterpret_cast<const Fu*>(p); }
+    [[gnu::always_inline]] static I loadi(const std::int32_t* p) { return *reinterpret_cast<const Iu*>(p); }
+    [[gnu::always_inline]] static void store(float* p, const F& v) { *reinterpret_cast<Fu*>(p) = v; }
     [[gnu::always_inline]] static F splat(float x) { return F{} + x; }
     [[gnu::always_inline]] static F fabs(const F& x) { return (F)((I)x & 0x7fffffff); }
     // Lanes moved up by one (lane r takes lane r - 1); lane 0 takes g.
@@ -477,7 +478,7 @@ struct VecBand {
                         v[l] = load(&R.Z(1, j0 + q) + (p0 - kLag * q - 1));
                     }
                     transpose(v);
-                    for (int m = 0; m < VL; ++m) __builtin_memcpy(at(p0 + m, k * VL), &v[m], sizeof(F));
+                    for (int m = 0; m < VL; ++m) store(at(p0 + m, k * VL), v[m]);
                 }
             q0 = kBand;
         }
@@ -501,7 +502,7 @@ struct VecBand {
                 transpose(v);
                 for (int l = 0; l < VL; ++l) {
                     const int q = k * VL + l;
-                    __builtin_memcpy(&R.Z(1, j0 + q) + (p0 - kLag * q - 1), &v[l], sizeof(F));
+                    store(&R.Z(1, j0 + q) + (p0 - kLag * q - 1), v[l]);
                 }
             }
             // The columns before lo and from p0 on, lane by lane.
@@ -612,7 +613,7 @@ struct VecBand {
             const F znew = old + W * (zstar - old);
             const I held = code < 0;
             nt[k] = held ? old : znew;
-            __builtin_memcpy(at(t, o), &nt[k], sizeof(F));
+            store(at(t, o), nt[k]);
             // RowChange::record, lane by lane; only the interior records.
             const F change = znew - old;
             const F e = S.eps[k];
