@@ -5,7 +5,7 @@ Grids N scattered points of a smooth field onto an n x n grid in cell units
 with the gridder (tests/tools/minctool) and with `gmt surface -T0`, and prints
 CPU time (user + system, best of --repeat runs), peak memory, their ratio, and
 the RMS and maximum difference of the two grids (whole grid and away from the
-edges).
+edges), and the MD5 of the gridder's grid (the same for every sweep form).
 
 usage: minc_bench.py --build <build dir> [--cases 100000:1001,1000000:2001,4000000:4001]
                      [--repeat 3] [--sweep auto|scalar|sse2|avx2]
@@ -16,6 +16,7 @@ form of the gridder's relaxation sweep that ran (--sweep forces one through
 IPS_MINC_SWEEP).
 """
 import argparse
+import hashlib
 import os
 import subprocess
 import tempfile
@@ -74,7 +75,9 @@ def main():
             diff = np.abs(g.astype(np.float64) - s)
             inner = diff[10:-10, 10:-10]
             zr = float(z.max() - z.min())
-            print(f"{npts} points onto {n}x{n}: status {status}")
+            with open(os.path.join(d, "minc.grd"), "rb") as f:
+                digest = hashlib.md5(f.read()).hexdigest()
+            print(f"{npts} points onto {n}x{n}: status {status}, grid md5 {digest}")
             print(f"  gridder: {tm:8.2f} s CPU ({wm:.2f} s wall)  {mm:8.1f} MB")
             print(f"  gmt    : {tg:8.2f} s CPU ({wg:.2f} s wall)  {mg:8.1f} MB")
             print(f"  time ratio gridder/gmt {tm / tg:.2f}, memory ratio {mm / mg:.2f}")

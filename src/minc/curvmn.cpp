@@ -6,7 +6,9 @@
 // held, and interior nodes with off-node data replaced by the constraint
 // equation whose coefficients BWTS prepared. It sweeps Gauss-Seidel fashion in
 // storage order with an over-relaxation factor that adapts to the ratio of
-// successive largest changes.
+// successive largest changes. The sweep relaxes bands of rows with a lagged
+// front, node by node or as 8-lane vectors (SSE2, or AVX2 where the processor
+// has it); every form gives the same bytes.
 #include "minc/curvmn.hpp"
 
 // The 8-lane vector helpers below are always inlined into the sweep of their
@@ -570,8 +572,12 @@ struct VecBand {
             N.mm1 = S.s3[k];
             N.m02 = S.ss4[k];
             const I code = loadi(cs.code + o);
-            F c[6];
-            for (int m = 0; m < 6; ++m) c[m] = load(cs.c[m] + o);
+            // The coefficients, read where the equation uses them (a local
+            // copy of all six may become a block copy through the stack).
+            struct {
+                const float* p;
+                [[gnu::always_inline]] F operator[](int m) const { return load(p + m * kBand); }
+            } c{cs.c[0] + o};
             // Mirrored neighbours of the constraint (codes 1..4; code 0 and
             // held nodes take those of code 3, as inner_step does).
             const I sx = (code == 1) | (code == 4);  // x step +1
