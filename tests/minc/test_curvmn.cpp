@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -638,6 +639,85 @@ TEST(Curvmn, ShortArraysAreRefused) {
     b.b.resize(6 * 49 - 1);
     const Out o = relax(ctx, b, 1e-4f, 100);
     EXPECT_EQ(o.ierr, minc_status::BAD_ARGS);
+}
+
+// ------------------------------------------------------ sweep forms -------
+
+// The forms of the sweep this processor can run; the first is the reference.
+std::vector<SweepKernel> sweep_forms() {
+    std::vector<SweepKernel> v;
+    for (SweepKernel k : {SweepKernel::Scalar, SweepKernel::Sse2, SweepKernel::Avx2})
+        if (sweep_kernel_available(k)) v.push_back(k);
+    return v;
+}
+
+struct FormCase {
+    const char* name;
+    int nc, nr;
+    int sweeps;
+    enum Fill { Random, Spike } fill;
+};
+
+// Shapes around the vector band: narrower than the band's lagged front,
+// fewer rows than a band, a short last band, whole bands, many bands, and a
+// grid whose band coefficients are laid out band by band rather than once.
+const FormCase kForms[] = {
+    {"smallest", 5, 5, 6, FormCase::Random},
+    {"narrow_short", 6, 9, 6, FormCase::Random},
+    {"front_wider_than_grid", 17, 20, 6, FormCase::Random},
+    {"one_full_one_short_band", 40, 13, 6, FormCase::Random},
+    {"whole_bands", 64, 36, 8, FormCase::Random},
+    {"wide_few_rows", 300, 21, 5, FormCase::Random},
+    {"spike_ties", 41, 37, 10, FormCase::Spike},
+    {"coefficients_band_by_band", 1000, 1100, 2, FormCase::Random},
+};
+
+// Held nodes, plain interior nodes and constraints of all four quadrants at
+// random, one node far off (its changes of 1e8 or more are not measured); or a
+// single spike on a flat grid, whose symmetric changes tie in magnitude.
+Block form_block(const FormCase& c) {
+    Block b(c.nc, c.nr);
+    std::mt19937 g(static_cast<unsigned>(c.nc * 1000 + c.nr));
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    if (c.fill == FormCase::Spike) {
+        b.Z(c.nc / 2 + 1, c.nr / 2 + 1) = 1.0f;
+        return b;
+    }
+    for (std::size_t k = 0; k < b.z.size(); ++k) {
+        b.z[k] = 10.0f * u(g);
+        const float r = u(g);
+        b.iqd[k] = r < 0.05f ? -1 : r < 0.6f ? 0 : 1 + static_cast<int>(u(g) * 4.0f) % 4;
+        for (int m = 0; m < 5; ++m) b.b[6 * k + static_cast<std::size_t>(m)] = 0.25f * u(g);
+        b.b[6 * k + 5] = 0.2f + 0.5f * u(g);
+    }
+    b.Z(c.nc / 2 + 1, c.nr / 2 + 1) = 3.0e9f;
+    return b;
+}
+
+// Every form of the sweep gives the reference's bytes: grid, changes,
+// factor, status and sweep count.
+TEST(Curvmn, EverySweepFormGivesTheSameBytes) {
+    const std::vector<SweepKernel> forms = sweep_forms();
+    for (const FormCase& c : kForms) {
+        SCOPED_TRACE(c.name);
+        Block ref = form_block(c);
+        MincContext ctx_ref;
+        set_sweep_kernel(forms[0]);
+        const Out o_ref = relax(ctx_ref, ref, 0.0f, c.sweeps);
+        for (std::size_t f = 1; f < forms.size(); ++f) {
+            SCOPED_TRACE(sweep_kernel_name(forms[f]));
+            set_sweep_kernel(forms[f]);
+            ASSERT_EQ(sweep_kernel(), forms[f]);
+            Block b = form_block(c);
+            MincContext ctx;
+            const Out o = relax(ctx, b, 0.0f, c.sweeps);
+            EXPECT_EQ(o.ni, o_ref.ni);
+            EXPECT_EQ(o.ierr, o_ref.ierr);
+            EXPECT_EQ(std::memcmp(&o, &o_ref, sizeof o), 0);
+            EXPECT_EQ(std::memcmp(b.z.data(), ref.z.data(), b.z.size() * sizeof(float)), 0);
+        }
+    }
+    set_sweep_kernel(SweepKernel::Auto);
 }
 
 }  // namespace

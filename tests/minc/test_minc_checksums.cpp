@@ -8,13 +8,17 @@
 // blocks and tiers, off-node data constraints, nodes fixed by data, the null
 // fill of empty areas, radius blanking, the log transform, both row orders,
 // and the earlier editions (fixed work area, ipdgrids' smaller work area and
-// writer).
+// writer). Every form of the relaxation sweep the processor can run (node by
+// node, SSE2, AVX2) must give the same bytes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "minc/context.hpp"
+#include "minc/curvmn.hpp"
 #include "minc/minc.hpp"
 #include "testutil.hpp"
 
@@ -90,25 +94,38 @@ const Case kCases[] = {
 };
 
 TEST(GridChecksums, OutputGridsAreUnchangedByteForByte) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        testutil::ChangeDir cd(dir.path());
-        const std::vector<float> p = make_points(c);
-        testutil::write_file("pts.dat", std::string(reinterpret_cast<const char*>(p.data()), p.size() * 4));
-        float dmin = 0, dmax = 0;
-        int ierr = 0;
-        MINC(c.edition, "grid.grd", 0.0f, 0.0f, 1.0f, 1.0f, c.nc, c.nr, c.radius, std::string("pts.dat") + '\0', 1,
-             -99999.0f, 1, c.iglog, c.idir, dmin, dmax, 0.0f, ierr);
-        ASSERT_EQ(ierr, 0);
-        // The case runs the partition it is meant to: one block, or several.
-        const std::string log = testutil::read_file("minc.log");
-        const int tiers = std::stoi(log.substr(log.find(" number tiers ") + 14, 14));
-        const int sections = std::stoi(log.substr(log.find(" sections/tier ") + 15, 13));
-        EXPECT_EQ(tiers * sections > 1, c.nc * c.nr > 20000) << tiers << " x " << sections;
-        const std::uint64_t h = fnv1a(testutil::read_file("grid.grd"));
-        EXPECT_EQ(h, c.checksum) << std::hex << "0x" << h << "ull";
+    for (SweepKernel form : {SweepKernel::Scalar, SweepKernel::Sse2, SweepKernel::Avx2}) {
+        if (!sweep_kernel_available(form)) {
+            std::printf("sweep form %s not available here\n", sweep_kernel_name(form));
+            continue;
+        }
+        SCOPED_TRACE(sweep_kernel_name(form));
+        set_sweep_kernel(form);
+        ASSERT_EQ(sweep_kernel(), form);
+        // The relaxation's count of growing sweeps lives on from run to run
+        // in the process; each form's pass starts from a fresh process's 0.
+        minc_context().ICONV = 0;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            testutil::ChangeDir cd(dir.path());
+            const std::vector<float> p = make_points(c);
+            testutil::write_file("pts.dat", std::string(reinterpret_cast<const char*>(p.data()), p.size() * 4));
+            float dmin = 0, dmax = 0;
+            int ierr = 0;
+            MINC(c.edition, "grid.grd", 0.0f, 0.0f, 1.0f, 1.0f, c.nc, c.nr, c.radius, std::string("pts.dat") + '\0', 1,
+                 -99999.0f, 1, c.iglog, c.idir, dmin, dmax, 0.0f, ierr);
+            ASSERT_EQ(ierr, 0);
+            // The case runs the partition it is meant to: one block, or several.
+            const std::string log = testutil::read_file("minc.log");
+            const int tiers = std::stoi(log.substr(log.find(" number tiers ") + 14, 14));
+            const int sections = std::stoi(log.substr(log.find(" sections/tier ") + 15, 13));
+            EXPECT_EQ(tiers * sections > 1, c.nc * c.nr > 20000) << tiers << " x " << sections;
+            const std::uint64_t h = fnv1a(testutil::read_file("grid.grd"));
+            EXPECT_EQ(h, c.checksum) << std::hex << "0x" << h << "ull";
+        }
     }
+    set_sweep_kernel(SweepKernel::Auto);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 //            MAXCHN IGLOG IDIR GRDROT IERR [current|obsmerge|meshexport|ipdgrids]
 // and prints "IERR DATMIN DATMAX".
 //
+//   minctool sweep
+// prints the form of the relaxation sweep a run would take (scalar, sse2 or
+// avx2; the environment variable IPS_MINC_SWEEP may name one).
+//
 //   minctool mask IN IWIND NP OUT_REM OUT_MSK [OUT_CLP]
 // runs RADREM, RADMSK (and RADCLP) on a mask given as int32 NC, NR and NR rows
 // of NC flags (bottom row first), writing each stage's flags in the same
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "minc/curvmn.hpp"
 #include "minc/minc.hpp"
 #include "minc/radclp.hpp"
 #include "minc/radmask.hpp"
@@ -79,6 +84,10 @@ int mask_mode(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "mask") == 0) return mask_mode(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "sweep") == 0) {
+        std::printf("%s\n", sweep_kernel_name(sweep_kernel()));
+        return 0;
+    }
     if (argc < 17) {
         std::fprintf(stderr,
                      "usage: minctool OUTFIL XOI YOI DELXI DELYI NCI NRI RADIUSI DATFIL IZCHANI DVALI MAXCHN IGLOG "
