@@ -110,7 +110,7 @@ std::string with_model_extension(const std::string& name) {
 void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
     const survey::IpmStatus st = survey::read_ipm_model(name, layout, model);
     switch (st.result) {
-    case survey::IpmReadResult::Ok: return;
+    case survey::IpmReadResult::Ok: break;
     case survey::IpmReadResult::CannotOpen:
     case survey::IpmReadResult::ShortLine: plat::runtime_error(st.detail);
     case survey::IpmReadResult::ReadError: end_run(" error reading mesh definition file", st.detail);
