@@ -168,9 +168,9 @@ bool make_grids(const Run& r, const std::string& stem) {
 }
 
 // Every file the run makes: the XYZ file, the three grids and the
-// gridder's log.
-std::vector<std::string> output_names(const std::string& stem) {
-    return {stem + ".xyz", stem + "_res.grd", stem + "_ip.grd", stem + "_con.grd", "minc.log"};
+// gridder's log; and the output name as given, which names them all.
+std::vector<std::string> output_names(const std::string& output, const std::string& stem) {
+    return {output, stem + ".xyz", stem + "_res.grd", stem + "_ip.grd", stem + "_con.grd", "minc.log"};
 }
 
 void run(Run& r, const std::vector<std::string>& args) {
@@ -198,7 +198,7 @@ void run(Run& r, const std::vector<std::string>& args) {
         r.dialogue, r.topo_name,
         {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true, false, NAME_FIELD});
     if (!topo.empty()) plat::register_input(topo);
-    plat::refuse_input_outputs(output_names(stem));
+    plat::refuse_input_outputs(output_names(mesh::trim_name(r.output), stem));
     if (!topo.empty()) {
         if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
         r.has_topo = true;
