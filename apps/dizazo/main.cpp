@@ -344,4 +344,5 @@ int main() {
     } catch (const std::length_error&) {
         plat::fail(" not enough memory to process : " + s.input);
     }
+    return 0;  // not reached: the conversion ends the run
 }
