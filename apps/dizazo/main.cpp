@@ -4,7 +4,8 @@
 // chargeability, a chargeability integrated over a chosen time span, and the
 // window chargeabilities. Dizazo-dizazo and pole-dizazo arrays.
 #include <cmath>
-#include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ipr12/windows.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -66,11 +68,6 @@ float ask_number(const std::string& question) {
     }
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 struct Settings {
     std::string input, output;
     float xoff = 0, yoff = 0, TS = 0, TE = 0, receive = 0;
@@ -86,14 +83,15 @@ Settings dialogue() {
         plat::say(" that file does not exists, try again ");
         s.input = ask(input_prompt);
     }
+    plat::register_input(s.input);
     for (;;) {
         s.output = ask(" Enter name of output datafile : ");
         if (is_blank(s.output)) plat::fail(" no data file name supplied", plat::Stream::Err);
         if (!plat::file_exists(s.output)) break;
         const std::string yes = ask(" that file exists, overwrite [n] : ");
         if (yes.empty() || (yes[0] != 'y' && yes[0] != 'Y')) continue;
-        if (same_file(s.output, s.input)) {
-            plat::say(" the output file must differ from the input file");
+        if (plat::is_input(s.output)) {
+            plat::say(plat::OUTPUT_IS_INPUT + s.output);
             continue;
         }
         break;
@@ -117,7 +115,7 @@ public:
             // Line search.
             while (!is_line_header(line))
                 if (!next(line)) finish();
-            if (!decode_line_header(line, line_number_)) decode_error(line);
+            if (!decode_line_header(line, line_number_)) decode_error(line, in_.line_number());
             std::string array;
             if (!next(array)) finish();
             pole_ = is_pole_dizazo(array);
@@ -170,21 +168,24 @@ private:
         plat::finish();
     }
 
-    // A record that cannot be decoded ends the pass: the line as decoding
-    // left it, then the count; the run ends with status 1.
-    [[noreturn]] void decode_error(const std::string& line) {
+    // A record that cannot be decoded ends the run with status 2 and no
+    // output: the line as decoding left it, then the file and the line.
+    [[noreturn]] void decode_error(const std::string& line, long line_no) {
         plat::say(" decode error ");
         plat::say(trim_trailing(line));
-        close_files();
-        plat::fail((textio::FreeLine() << " number of points : " << points_).str());
+        out_.abandon();
+        in_.close();
+        plat::runtime_error(s_.input + ", line " + std::to_string(line_no) + ": decode error");
     }
 
     // The station and transmitter records after a "*" line.
     void setup_block() {
         std::string station, transmitter;
-        if (!next_nonblank(station) || !next_nonblank(transmitter)) finish();
+        if (!next_nonblank(station)) finish();
+        const long station_line = in_.line_number();
+        if (!next_nonblank(transmitter)) finish();
         Transmitter tx;
-        if (!decode_transmitter(transmitter, tx)) decode_error(transmitter);
+        if (!decode_transmitter(transmitter, tx)) decode_error(transmitter, in_.line_number());
         direction_ = tx.direction;
         const float along = direction_ == 1 ? s_.xoff : s_.yoff;
         const float centre = 0.5f * (tx.v[1] + tx.v[2]);
@@ -195,9 +196,9 @@ private:
         free_blank();
 
         const StationStatus st = decode_stations(station, stations_);
-        if (st == StationStatus::FirstNumberError) decode_error(station);
+        if (st == StationStatus::FirstNumberError) decode_error(station, station_line);
         plat::say((textio::FreeLine() << " new line : " << line_number_ + along).str());
-        if (st == StationStatus::DecodeError) decode_error(station);
+        if (st == StationStatus::DecodeError) decode_error(station, station_line);
         if (st == StationStatus::TooFew) stop(" no station positions defined ", plat::Stream::Err);
         plat::say((textio::FreeLine() << " number of stations : " << static_cast<int>(stations_.size()) - 1).str());
         for (float& p : stations_) p += along;
@@ -238,15 +239,15 @@ private:
             std::string text = line;
             const ReadingStatus rs = decode_reading(text, r);
             if (rs == ReadingStatus::NoIdentifier) stop(" no station identifier on line ", plat::Stream::Err);
-            if (rs == ReadingStatus::DecodeError) decode_error(text);
+            if (rs == ReadingStatus::DecodeError) decode_error(text, reading_line);
 
             Channels ch;
             const ChannelStatus cs = decode_channels([this](std::string& l) { return next(l); }, r, ch);
             if (cs == ChannelStatus::Eof) finish();
-            if (cs == ChannelStatus::DecodeError) decode_error(ch.line);
+            if (cs == ChannelStatus::DecodeError) decode_error(ch.line, in_.line_number());
             if (cs == ChannelStatus::TooMany) {
                 plat::say(" more than 32 channels in the reading on line " + std::to_string(reading_line));
-                decode_error(ch.line);
+                decode_error(ch.line, in_.line_number());
             }
             if (cs == ChannelStatus::NoChannels) stop(" no channels read ", plat::Stream::Err);
             if (!ch.tau_read) plat::say(" could not read tau");
@@ -327,13 +328,9 @@ constexpr const char* USAGE =
     " For example:\n"
     "   printf 'survey.dmp\\nsurvey.dat\\n0\\n0\\n100\\n500\\n2\\n' | dizazo\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, USAGE);
-    plat::set_program_name("dizazo");
+void run(Settings& s) {
     banner();
-    Settings s = dialogue();
+    s = dialogue();
     s.xoff = ask_number(" enter x coordinate offset : ");
     s.yoff = ask_number(" enter y coordinate offset : ");
     s.TS = ask_number(" Enter chargeability start time (ms) : ");
@@ -352,4 +349,20 @@ int main(int argc, char** argv) {
     plat::say((textio::FreeLine() << " end window : " << span.last << table.start(span.last)).str());
 
     Conversion(s, span).run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
+    plat::set_program_name("dizazo");
+    Settings s;
+    try {
+        run(s);
+    } catch (const std::bad_alloc&) {
+        plat::fail(" not enough memory to process : " + s.input);
+    } catch (const std::length_error&) {
+        plat::fail(" not enough memory to process : " + s.input);
+    }
+    return 0;  // not reached: the conversion ends the run
 }

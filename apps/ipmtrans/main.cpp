@@ -4,12 +4,14 @@
 // resistivity and a chargeability model): the chargeability columns of the
 // second model go into the lines of the first, and the matching IPD data
 // files are merged the same way.
-#include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -63,6 +65,7 @@ std::string ask(const std::string& question) {
 struct Names {
     std::string res, chg, out;  // chg empty in log mode
     bool merge = false;
+    bool dialogue = false;
 };
 
 Names read_names(const std::vector<std::string>& args) {
@@ -78,8 +81,19 @@ Names read_names(const std::vector<std::string>& args) {
     if (n.res.empty()) end_run(" no file name supplied ");
     const std::string second = ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): ");
     if (second.empty()) end_run(" no file name supplied ");
-    const std::string third = ask(" enter the name of Zonge (optional) output model file (*.ipm): ");
+    n.dialogue = true;
+    // An existing output file is overwritten only after a yes; otherwise
+    // the question is asked again.
+    std::string third;
+    do {
+        third = ask(" enter the name of Zonge (optional) output model file (*.ipm): ");
+    } while (!third.empty() && plat::file_exists(third) && !plat::ask_overwrite());
     if (third.empty()) {
+        // The second question also offers the input IP model: an existing
+        // file named there may be that model, and the log mode never takes
+        // it as its output.
+        if (plat::file_exists(second))
+            end_run(" the log output file already exists and may be the input IP model : " + second);
         n.out = second;
     } else {
         n.merge = true;
@@ -94,20 +108,15 @@ std::string with_model_extension(const std::string& name) {
     return name + ".ipm";
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
     const survey::IpmStatus st = survey::read_ipm_model(name, layout, model);
     switch (st.result) {
-    case survey::IpmReadResult::Ok: return;
+    case survey::IpmReadResult::Ok: break;
     case survey::IpmReadResult::CannotOpen:
     case survey::IpmReadResult::ShortLine: plat::runtime_error(st.detail);
     case survey::IpmReadResult::ReadError: end_run(" error reading mesh definition file", st.detail);
     }
+    if (model.rows.empty()) end_run(" error reading mesh definition file", "no data lines in " + name);
 }
 
 // One line of the resistivity data file: a header line to copy, or a reading.
@@ -178,15 +187,10 @@ constexpr const char* USAGE =
     "\n"
     " With other than two or three names on the command line they are asked for.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, USAGE);
-    plat::set_program_name("ipmtrans");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+void run(const std::vector<std::string>& args, Names& n) {
     banner();
 
-    Names n = read_names(args);
+    n = read_names(args);
     if (n.res.empty()) end_run(" No input ipm data file has been specified");
     n.res = with_model_extension(n.res);
     if (!plat::file_exists(n.res)) end_run(" The specified input res ipm file does not exist");
@@ -202,14 +206,13 @@ int main(int argc, char** argv) {
     }
     // Writing over an input would destroy it: no output may be any input,
     // model or data file.
-    std::vector<std::string> inputs{n.res}, outputs{n.out};
+    plat::register_input(n.res);
+    std::vector<std::string> outputs{n.out};
     if (n.merge) {
-        inputs.insert(inputs.end(), {n.chg, res_ipd, chg_ipd});
+        for (const std::string& i : {n.chg, res_ipd, chg_ipd}) plat::register_input(i);
         outputs.push_back(out_ipd);
     }
-    for (const std::string& o : outputs)
-        for (const std::string& i : inputs)
-            if (same_file(o, i)) end_run(" the output file must differ from the input files");
+    plat::refuse_input_outputs(outputs);
 
     survey::IpmLayout layout = survey::IpmLayout::Undecided;
     survey::IpmModel model;
@@ -254,6 +257,22 @@ int main(int argc, char** argv) {
         for (const DataLine& l : data.res)
             out.push_back(l.header ? l.text : survey::ipd_merged_line(l.reading, data.chg[k++]));
         write_file(out_ipd, out);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
+    plat::set_program_name("ipmtrans");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Names n;
+    try {
+        run(args, n);
+    } catch (const std::bad_alloc&) {
+        plat::fail(" not enough memory to process : " + n.res);
+    } catch (const std::length_error&) {
+        plat::fail(" not enough memory to process : " + n.res);
     }
     plat::finish();
 }

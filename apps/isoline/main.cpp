@@ -154,6 +154,9 @@ int main(int argc, char** argv) {
     const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
                                         " the specified contour list file does not exist");
     const std::string output = output_name(command_line, arg(3));
+    plat::register_input(grid);
+    plat::register_input(list);
+    plat::refuse_input_outputs({output});
 
     Igr IGR;
     Rgr RGR;

@@ -3,6 +3,8 @@
 // section window (resistivity, chargeability, conductivity) and three
 // minimum-curvature grids of them.
 #include <array>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "minc/context.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -116,10 +119,7 @@ void write_cells(const Run& r, const std::string& xyz) {
         pf.write(x, elev, ch);
     });
     if (!pf.close()) plat::fail(" error writing point file : " + g_points.name());
-    if (!out.close()) {
-        plat::delete_file(xyz);
-        plat::fail(" error writing xyz file : " + xyz);
-    }
+    if (!out.close()) plat::fail(" error writing xyz file : " + xyz);
 }
 
 // The three grids; false when any was not made.
@@ -139,6 +139,7 @@ bool make_grids(const Run& r, const std::string& stem) {
         int iglog;
     };
     const Grid grids[] = {
+        // The suffixes are also in output_names().
         {" writing output resistivity grid", 1.0f / r.cs.VMAX, 1.0f / r.cs.VMIN, "_res.grd", 2},
         {" writing output chargeability grid", r.qs.VMIN, r.qs.VMAX, "_ip.grd", 1},
         {" writing output conductivity grid", r.cs.VMIN, r.cs.VMAX, "_con.grd", 2},
@@ -167,19 +168,19 @@ bool make_grids(const Run& r, const std::string& stem) {
     return all;
 }
 
-}  // namespace
+// Every file the run makes: the XYZ file, the three grids and the
+// gridder's log; and the output name as given, which names them all.
+std::vector<std::string> output_names(const std::string& output, const std::string& stem) {
+    return {output, stem + ".xyz", stem + "_res.grd", stem + "_ip.grd", stem + "_con.grd", "minc.log"};
+}
 
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, banner);
-    plat::set_program_name("meshexport");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+void run(Run& r, const std::vector<std::string>& args) {
     banner();
-
-    Run r;
     take_arguments(args, r);
 
     r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name,
                                    {" enter name of mesh file : ", false, "mesh", false, true, NAME_FIELD});
+    plat::register_input(r.mesh_name);
     if (mesh::Result f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
         mesh::end_run(*f);
 
@@ -187,6 +188,8 @@ int main(int argc, char** argv) {
                                   {" enter name of conductivity data file : ", true, "data", false, false, NAME_FIELD});
     r.chg_name = mesh::input_file(r.dialogue, r.chg_name,
                                   {" enter name of IP data file : ", true, "data", false, false, NAME_FIELD});
+    plat::register_input(r.con_name);
+    plat::register_input(r.chg_name);
 
     if (r.dialogue) r.output = mesh::output_file(" enter name of output file : ");
     const std::string stem = mesh::output_stem(mesh::trim_name(r.output));
@@ -195,6 +198,8 @@ int main(int argc, char** argv) {
     const std::string topo = mesh::input_file(
         r.dialogue, r.topo_name,
         {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true, false, NAME_FIELD});
+    if (!topo.empty()) plat::register_input(topo);
+    plat::refuse_input_outputs(output_names(mesh::trim_name(r.output), stem));
     if (!topo.empty()) {
         if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
         r.has_topo = true;
@@ -214,5 +219,23 @@ int main(int argc, char** argv) {
     const bool all = make_grids(r, stem);
     g_points.remove();
     if (!all) plat::fail(" not every grid was made");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, banner);
+    plat::set_program_name("meshexport");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Run r;
+    try {
+        run(r, args);
+    } catch (const std::bad_alloc&) {
+        g_points.remove();
+        plat::fail(" not enough memory to process : " + r.con_name);
+    } catch (const std::length_error&) {
+        g_points.remove();
+        plat::fail(" not enough memory to process : " + r.con_name);
+    }
     plat::finish();
 }

@@ -6,6 +6,7 @@
 
 #include "grid/geosoft.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "textio/fields.hpp"
@@ -47,8 +48,8 @@ void block_row(const mesh::Mesh& m, const mesh::Model& val, const mesh::Window& 
 
 bool write_binary(const std::string& name, const mesh::Mesh& m, const mesh::Model& val, const mesh::Window& w,
                   float ZTOP, float VMIN, float VMAX) {
-    plat::ByteFile f = plat::ByteFile::create(name);
-    if (!f.is_open()) return false;
+    plat::OutputFile f;
+    if (!f.create(name)) return false;
     const geosoft::Header h =
         geosoft::system_header(w.NCX, w.NCZ, 1, w.DX, w.DZ, w.XMIN, ZTOP - w.ZMAX, VMIN, VMAX);
     if (!geosoft::write_header(f.fd(), h)) return false;
@@ -59,7 +60,7 @@ bool write_binary(const std::string& name, const mesh::Mesh& m, const mesh::Mode
         geosoft::floats_to_file(row);
         if (!f.write_all(row.data(), row.size() * sizeof(float))) return false;
     }
-    return f.close();
+    return f.commit();
 }
 
 bool write_gxf(const std::string& name, const mesh::Mesh& m, const mesh::Model& val, const mesh::Window& w,
@@ -116,9 +117,9 @@ bool write_block_grid(const std::string& name, const mesh::Mesh& m, const mesh::
         // The column index and the row buffer hold one entry per column.
         why = " not enough memory for a block grid of " + std::to_string(w.NCX) + " columns : " + name;
     }
-    if (ok) return true;
-    plat::delete_file(name);
-    return false;
+    // A grid not made whole leaves nothing of itself; a file that stood at
+    // the name before stays.
+    return ok;
 }
 
 }  // namespace meshslice

@@ -2,6 +2,8 @@
 // topography) to a cross-section: an XYZ file of the cell centres, a block
 // grid that shows every cell, and a minimum-curvature grid blanked above the
 // ground; with -I the same grids of the reciprocal values.
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "minc/context.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -105,11 +108,21 @@ void ask_output_names(Run& r) {
     }
 }
 
+// Every file the run makes: the XYZ file, per grid pass the block grid and
+// the gridded section, and the gridder's log.
+std::vector<std::string> output_names(const Run& r, const std::string& xyz) {
+    std::vector<std::string> names{xyz, "minc.log"};
+    for (const std::string& pass : {r.n.output, r.n.inverted}) {
+        if (pass.empty()) continue;
+        names.push_back(meshslice::block_grid_name(pass));
+        names.push_back(mesh::trim_name(mesh::gxf_to_grd(pass)));
+    }
+    return names;
+}
+
 void read_topography(Run& r) {
-    const std::string name = mesh::input_file(
-        r.dialogue, r.n.topo, {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});
-    if (name.empty()) return;
-    if (mesh::Result f = mesh::read_topo(name, mesh::TopoSettings::meshslice(), r.topo)) mesh::end_run(*f);
+    if (r.n.topo.empty()) return;
+    if (mesh::Result f = mesh::read_topo(r.n.topo, mesh::TopoSettings::meshslice(), r.topo)) mesh::end_run(*f);
     r.has_topo = true;
     r.topx = mesh::topo_at_nodes(r.topo, r.m);
     mesh::say_elevation(r.topo.ZTOP);
@@ -138,10 +151,7 @@ void write_xyz(const Run& r, const std::string& name) {
             textio::write(out, layout.format({xc, elev, v}));
         }
     });
-    if (!out.close()) {
-        plat::delete_file(name);
-        plat::fail(" error writing xyz file : " + name);
-    }
+    if (!out.close()) plat::fail(" error writing xyz file : " + name);
 }
 
 // The mask polygon: along the ground, down to the section bottom, back
@@ -185,7 +195,6 @@ bool mask_grid(const Run& r, const std::string& grid, const mesh::SquareFrame& f
     int ierr = 0;
     GRDMSK(grid, igr, rgr, 1, r.NPOLY, r.POLY, 0.0f, ierr);
     if (ierr == 0) return true;
-    plat::delete_file(grid);
     say(" grid not masked above the topography (mask status " + std::to_string(ierr) + ") : " + grid);
     return false;
 }
@@ -230,22 +239,17 @@ void invert_values(Run& r) {
     r.scan = mesh::count_above(r.val, mesh::AIR);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
-    plat::set_program_name("meshslice");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+void run(Run& r, const std::vector<std::string>& args) {
     usage();
-
-    Run r;
     take_arguments(args, r);
 
     r.n.mesh =
         mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true});
+    plat::register_input(r.n.mesh);
     if (mesh::Result f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) mesh::end_run(*f);
 
     r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"});
+    plat::register_input(r.n.model);
     if (r.n.model.find(".CHG") != std::string::npos || r.n.model.find(".chg") != std::string::npos) {
         r.conductivity = false;
     } else if (r.n.model.find(".CON") == std::string::npos && r.n.model.find(".con") == std::string::npos &&
@@ -259,6 +263,11 @@ int main(int argc, char** argv) {
     r.n.output = mesh::trim_name(r.n.output);
     r.n.inverted = mesh::trim_name(r.n.inverted);
     const std::string xyz = mesh::output_stem(r.n.output) + ".xyz";
+
+    r.n.topo = mesh::input_file(r.dialogue, r.n.topo,
+                                {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});
+    if (!r.n.topo.empty()) plat::register_input(r.n.topo);
+    plat::refuse_input_outputs(output_names(r, xyz));
 
     read_topography(r);
 
@@ -282,5 +291,23 @@ int main(int argc, char** argv) {
     }
     g_points.remove();
     if (!r.all_made) plat::fail(" not every grid was made");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("meshslice");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Run r;
+    try {
+        run(r, args);
+    } catch (const std::bad_alloc&) {
+        g_points.remove();
+        plat::fail(" not enough memory to process : " + r.n.model);
+    } catch (const std::length_error&) {
+        g_points.remove();
+        plat::fail(" not enough memory to process : " + r.n.model);
+    }
     plat::finish();
 }

@@ -3,6 +3,7 @@
 // air holds the reciprocal of the base-10 logarithm of its resistivity,
 // shifted so that the smallest resistivity is at least 1.025.
 #include <cmath>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "mesh/window.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -67,7 +69,11 @@ Names take_names(const std::vector<std::string>& args) {
         };
         n.mesh = ask(" enter the name of the UBC mesh file: ", true);
         n.model = ask(" enter the name of the UBC con model file: ", true);
-        n.output = ask(" enter the name of output log con model file: ", true);
+        // An existing file is overwritten only after a yes; otherwise the
+        // name is asked for again.
+        do {
+            n.output = ask(" enter the name of output log con model file: ", true);
+        } while (plat::file_exists(n.output) && !plat::ask_overwrite());
         n.topo = ask(" enter the name of (optional) topo file: ", false);
     }
     n.mesh = mesh::trim_name(n.mesh);
@@ -83,6 +89,10 @@ void check_names(const Names& n) {
     if (n.model.empty()) stop(" No input model file has been specified");
     if (!plat::file_exists(n.model)) stop(" The specified input model file does not exist");
     if (!n.topo.empty() && !plat::file_exists(n.topo)) stop(" The specified topo file does not exist");
+    plat::register_input(n.mesh);
+    plat::register_input(n.model);
+    if (!n.topo.empty()) plat::register_input(n.topo);
+    plat::refuse_input_outputs({n.output});
 }
 
 // Every cell above the threshold becomes 1 / log10(1 / M + shift); the
@@ -119,15 +129,12 @@ void write_model(const std::string& name, const mesh::Model& model) {
                      model.v.begin() + static_cast<long>(j) * model.nx);
         textio::write(out, row_layout.format(items));
     }
-    if (!out.close()) {
-        plat::delete_file(name);
-        stop(" error writing the output model file : " + name);
-    }
+    if (!out.close()) stop(" error writing the output model file : " + name);
 }
 
-void run(const std::vector<std::string>& args) {
+void run(const std::vector<std::string>& args, Names& n) {
     banner();
-    const Names n = take_names(args);
+    n = take_names(args);
     check_names(n);
 
     mesh::Mesh m;
@@ -168,10 +175,15 @@ int main(int argc, char** argv) {
     plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("meshtrans");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Names n;
     try {
-        run(args);
+        run(args, n);
     } catch (const std::out_of_range&) {
         plat::runtime_error("Program Exception - array bounds exceeded");
+    } catch (const std::bad_alloc&) {
+        plat::fail(" not enough memory to process : " + n.model);
+    } catch (const std::length_error&) {
+        plat::fail(" not enough memory to process : " + n.model);
     }
     plat::finish();
 }

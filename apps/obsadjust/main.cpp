@@ -8,13 +8,15 @@
 // Items missing from the command line are asked for on the console.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "obsadjust/lib/gravmag.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -73,6 +75,7 @@ Settings take_settings(const std::vector<std::string>& args) {
     s.local = survey::name_trimmed(args.size() >= 1 ? args[0] : ask(" Enter name of the local data file : "));
     if (s.local.empty()) no_name();
     if (!plat::file_exists(s.local)) plat::fail(" The specified local data file does not exist");
+    plat::register_input(s.local);
 
     s.operation = survey::name_trimmed(args.size() >= 2 ? args[1] : ask(" Enter operation to perform (+/-) : "));
     if (s.operation != "+" && s.operation != "-") plat::fail(" The specified operation is not supported");
@@ -85,15 +88,22 @@ Settings take_settings(const std::vector<std::string>& args) {
         if (textio::read_free(s.regional, {s.offset}) != textio::ReadStatus::Ok)
             plat::fail(" The specified regional data file does not exist");
         s.offset_mode = true;
+    } else {
+        plat::register_input(s.regional);
     }
 
     if (args.size() >= 4) {
         s.output = survey::name_trimmed(args[3]);
         if (s.output.empty()) no_name();
+        plat::refuse_input_outputs({s.output});
     } else {
         for (;;) {
             s.output = survey::name_trimmed(ask(" Enter name of output data file : "));
             if (s.output.empty()) no_name();
+            if (plat::is_input(s.output)) {
+                plat::say(plat::OUTPUT_IS_INPUT + s.output);
+                continue;
+            }
             if (!plat::file_exists(s.output)) break;
             const std::string yes = ask(" The specified file already exists, overwrite [n] : ", false);
             if (!yes.empty() && (yes[0] == 'Y' || yes[0] == 'y')) break;
@@ -121,19 +131,24 @@ std::string skipped_line(long skipped) {
     return (textio::FreeLine() << " Nan skipped in file : " << skipped << " points skipped").str();
 }
 
-// An observation line that cannot be read ends the run without an output
-// file.
-[[noreturn]] void unreadable(long i, long skipped) {
-    const std::string message = (textio::FreeLine() << " error reading data file on line : " << i).str();
-    if (skipped == 0) plat::fail(message);
-    plat::say(message);
-    plat::fail(skipped_line(skipped));
+// An observation line that cannot be decoded, or a file that ends before
+// it, ends the run without an output file (status 2): the observation
+// number (and the lines skipped), then the file and the line.
+[[noreturn]] void unreadable(long i, long skipped, const obsadjust::ObsFile& f, bool ended) {
+    plat::say((textio::FreeLine() << " error reading data file on line : " << i).str());
+    if (skipped > 0) plat::say(skipped_line(skipped));
+    if (ended)
+        plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": the file ends before observation " +
+                            std::to_string(i));
+    plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": observation " + std::to_string(i) +
+                        " cannot be decoded");
 }
 
 // A combined value or error that does not fit single precision ends the run.
-void check_finite(float v, const Settings& s, long i) {
+void check_finite(float v, const Settings& s, long i, long line) {
     if (!std::isfinite(v))
-        plat::runtime_error("floating-point overflow combining observation " + std::to_string(i) + " of " + s.local);
+        plat::runtime_error(s.local + ", line " + std::to_string(line) + ": floating-point overflow combining observation " +
+                            std::to_string(i));
 }
 
 // The opening lines of every run, also printed for -h and --help.
@@ -145,17 +160,11 @@ void usage() {
         plat::say(line);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
-    plat::set_program_name("obsadjust");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-
+void run(const std::vector<std::string>& args, Settings& s) {
     usage();
     plat::say(" ");
 
-    const Settings s = take_settings(args);
+    s = take_settings(args);
 
     // The layout of the run.
     const bool gravity = obsadjust::gravity_name(s.regional);
@@ -175,33 +184,33 @@ int main(int argc, char** argv) {
         float error;
     };
     std::vector<Held> held;
-    // The count is only what the head line says: room is taken for no more
-    // observations than the file's bytes can hold (a line is at least
-    // "0 0 0 0" and its end), so a wrong count cannot ask for gigabytes.
-    const std::int64_t fits = std::max<std::int64_t>(plat::file_size(s.local), 0) / 8 + 1;
-    held.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(head.count, 0, fits)));
+    // The count is only what the head line says: room grows with the
+    // observations actually read, so a wrong count cannot ask for gigabytes.
+    held.reserve(static_cast<std::size_t>(std::clamp<long>(head.count, 0, 1L << 16)));
     long skipped = 0;
     std::string line;
     for (long i = 1; i <= head.count; ++i) {
         Observation o;
-        if (!local.next_line(line) || !obsadjust::decode_observation(line, head.angles(), o)) unreadable(i, skipped);
+        if (!local.next_line(line)) unreadable(i, skipped, local, true);
+        if (!obsadjust::decode_observation(line, head.angles(), o)) unreadable(i, skipped, local, false);
+        const long local_line = local.line_number();
         float other = s.offset;
         if (!s.offset_mode) {
-            if (!regional.next_line(line)) unreadable(i, skipped);
+            if (!regional.next_line(line)) unreadable(i, skipped, regional, true);
             if (obsadjust::marks_missing(line)) {
                 ++skipped;
                 continue;
             }
             Observation r;
-            if (!obsadjust::decode_observation(line, head.angles(), r)) unreadable(i, skipped);
+            if (!obsadjust::decode_observation(line, head.angles(), r)) unreadable(i, skipped, regional, false);
             if (std::fabs(o.x - r.x) + std::fabs(o.y - r.y) + std::fabs(o.z - r.z) > 1.0f)
                 plat::fail((textio::FreeLine() << " data locations do not agree on line : " << i).str());
             other = r.value;
         }
         o.value = (s.add ? o.value + other : o.value - other) * s.scale;
         const float error = std::fabs(o.value * s.percent / 100.0f) + s.error_offset;
-        check_finite(o.value, s, i);
-        check_finite(error, s, i);
+        check_finite(o.value, s, i, local_line);
+        check_finite(error, s, i, local_line);
         held.push_back({o, error});
     }
 
@@ -210,10 +219,23 @@ int main(int argc, char** argv) {
     if (!out.open(s.output)) plat::runtime_error("cannot create " + s.output);
     for (const std::string& l : obsadjust::head_lines(head, static_cast<long>(held.size()))) out.write_line(l);
     for (const Held& h : held) out.write_line(obsadjust::observation_line(head, h.o, h.error));
-    if (!out.close()) {
-        plat::delete_file(s.output);
-        plat::fail(" error writing output file : " + s.output);
-    }
+    if (!out.close()) plat::fail(" error writing output file : " + s.output);
     if (skipped > 0) plat::say(skipped_line(skipped));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("obsadjust");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Settings s;
+    try {
+        run(args, s);
+    } catch (const std::bad_alloc&) {
+        plat::fail(" not enough memory to process : " + s.local);
+    } catch (const std::length_error&) {
+        plat::fail(" not enough memory to process : " + s.local);
+    }
     plat::finish();
 }

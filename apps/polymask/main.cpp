@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -128,6 +130,7 @@ Parameters read_parameters(const std::string& name) {
     Parameters p;
     p.data_file = read_name(in, "data file name");
     if (!plat::file_exists(p.data_file)) plat::fail(" The data file does not exist ", plat::Stream::Err);
+    plat::register_input(p.data_file);
     read_numbers(in, {p.nhdr, p.nname, p.nskip, p.indx, p.indy});
     if (p.nskip < 1) plat::fail(" the read increment nskip must be 1 or more");
     if (!field_number_ok(p.indx) || !field_number_ok(p.indy))
@@ -142,6 +145,7 @@ Parameters read_parameters(const std::string& name) {
     }
     p.polygon_file = read_name(in, "polygon file name");
     if (!plat::file_exists(p.polygon_file)) plat::fail(" The polygon file does not exist ", plat::Stream::Err);
+    plat::register_input(p.polygon_file);
     read_numbers(in, {p.mask});
     return p;
 }
@@ -171,6 +175,7 @@ Polygon read_polygon(const std::string& name) {
 
     plat::TextWriter cnv;
     if (zoneno > 0) {
+        plat::refuse_input_outputs({CONVERTED_POLYGON});
         if (!cnv.open(CONVERTED_POLYGON)) plat::fail(" cannot create " + CONVERTED_POLYGON);
         cnv.write_line((textio::FreeLine() << 0).str());
         cnv.write_line((textio::FreeLine() << npts).str());
@@ -210,11 +215,6 @@ Polygon read_polygon(const std::string& name) {
     for (std::size_t k = 0; k < x.size(); ++k) largest = std::max({largest, std::fabs(x[k]), std::fabs(y[k])});
     poly.tol = static_cast<float>(1.0e-9 * largest);
     return poly;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 struct Counts {
@@ -310,14 +310,10 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
     return read_ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
-    plat::set_program_name("polymask");
+void run(int argc, char** argv, std::string& parname) {
     banner();
 
-    std::string parname, outname;
+    std::string outname;
     if (argc == 2) {
         const std::string a = argv[1];
         if (!a.empty() && (a[0] == '?' || a[0] == '-')) describe_files();
@@ -328,14 +324,19 @@ int main(int argc, char** argv) {
     } else {
         parname = ask(" enter name of input file : ");
         if (trim_trailing(parname).find_first_not_of(' ') == std::string::npos) quit_silently();
-        outname = ask(" enter name of output file : ");
+        // An existing file is overwritten only after a yes; otherwise the
+        // name is asked for again.
+        do {
+            outname = ask(" enter name of output file : ");
+        } while (plat::file_exists(trim_trailing(outname)) && !plat::ask_overwrite());
     }
     parname = trim_trailing(parname);
     outname = trim_trailing(outname);
 
+    plat::register_input(parname);
     const Parameters p = read_parameters(parname);
+    plat::refuse_input_outputs({outname});
     const Polygon poly = read_polygon(p.polygon_file);
-    if (same_file(outname, p.data_file)) plat::fail(" the output file must not be the data file");
 
     free_say(" processing data file ");
     free_blank();
@@ -346,5 +347,20 @@ int main(int argc, char** argv) {
     plat::say((textio::FreeLine() << " number data points written : " << c.written).str());
     plat::say((textio::FreeLine() << " number data points trimmed : " << c.trimmed).str());
     if (!read_ok) plat::fail(" error reading the data file : " + p.data_file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("polymask");
+    std::string parname;
+    try {
+        run(argc, argv, parname);
+    } catch (const std::bad_alloc&) {
+        plat::fail(" not enough memory to process : " + parname);
+    } catch (const std::length_error&) {
+        plat::fail(" not enough memory to process : " + parname);
+    }
     plat::finish();
 }

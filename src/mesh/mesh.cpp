@@ -13,10 +13,11 @@ namespace mesh {
 
 Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines)}; }
 Failure runtime(std::string text) { return Failure{true, {std::move(text)}}; }
+Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move(lines)}; }
 
 void end_run(const Failure& f) {
-    if (f.runtime) plat::runtime_error(f.lines.empty() ? std::string("run-time error") : f.lines.back());
     for (std::size_t k = 0; k + 1 < f.lines.size(); ++k) plat::say(f.lines[k]);
+    if (f.runtime) plat::runtime_error(f.lines.empty() ? std::string("run-time error") : f.lines.back());
     plat::fail(f.lines.empty() ? std::string() : f.lines.back());
 }
 
@@ -48,24 +49,25 @@ public:
     Result read(std::initializer_list<textio::Target> targets) {
         if (style_ == RecordStyle::FreeFormat) {
             std::string why;
-            if (textio::read_free(in_, targets, &why) != textio::ReadStatus::Ok) return error({MESH_READ_ERROR});
-            return std::nullopt;
+            switch (textio::read_free(in_, targets, &why)) {
+            case textio::ReadStatus::Ok: ++records_; return std::nullopt;
+            case textio::ReadStatus::Eof: return ended();
+            case textio::ReadStatus::Error: return runtime({MESH_READ_ERROR, why});
+            }
         }
         switch (in_.read_line(last_)) {
         case plat::LineResult::Ok: break;
-        case plat::LineResult::Eof:
-            return runtime(in_.path() + ": end of file where mesh record " + std::to_string(records_ + 1) +
-                           " must stand (after line " + std::to_string(in_.line_number()) + ")");
+        case plat::LineResult::Eof: return ended();
         case plat::LineResult::Error:
             return runtime(in_.path() + ": read error at line " + std::to_string(in_.line_number() + 1));
         }
+        ++records_;
         last_ = clip(last_);
         if (last_.find_first_not_of(' ') == std::string::npos) {
             // One blank line is passed over; a second one is taken as the record.
             if (in_.read_line(last_) != plat::LineResult::Ok) return failed();
             last_ = clip(last_);
         }
-        ++records_;
         if (textio::read_free(last_, targets) != textio::ReadStatus::Ok) return failed();
         return std::nullopt;
     }
@@ -78,11 +80,20 @@ private:
         return s;
     }
 
-    // The message and the first 60 characters of the line last read.
+    // A record that cannot be decoded: the message and the first 60
+    // characters of the line last read, then the file and line.
     Failure failed() const {
         std::string head = last_.substr(0, 60);
         head.resize(60, ' ');
-        return error({MESH_READ_ERROR, head});
+        return runtime({MESH_READ_ERROR, head,
+                        in_.path() + ", line " + std::to_string(in_.line_number()) + ": mesh record " +
+                            std::to_string(records_) + " cannot be decoded"});
+    }
+
+    // The file ends where a record must stand.
+    Failure ended() const {
+        return runtime(in_.path() + ": end of file where mesh record " + std::to_string(records_ + 1) +
+                       " must stand (after line " + std::to_string(in_.line_number()) + ")");
     }
 
     plat::TextReader& in_;

@@ -29,8 +29,9 @@ namespace mesh {
 using Sink = std::function<void(const std::string&)>;
 
 // A failure: its console lines, the last one being the message the run ends
-// with. A run-time failure (a file that ends where a record must stand) has
-// one line naming the file and the line.
+// with. A run-time failure (a file that ends where a record must stand, a
+// record or a number that cannot be decoded) ends with a line naming the
+// file and the line.
 struct Failure {
     bool runtime = false;
     std::vector<std::string> lines;
@@ -39,9 +40,11 @@ using Result = std::optional<Failure>;
 
 Failure error(std::vector<std::string> lines);
 Failure runtime(std::string text);
+Failure runtime(std::vector<std::string> lines);
 
-// End the run on a failure: the lines on standard output (a run-time one
-// on standard error), exit status 1 (2 for a run-time failure).
+// End the run on a failure: the lines on standard output (the last line of
+// a run-time one on standard error), exit status 1 (2 for a run-time
+// failure).
 [[noreturn]] void end_run(const Failure& f);
 
 // Value of air and empty cells once they are marked.

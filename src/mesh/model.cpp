@@ -14,6 +14,16 @@ const std::string TOPO_READ_ERROR = textio::free_line({" error reading topo mesh
 
 Failure topo_error(const std::string& detail) { return error({TOPO_READ_ERROR, detail}); }
 
+// A value that cannot be decoded, or a file that ends where one must stand:
+// the message, then the file and line on standard error.
+Failure topo_unreadable(const plat::TextReader& in, textio::ReadStatus st, const std::string& why,
+                        const std::string& what) {
+    if (st == textio::ReadStatus::Eof)
+        return runtime({TOPO_READ_ERROR, in.path() + ", line " + std::to_string(in.line_number()) +
+                                             ": the file ends before " + what});
+    return runtime({TOPO_READ_ERROR, why + " (" + what + ")"});
+}
+
 bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
 }  // namespace
@@ -24,15 +34,15 @@ Result read_topo(const std::string& path, const TopoSettings& s, Topo& t) {
     if (!in.open(path)) return topo_error(" cannot open " + path);
     std::string why;
     int n = 0;
-    if (textio::read_free(in, {n, t.ZTOP}, &why) != textio::ReadStatus::Ok) return topo_error(" " + why);
+    if (const textio::ReadStatus st = textio::read_free(in, {n, t.ZTOP}, &why); st != textio::ReadStatus::Ok)
+        return topo_unreadable(in, st, why, "the point count and the top elevation");
     if (n < s.min_points)
         return topo_error(" " + path + ": " + std::to_string(n) + " topo points given, at least " +
                           std::to_string(s.min_points) + " needed");
     for (int k = 1; k <= n; ++k) {
         float x = 0.0f, z = 0.0f;
-        if (textio::read_free(in, {x, z}, &why) != textio::ReadStatus::Ok) {
-            return topo_error(" " + why + " (point " + std::to_string(k) + " of " + std::to_string(n) + ")");
-        }
+        if (const textio::ReadStatus st = textio::read_free(in, {x, z}, &why); st != textio::ReadStatus::Ok)
+            return topo_unreadable(in, st, why, "point " + std::to_string(k) + " of " + std::to_string(n));
         if (s.increasing && k > 1 && !(x > t.XT.back()))
             return topo_error(" " + path + ", line " + std::to_string(in.line_number()) +
                               ": topo x values must increase");

@@ -30,8 +30,9 @@ bool make_section_grid(const MincEdition& edition, const std::string& grid, cons
          nchan, iglog, 1, datmin, datmax, 0.0f, ierr);
     if (ierr == 0) return true;
     if (ierr > 0) {
-        // Written, but the blanking beyond the search radius did not finish.
-        plat::delete_file(grid);
+        // The blanking beyond the search radius did not finish: the gridder
+        // does not put such a grid in place, and a file that stood at the
+        // name before is the user's and stays.
         message = " grid not blanked beyond the search radius (gridder status " + std::to_string(ierr) +
                   ") : " + grid;
     } else {

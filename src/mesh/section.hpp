@@ -36,7 +36,7 @@ private:
 // `channel` of the `nchan` channels of the point file, with the value
 // transform IGLOG (2 natural logarithm, 1 none). False, with a message
 // naming the grid and the gridder's status, when the grid was not made in
-// full; a grid of that name is then not left behind.
+// full.
 bool make_section_grid(const MincEdition& edition, const std::string& grid, const SquareFrame& frame,
                        float radius, const std::string& points, int channel, int nchan, int iglog,
                        std::string& message);

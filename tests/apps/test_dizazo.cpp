@@ -3,6 +3,7 @@
 // decode errors and stops), offsets, refused readings and the rows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,21 +131,26 @@ TEST(Dizazo, BlocksReadingsAndLineHeaders) {
 }
 
 TEST(Dizazo, EmptyAndOddDumps) {
-    struct Case { const char* what; std::string dump; int status, rows; std::string tail; } cases[] = {
+    // A record that cannot be decoded: the line, then the file and the line
+    // number on standard error, status 2, and no output file at all (rows
+    // written before it included).
+    struct Case { const char* what; std::string dump; int status, rows; std::string tail, err = ""; } cases[] = {
         {"no line header", "just text\n1: 2 3\n", 0, 0, count_line(0)},
         {"dump ends in the set-up block", "P-L: 5\nx\n* s\n1 0 50 100\n", 0, 0, count_line(0)},
         {"dump ends after the channel lines, no line end", kHead + kTx + "4: 1 2 3 4 5 6 7 8\n   1 2 3 4 5 6 7 8 9 10 11",
          0, 1, count_line(1)},
         {"CR LF line ends", "P-L: 1200N\r\nx\r\n*\r\n1 0 50 100\r\n1 0 50 10\r\n1: 1 2 3 4 5 6 7 8\r\n   1 2 3 4 5 6 7\r\n",
          0, 1, count_line(1)},
-        {"a line header decode error", "P-L: L1200\n", 1, 0, " decode error \n     L1200\n" + count_line(0)},
-        {"a station decode error after a row", kHead + kTx + reading(4) + "* s\n1 0 5q0 100\n1200N 0 50 100\n", 1, 1,
-         " decode error \n   q0 100\n" + count_line(1)},
-        {"a reading of seven numbers", kHead + kTx + "1: 1 2 3 4 5 6 7\n", 1, 0,
-         " decode error \n1 2 3 4 5 6 7\n" + count_line(0)},
-        {"a transmitter record of three numbers", kHead + "1200N 0 50\n", 1, 0, " decode error \n1200  0 50\n" + count_line(0)},
-        {"a channel that is not a number", kHead + kTx + "1: 1 2 3 4 5 6 7 8\n   1 x 3\n", 1, 0,
-         " decode error \n     x 3\n" + count_line(0)},
+        {"a line header decode error", "P-L: L1200\n", 2, 0, " decode error \n     L1200\n",
+         "dizazo: dump.txt, line 1: decode error\n"},
+        {"a station decode error after a row", kHead + kTx + reading(4) + "* s\n1 0 5q0 100\n1200N 0 50 100\n", 2, 0,
+         " decode error \n   q0 100\n", "dizazo: dump.txt, line 12: decode error\n"},
+        {"a reading of seven numbers", kHead + kTx + "1: 1 2 3 4 5 6 7\n", 2, 0, " decode error \n1 2 3 4 5 6 7\n",
+         "dizazo: dump.txt, line 7: decode error\n"},
+        {"a transmitter record of three numbers", kHead + "1200N 0 50\n", 2, 0, " decode error \n1200  0 50\n",
+         "dizazo: dump.txt, line 6: decode error\n"},
+        {"a channel that is not a number", kHead + kTx + "1: 1 2 3 4 5 6 7 8\n   1 x 3\n", 2, 0,
+         " decode error \n     x 3\n", "dizazo: dump.txt, line 8: decode error\n"},
         {"Tau unreadable", kHead + kTx + "1: 1 0.5 3 4 5 6 7 8\n   1 2 3 4 5 6 7 8 9 | q\n", 0, 1,
          " could not read tau\n  number of channels :            9\n" + count_line(1)},
     };
@@ -153,6 +159,10 @@ TEST(Dizazo, EmptyAndOddDumps) {
         EXPECT_EQ(run.r.status, c.status) << c.what << run.r.err;
         EXPECT_EQ(run.rows().size(), static_cast<std::size_t>(c.rows)) << c.what;
         EXPECT_TRUE(ends_with(run.r.out, c.tail)) << c.what << "\n" << run.r.out;
+        EXPECT_EQ(run.r.err, c.err) << c.what;
+        if (c.status == 2) {
+            EXPECT_FALSE(std::filesystem::exists(run.dir.file("out.dat"))) << c.what;
+        }
     }
 }
 
@@ -234,7 +244,7 @@ TEST(Dizazo, DialogueReasks) {
     EXPECT_TRUE(contains(r.out, " Enter name of input datafile :  that file does not exists, try again \n"
                                 " Enter name of input datafile :  Enter name of output datafile : "
                                 " that file exists, overwrite [n] :  Enter name of output datafile : "
-                                " that file exists, overwrite [n] :  the output file must differ from the input file\n"
+                                " that file exists, overwrite [n] :  the output file must differ from the input files : dump.txt\n"
                                 " Enter name of output datafile :  that file exists, overwrite [n] :  enter x coordinate"))
         << r.out;
     EXPECT_EQ(apptest::split_lines(testutil::read_file(dir.file("old.dat"))).back(), kRow4);

@@ -219,10 +219,12 @@ TEST(Meshslice, MessagesAndExitStatuses) {
         EXPECT_EQ(f.exists("o.xyz"), r.tail.find("polygon") != std::string::npos) << r.name;
         EXPECT_FALSE(f.exists("o.grd")) << r.name;
     }
-    // A model that ends early: the message, then where.
+    // A model that ends early: the message, then where (status 2).
     RunResult res = run(f.d, {"m.msh", "cut.con", "o.grd", "-P0,0,0"});
-    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.out.find("  error reading mesh data file \n"), std::string::npos) << res.out;
+    EXPECT_NE(res.err.find("cut.con: end of file during a free-format read (after line 3)"), std::string::npos)
+        << res.err;
     // A mesh file that ends where a record must stand, a -P argument that
     // cannot be read: run-time errors naming the file or argument.
     res = run(f.d, {"short.msh", "m.con", "o.grd"});
@@ -233,7 +235,7 @@ TEST(Meshslice, MessagesAndExitStatuses) {
     EXPECT_NE(res.err.find("-P10,10"), std::string::npos) << res.err;
 }
 
-TEST(Meshslice, FailedGridIsReportedAndNoStaleGridIsLeft) {
+TEST(Meshslice, FailedGridIsReportedAndAnEarlierGridStays) {
     Fixture f;
     testutil::write_file(f.d.file("o.grd"), "an older grid");
     // Chargeabilities that are all negative: the block grid shows them, but
@@ -244,7 +246,8 @@ TEST(Meshslice, FailedGridIsReportedAndNoStaleGridIsLeft) {
     EXPECT_NE(r.out.find(" grid not made (gridder status -"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(") : o.grd\n"), std::string::npos) << r.out;
     EXPECT_EQ(lines(r.out).back(), " not every grid was made");
-    EXPECT_FALSE(f.exists("o.grd"));
+    // The grid not made leaves the user's file of that name as it was.
+    EXPECT_EQ(testutil::read_file(f.d.file("o.grd")), "an older grid");
     EXPECT_TRUE(f.exists("Mesh_o.grd"));
     EXPECT_EQ(testutil::read_file(f.d.file("o.xyz")), "");
 }

@@ -2,6 +2,7 @@
 // order, the threshold and shift cases, the model writer's layout.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ TEST(Meshtrans, BannerArgumentsAndDialogue) {
     // answer means none.
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"a", "b"}, std::vector<std::string>{"a", "b", "c", "d", "e"}}) {
+        std::filesystem::remove(f.d.file("d.con"));  // an existing one would be asked about
         r = run(f.d, args, "m.msh\nm.con\nd.con\n\n");
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find(" enter the name of the UBC mesh file:  enter the name of the UBC con model file: "
@@ -93,6 +95,9 @@ TEST(Meshtrans, ChecksInTheirOrderAndRefusals) {
         const char* name;
         std::vector<std::string> args;
         std::string tail;
+        // A file that cannot be read or a number that cannot be decoded:
+        // status 2 and a diagnostic naming the file and the line.
+        std::string diagnostic = "";
     } rows[] = {
         {"blank mesh name", {"", "m.con", "o.con"}, "  No mesh file has been specified\n"},
         {"missing mesh before a blank model name", {"no.msh", "", "o.con"},
@@ -100,25 +105,28 @@ TEST(Meshtrans, ChecksInTheirOrderAndRefusals) {
         {"blank model name", {"m.msh", "", "o.con"}, "  No input model file has been specified\n"},
         {"missing model", {"m.msh", "no.con", "o.con"}, "  The specified input model file does not exist\n"},
         {"missing topography", {"m.msh", "m.con", "o.con", "no.dat"}, "  The specified topo file does not exist\n"},
-        {"bad mesh", {"bad.msh", "m.con", "o.con"}, "  error reading mesh definition file\n"},
+        {"mesh ends inside a record", {"bad.msh", "m.con", "o.con"}, "",
+         "bad.msh: end of file where mesh record 2 must stand (after line 2)"},
         {"counts below 2", {"thin.msh", "thin.con", "o.con"}, "  The model file is not valid\n"},
         {"counts of the nodes", {"m.msh", "nodes.con", "o.con"},
          "  The model file does not agree with the mesh file\n"},
-        {"counts not numbers", {"m.msh", "words.con", "o.con"}, "  error reading mesh data file \n"},
+        {"counts not numbers", {"m.msh", "words.con", "o.con"}, "  error reading mesh data file \n",
+         "words.con, line 1: cannot read \"five\" as an integer"},
         {"topography count 0", {"m.msh", "m.con", "o.con", "t0.dat"}, "needed\n"},
         {"topography count negative", {"m.msh", "m.con", "o.con", "tneg.dat"}, "needed\n"},
-        {"topography count beyond the lines", {"m.msh", "m.con", "o.con", "tlong.dat"}, "(point 3 of 3)\n"},
+        {"topography count beyond the lines", {"m.msh", "m.con", "o.con", "tlong.dat"},
+         "  error reading topo mesh data file \n", "tlong.dat, line 3: the file ends before point 3 of 3"},
+        {"model ends early", {"m.msh", "short.con", "o.con"}, "  error reading mesh data file \n", "short.con"},
     };
     for (const Row& r : rows) {
         const RunResult res = run(f.d, r.args);
-        EXPECT_EQ(res.status, 1) << r.name << "\n" << res.out << res.err;
+        EXPECT_EQ(res.status, r.diagnostic.empty() ? 1 : 2) << r.name << "\n" << res.out << res.err;
         EXPECT_TRUE(mesh_apps::ends_with(res.out, r.tail)) << r.name << "\n" << res.out;
+        if (!r.diagnostic.empty()) {
+            EXPECT_NE(res.err.find(r.diagnostic), std::string::npos) << r.name << res.err;
+        }
         EXPECT_FALSE(f.exists("o.con")) << r.name;
     }
-    const RunResult res = run(f.d, {"m.msh", "short.con", "o.con"});
-    EXPECT_EQ(res.status, 1);
-    EXPECT_NE(res.out.find("  error reading mesh data file \n"), std::string::npos) << res.out;
-    EXPECT_FALSE(f.exists("o.con"));
     const RunResult topo = run(f.d, {"m.msh", "m.con", "o.con", "t0.dat"});
     EXPECT_NE(topo.out.find("  error reading topo mesh data file \n"), std::string::npos) << topo.out;
 }

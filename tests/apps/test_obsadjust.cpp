@@ -180,12 +180,20 @@ TEST(Obsadjust, StopsWithMessages) {
          "  data files do not have the same structure", "", 1},
         {"locations differ by 1.25", {"local.obs", "+", "far.obs", "o.obs", "1", "1"}, "",
          "  data locations do not agree on line :            2", "", 1},
+        // An observation that cannot be decoded, or a file that ends before
+        // one: the observation number, then the file and the line (status 2).
         {"unreadable observation", {"bad.obs", "+", "1", "o.obs", "1", "1"}, "",
-         "  error reading data file on line :            2", "", 1},
+         "  error reading data file on line :            2", "obsadjust: bad.obs, line 3: observation 2 cannot be decoded\n",
+         2},
+        {"unreadable regional observation", {"local.obs", "+", "badreg.obs", "o.obs", "1", "1"}, "",
+         "  error reading data file on line :            2",
+         "obsadjust: badreg.obs, line 3: observation 2 cannot be decoded\n", 2},
         {"file ends early", {"short.obs", "+", "1", "o.obs", "1", "1"}, "",
-         "  error reading data file on line :            3", "", 1},
+         "  error reading data file on line :            3",
+         "obsadjust: short.obs, line 3: the file ends before observation 3\n", 2},
         {"count of a billion over two lines", {"huge.obs", "+", "1", "o.obs", "1", "1"}, "",
-         "  error reading data file on line :            3", "", 1},
+         "  error reading data file on line :            3",
+         "obsadjust: huge.obs, line 3: the file ends before observation 3\n", 2},
         {"first line of two values", {"two.obs", "+", "1", "o.obs", "1", "1"}, "",
          " two.obs, line 1: the first line holds two values only", "", 1},
         {"first line only a comment", {"comment.obs", "+", "1", "o.obs", "1", "1"}, "",
@@ -204,6 +212,7 @@ TEST(Obsadjust, StopsWithMessages) {
         testutil::write_file(dir.file("mag1.obs"), "1 2 3\n4 5\n1\n10 20 30 1\n");
         testutil::write_file(dir.file("far.obs"), "3\n10 20 30 1\n11.5 21.25 31.5 1\n12 22 32 1\n");
         testutil::write_file(dir.file("bad.obs"), "3\n10 20 30 1\n11 21 31 one\n12 22 32 1\n");
+        testutil::write_file(dir.file("badreg.obs"), "3\n10 20 30 1\n11 21 31 xyz\n12 22 32 1\n");
         testutil::write_file(dir.file("short.obs"), "3\n10 20 30 1\n11 21 31 1\n");
         testutil::write_file(dir.file("huge.obs"), "1111111110\n10 20 30 1\n11 21 31 1\n");
         testutil::write_file(dir.file("two.obs"), "5 6\n10 20 30 1\n");
@@ -224,7 +233,8 @@ TEST(Obsadjust, UnreadableLineAfterDroppedLinesReportsBoth) {
     testutil::write_file(dir.file("local.obs"), "3\n10 20 30 1\n11 21 31 2\n12 22 32 x\n");
     testutil::write_file(dir.file("r_den.obs"), "3\n10 20 30 nan\n11 21 31 1\n12 22 32 1\n");
     const auto r = run(dir, {"local.obs", "+", "r_den.obs", "o.obs", "1", "1"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "obsadjust: local.obs, line 4: observation 3 cannot be decoded\n");
     const auto l = apptest::split_lines(r.out);
     ASSERT_GE(l.size(), 2u);
     EXPECT_EQ(l[l.size() - 2], "  error reading data file on line :            3");

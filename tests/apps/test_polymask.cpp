@@ -223,10 +223,15 @@ TEST(Polymask, Stops) {
          " at most 64 fields can be written per record\n", ""},
         {"output field 0", "data.txt\n0 0 1 1 2\n2\n1 0\npoly.txt\n0\n", kSquare, {"mask.inp", "out.dat"}, 1,
          " the output field numbers must lie between 1 and 64\n", ""},
+        // No output may be an input: the data, parameter or polygon file.
         {"output onto the data file", ok, kSquare, {"mask.inp", "data.txt"}, 1,
-         " the output file must not be the data file\n", ""},
+         " the output file must differ from the input files : data.txt\n", ""},
         {"output onto the data file by another path", ok, kSquare, {"mask.inp", "./data.txt"}, 1,
-         " the output file must not be the data file\n", ""},
+         " the output file must differ from the input files : ./data.txt\n", ""},
+        {"output onto the parameter file", ok, kSquare, {"mask.inp", "mask.inp"}, 1,
+         " the output file must differ from the input files : mask.inp\n", ""},
+        {"output onto the polygon file", ok, kSquare, {"mask.inp", "poly.txt"}, 1,
+         " the output file must differ from the input files : poly.txt\n", ""},
     };
     for (const Case& c : cases) {
         Files f(c.params, "5 5\n", c.polygon);
@@ -235,6 +240,8 @@ TEST(Polymask, Stops) {
         EXPECT_TRUE(ends_with(r.out, c.out_tail)) << c.what << "\n" << r.out;
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(testutil::read_file(f.dir.file("data.txt")), "5 5\n") << c.what;
+        EXPECT_EQ(testutil::read_file(f.dir.file("mask.inp")), c.params) << c.what;
+        EXPECT_EQ(testutil::read_file(f.dir.file("poly.txt")), c.polygon) << c.what;
     }
 }
 

@@ -51,7 +51,13 @@ mesh::Result read(const std::string& text, const MeshSettings& s, mesh::Mesh& m,
     testutil::write_file(d.file("m.msh"), text);
     Captured local;
     Captured& c = out ? *out : local;
-    return mesh::read_mesh(d.file("m.msh"), s, m, c.sink());
+    mesh::Result f = mesh::read_mesh(d.file("m.msh"), s, m, c.sink());
+    // The failure's lines with the scratch folder taken out of the file name.
+    const std::string folder = d.file("");
+    if (f)
+        for (std::string& l : f->lines)
+            if (const std::size_t at = l.find(folder); at != std::string::npos) l.erase(at, folder.size());
+    return f;
 }
 
 TEST(MeshRead, NodesAccumulateCellByCellInSinglePrecision) {
@@ -159,14 +165,15 @@ TEST(MeshRead, RecordStylesDifferOnLinesAndBlankLines) {
     EXPECT_EQ(m.NXN(), 3);
     mesh::Result f = read(spanning, MeshSettings::meshslice(), m);
     ASSERT_TRUE(f);
-    EXPECT_FALSE(f->runtime);
+    EXPECT_TRUE(f->runtime);
     EXPECT_EQ(f->lines, (std::vector<std::string>{"  error reading mesh definition file",
-                                                   std::string("0 10") + std::string(56, ' ')}));
+                                                   std::string("0 10") + std::string(56, ' '),
+                                                   "m.msh, line 2: mesh record 2 cannot be decoded"}));
     // One blank line before a record is passed over; a second one is the record.
     EXPECT_FALSE(read("1\n\n0 10 2\n1\n0 4 2\n", MeshSettings::meshslice(), m));
     f = read("1\n\n  \n0 10 2\n1\n0 4 2\n", MeshSettings::meshslice(), m);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->lines.back(), std::string(60, ' '));
+    EXPECT_EQ(f->lines.at(1), std::string(60, ' '));
     // Line records: extra values on a line are ignored, commas separate.
     EXPECT_FALSE(read("1 x\n0,10,2,9\n1\n0 4 2 junk\n", MeshSettings::meshslice(), m));
     EXPECT_EQ(m.NXN(), 3);
@@ -186,11 +193,19 @@ TEST(MeshRead, FailuresAndTheirMessages) {
          {" x mesh incorrectly defined :       0.00     50.00     0"}},
         {"z segment of zero length", MeshSettings::meshtrans(), "1\n0 50 1\n2\n0 4 2\n4 1\n", false,
          {" z mesh incorrectly defined :       4.00      4.00     1"}},
-        {"first segment with two values", MeshSettings::meshslice(), "1\n0 10\n1\n0 4 2\n", false,
-         {"  error reading mesh definition file", "0 10" + std::string(56, ' ')}},
-        {"free-format mesh cut short", MeshSettings::meshexport(), "2\n0 10 1\n20 1\n1\n0 4\n", false,
-         {"  error reading mesh definition file"}},
-        {"count not a number", MeshSettings::meshexport(), "x\n", false, {"  error reading mesh definition file"}},
+        // A record or a number that cannot be decoded, a file that ends
+        // where a record must stand: run-time failures naming the file and
+        // the line, alike in every record style.
+        {"first segment with two values", MeshSettings::meshslice(), "1\n0 10\n1\n0 4 2\n", true,
+         {"  error reading mesh definition file", "0 10" + std::string(56, ' '),
+          "m.msh, line 2: mesh record 2 cannot be decoded"}},
+        {"free-format mesh cut short", MeshSettings::meshexport(), "2\n0 10 1\n20 1\n1\n0 4\n", true,
+         {"m.msh: end of file where mesh record 5 must stand (after line 5)"}},
+        {"count not a number", MeshSettings::meshexport(), "x\n", true,
+         {"  error reading mesh definition file", "m.msh, line 1: cannot read \"x\" as an integer"}},
+        {"count not a number (line records)", MeshSettings::meshslice(), "x\n", true,
+         {"  error reading mesh definition file", "x" + std::string(59, ' '),
+          "m.msh, line 1: mesh record 1 cannot be decoded"}},
         {"no x segments", MeshSettings::meshexport(), "0\n1\n0 4 2\n", false,
          {"  error reading mesh definition file"}},
     };
@@ -201,13 +216,20 @@ TEST(MeshRead, FailuresAndTheirMessages) {
         EXPECT_EQ(f->runtime, r.runtime) << r.name;
         EXPECT_EQ(f->lines, r.lines) << r.name;
     }
-    // A line-record mesh that ends where a record must stand: a run-time
-    // failure naming the file.
+    // A mesh that ends where a record must stand, or an empty one: the
+    // same run-time failure naming the file and the line in every style.
     mesh::Mesh m;
-    mesh::Result f = read("2\n0 10 1\n", MeshSettings::meshslice(), m);
-    ASSERT_TRUE(f);
-    EXPECT_TRUE(f->runtime);
-    EXPECT_NE(f->lines.back().find("m.msh"), std::string::npos);
+    for (const MeshSettings& s : {MeshSettings::meshslice(), MeshSettings::meshexport(), MeshSettings::meshtrans()}) {
+        mesh::Result f = read("2\n0 10 1\n", s, m);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->runtime);
+        EXPECT_EQ(f->lines, (std::vector<std::string>{"m.msh: end of file where mesh record 3 must stand (after line 2)"}));
+        f = read("", s, m);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->runtime);
+        EXPECT_EQ(f->lines, (std::vector<std::string>{"m.msh: end of file where mesh record 1 must stand (after line 0)"}));
+    }
+    mesh::Result f;
     // Too many cells to hold: a short file that declares a hundred million
     // nodes on one axis, or a quarter of a billion cells in all, is refused
     // before any node is built.
@@ -258,12 +280,13 @@ TEST(Topography, Refusals) {
         mesh::TopoSettings s;
         const char* text;
         bool ok;
+        bool runtime = false;  // a value that cannot be decoded, a file that ends early
     } rows[] = {
         {"one point (meshslice)", mesh::TopoSettings::meshslice(), "1 100\n0 90\n", false},
         {"one point (meshexport)", mesh::TopoSettings::meshexport(), "1 100\n0 90\n", true},
         {"count zero", mesh::TopoSettings::meshtrans(), "0 100\n", false},
         {"count negative", mesh::TopoSettings::meshtrans(), "-3 100\n", false},
-        {"count beyond the lines", mesh::TopoSettings::meshtrans(), "3 100\n0 90\n10 90\n", false},
+        {"count beyond the lines", mesh::TopoSettings::meshtrans(), "3 100\n0 90\n10 90\n", false, true},
         {"lines beyond the count (meshslice)", mesh::TopoSettings::meshslice(), "2 100\n0 90\n10 90\n20 90\n",
          false},
         {"lines beyond the count (meshtrans)", mesh::TopoSettings::meshtrans(), "2 100\n0 90\n10 90\n20 90\n",
@@ -271,17 +294,21 @@ TEST(Topography, Refusals) {
         {"blank lines after the points", mesh::TopoSettings::meshslice(), "2 100\n0 90\n10 90\n\n  \n", true},
         {"x not increasing (meshslice)", mesh::TopoSettings::meshslice(), "3 100\n0 90\n10 90\n10 91\n", false},
         {"x not increasing (meshexport)", mesh::TopoSettings::meshexport(), "3 100\n0 90\n10 90\n5 91\n", true},
-        {"a point that is not a number", mesh::TopoSettings::meshexport(), "2 100\n0 90\n1O 90\n", false},
-        {"empty file", mesh::TopoSettings::meshexport(), "", false},
+        {"a point that is not a number", mesh::TopoSettings::meshexport(), "2 100\n0 90\n1O 90\n", false, true},
+        {"empty file", mesh::TopoSettings::meshexport(), "", false, true},
     };
     for (const Row& r : rows) {
         mesh::Topo t;
         mesh::Result f = topo_from(r.text, r.s, t);
         EXPECT_EQ(!f, r.ok) << r.name;
         if (f) {
-            EXPECT_FALSE(f->runtime) << r.name;
+            EXPECT_EQ(f->runtime, r.runtime) << r.name;
             EXPECT_EQ(f->lines.front(), err) << r.name;
             EXPECT_EQ(f->lines.size(), 2u) << r.name;
+            // A run-time failure names the file and the line.
+            if (r.runtime) {
+                EXPECT_NE(f->lines.back().find("/t.dat, line "), std::string::npos) << r.name << f->lines.back();
+            }
         }
     }
 }

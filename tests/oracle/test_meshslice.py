@@ -344,7 +344,7 @@ def main():
             ("small.msh", "small_wrongx.con", 1, "  the number of x data does not agree with mesh file\n"),
             ("small.msh", "small_wrongz.con", 1, "  the number of z data does not agree with mesh file\n"),
             ("small_rev.msh", "small.con", 1, " x mesh incorrectly defined :     240.00    200.00     2\n"),
-            ("small.msh", "small_short.con", 1, None),
+            ("small.msh", "small_short.con", 2, None),
             ("small_cut.msh", "small.con", 2, None),
         ]
         for msh, model, status, tail in faults:
@@ -352,8 +352,10 @@ def main():
             ck.check(r.returncode == status, f"{msh} {model}: status {r.returncode}")
             if tail:
                 ck.check(r.stdout.endswith(tail), f"{msh} {model}: message {r.stdout[-80:]!r}")
-            elif status == 1:
+            elif "short" in model:
+                # A model that ends early: the message, then the file on standard error.
                 ck.check("  error reading mesh data file \n" in r.stdout, f"{model}: read error message")
+                ck.check(model in r.stderr, f"{model}: run-time error names the file: {r.stderr!r}")
             else:
                 ck.check(msh in r.stderr, f"{msh}: run-time error names the file: {r.stderr!r}")
             ck.check(not os.path.exists(os.path.join(out, "bad.xyz")), f"{msh} {model}: no output")

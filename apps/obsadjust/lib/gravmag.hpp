@@ -51,6 +51,8 @@ class ObsFile {
 public:
     bool open(const std::string& path);
     const std::string& path() const { return in_.path(); }
+    // Number of the line last read.
+    long line_number() const { return in_.line_number(); }
 
     // The head of the local file: the gravity layout when gravity is true,
     // otherwise decided by its first line (one field, or three fields that

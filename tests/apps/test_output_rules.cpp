@@ -1,0 +1,200 @@
+// The rules every output of the mesh programs, ipmtrans, polymask, dizazo and
+// obsadjust follows end to end: a write that fails (a full disk, imitated
+// with a file-size limit) leaves no part of the output and an earlier file of
+// its name as it was; dialogues ask before overwriting; a file that cannot be
+// read or a number that cannot be decoded ends with status 2 and the file and
+// line; the mesh library's failures end alike in all three mesh programs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/program_run.hpp"
+#include "testutil.hpp"
+
+namespace fs = std::filesystem;
+using apptest::RunResult;
+using testutil::TempDir;
+
+namespace {
+
+std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+
+void copy_samples(const TempDir& dir, const std::vector<std::string>& files) {
+    for (const std::string& f : files) fs::copy_file(sample(f), dir.file(fs::path(f).filename().string()));
+}
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A dump of twenty set-up blocks of eight readings: rows of far more bytes
+// than the console lines of the run.
+std::string long_dump() {
+    const std::string stations = "100N 0E 50E 100E 150E 200E 250E\n", tx = "1200N 0 50 2500\n";
+    std::string dump = "IPR-12 dump\nP-L: 1200N\n Dizazo-Dizazo\n* setup\n" + stations + tx;
+    for (int block = 0; block < 20; ++block) {
+        for (int r = 1; r <= 8; ++r)
+            dump += std::to_string((r - 1) % 4 + 1) + ": 125.4 0.5 12.1 1 2 3 4 5\n   1 2 3 4 5 6 | 1.5 0.85\n\n"
+                    "   7 8 9 10 11\n";
+        dump += "* next\n" + stations + tx;
+    }
+    return dump;
+}
+
+// A gravity observation file of a thousand observations.
+std::string long_observations() {
+    std::string text = "1000\n";
+    for (int i = 0; i < 1000; ++i) text += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(OutputRules, AFailedWriteLeavesNoPartOfTheOutputAndAnEarlierFileAsItWas) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> samples;
+        std::map<std::string, std::string> made;  // files written for the case
+        std::vector<std::string> args;
+        std::string answers;
+        std::vector<std::string> earlier;  // outputs that stood before the run
+        std::set<std::string> may_stay;    // outputs completed before the failing one
+    } cases[] = {
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"}, {},
+         {"hill.msh", "hill.con", "o.grd", "hill.topo", "-P2,2,2"}, "", {"o.xyz", "o.grd", "Mesh_o.grd"}, {}},
+        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"}, {},
+         {"hill.msh", "hill.con", "o.con", "hill.topo"}, "", {"o.con"}, {}},
+        {"polymask", {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"}, {}, {"inside.inp", "o.dat"},
+         "", {"o.dat"}, {"pol.cnv"}},
+        {"obsadjust", {}, {{"local.obs", long_observations()}}, {"local.obs", "+", "1", "o.obs", "1", "0"}, "",
+         {"o.obs"}, {}},
+        {"dizazo", {}, {{"dump.txt", long_dump()}}, {}, "dump.txt\no.dat\ny\n0\n0\n100\n500\n2\n", {"o.dat"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        TempDir dir;
+        copy_samples(dir, c.samples);
+        for (const auto& [name, text] : c.made) testutil::write_file(dir.file(name), text);
+        for (const std::string& e : c.earlier) testutil::write_file(dir.file(e), "earlier " + e + "\n");
+        std::vector<std::string> before = testutil::folder_names(dir.path().string());
+        // Files (the console's included) limited to 16 KiB, the signal
+        // ignored so that the write fails.
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers,
+                                         "trap '' XFSZ; ulimit -f 32;");
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, " error writing ")) << r.out;
+        for (const std::string& e : c.earlier) EXPECT_EQ(testutil::read_file(dir.file(e)), "earlier " + e + "\n") << e;
+        for (const std::string& name : testutil::folder_names(dir.path().string())) {
+            const bool known = std::find(before.begin(), before.end(), name) != before.end();
+            EXPECT_TRUE(known || c.may_stay.count(name) || name[0] == '.') << name << " was left";
+        }
+    }
+}
+
+TEST(OutputRules, DialoguesAskBeforeOverwritingAnExistingFile) {
+    const std::string question = " that file already exists, overwrite [n] : ";
+    struct Case {
+        const char* program;
+        std::vector<std::string> samples;
+        std::string declined, accepted;  // answers: the existing name refused, then taken
+        std::string output, made;        // the existing file, the name taken after the refusal
+    } cases[] = {
+        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, "hill.msh\nhill.con\nold.con\nn\nnew.con\n\n",
+         "hill.msh\nhill.con\nold.con\ny\n\n", "old.con", "new.con"},
+        {"ipmtrans", {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"},
+         "line1.ipm\nline1ip.ipm\nold.ipm\nn\nnew.ipm\n", "line1.ipm\nline1ip.ipm\nold.ipm\ny\n", "old.ipm", "new.ipm"},
+        {"polymask", {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"},
+         "inside.inp\nold.dat\nn\nnew.dat\n", "inside.inp\nold.dat\ny\n", "old.dat", "new.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        TempDir dir;
+        copy_samples(dir, c.samples);
+        testutil::write_file(dir.file(c.output), "mine\n");
+        // Declined: the name is asked for again and the file stays.
+        RunResult r = apptest::run(apptest::program_path(c.program), dir, {}, c.declined);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, question)) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file(c.output)), "mine\n");
+        EXPECT_TRUE(fs::exists(dir.file(c.made))) << c.made;
+        // Accepted: the file is replaced.
+        r = apptest::run(apptest::program_path(c.program), dir, {}, c.accepted);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(testutil::read_file(dir.file(c.output)), testutil::read_file(dir.file(c.made)));
+        // The end of the input at the question is a no.
+        testutil::write_file(dir.file(c.output), "mine\n");
+        const std::string cut = c.accepted.substr(0, c.accepted.find(c.output) + c.output.size() + 1);
+        r = apptest::run(apptest::program_path(c.program), dir, {}, cut);
+        EXPECT_NE(r.status, 0) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file(c.output)), "mine\n");
+    }
+}
+
+TEST(OutputRules, IpmtransLogModeNeverTakesAModelNamedInTheDialogue) {
+    // A blank or missing third answer makes the second answer the log
+    // output; an existing file named there may be the input IP model, and
+    // the run refuses it, every file left as it was.
+    for (const char* third : {"\n", ""}) {
+        TempDir dir;
+        copy_samples(dir, {"ipm/line1.ipm", "ipm/line1ip.ipm"});
+        const std::string res = testutil::read_file(dir.file("line1.ipm"));
+        const std::string ip = testutil::read_file(dir.file("line1ip.ipm"));
+        const RunResult r = apptest::run(apptest::program_path("ipmtrans"), dir, {}, std::string("line1.ipm\nline1ip.ipm\n") + third);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, " the log output file already exists and may be the input IP model : line1ip.ipm\n"))
+            << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file("line1.ipm")), res);
+        EXPECT_EQ(testutil::read_file(dir.file("line1ip.ipm")), ip);
+        EXPECT_EQ(testutil::folder_names(dir.path().string()).size(), 5u);  // the two models and the console files
+    }
+}
+
+TEST(OutputRules, MeshFailuresEndAlikeInTheThreeMeshPrograms) {
+    // The same faulty file gives the same status in meshslice, meshexport
+    // and meshtrans: a file that ends early or a number that cannot be
+    // decoded, status 2 naming the file (and the line); no output.
+    const std::string mesh = "5\n0 10 1\n20 1\n30 1\n35 1\n40 1\n1\n0 20 4\n";
+    const std::string model = "5 4\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n";
+    struct Fault {
+        const char* what;
+        std::string mesh, model, topo;
+        std::string diagnostic;  // part of standard error
+    } faults[] = {
+        {"empty mesh", "", model, "", "m.msh: end of file where mesh record 1 must stand (after line 0)"},
+        {"mesh cut inside a record", "5\n0 10 1\n20 1\n", model, "", "m.msh: end of file where mesh record 4 must stand"},
+        {"segment count not a number", "five\n", model, "", "m.msh, line 1: "},
+        {"model value not a number", mesh, "5 4\n1 2 3 4 5\n6 7 8 q 10\n", "", "m.con, line 3: "},
+        {"model ends early", mesh, "5 4\n1 2 3 4 5\n", "", "m.con: end of file"},
+        {"topography value not a number", mesh, model, "2 100\n0 90\n4O 90\n", "t.dat, line 3: "},
+    };
+    struct Program {
+        const char* name;
+        std::vector<std::string> args;  // with m.msh, m.con, t.dat
+        const char* output;
+    } programs[] = {
+        {"meshslice", {"m.msh", "m.con", "o.grd", "-P0,0,0"}, "o.xyz"},
+        {"meshexport", {"m.msh", "m.con", "m.con", "o", "-P0,0,0"}, "o.xyz"},
+        {"meshtrans", {"m.msh", "m.con", "o.con"}, "o.con"},
+    };
+    for (const Fault& f : faults) {
+        for (const Program& p : programs) {
+            SCOPED_TRACE(std::string(f.what) + ", " + p.name);
+            TempDir dir;
+            testutil::write_file(dir.file("m.msh"), f.mesh);
+            testutil::write_file(dir.file("m.con"), f.model);
+            std::vector<std::string> args = p.args;
+            if (!f.topo.empty()) {
+                testutil::write_file(dir.file("t.dat"), f.topo);
+                args.push_back("t.dat");
+            }
+            const RunResult r = apptest::run(apptest::program_path(p.name), dir, args);
+            EXPECT_EQ(r.status, 2) << r.out << r.err;
+            EXPECT_TRUE(contains(r.err, std::string(p.name) + ": ")) << r.err;
+            EXPECT_TRUE(contains(r.err, f.diagnostic)) << r.err;
+            EXPECT_FALSE(fs::exists(dir.file(p.output)));
+        }
+    }
+}
