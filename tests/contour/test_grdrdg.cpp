@@ -311,8 +311,9 @@ TEST(Grdrdg, ShortBinaryFilesFailWithTheRowsStatus) {
     Hand c(2, 2, 4);
     c.igr(6) = -1;
     EXPECT_EQ(c.run(in, out), grdrdg::kValueSeek);
-    // The output keeps its header and the rows written so far.
-    EXPECT_GE(testutil::read_file(out).size(), 512u);
+    // Nothing of the output is left.
+    EXPECT_FALSE(plat::file_exists(out));
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"in.grd"});
 }
 
 TEST(Grdrdg, RowsWiderThanFiveThousandColumns) {
