@@ -15,6 +15,7 @@
 
 #include "ipdgrids/lib/names.hpp"
 #include "ipdgrids/lib/readings.hpp"
+#include "minc/minc.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
@@ -216,9 +217,10 @@ void run(const std::vector<std::string>& args) {
 
     // Every file the run makes, before any is made: none may lead to the
     // input (a link at a grid or table name included).
-    std::vector<std::string> outputs = {s.OUTFIL, logname, "minc.log"};
+    std::vector<std::string> outputs = {s.OUTFIL, logname};
     for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false)) {
         outputs.push_back(g.job.grid_name);
+        outputs.push_back(minc_log_name(g.job.edition, g.job.grid_name));
         if (g.job.table != survey::TableKind::None) outputs.push_back(g.job.table_name);
     }
     plat::refuse_input_outputs(outputs);

@@ -280,13 +280,19 @@ void profile_pass(Run& r) {
 // Every file the run makes: the XYZ file, the five grids of each pass, the
 // profile's coordinate and baseline files, the run log and the gridding log.
 std::vector<std::string> output_names(const Run& r) {
-    std::vector<std::string> names = {r.xyz, g_log_name, "minc.log"};
+    std::vector<std::string> names = {r.xyz, g_log_name};
     const std::string stem = name_stem(r.output);
-    for (const survey::SliceGrid& g : survey::SLICE_GRIDS) names.push_back(stem + g.suffix);
+    auto add_grids = [&](const std::string& prefix) {
+        for (const survey::SliceGrid& g : survey::SLICE_GRIDS) {
+            names.push_back(stem + prefix + g.suffix);
+            names.push_back(minc_log_name(MincEdition::current(), stem + prefix + g.suffix));
+        }
+    };
+    add_grids("");
     std::vector<survey::IpmRow> rows = r.model.rows;  // the profile marks its rows
     const survey::Profile p = survey::decide_profile(rows);
     if (p.mode != survey::ProfileMode::None) {
-        for (const survey::SliceGrid& g : survey::SLICE_GRIDS) names.push_back(stem + p.prefix + g.suffix);
+        add_grids(p.prefix);
         if (p.mode == survey::ProfileMode::P) names.push_back(stem + ".crd");
         names.push_back(stem + "_baseline.dat");
     }

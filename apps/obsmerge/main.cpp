@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "minc/minc.hpp"
 #include "obsmerge/lib/args.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
@@ -268,9 +269,9 @@ std::vector<std::string> output_names(const ObsMergeSettings& s) {
     for (const survey::GridJob& job :
          survey::grid_jobs(base, survey::GridFrame{}, survey::FrameExtents{}, s.EDWARDS, s.NINP, s.mode)) {
         names.push_back(job.grid_name);
+        names.push_back(minc_log_name(job.edition, job.grid_name));
         if (job.table != survey::TableKind::None) names.push_back(job.table_name);
     }
-    names.push_back("minc.log");
     return names;
 }
 

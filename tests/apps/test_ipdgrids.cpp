@@ -378,7 +378,7 @@ TEST(Ipdgrids, DialogueNames) {
     const auto r = run(dir, {}, "line1\nline1.ipd\nres.dat\nn\nres2.dat\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" enter name of Zonge input data file (*.ipd): "), std::string::npos);
-    EXPECT_NE(r.out.find(" the output file cannot be the input file : line1.ipd"), std::string::npos);
+    EXPECT_NE(r.out.find(" the output file must differ from the input files : line1.ipd"), std::string::npos);
     EXPECT_NE(r.out.find(" that file already exists, overwrite [n] : "), std::string::npos);
     EXPECT_EQ(testutil::read_file(dir.file("res.dat")), "old\n");
     check_data_file(dir.file("res2.dat"), SURVEY, false);

@@ -221,11 +221,10 @@ TEST(Driver, NoPointInsideGivesMinus1002AndLeavesNothingBehind) {
     EXPECT_EQ(s.run(10.0f), -1002);
     EXPECT_FALSE(plat::file_exists(s.out));
     EXPECT_TRUE(work_files(s.dir.path()).empty());
-    // A grid of the output name from an earlier run is removed, so that a
-    // caller never takes it for this run's result.
+    // A grid of the output name from an earlier run stays as it was.
     testutil::write_file(s.out, "an older file of the same name");
     EXPECT_EQ(s.run(10.0f), -1002);
-    EXPECT_FALSE(plat::file_exists(s.out));
+    EXPECT_EQ(testutil::read_file(s.out), "an older file of the same name");
     EXPECT_TRUE(work_files(s.dir.path()).empty());
     // The log keeps the lines written up to the sort.
     const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
