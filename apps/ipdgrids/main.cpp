@@ -99,7 +99,7 @@ struct Outputs {
     void close(const std::string& outname, bool keep_points) {
         const bool points_ok = points.close();
         const bool data_ok = points_ok && data.close();
-        if (!keep_points || !points_ok) plat::delete_file(point_name);
+        if (!keep_points || !points_ok || !data_ok) plat::delete_file(point_name);
         if (!points_ok) plat::fail(" error writing point file : " + point_name);
         if (!data_ok) plat::fail(" error writing output file : " + outname);
     }

@@ -572,7 +572,9 @@ TEST(ObsMergeGrids, GridThatCannotBeMadeIsNamedAndTheRunEndsWithOne) {
     EXPECT_NE(r.out.find(" not every grid was made\n"), std::string::npos) << r.out;
     EXPECT_EQ(files_ending(dir, ".grd"),
               sorted({"outors.grd", "outmrs.grd", "outers.grd", "outologrs.grd", "outmlogrs.grd"}));
-    EXPECT_EQ(files_ending(dir, ".hst"), sorted({"outors.hst", "outmrs.hst", "outers.hst"}));
+    // The table of the grid not made: a file of its name stays as it was.
+    EXPECT_EQ(files_ending(dir, ".hst"), sorted({"outors.hst", "outmrs.hst", "outers.hst", "outzrs.hst"}));
+    EXPECT_EQ(testutil::read_file(dir.file("outzrs.hst")), "left from an earlier run");
     EXPECT_EQ(lines(testutil::read_file(dir.file("out.dat"))).size(), 25u);
     EXPECT_TRUE(point_files(dir).empty());
 }

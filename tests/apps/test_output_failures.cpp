@@ -77,7 +77,13 @@ TEST(OutputFailures, NothingHalfWrittenAndEarlierFilesKept) {
         const auto before = contents(dir);
         const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers, c.limits);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
-        EXPECT_EQ(contents(dir), before);
+        const auto after = contents(dir);
+        std::vector<std::string> names_before, names_after;
+        for (const auto& [name, text] : before) names_before.push_back(name);
+        for (const auto& [name, text] : after) names_after.push_back(name);
+        EXPECT_EQ(names_after, names_before);
+        for (const auto& [name, text] : before)
+            EXPECT_TRUE(after.count(name) && after.at(name) == text) << name << " changed";
     }
 }
 
