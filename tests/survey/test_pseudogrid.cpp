@@ -141,6 +141,8 @@ protected:
     static float plane(float x, float y) { return 3.0f + 0.1f * x - 0.05f * y; }
 
     void SetUp() override {
+        // The point file under a name this test reserves.
+        testutil::write_file("tmpdat.tmp", "");
         survey::PointFile p;
         ASSERT_TRUE(p.create("tmpdat.tmp"));
         for (int i = 0; i <= 12; i += 3)
