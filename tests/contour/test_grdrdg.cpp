@@ -356,9 +356,9 @@ TEST(Grdrdg, EsriAsciiEndingEarlyFails) {
     const Result r = convert(dir.path().string(), "e.asc", text);
     ASSERT_EQ(r.header_status, 0);
     EXPECT_EQ(r.status, grdrdg::kFailed);
-    // The first row reached the output before the failure.
-    ASSERT_EQ(r.rows.size(), 1u);
-    EXPECT_EQ(r.rows[0], (std::vector<float>{1, 2, 3}));
+    // Nothing of the output is left.
+    EXPECT_FALSE(r.have_output);
+    EXPECT_TRUE(r.rows.empty());
     Hand h(9, 3, 2);
     h.igr(4) = 9;  // more header lines than the file holds
     EXPECT_EQ(h.run(dir.file("e.asc"), dir.file("o2.grd")), grdrdg::kEsriHeader);

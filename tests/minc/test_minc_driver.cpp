@@ -256,7 +256,7 @@ TEST_P(AllNumberedNamesTaken, StatusGridAndCleanup) {
     if (c.grid) {
         EXPECT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
     } else {
-        EXPECT_FALSE(plat::file_exists(s.out));  // the older grid is not taken for this run's
+        EXPECT_EQ(testutil::read_file(s.out), "an older file");  // left as it was
     }
     // Only the files that were there before; the unnumbered one is gone.
     EXPECT_EQ(work_files(s.dir.path()).size(), 257u);
@@ -402,13 +402,13 @@ TEST(Driver, PointFileNamesAndRotation) {
     EXPECT_EQ(s.run(0.0f, 0, 2.0f), 0);
     EXPECT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
     EXPECT_TRUE(work_files(s.dir.path()).empty());
-    // A rotated run that fails removes the grid of the run before, so that it
-    // is not taken for this run's result.
+    // A rotated run that fails leaves the grid of the run before as it was.
     write_points(s.pts, {110, 210, 1, 1, 114, 210, 1, 2});  // rotated by 30 degrees they span both axes
     EXPECT_EQ(s.run(0.0f, 0, 30.0f), 0);
+    const std::string before = testutil::read_file(s.out);
     write_points(s.pts, {110, 210, 1, -99999.0f});  // no usable point: empty rotated range
     EXPECT_EQ(s.run(0.0f, 0, 30.0f), -1000);
-    EXPECT_FALSE(plat::file_exists(s.out));
+    EXPECT_EQ(testutil::read_file(s.out), before);
     EXPECT_TRUE(work_files(s.dir.path()).empty());
 }
 
