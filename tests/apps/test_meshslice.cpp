@@ -233,7 +233,7 @@ TEST(Meshslice, MessagesAndExitStatuses) {
     EXPECT_NE(res.err.find("-P10,10"), std::string::npos) << res.err;
 }
 
-TEST(Meshslice, FailedGridIsReportedAndNoStaleGridIsLeft) {
+TEST(Meshslice, FailedGridIsReportedAndAnOlderGridStaysAsItWas) {
     Fixture f;
     testutil::write_file(f.d.file("o.grd"), "an older grid");
     // Chargeabilities that are all negative: the block grid shows them, but
@@ -244,7 +244,7 @@ TEST(Meshslice, FailedGridIsReportedAndNoStaleGridIsLeft) {
     EXPECT_NE(r.out.find(" grid not made (gridder status -"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(") : o.grd\n"), std::string::npos) << r.out;
     EXPECT_EQ(lines(r.out).back(), " not every grid was made");
-    EXPECT_FALSE(f.exists("o.grd"));
+    EXPECT_EQ(testutil::read_file(f.d.file("o.grd")), "an older grid");
     EXPECT_TRUE(f.exists("Mesh_o.grd"));
     EXPECT_EQ(testutil::read_file(f.d.file("o.xyz")), "");
 }
