@@ -7,13 +7,18 @@
 //     -E  grid at Edwards depths (rows half the column spacing apart)
 //     -G  plot points from the electrodes instead of the file's column 1
 // Without an argument the names are asked for on the console.
+#include <cmath>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ipdgrids/lib/names.hpp"
 #include "ipdgrids/lib/readings.hpp"
+#include "minc/minc.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -62,15 +67,15 @@ void read_options(const std::vector<std::string>& args, Settings& s) {
 }
 
 // Dialogue: the IP data file name, with the overwrite question for a file
-// that exists; a refusal, or the name of the input file, asks again.
+// that exists; a refusal, or a name that leads to the input file, asks again.
 void ask_output(Settings& s) {
     for (;;) {
         plat::say("");
         const std::string name = ask(" enter name of output file : ");
         if (is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
         const std::string out = trim_right(name);
-        if (ipdgrids::same_file(out, s.DATFIL)) {
-            plat::say(" the output file cannot be the input file : " + out);
+        if (plat::is_input(out)) {
+            plat::say(plat::OUTPUT_IS_INPUT + out);
             continue;
         }
         if (!plat::file_exists(out) || plat::ask_overwrite()) {
@@ -81,21 +86,43 @@ void ask_output(Settings& s) {
 }
 
 // The outputs being written while the readings are read.
+// The point file of the run while it exists (removed by the last resort).
+std::string g_point_file;
+
 struct Outputs {
     survey::IpDataFile data{survey::IPDGRIDS_EDITION};
     survey::PointFile points;
     std::string point_name;
 
-    // Close both; the point file is removed when it is not wanted any more.
-    // Ends the run when a write was lost.
+    // Close both: the IP data file is put in place under its name; the point
+    // file is removed when it is not wanted any more. Ends the run when a
+    // write was lost (nothing of the IP data file is left then).
     void close(const std::string& outname, bool keep_points) {
         const bool points_ok = points.close();
-        const bool data_ok = data.close();
-        if (!keep_points || !points_ok) plat::delete_file(point_name);
-        if (!data_ok) plat::fail(" error writing output file : " + outname);
+        const bool data_ok = points_ok && data.close();
+        if (!keep_points || !points_ok || !data_ok) plat::delete_file(point_name);
         if (!points_ok) plat::fail(" error writing point file : " + point_name);
+        if (!data_ok) plat::fail(" error writing output file : " + outname);
+    }
+    // Give both up after a failure: nothing of the IP data file is left
+    // (a file of its name stays as it was), and the point file goes.
+    void abandon() {
+        points.close();
+        plat::delete_file(point_name);
+        data.abandon();
     }
 };
+
+// A value the file would hold as "Infinity" or "nan": a reading whose
+// difference or Z score overflows single precision ends the run.
+void check_finite(std::span<const float> values, const survey::IpdReader& in, long line, Outputs& out) {
+    for (float v : values) {
+        if (std::isfinite(v)) continue;
+        out.abandon();
+        plat::fail(" floating-point overflow in the differences or Z scores : " + in.path() + ", line " +
+                   std::to_string(line));
+    }
+}
 
 struct Readings {
     long NDAT = 0;
@@ -111,19 +138,25 @@ Readings read_data(survey::IpdReader& in, Outputs& out, const Settings& s) {
         const survey::IpdRead what = in.next_data(line);
         if (what == survey::IpdRead::End) break;
         if (what != survey::IpdRead::Data) {
-            out.close(s.OUTFIL, false);
-            plat::fail(" error reading data file : " + survey::ipd_problem(in.path(), what, line));
+            out.abandon();
+            const std::string problem = " error reading data file : " + survey::ipd_problem(in.path(), what, line);
+            // A number that cannot be decoded is a run-time diagnostic.
+            if (what == survey::IpdRead::NotNumber) plat::runtime_error(problem.substr(1));
+            plat::fail(problem);
         }
         survey::IpdReading& r = line.reading;
         survey::blank_missing_readings(r);
         if (r(survey::ipdc::P1) == r(survey::ipdc::P2)) {
-            out.close(s.OUTFIL, false);
+            out.abandon();
             plat::fail(" error reading data file : " + in.path() + ", line " + std::to_string(line.number) +
                        ": the receiver electrodes P1 and P2 coincide");
         }
         ++rd.NDAT;
         const ipdgrids::Derived d = ipdgrids::derive(r, s.opt);
         const auto values = ipdgrids::row_values(r, d);
+        check_finite(values, in, line.number, out);
+        const float place[] = {d.PLTPT, d.DEPTH, d.RNLEVEL, d.GDEPTH};
+        check_finite(place, in, line.number, out);
         out.data.write_row(r(survey::ipdc::C1), r(survey::ipdc::C2), r(survey::ipdc::P1), r(survey::ipdc::P2), d.PLTPT,
                            d.DEPTH, d.RNLEVEL, values);
         const auto channels = ipdgrids::point_channels(r, d);
@@ -148,6 +181,12 @@ bool make_grids(const std::vector<ipdgrids::Grid>& grids, const std::string& poi
     }
     return all_made;
 }
+
+}  // namespace
+
+namespace {
+
+std::string g_input;  // named in the last-resort message
 
 // The opening lines of every run.
 void intro() {
@@ -180,13 +219,7 @@ void usage() {
         " With no arguments the names are asked for.");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
-    plat::set_program_name("ipdgrids");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-
+void run(const std::vector<std::string>& args) {
     intro();
 
     Settings s;
@@ -200,28 +233,40 @@ int main(int argc, char** argv) {
         if (is_blank(s.DATFIL)) plat::fail(" no file name supplied ", plat::Stream::Err);
     }
     s.DATFIL = ipdgrids::input_name(s.DATFIL);
+    g_input = s.DATFIL;
     if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
+    plat::register_input(s.DATFIL);
 
-    // A log left by an earlier run would claim this run complete.
     const std::string logname = ipdgrids::run_log_name(s.DATFIL);
-    if (plat::file_exists(logname)) plat::delete_file(logname);
 
     survey::IpdReader in;
     if (!in.open(s.DATFIL)) plat::fail(" cannot open data file : " + s.DATFIL);
 
     if (!s.NOPROMPT) ask_output(s);
-    if (ipdgrids::same_file(s.OUTFIL, s.DATFIL)) plat::fail(" the output file cannot be the input file : " + s.OUTFIL);
+
+    // Every file the run makes, before any is made: none may lead to the
+    // input (a link at a grid or table name included).
+    std::vector<std::string> outputs = {s.OUTFIL, logname};
+    for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false)) {
+        outputs.push_back(g.job.grid_name);
+        outputs.push_back(minc_log_name(g.job.edition, g.job.grid_name));
+        if (g.job.table != survey::TableKind::None) outputs.push_back(g.job.table_name);
+    }
+    plat::refuse_input_outputs(outputs);
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail(" cannot create output file : " + s.OUTFIL);
     if (!out.points.create_unique(POINT_FILE_BASE, out.point_name)) {
-        out.data.close();
+        out.data.abandon();
         plat::fail(" cannot create a point file in the current directory");
     }
+    g_point_file = out.point_name;
     out.data.write_header(ipdgrids::IPDATA_HEADER);
 
     const Readings rd = read_data(in, out, s);
     in.close();
+    // The IP data file is complete: it stays when too few readings end the
+    // run.
     out.close(s.OUTFIL, rd.NDAT >= MIN_READINGS);
     if (rd.NDAT < MIN_READINGS) plat::fail(" no data was read from the file", plat::Stream::Err);
 
@@ -238,11 +283,30 @@ int main(int argc, char** argv) {
     const bool all_made =
         make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.point_name);
     plat::delete_file(out.point_name);
+    g_point_file.clear();
     if (!all_made) plat::fail(" not every grid was made");
 
+    // The log says the run is complete: it is made only then.
     plat::TextWriter log;
     if (!log.open(logname)) plat::fail(" cannot create run log : " + logname);
     log.write_line(textio::free_line({" ipdgrids complete"}));
     if (!log.close()) plat::fail(" error writing run log : " + logname);
     plat::finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("ipdgrids");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    try {
+        run(args);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // Last resort: not enough memory. The point file goes; the outputs not
+    // complete are abandoned by the end of the run.
+    if (!g_point_file.empty()) plat::delete_file(g_point_file);
+    plat::fail(" not enough memory to process : " + g_input);
 }

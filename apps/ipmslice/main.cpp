@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "minc/workfiles.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -40,6 +43,16 @@ void say_blank() { plat::say(textio::FreeLine().str()); }
 // Name of the run log: the input stem followed by ".log"; set once the
 // input name is known.
 std::string g_log_name = ".log";
+
+// The input, named in the last-resort message, and the point file while it
+// exists.
+std::string g_input;
+std::string g_point_file;
+
+void remove_point_file() {
+    if (!g_point_file.empty()) plat::delete_file(g_point_file);
+    g_point_file.clear();
+}
 
 // False when the log cannot be written whole.
 bool write_log(const std::string& line) {
@@ -166,18 +179,12 @@ void write_xyz(Run& r) {
 
 // One pass of five grids against the model table's column XCOL.
 void grid_pass(Run& r, int xcol, const std::string& prefix) {
-    std::string point_file = "~tmpipm";
-    int nlen = 0, ierr = 0;
-    SCRNAME(point_file, nlen, ierr);
-    if (ierr != 0) plat::runtime_error("cannot create a point file beside ~tmpipm");
     survey::PointFile points;
-    if (!points.create(point_file)) {
-        plat::delete_file(point_file);
-        plat::runtime_error("cannot create the point file " + point_file);
-    }
+    if (!points.create_unique("~tmpipm", g_point_file)) plat::runtime_error("cannot create a point file beside ~tmpipm");
+    const std::string point_file = g_point_file;
     for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), survey::slice_channels(row));
     if (!points.close()) {
-        plat::delete_file(point_file);
+        remove_point_file();
         plat::runtime_error("cannot write the point file " + point_file);
     }
 
@@ -245,7 +252,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
             }
         }
     }
-    plat::delete_file(point_file);
+    remove_point_file();
 }
 
 void write_lines(const std::string& name, const std::vector<std::string>& lines) {
@@ -271,12 +278,29 @@ void profile_pass(Run& r) {
     grid_pass(r, p.xcol, p.prefix);
 }
 
-}  // namespace
+// Every file the run makes: the XYZ file, the five grids of each pass, the
+// profile's coordinate and baseline files, the run log and the gridding log.
+std::vector<std::string> output_names(const Run& r) {
+    std::vector<std::string> names = {r.xyz, g_log_name};
+    const std::string stem = name_stem(r.output);
+    auto add_grids = [&](const std::string& prefix) {
+        for (const survey::SliceGrid& g : survey::SLICE_GRIDS) {
+            names.push_back(stem + prefix + g.suffix);
+            names.push_back(minc_log_name(MincEdition::current(), stem + prefix + g.suffix));
+        }
+    };
+    add_grids("");
+    std::vector<survey::IpmRow> rows = r.model.rows;  // the profile marks its rows
+    const survey::Profile p = survey::decide_profile(rows);
+    if (p.mode != survey::ProfileMode::None) {
+        add_grids(p.prefix);
+        if (p.mode == survey::ProfileMode::P) names.push_back(stem + ".crd");
+        names.push_back(stem + "_baseline.dat");
+    }
+    return names;
+}
 
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, banner);
-    plat::set_program_name("ipmslice");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+void run(const std::vector<std::string>& args) {
     banner();
 
     Run r;
@@ -298,7 +322,9 @@ int main(int argc, char** argv) {
     }
     if (!survey::name_contains(r.input, ".IPM") && !survey::name_contains(r.input, ".ipm")) r.input += ".ipm";
     g_log_name = name_stem(r.input) + ".log";
+    g_input = r.input;
     if (!plat::file_exists(r.input)) end_run(" The specified data file does not exist");
+    plat::register_input(r.input);
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;
@@ -330,6 +356,9 @@ int main(int argc, char** argv) {
         }
     }
     r.xyz = survey::name_has_dot(r.output) ? r.output : r.output + ".xyz";
+    // No output may lead to the input (an overwrite answered in the
+    // dialogue included); nothing is made before this is known.
+    plat::refuse_input_outputs(output_names(r));
 
     if (!r.command_line) {
         say_blank();
@@ -368,4 +397,21 @@ int main(int argc, char** argv) {
     if (!r.all_grids_made) end_run(" not every grid was made");
     if (!write_log(" ipmslice complete")) plat::runtime_error("cannot write the run log " + g_log_name);
     plat::finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, banner);
+    plat::set_program_name("ipmslice");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    try {
+        run(args);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // Last resort: not enough memory. The point file goes; outputs not
+    // complete are abandoned by the end of the run.
+    remove_point_file();
+    plat::fail(" not enough memory to process : " + g_input);
 }

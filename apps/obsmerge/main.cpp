@@ -5,12 +5,16 @@
 // largest departures of the model from the observations in a result file.
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "minc/minc.hpp"
 #include "obsmerge/lib/args.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -30,8 +34,19 @@ namespace {
 using survey::DataMode;
 using obsmerge::ObsMergeSettings;
 
-// Point file of the pseudosection grids, in the current directory.
-const std::string POINT_FILE = "tmpdat.tmp";
+// Point file of the pseudosection grids: a work file of a name of its own
+// in the current directory (tmpdat0000.tmp, tmpdat0001.tmp, ...), removed
+// by the run.
+const std::string POINT_FILE_BASE = "tmpdat";
+std::string g_point_file;
+
+// The first input, named in the last-resort message.
+std::string g_input;
+
+void remove_point_file() {
+    if (!g_point_file.empty()) plat::delete_file(g_point_file);
+    g_point_file.clear();
+}
 
 std::string trim_right(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -89,6 +104,7 @@ Inputs open_inputs(const ObsMergeSettings& s) {
     for (int k = 0; k < s.NINP; ++k) {
         const std::string name = trim_right(s.DATFIL[static_cast<std::size_t>(k)]);
         if (!plat::file_exists(name)) plat::fail(" File does not exist : " + name);
+        plat::register_input(name);
     }
     in.files.resize(static_cast<std::size_t>(s.NINP));
     in.info.resize(static_cast<std::size_t>(s.NINP));
@@ -137,9 +153,9 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
     data.write_header(survey::ipdata_header(s.NINP, s.mode));
 
     survey::PointFile points;
-    if (!points.create(POINT_FILE)) {
-        data.close();
-        plat::fail(" cannot create point file : " + POINT_FILE);
+    if (!points.create_unique(POINT_FILE_BASE, g_point_file)) {
+        data.abandon();
+        plat::fail(" cannot create a point file in the current directory");
     }
 
     const survey::DeriveOptions opt{s.ISZONGE, s.EDWARDS};
@@ -155,11 +171,15 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
         points.write(d.PLTPT, -d.GDEPTH, channels);
         ext.add(d.PLTPT, -d.GDEPTH, d.DIZAZO);
     }
+    // The IP data file is put in place only when it and the point file were
+    // written whole; otherwise nothing of it is left.
     const bool points_ok = points.close();
-    const bool data_ok = data.close();
+    const bool data_ok = points_ok && data.close();
     if (!points_ok || !data_ok) {
-        plat::delete_file(POINT_FILE);
-        if (!points_ok) plat::fail(" error writing point file : " + POINT_FILE);
+        const std::string point_name = g_point_file;
+        remove_point_file();
+        data.abandon();
+        if (!points_ok) plat::fail(" error writing point file : " + point_name);
         plat::fail(" error writing output file : " + outname);
     }
     return ext;
@@ -196,27 +216,20 @@ void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
         const std::vector<survey::ReceiverRow> kept = survey::merge_receiver_rows(t.IPDATA, rows, NDMAX);
         const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
         NDMAX = std::max(NDMAX, res.NDMAX);
-        // Written beside the file under a name of its own and moved over
-        // it, so that a failed write leaves the earlier results as they were.
+        // Written as an output (beside the file, moved over it when
+        // complete), so that a failed write leaves the earlier results as
+        // they were.
         std::string text;
         for (const std::string& line : survey::receiver_file_lines(t.IPDATA, NDMAX, kept)) text += line + "\n";
-        std::string temp;
-        plat::ByteFile out;
-        for (int n = 1; n <= 999 && !out.is_open(); ++n) {
-            temp = outname + ".~" + std::to_string(n);
-            out = plat::ByteFile::create_exclusive(temp);
-        }
-        if (!out.is_open()) plat::fail(" cannot create a work file beside : " + outname);
-        const bool written = out.write_all(text.data(), text.size());
-        if (!out.close() || !written || !plat::rename_file(temp, outname)) {
-            plat::delete_file(temp);
+        plat::OutputFile out;
+        if (!out.create(outname)) plat::fail(" cannot create output file : " + outname);
+        if (!out.write_all(text.data(), text.size()) || !out.commit())
             plat::fail(" error writing output file : " + outname);
-        }
         return;
     }
 
-    // An existing file is appended to as it stands; only a new one gets the
-    // header.
+    // An existing file is appended to as it stands (refused when it is an
+    // input); only a new one gets the header.
     const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
     plat::TextWriter out;
     if (!out.open(outname, existed ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate))
@@ -237,12 +250,12 @@ bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, con
     bool all_made = true;
     for (const survey::GridJob& job : jobs) {
         std::string message;
-        if (!survey::make_grid(job, POINT_FILE, MAXCHN, message)) {
+        if (!survey::make_grid(job, g_point_file, MAXCHN, message)) {
             plat::say(message);
             all_made = false;
         }
     }
-    plat::delete_file(POINT_FILE);
+    remove_point_file();
     return all_made;
 }
 
@@ -251,17 +264,29 @@ void usage() {
     for (const std::string& line : obsmerge::obsmerge_help_lines()) plat::say(line);
 }
 
-}  // namespace
+// Every file the run makes: the result file alone with -M; otherwise the IP
+// data file, the grids and colour tables of its base name and the gridding
+// log.
+std::vector<std::string> output_names(const ObsMergeSettings& s) {
+    const std::string outname = trim_right(s.OUTFIL);
+    std::vector<std::string> names = {outname};
+    if (s.DOMAXDIFF) return names;
+    const std::string base = obsmerge::obsmerge_base_name(s.OUTFIL);
+    for (const survey::GridJob& job :
+         survey::grid_jobs(base, survey::GridFrame{}, survey::FrameExtents{}, s.EDWARDS, s.NINP, s.mode)) {
+        names.push_back(job.grid_name);
+        names.push_back(minc_log_name(job.edition, job.grid_name));
+        if (job.table != survey::TableKind::None) names.push_back(job.table_name);
+    }
+    return names;
+}
 
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
-    plat::set_program_name("obsmerge");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-
+void run(const std::vector<std::string>& args) {
     ObsMergeSettings s;
     const obsmerge::ArgScan scan = obsmerge::scan_obsmerge_args(args, s);
     if (!scan.ok) plat::fail(" " + scan.error, plat::Stream::Err);
     if (scan.dialogue) ask_inputs(s);
+    if (!s.DATFIL.empty()) g_input = trim_right(s.DATFIL.front());
     // One input has nothing to pair an IP file with: the run would write no
     // values at all.
     if (s.NINP == 1 && s.mode == DataMode::Both) plat::fail(" the -BOTH flag needs two input files");
@@ -271,6 +296,8 @@ int main(int argc, char** argv) {
     if (t.NIPDATA < 2) plat::fail(" no data was read from the specified files");
 
     if (scan.dialogue) ask_output(s);
+    // No output may lead to an input; nothing is made before this is known.
+    plat::refuse_input_outputs(output_names(s));
     const bool existed = plat::file_exists(trim_right(s.OUTFIL));
 
     const float polesize = survey::dizazo_size(t.IPDATA);
@@ -294,4 +321,21 @@ int main(int argc, char** argv) {
 
     if (!make_grids(g, ext, s)) plat::fail(" not every grid was made");
     plat::finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("obsmerge");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    try {
+        run(args);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // Last resort: not enough memory. The point file goes; outputs not
+    // complete are abandoned by the end of the run.
+    remove_point_file();
+    plat::fail(" not enough memory to process : " + g_input);
 }

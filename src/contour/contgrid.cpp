@@ -12,6 +12,7 @@
 #include "contour/spool.hpp"
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ int load_grid(int handle, int NX, int NY, std::vector<float>& values) {
     return 0;
 }
 
-int trace_levels(plat::ByteFile& out, int grid_handle, const Igr& IGR, const Rgr& RGR, int NLEV,
+int trace_levels(plat::OutputFile& out, int grid_handle, const Igr& IGR, const Rgr& RGR, int NLEV,
                  std::span<const float> LEVELS) {
     const int NX = IGR(igr::NCOLS), NY = IGR(igr::NROWS);
     const float blank = RGR(rgr::BLANK);
@@ -97,12 +98,13 @@ int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_
     const std::string grid_name = grdrow::grid_file_name(GRID);
     if (NLEV > static_cast<int>(LEVELS.size())) NLEV = static_cast<int>(LEVELS.size());
 
-    plat::ByteFile out = plat::ByteFile::create(out_name);
-    if (out_name.empty() || !out.is_open()) return contgrid::kCannotOpen;
+    // Written beside its name and put in place when complete: a failure
+    // leaves nothing of it and a file of its name as it was.
+    plat::OutputFile out;
+    if (out_name.empty() || !out.create(out_name)) return contgrid::kCannotOpen;
 
     auto fail = [&](int status) {
-        out.close();
-        plat::delete_file(out_name);
+        out.abandon();
         return status;
     };
 
@@ -125,6 +127,6 @@ int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_
     grid.close();
 
     cntfile::write_end(out.fd(), ierr);
-    if (ierr != 0 || !out.close()) return fail(contgrid::kWriteFailed);
+    if (ierr != 0 || !out.commit()) return fail(contgrid::kWriteFailed);
     return 0;
 }

@@ -9,7 +9,8 @@
 
 namespace contgrid {
 // Statuses of CONTGRID besides 0 and those of the run scan (CONTSEG).
-inline constexpr int kCannotOpen = -1;   // output not creatable, or converted grid not readable
+inline constexpr int kCannotOpen = -1;   // output not creatable (or an input of the run), or converted
+                                         // grid not readable
 inline constexpr int kWriteFailed = -3;  // a record of the contour file could not be written
 inline constexpr int kNoMemory = -4;     // the grid and its tables do not fit in memory
 }  // namespace contgrid
@@ -23,8 +24,8 @@ inline constexpr int kNoMemory = -4;     // the grid and its tables do not fit i
 // non-blank character.
 //
 // Returns 0, contgrid::kCannotOpen, kWriteFailed, kNoMemory or the negative
-// status of the run scan. On any failure no contour file is left under
-// OUTPUT (a file of that name is removed), so that a failed run is never
-// taken for a complete one.
+// status of the run scan. The contour file is written beside its name and
+// put in place only when complete: on any failure nothing of it is left, and
+// a file that stood under OUTPUT before stays as it was.
 int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
              std::span<const float> LEVELS);

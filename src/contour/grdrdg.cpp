@@ -11,6 +11,7 @@
 #include "grid/geosoft.hpp"
 #include "grid/hdrtext.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 
 namespace {
 
@@ -209,7 +210,8 @@ private:
     bool reverse_columns_ = false, top_down_ = true, by_rows_ = true;
     std::int64_t row_bytes_ = 0;
     float range_lo_ = 0, range_hi_ = 0;  // CHARGRID coding range
-    plat::ByteFile in_, out_;
+    plat::ByteFile in_;
+    plat::OutputFile out_;
     std::string out_name_;
     Stats stats_;
     std::vector<std::byte> raw_;
@@ -425,8 +427,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
     if (const int st = open_input(in_name); st != 0) return st;
     if (const int st = skip_text_header(); st != 0) return st;
 
-    out_ = plat::ByteFile::create(out_name_);
-    if (!out_.is_open()) return kWriteFailed;
+    if (!out_.create(out_name_)) return kWriteFailed;
     if (const int st = write_header(); st != 0) return st;
     range_lo_ = RGR(10);
     range_hi_ = RGR(11);
@@ -454,7 +455,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
             !out_.write_all(patch.data(), patch.size()))
             return kWriteFailed;
     }
-    if (!out_.close()) return kWriteFailed;
+    if (!out_.commit()) return kWriteFailed;
 
     const float x0 = RGR(1), y0 = RGR(3), dx = RGR(5), dy = RGR(6);
     RGR(1) = x0 + static_cast<float>(cols_.first - 1) * dx;

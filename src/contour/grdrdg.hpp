@@ -52,8 +52,10 @@ inline constexpr int kRowSeekBase = -1000;
 // (1.0E32 and -1.0E32 when there is none), RGR(12), RGR(13) their mean and
 // standard deviation (set only when a value is valid). When RGR(11) <= RGR(10)
 // on entry, they become 1.0E32 and -1.0E32 once the output header is written.
-// Failures before the output is created leave no output; later ones leave
-// the header and the rows written so far. Every read and write is checked.
+// The output is written beside its name and put in place when complete: a
+// failure leaves nothing of it (and a file of its name as it was), and a name
+// that leads to an input of the run is refused (kWriteFailed). Every read and
+// write is checked.
 void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR, float XMIN, float XMAX,
             int IXSTEP, float YMIN, float YMAX, int IYSTEP, int& IERR);
 

@@ -34,6 +34,7 @@
 #include "minc/geoout.hpp"
 #include "minc/georot.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 
 // Gridder status codes beyond those of the documented status table.
 namespace minc_status {
@@ -125,7 +126,7 @@ struct MincContext {
     // during the range pass and the sort); IDFLAG is the block stage's
     // "block has data" flag, which the earlier design kept in IDATA.
     struct {
-        plat::ByteFile ILOGF;   // the gridding log
+        plat::OutputFile ILOGF; // the gridding log
         MincWorkFile IGRID;     // GRID_ROW_SPOOL
         MincWorkFile IMASK;     // mask file
         plat::ByteFile IDATA;   // point file

@@ -1,7 +1,7 @@
 #include "minc/dumps.hpp"
 
 #include "minc/real2char.hpp"
-#include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "textio/fields.hpp"
 
 namespace {
@@ -25,8 +25,8 @@ std::string value_lines(int n, std::span<const float> v) {
 }
 
 void write_file(const std::string& name, const std::string& bytes, int& IERR) {
-    plat::ByteFile f = plat::ByteFile::create(name);
-    if (!f.is_open() || !f.write_all(bytes.data(), bytes.size()) || !f.close()) {
+    plat::OutputFile f;
+    if (!f.create(name) || !f.write_all(bytes.data(), bytes.size()) || !f.commit()) {
         IERR = minc_status::IO_FAIL;
         return;
     }

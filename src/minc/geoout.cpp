@@ -8,6 +8,7 @@
 
 #include "grid/geosoft.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 
 namespace {
 
@@ -135,14 +136,15 @@ void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, i
         return;
     }
 
-    plat::ByteFile out = plat::ByteFile::create(name);
-    if (!out.is_open()) {
+    // Made beside its name and put in place when complete: a failure leaves
+    // any earlier grid of that name as it was; an input is never the output.
+    plat::OutputFile out;
+    if (!out.create(name)) {
         IERR = kGeooutCreateFailed;
         return;
     }
     auto fail = [&](int status) {
-        out.close();
-        plat::delete_file(name);
+        out.abandon();
         IERR = status;
     };
 
@@ -178,7 +180,7 @@ void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, i
     if (out.seek(geosoft::off::ZMIN) != static_cast<std::int64_t>(geosoft::off::ZMIN) ||
         !out.write_all(range.data(), range.size()))
         return fail(kGeooutWriteFailed);
-    if (!out.close()) return fail(kGeooutWriteFailed);
+    if (!out.commit()) return fail(kGeooutWriteFailed);
     DATMIN = scan.lo;
     DATMAX = scan.hi;
     IERR = 0;

@@ -8,6 +8,7 @@
 #include "grid/geosoft.hpp"
 #include "minc/geoout.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 
 namespace {
@@ -73,27 +74,18 @@ std::pair<float, float> data_range(std::span<const float> values) {
     return {lo, hi};
 }
 
-// Write a complete grid to a new file beside the target and rename it over
-// the target once everything is written; nothing is left behind on failure.
-// The work file has a short name of its own in the target's directory, so
-// that a target name as long as the system allows still gets one.
+// Write a complete grid as an output: into a new file beside the target,
+// renamed over it once everything is written; nothing is left behind on
+// failure, and an input of the run is never the target.
 int write_grid(const std::string& target, const geosoft::Header& header, std::span<const float> values) {
-    const std::string dir = plat::dir_part(target);
-    std::string temp;
-    plat::ByteFile out;
-    for (int k = 0; k < 10000 && !out.is_open(); ++k) {
-        const std::string digits = std::to_string(10000 + k).substr(1);
-        temp = dir + "~grd" + digits + ".tmp";
-        out = plat::ByteFile::create_exclusive(temp);
-        if (!out.is_open() && !plat::file_exists(temp)) break;
-    }
-    if (!out.is_open()) return kGeoCreateFailed;
+    plat::OutputFile out;
+    if (!out.create(target)) return kGeoCreateFailed;
     std::vector<float> stored(values.begin(), values.end());
     geosoft::floats_to_file(stored);
     const bool written = geosoft::write_header(out.fd(), header) &&
                          out.write_all(stored.data(), stored.size() * sizeof(float));
-    if (!out.close() || !written || !plat::rename_file(temp, target)) {
-        plat::delete_file(temp);
+    if (!written || !out.commit()) {
+        out.abandon();
         return kGeoWriteFailed;
     }
     return 0;

@@ -206,17 +206,8 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
         grdfin = array_mode ? rot.rotated.name : grdout;
         grdout = rot.unrotated.name;
     }
-    // A run that fails leaves no grid of the output name behind: a grid from
-    // an earlier run would otherwise be taken for this run's result. (The
-    // grid writer also removes its own output when it fails part way.)
-    struct StaleGrid {
-        const std::string& name;
-        int& status;
-        bool written = false;  // this run wrote the grid (a later -1 keeps it)
-        ~StaleGrid() {
-            if (status < 0 && !written && !name.empty()) plat::delete_file(name);
-        }
-    } stale{rotating ? grdfin : grdout, IERR};
+    // A run that fails leaves a grid of the output name from an earlier run
+    // as it was: the grid writer puts its grid in place only when complete.
 
     // 6. Reset.
     io.IDFLAG = 0;
@@ -234,7 +225,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     C.FMT.MROW = 0;
 
     // 7. Log and its opening lines.
-    std::string logname = earlier ? "minc.log" : prefix + (base.empty() ? "minc.log" : base + "_minc.log");
+    const std::string logname = earlier ? "minc.log" : prefix + (base.empty() ? "minc.log" : base + "_minc.log");
     minc_log_open(C, logname);
     if (!earlier) {
         if (!prefix.empty()) minc_log_text(C, "Path: " + prefix);
@@ -550,7 +541,6 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
             return;
         }
     }
-    stale.written = true;
     DATMIN = gmin;
     DATMAX = gmax;
     IERR = status;
@@ -579,4 +569,15 @@ void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, floa
           int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR) {
     minc_run(EDITION, 0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, IZCHANI, DVALI,
              MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR);
+}
+
+std::string minc_log_name(const MincEdition& EDITION, const std::string& OUTFIL) {
+    if (EDITION.earlier) return "minc.log";
+    const std::string grdout = geoout_name(OUTFIL);
+    const std::string dir = plat::dir_part(grdout);
+    if (dir.empty()) return "minc.log";
+    const std::string after = grdout.substr(dir.size());
+    std::string base = after.size() > 4 ? after.substr(0, after.size() - 4) : std::string();
+    if (!base.empty() && base[0] == '~') base.clear();
+    return dir + (base.empty() ? "minc.log" : base + "_minc.log");
 }

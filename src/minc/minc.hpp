@@ -30,8 +30,9 @@
 // nodes outside the working grid come out blank; the header keeps the range
 // of the unrotated grid (array mode: DATMIN and DATMAX are the range of the
 // nodes delivered). A failed rotation gives minc_status::IO_FAIL.
-// The grid is written only at the end: a run that ends early leaves a file of
-// the output name as it was, and a grid whose writing fails is removed.
+// The grid is written only at the end, beside its name, and put in place when
+// complete: a run that fails or ends early leaves a file of the output name
+// as it was.
 #pragma once
 
 #include <span>
@@ -57,6 +58,11 @@ void MINC_V2(int MODE, int NPTS, std::span<const float> DATA, std::span<float> G
              float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI, float RADIUSI,
              const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR, float& DATMIN,
              float& DATMAX, float GRDROT, int& IERR);
+
+// The gridding log a file-mode run of OUTFIL makes: "minc.log" in the
+// current directory (always for the earlier edition), or, for a grid named
+// with a folder, "<folder><grid name without its extension>_minc.log".
+std::string minc_log_name(const MincEdition& EDITION, const std::string& OUTFIL);
 
 // Rotation folded into [-45, 45] degrees; below 2 degrees in magnitude: 0.
 float minc_fold_rotation(float GRDROT);

@@ -3,13 +3,10 @@
 #include "minc/real2char.hpp"
 #include "textio/fields.hpp"
 
-bool minc_log_open(MincContext& C, const std::string& name) {
-    C.IODEV.ILOGF = plat::ByteFile::create(name);
-    return C.IODEV.ILOGF.is_open();
-}
+bool minc_log_open(MincContext& C, const std::string& name) { return C.IODEV.ILOGF.create(name); }
 
 void minc_log_close(MincContext& C) {
-    if (C.IODEV.ILOGF.is_open()) C.IODEV.ILOGF.close();
+    if (C.IODEV.ILOGF.is_open()) C.IODEV.ILOGF.commit();
 }
 
 void minc_log_text(MincContext& C, std::string_view text) {

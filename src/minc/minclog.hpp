@@ -1,5 +1,6 @@
 // The gridding log (MINCLOG): fixed-width lines ending in CR LF, written
-// through a byte-stream handle held in the context (IODEV.ILOGF).
+// through an output held in the context (IODEV.ILOGF): written beside its
+// name and put in place when the run closes it.
 //
 // Parameter lines: the label from column 1, blank padded, the number as
 // Fw.d (REAL2CHAR) ending in column 28, then CR LF (30 bytes). The rotation
@@ -12,8 +13,10 @@
 
 #include "minc/context.hpp"
 
-// Creates (truncates) the log; false when it cannot be created.
+// Starts the log (it replaces a file of its name when closed); false when it
+// cannot be made or its name leads to an input of the run.
 bool minc_log_open(MincContext& C, const std::string& name);
+// Closes the log and puts it in place under its name.
 void minc_log_close(MincContext& C);
 
 // A text line followed by CR LF.

@@ -95,19 +95,17 @@ geosoft::Header output_header(int nbyt, int NCO, int NRO, int IDIR, double DELXO
     return h;
 }
 
-Output::~Output() {
-    if (!done_ && !name_.empty()) {
-        file_.close();
-        plat::delete_file(name_);
-    }
-}
+// An output not finished is abandoned by its OutputFile: nothing of it stays
+// and an earlier grid of its name is left as it was.
+Output::~Output() = default;
 
 int Output::create(const std::string& OUTFIL, const std::string& input, const geosoft::Header& header) {
     const std::string name = geoout_name(OUTFIL);
-    // Creating the output truncates it: it must not be the input.
-    if (name == input || plat::same_file(name, input)) return kGeoSameFile;
-    file_ = plat::ByteFile::create(name);
-    if (!file_.is_open()) return kGeoCreateFailed;
+    // The output must not be the input, nor any other input of the run.
+    if (plat::same_output_target(name, input)) return kGeoSameFile;
+    if (!file_.create(name)) {
+        return file_.status() == plat::OutputFile::Status::IsInput ? kGeoSameFile : kGeoCreateFailed;
+    }
     name_ = name;
     nco_ = header.line_length;
     nro_ = header.line_count;
@@ -136,8 +134,7 @@ int Output::write_row(int J, std::span<const float> row) {
 }
 
 int Output::finish() {
-    if (!file_.close()) return kGeoWriteFailed;
-    done_ = true;
+    if (!file_.commit()) return kGeoWriteFailed;
     return 0;
 }
 

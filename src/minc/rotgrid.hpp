@@ -11,6 +11,7 @@
 
 #include "grid/geosoft.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 
 namespace rotgrid {
 
@@ -48,11 +49,10 @@ public:
     int finish();
 
 private:
-    plat::ByteFile file_;
+    plat::OutputFile file_;
     std::string name_;
     int nco_ = 0, nro_ = 0, nbyt_ = 4, idir_ = 1;
     std::vector<unsigned char> bytes_;
-    bool done_ = false;
 };
 
 // Header of a rotated or draped grid.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "minc/georot.hpp"
 #include "minc/real2char.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
+
+#include <fcntl.h>
 
 namespace {
 
@@ -71,24 +75,43 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
         return;
     }
 
-    // Create, or open an existing file to append to.
+    // Create, or open an existing file to append to. A new file is made as
+    // an output (beside its name, in place when complete); a file extended
+    // in place must not be an input of the run and is never opened through
+    // a symbolic link.
     const bool append = IHDR != 0;
     const bool existed = append && plat::file_exists(name);
-    plat::ByteFile out = existed ? plat::ByteFile::open(name, plat::Access::ReadWrite) : plat::ByteFile::create(name);
-    if (!out.is_open()) {
+    plat::OutputFile made;
+    plat::ByteFile kept;
+    if (existed) {
+        if (!plat::is_input(name)) {
+            int fd;
+            do { fd = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+            if (fd >= 0) kept = plat::ByteFile(fd);
+        }
+        if (!kept.is_open()) {
+            IERR = kGeoCreateFailed;
+            return;
+        }
+    } else if (!made.create(name)) {
         IERR = kGeoCreateFailed;
         return;
     }
-    // A file this call made is removed after a failure; one it extends keeps
-    // its earlier content (and whatever rows of this call reached it).
+    const int out_fd = existed ? kept.fd() : made.fd();
+    auto seek = [&](std::int64_t at, plat::Whence w = plat::Whence::Start) {
+        return existed ? kept.seek(at, w) : made.seek(at, w);
+    };
+    auto write = [&](const void* p, std::size_t n) { return existed ? kept.write_all(p, n) : made.write_all(p, n); };
+    // Nothing of a file this call made stays after a failure; one it extends
+    // keeps its earlier content (and whatever rows of this call reached it).
     auto fail = [&](int status) {
-        out.close();
-        if (!existed) plat::delete_file(name);
+        made.abandon();
+        kept.close();
         IERR = status;
     };
     geosoft::Header old;
-    const bool extend = existed && extendable(out, NX, old);
-    if (existed && out.seek(0, plat::Whence::End) < 0) return fail(kGeoWriteFailed);
+    const bool extend = existed && extendable(kept, NX, old);
+    if (existed && seek(0, plat::Whence::End) < 0) return fail(kGeoWriteFailed);
 
     DATMIN = ZNULL;
     DATMAX = ZNULL;
@@ -97,7 +120,7 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
         h.median = ZNULL;
         h.mean = ZNULL;
         h.variance = ZNULL;
-        if (!geosoft::write_header(out.fd(), h) || out.seek(512) != 512) return fail(kGeoWriteFailed);
+        if (!geosoft::write_header(out_fd, h) || seek(512) != 512) return fail(kGeoWriteFailed);
     }
 
     // The range of the values written, from the first one; 1.0E7 and -1.0E7
@@ -140,7 +163,7 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
             row[static_cast<std::size_t>(J - 1)] = v;
         }
         geosoft::floats_to_file(row);
-        if (!out.write_all(row.data(), nx * 4)) return fail(kGeoWriteFailed);
+        if (!write(row.data(), nx * 4)) return fail(kGeoWriteFailed);
     }
     DATMIN = lo;
     DATMAX = hi;
@@ -161,19 +184,18 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
             if (static_cast<std::int64_t>(old.line_count) + NY > 2147483647) return fail(kGeoWriteFailed);
             std::array<unsigned char, 4> rows{};
             geosoft::put_i32(rows, 0, old.line_count + NY);
-            if (out.seek(geosoft::off::NV) != static_cast<std::int64_t>(geosoft::off::NV) ||
-                !out.write_all(rows.data(), rows.size()))
+            if (seek(geosoft::off::NV) != static_cast<std::int64_t>(geosoft::off::NV) ||
+                !write(rows.data(), rows.size()))
                 return fail(kGeoWriteFailed);
         }
         geosoft::put_f32(range, 0, rlo);
         geosoft::put_f32(range, 4, rhi);
-        if (out.seek(geosoft::off::ZMIN) != static_cast<std::int64_t>(geosoft::off::ZMIN) ||
-            !out.write_all(range.data(), range.size()))
+        if (seek(geosoft::off::ZMIN) != static_cast<std::int64_t>(geosoft::off::ZMIN) ||
+            !write(range.data(), range.size()))
             return fail(kGeoWriteFailed);
     }
-    if (!out.close()) {
+    if (existed ? !kept.close() : !made.commit()) {
         IERR = kGeoWriteFailed;
-        if (!existed) plat::delete_file(name);
         return;
     }
     IERR = 0;

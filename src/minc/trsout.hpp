@@ -42,11 +42,15 @@ enum class TrsoutEdition { Current, Meshexport };
 //   IERR     0; kGeoBadGeometry for a window that does not fit the raw rows
 //            (IEXTR + NX > NPX, JEXTR + NY > NPY, negative sizes or offsets)
 //            or a non-finite trend; kGeoArrayTooSmall for VIEW shorter than
-//            3; kGeoCreateFailed (also an empty name); kGeoReadFailed for
+//            3; kGeoCreateFailed (also an empty name, a name that leads to
+//            an input of the run, and a symbolic link where a file would be
+//            extended in place); kGeoReadFailed for
 //            raw or reference rows that cannot be read; kGeoWriteFailed
 //            (also for a log line that cannot be written; the grid is then
-//            complete). A file this call created is removed after a failure;
-//            a file it extends keeps its earlier content.
+//            complete). A new file is written beside its name and put in
+//            place when complete: after a failure nothing of it stays and a
+//            file of its name stays as it was; a file it extends keeps its
+//            earlier content.
 // Both input handles stay open.
 void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IHDR, int IDIR, int RESTDET,
             std::span<const float> VIEW, float DX, float DY, float ZNULL, int LUDOUT, int NX, int NY, int NPX, int NPY,

@@ -9,6 +9,7 @@
 #include "grid/geosoft.hpp"
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "sampling/floatgrid.hpp"
 #include "sampling/grdval.hpp"
 
@@ -109,8 +110,9 @@ public:
                                     -1.0E32f, -1.0E32f);
     }
     // Takes rotation, base and multiplier from the input's own header, and
-    // its row order code from the record; then creates the output, unless
-    // its name is the input file's (creating it would truncate the input).
+    // its row order code from the record; then starts the output, unless
+    // its name leads to the input file or to any other input of the run.
+    // The output is written beside its name and put in place by finish().
     // 0 or a status.
     int start(const Input& in, int row_order) {
         geosoft::Header src;
@@ -119,10 +121,10 @@ public:
         h_.base = src.base;
         h_.multiplier = src.multiplier;
         h_.scan_sense = row_order;
-        if (plat::same_file(name_, in.name)) return kOutputIsInput;
-        file_ = plat::ByteFile::create(name_);
-        created_ = file_.is_open();
-        return created_ && geosoft::write_header(file_.fd(), h_) ? 0 : kOutputFailed;
+        if (plat::same_output_target(name_, in.name)) return kOutputIsInput;
+        if (!file_.create(name_))
+            return file_.status() == plat::OutputFile::Status::IsInput ? kOutputIsInput : kOutputFailed;
+        return geosoft::write_header(file_.fd(), h_) ? 0 : kOutputFailed;
     }
     // Output row t (from 0, counted from the south).
     bool write(std::int64_t t, const std::vector<float>& row) {
@@ -141,13 +143,14 @@ public:
             h_.valid_count = static_cast<std::int32_t>(std::min<std::int64_t>(count_, INT32_MAX));
             h_.set_range(lo_, hi_);
         }
-        const bool ok = geosoft::write_header(file_.fd(), h_);
-        return file_.close() && ok;
+        if (!geosoft::write_header(file_.fd(), h_)) {
+            file_.abandon();
+            return false;
+        }
+        return file_.commit();
     }
-    void discard() {
-        file_.close();
-        if (created_) plat::delete_file(name_);
-    }
+    // Nothing of the output stays; a file of its name stays as it was.
+    void discard() { file_.abandon(); }
 
 private:
     std::string name_;
@@ -155,8 +158,7 @@ private:
     bool top_first_;
     float blank_;
     geosoft::Header h_;
-    plat::ByteFile file_;
-    bool created_ = false;
+    plat::OutputFile file_;
     std::int64_t count_ = 0;
     float lo_ = 1.0E30f, hi_ = -1.0E30f;
 };

@@ -7,7 +7,7 @@
 #include "grid/grdhdr.hpp"
 #include "grid/grdhst.hpp"
 #include "grid/grdrdh.hpp"
-#include "platform/file.hpp"
+#include "platform/output.hpp"
 
 namespace survey {
 
@@ -96,14 +96,11 @@ std::vector<unsigned char> hst_bytes(const ColourTable& table) {
 
 int write_hst(const std::string& path, const ColourTable& table) {
     const std::vector<unsigned char> bytes = hst_bytes(table);
-    plat::ByteFile f = plat::ByteFile::create(path);
-    if (!f.is_open()) return HST_WRITE_FAILED;
-    const bool written = f.write_all(bytes.data(), bytes.size());
-    const bool closed = f.close();
-    if (!written || !closed) {
-        plat::delete_file(path);
-        return HST_WRITE_FAILED;
-    }
+    // Written beside its name and put in place when complete: a failure
+    // leaves nothing of it and a table of its name as it was.
+    plat::OutputFile f;
+    if (!f.create(path)) return HST_WRITE_FAILED;
+    if (!f.write_all(bytes.data(), bytes.size()) || !f.commit()) return HST_WRITE_FAILED;
     return HST_OK;
 }
 

@@ -51,8 +51,9 @@ ColourTable flat_table(float low, float high);
 // The 16,394 bytes of a table file.
 std::vector<unsigned char> hst_bytes(const ColourTable& table);
 
-// Create (or overwrite) the table file; a file that cannot be written whole
-// is removed and HST_WRITE_FAILED returned.
+// Make the table file (it replaces a file of its name when complete);
+// HST_WRITE_FAILED, and nothing of it left, when it cannot be written whole
+// or its name leads to an input of the run.
 int write_hst(const std::string& path, const ColourTable& table);
 
 }  // namespace survey

@@ -33,8 +33,9 @@ std::string ipdata_row_layout(const IpDataEdition& ed, std::size_t nvalues = 10)
 std::string ipdata_row(const IpDataEdition& ed, float c1, float c2, float p1, float p2,
                        float pltpt, float depth, float level, std::span<const float> values);
 
-// The data file: created (or overwritten) by open, closed by close; every
-// write is checked, close() reports whether anything was lost.
+// The data file: an output started by open (refused when its name leads to
+// an input of the run) and put in place by close; every write is checked,
+// close() reports whether anything was lost.
 class IpDataFile {
 public:
     explicit IpDataFile(IpDataEdition ed = OBSMERGE_EDITION);
@@ -45,8 +46,12 @@ public:
     void write_row(float c1, float c2, float p1, float p2, float pltpt, float depth, float level,
                    std::span<const float> values);
     bool ok() const { return out_.ok(); }
-    // Flush and close; false when any write failed.
+    // Flush, close and put the file in place under its name; false (and
+    // nothing of it left) when any write failed.
     bool close();
+    // Give the file up: nothing of it stays, a file of its name stays as it
+    // was.
+    void abandon() { out_.abandon(); }
 
 private:
     IpDataEdition ed_;

@@ -1,13 +1,28 @@
 #include "survey/pointfile.hpp"
 
+#include <cerrno>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "minc/workfiles.hpp"
 
 namespace survey {
 
 bool PointFile::create(const std::string& path) {
-    f_ = plat::ByteFile::create(path);
+    f_ = plat::ByteFile();
+    int fd;
+    do { fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0) {
+            f_ = plat::ByteFile(fd);
+        } else {
+            ::close(fd);
+        }
+    }
     ok_ = f_.is_open();
     return ok_;
 }

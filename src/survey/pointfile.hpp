@@ -11,13 +11,16 @@ namespace survey {
 
 class PointFile {
 public:
-    // Create (or truncate) the file; false when it cannot be created.
-    bool create(const std::string& path);
-    // Create a file of a name no other file has: the base name followed by
-    // four digits and ".tmp" (base0000.tmp, base0001.tmp, ...), so that runs
-    // in one directory do not share it. path receives the name; false when
-    // no such file can be created.
+    // Point files are work files of names no other file has. create_unique
+    // makes one: the base name followed by four digits and ".tmp"
+    // (base0000.tmp, base0001.tmp, ...), created exclusively, so that runs in
+    // one directory do not share it and no file of the user's is written.
+    // path receives the name; false when no such file can be created.
     bool create_unique(const std::string& base, std::string& path);
+    // Open, emptied, a work file the run has already reserved under path
+    // (an empty plain file SCRNAME made). Nothing is created, and a name
+    // that is no plain file (a symbolic link, a device) is refused.
+    bool create(const std::string& path);
     // One record: x, y and the channels.
     void write(float x, float y, std::span<const float> channels);
     bool ok() const { return ok_; }

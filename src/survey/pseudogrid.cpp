@@ -115,11 +115,7 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
 
 bool make_grid(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message) {
     message.clear();
-    if (make_grid_and_table(job, point_file, MAXCHN, message)) return true;
-    // A table left by an earlier run would describe a grid that this run did
-    // not make.
-    if (job.table != TableKind::None && plat::file_exists(job.table_name)) plat::delete_file(job.table_name);
-    return false;
+    return make_grid_and_table(job, point_file, MAXCHN, message);
 }
 
 }  // namespace survey

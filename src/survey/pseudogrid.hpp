@@ -46,8 +46,8 @@ std::vector<GridJob> grid_jobs(const std::string& base, const GridFrame& frame, 
 // Make one grid from the point file and its colour table. Returns true when
 // both were made; otherwise message names the grid or table that was not
 // made and why. No table is written for a grid that could not be made (or
-// whose blanking the gridder could not finish), and a table of that name
-// left by an earlier run is removed.
+// whose blanking the gridder could not finish); files of an earlier run at
+// the names of a grid or table not made stay as they were.
 bool make_grid(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message);
 
 }  // namespace survey

@@ -378,7 +378,7 @@ TEST(Ipdgrids, DialogueNames) {
     const auto r = run(dir, {}, "line1\nline1.ipd\nres.dat\nn\nres2.dat\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" enter name of Zonge input data file (*.ipd): "), std::string::npos);
-    EXPECT_NE(r.out.find(" the output file cannot be the input file : line1.ipd"), std::string::npos);
+    EXPECT_NE(r.out.find(" the output file must differ from the input files : line1.ipd"), std::string::npos);
     EXPECT_NE(r.out.find(" that file already exists, overwrite [n] : "), std::string::npos);
     EXPECT_EQ(testutil::read_file(dir.file("res.dat")), "old\n");
     check_data_file(dir.file("res2.dat"), SURVEY, false);
@@ -420,28 +420,32 @@ TEST(Ipdgrids, StopsWithMessages) {
         EXPECT_EQ(r.err, c.err);
         std::vector<std::string> want = c.outputs;
         want.push_back("line1.ipd");
-        // The stale log goes once the input is known to exist.
-        if (c.what != std::string("blank output name")) want.push_back("line1.log");
+        // A log of an earlier run stays as it was.
+        want.push_back("line1.log");
         EXPECT_EQ(names_in(dir), sorted(want));
+        EXPECT_EQ(testutil::read_file(dir.file("line1.log")), "stale\n");
     }
 }
 
 TEST(Ipdgrids, UnusableLinesEndTheRunNamingTheLine) {
-    const std::string first = data_line(SURVEY[0]), second = data_line(SURVEY[1]);
     struct Case {
         const char* what;
         std::string bad;
-        std::string message;
+        int status;           // 2: a number that cannot be decoded, on standard error
+        std::string message;  // the last line of standard output, or standard error
     };
     const Case cases[] = {
-        {"a field that is not a number", "100 -10 110 120 90 100 12x 3 14 0.5 118 13",
-         " error reading data file : bad.ipd, line 6: cannot read \"12x\" as a real number"},
-        {"a short line in the middle", "100 -10 110 120 90 100 120 3 14 0.5 118",
+        {"a field that is not a number", "100 -10 110 120 90 100 12x 3 14 0.5 118 13", 2,
+         "ipdgrids: error reading data file : bad.ipd, line 6: cannot read \"12x\" as a real number"},
+        {"a short line in the middle", "100 -10 110 120 90 100 120 3 14 0.5 118", 1,
          " error reading data file : bad.ipd, line 6: fewer than twelve numbers on a data line"},
-        {"a blank then !", " ! note",
-         " error reading data file : bad.ipd, line 6: cannot read \"!\" as a real number"},
-        {"a zero dipole", "100 -10 110 110 90 100 120 3 14 0.5 118 13",
+        {"a blank then !", " ! note", 2, "ipdgrids: error reading data file : bad.ipd, line 6: cannot read \"!\" as a real number"},
+        {"a zero dipole", "100 -10 110 110 90 100 120 3 14 0.5 118 13", 1,
          " error reading data file : bad.ipd, line 6: the receiver electrodes P1 and P2 coincide"},
+        {"a difference that overflows", "100 -10 110 120 90 100 3.4028235e38 0.5 14 0.5 -3.4028235e38 13", 1,
+         " floating-point overflow in the differences or Z scores : bad.ipd, line 6"},
+        {"a Z score that overflows", "100 -10 110 120 90 100 120 3 3e38 0.00001 118 1e38", 1,
+         " floating-point overflow in the differences or Z scores : bad.ipd, line 6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,14 +455,17 @@ TEST(Ipdgrids, UnusableLinesEndTheRunNamingTheLine) {
         for (const Reading& r : SURVEY) text += data_line(r) + "\n";
         testutil::write_file(dir.file("bad.ipd"), text);
         testutil::write_file(dir.file("bad.log"), "stale\n");
+        testutil::write_file(dir.file("bad.out"), "earlier\n");
         const auto r = run(dir, {"bad"});
-        EXPECT_EQ(r.status, 1);
-        const auto out = apptest::split_lines(r.out);
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back(), c.message);
-        // The rows before the line stay; no grid, no log, no point file.
-        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"bad.ipd", "bad.out"}));
-        check_data_file(dir.file("bad.out"), {SURVEY[0], SURVEY[1]}, false);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        const auto lines = apptest::split_lines(c.status == 2 ? r.err : r.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.message);
+        // Nothing is made: no grid, no log, no point file; the IP data file
+        // and the log of an earlier run stay as they were.
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"bad.ipd", "bad.log", "bad.out"}));
+        EXPECT_EQ(testutil::read_file(dir.file("bad.out")), "earlier\n");
+        EXPECT_EQ(testutil::read_file(dir.file("bad.log")), "stale\n");
     }
 }
 

@@ -31,14 +31,3 @@ TEST(IpdgridsNames, StemsAndDerivedNames) {
         EXPECT_EQ(ipdgrids::run_log_name(ipdgrids::input_name(c.given)), c.log);
     }
 }
-
-TEST(IpdgridsNames, SameFileByNameOrByPath) {
-    testutil::TempDir dir;
-    testutil::ChangeDir here(dir.path());
-    testutil::write_file("l1.ipd", "x");
-    EXPECT_TRUE(ipdgrids::same_file("l1.ipd", "l1.ipd"));
-    EXPECT_TRUE(ipdgrids::same_file("./l1.ipd", "l1.ipd"));
-    EXPECT_TRUE(ipdgrids::same_file(dir.file("l1.ipd"), "l1.ipd"));
-    EXPECT_FALSE(ipdgrids::same_file("l1.out", "l1.ipd"));
-    EXPECT_FALSE(ipdgrids::same_file("none.ipd", "other.ipd"));
-}

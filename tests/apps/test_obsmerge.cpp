@@ -48,6 +48,14 @@ std::vector<std::string> files_ending(const testutil::TempDir& dir, const std::s
     return v;
 }
 
+// Point files left in the folder (tmpdat0000.tmp, ...).
+std::vector<std::string> point_files(const testutil::TempDir& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("tmpdat", 0) == 0) v.push_back(e.path().filename().string());
+    return v;
+}
+
 std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
@@ -163,7 +171,7 @@ TEST(ObsMergeRun, FourInputsAgainstClosedForms) {
     // The log grid holds log10 of the first apparent resistivity at the plot
     // point (0 + 10 + 20 + 30) / 4 = 15, depth 10. The point file is gone.
     EXPECT_NEAR(read_grid(dir.file("outologrs.grd")).at(15.0, -10.0), std::log10(100.0 - 3.0), 1e-5);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
+    EXPECT_TRUE(point_files(dir).empty());
     // Console: dizazo size, one " mod res:" line per configuration, frame.
     EXPECT_NE(r.out.find("  dizazo size :    10.00000    \n"), std::string::npos) << r.out;
     std::size_t modres = 0;
@@ -225,7 +233,7 @@ TEST(ObsMergeRun, HeaderAndRowWidthsByInputsAndMode) {
         }
         EXPECT_EQ(files_ending(dir, ".grd"), sorted(grids));
         EXPECT_EQ(files_ending(dir, ".hst"), sorted(tables));
-        EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
+        EXPECT_TRUE(point_files(dir).empty());
     }
 }
 
@@ -303,7 +311,7 @@ TEST(ObsMergeRun, DetectedErrorsEndWithStatusOneAndNoOutput) {
             EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
         }
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.dat")));
-        EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
+        EXPECT_TRUE(point_files(dir).empty());
     }
 }
 
@@ -446,7 +454,7 @@ TEST(ObsMergeGrids, FramesAgainstClosedForms) {
         EXPECT_EQ(g.z.size(), static_cast<std::size_t>(c.nc) * static_cast<std::size_t>(c.nr));
         EXPECT_EQ(files_ending(dir, ".grd").size(), 10u);
         EXPECT_EQ(files_ending(dir, ".hst").size(), 8u);
-        EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
+        EXPECT_TRUE(point_files(dir).empty());
     }
 }
 
@@ -605,7 +613,9 @@ TEST(ObsMergeGrids, GridThatCannotBeMadeIsNamedAndTheRunEndsWithOne) {
     EXPECT_NE(r.out.find(" not every grid was made\n"), std::string::npos) << r.out;
     EXPECT_EQ(files_ending(dir, ".grd"),
               sorted({"outors.grd", "outmrs.grd", "outers.grd", "outologrs.grd", "outmlogrs.grd"}));
-    EXPECT_EQ(files_ending(dir, ".hst"), sorted({"outors.hst", "outmrs.hst", "outers.hst"}));
+    // The table of the grid not made: a file of its name stays as it was.
+    EXPECT_EQ(files_ending(dir, ".hst"), sorted({"outors.hst", "outmrs.hst", "outers.hst", "outzrs.hst"}));
+    EXPECT_EQ(testutil::read_file(dir.file("outzrs.hst")), "left from an earlier run");
     EXPECT_EQ(lines(testutil::read_file(dir.file("out.dat"))).size(), 25u);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
+    EXPECT_TRUE(point_files(dir).empty());
 }

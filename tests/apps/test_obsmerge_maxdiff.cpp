@@ -3,6 +3,7 @@
 // updated, the source filter, and the refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -88,7 +89,7 @@ TEST(ObsMergeMaxDiff, FirstRunWritesHeaderNextRunsAppend) {
     EXPECT_EQ(l[2], run_line("-150.5", "250.0", "0.8000E-01", "0.6000E+01"));
     // No data file, grids or point file in this mode.
     EXPECT_FALSE(testutil::read_file(dir.file("maxors.grd")).size() > 0);
-    EXPECT_FALSE(testutil::read_file(dir.file("tmpdat.tmp")).size() > 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat0000.tmp")));
 }
 
 TEST(ObsMergeMaxDiff, AppendsAfterALastLineWithoutLineEnd) {

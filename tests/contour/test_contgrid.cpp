@@ -14,6 +14,7 @@
 #include "contour/contseg.hpp"
 #include "contour_grid.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -217,10 +218,10 @@ TEST(ContGrid, FailuresLeaveNoContourFile) {
     header(rows, IGR, RGR);
     const std::vector<float> levels{4.5f};
 
-    // Missing grid: an existing file of the output name is removed.
+    // Missing grid: an existing file of the output name stays as it was.
     testutil::write_file(dir.file("old.cnt"), "older contents");
     EXPECT_EQ(CONTGRID(dir.file("none.grd"), IGR, RGR, dir.file("old.cnt"), 1, levels), contgrid::kCannotOpen);
-    EXPECT_FALSE(plat::file_exists(dir.file("old.cnt")));
+    EXPECT_EQ(testutil::read_file(dir.file("old.cnt")), "older contents");
     // Output in a directory that does not exist.
     EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("no/c.cnt"), 1, levels), contgrid::kCannotOpen);
     // A grid shorter than its header promises: the run scan's status.
@@ -231,6 +232,14 @@ TEST(ContGrid, FailuresLeaveNoContourFile) {
     // Sound run for comparison.
     EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("c.cnt"), 1, levels), 0);
     EXPECT_TRUE(plat::file_exists(dir.file("c.cnt")));
+    // Nothing but the files above: no work file of a failed run is left.
+    EXPECT_EQ(testutil::folder_names(dir.path().string()),
+              (std::vector<std::string>{"c.cnt", "g.grd", "old.cnt", "short.grd"}));
+    // An input of the run is never the contour file.
+    plat::register_input(dir.file("g.grd"));
+    EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("g.grd"), 1, levels), contgrid::kCannotOpen);
+    plat::forget_inputs();
+    EXPECT_EQ(testutil::read_file(dir.file("g.grd")), whole);
 }
 
 TEST(ContGrid, WriteFailureIsReportedAndRemovesTheFile) {

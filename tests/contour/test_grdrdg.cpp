@@ -311,8 +311,9 @@ TEST(Grdrdg, ShortBinaryFilesFailWithTheRowsStatus) {
     Hand c(2, 2, 4);
     c.igr(6) = -1;
     EXPECT_EQ(c.run(in, out), grdrdg::kValueSeek);
-    // The output keeps its header and the rows written so far.
-    EXPECT_GE(testutil::read_file(out).size(), 512u);
+    // Nothing of the output is left.
+    EXPECT_FALSE(plat::file_exists(out));
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"in.grd"});
 }
 
 TEST(Grdrdg, RowsWiderThanFiveThousandColumns) {
@@ -355,9 +356,9 @@ TEST(Grdrdg, EsriAsciiEndingEarlyFails) {
     const Result r = convert(dir.path().string(), "e.asc", text);
     ASSERT_EQ(r.header_status, 0);
     EXPECT_EQ(r.status, grdrdg::kFailed);
-    // The first row reached the output before the failure.
-    ASSERT_EQ(r.rows.size(), 1u);
-    EXPECT_EQ(r.rows[0], (std::vector<float>{1, 2, 3}));
+    // Nothing of the output is left.
+    EXPECT_FALSE(r.have_output);
+    EXPECT_TRUE(r.rows.empty());
     Hand h(9, 3, 2);
     h.igr(4) = 9;  // more header lines than the file holds
     EXPECT_EQ(h.run(dir.file("e.asc"), dir.file("o2.grd")), grdrdg::kEsriHeader);

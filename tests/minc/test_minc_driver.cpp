@@ -224,11 +224,10 @@ TEST(Driver, NoPointInsideGivesMinus1002AndLeavesNothingBehind) {
     EXPECT_EQ(s.run(10.0f), -1002);
     EXPECT_FALSE(plat::file_exists(s.out));
     EXPECT_TRUE(work_files(s.dir.path()).empty());
-    // A grid of the output name from an earlier run is removed, so that a
-    // caller never takes it for this run's result.
+    // A grid of the output name from an earlier run stays as it was.
     testutil::write_file(s.out, "an older file of the same name");
     EXPECT_EQ(s.run(10.0f), -1002);
-    EXPECT_FALSE(plat::file_exists(s.out));
+    EXPECT_EQ(testutil::read_file(s.out), "an older file of the same name");
     EXPECT_TRUE(work_files(s.dir.path()).empty());
     // The log keeps the lines written up to the sort.
     const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
@@ -260,7 +259,7 @@ TEST_P(AllNumberedNamesTaken, StatusGridAndCleanup) {
     if (c.grid) {
         EXPECT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
     } else {
-        EXPECT_FALSE(plat::file_exists(s.out));  // the older grid is not taken for this run's
+        EXPECT_EQ(testutil::read_file(s.out), "an older file");  // left as it was
     }
     // Only the files that were there before; the unnumbered one is gone.
     EXPECT_EQ(work_files(s.dir.path()).size(), 257u);
@@ -513,13 +512,13 @@ TEST(Driver, PointFileNamesAndRotation) {
     EXPECT_EQ(s.run(0.0f, 0, 2.0f), 0);
     EXPECT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
     EXPECT_TRUE(work_files(s.dir.path()).empty());
-    // A rotated run that fails removes the grid of the run before, so that it
-    // is not taken for this run's result.
+    // A rotated run that fails leaves the grid of the run before as it was.
     write_points(s.pts, {110, 210, 1, 1, 114, 210, 1, 2});  // rotated by 30 degrees they span both axes
     EXPECT_EQ(s.run(0.0f, 0, 30.0f), 0);
+    const std::string before = testutil::read_file(s.out);
     write_points(s.pts, {110, 210, 1, -99999.0f});  // no usable point: empty rotated range
     EXPECT_EQ(s.run(0.0f, 0, 30.0f), -1000);
-    EXPECT_FALSE(plat::file_exists(s.out));
+    EXPECT_EQ(testutil::read_file(s.out), before);
     EXPECT_TRUE(work_files(s.dir.path()).empty());
 }
 

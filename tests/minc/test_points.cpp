@@ -302,21 +302,30 @@ TEST(Range, EmptyFileGivesEmptyRange) {
 namespace {
 
 TEST(Sort, FailedWriteOfTheDataBlockFileIsReported) {
-    // A full disk where there is one, otherwise a file open for reading only.
+    // A full disk (a file-size limit in a child), and a file open for
+    // reading only.
     TempDir dir;
     testutil::write_file(dir.file("ro"), "");
-    MincContext C;
-    two_by_two(C);
-    plat::ByteFile full = testutil::have_full_device() ? plat::ByteFile::open("/dev/full", plat::Access::ReadWrite)
-                                                         : plat::ByteFile::open(dir.file("ro"), plat::Access::Read);
-    ASSERT_TRUE(full.is_open());
-    C.IORECL.IRLEN = 32;
-    std::vector<float> data = {4, 4, 0, 1, 14, 14, 0, 2};
-    std::vector<float> za(1);
-    float dmin = 0, dmax = 0;
-    int ierr = 0;
-    SEQARR(C, 2, data, full.fd(), 1.0f, 0.0f, 0.0f, 30, za, 2, 0, dmin, dmax, ierr);
-    EXPECT_EQ(ierr, minc_status::IO_FAIL);
+    auto sort_into = [](int fd) {
+        MincContext C;
+        two_by_two(C);
+        C.IORECL.IRLEN = 32;
+        std::vector<float> data = {4, 4, 0, 1, 14, 14, 0, 2};
+        std::vector<float> za(1);
+        float dmin = 0, dmax = 0;
+        int ierr = 0;
+        SEQARR(C, 2, data, fd, 1.0f, 0.0f, 0.0f, 30, za, 2, 0, dmin, dmax, ierr);
+        return ierr;
+    };
+    const int full = testutil::with_file_size_limit(16, [&] {
+        plat::ByteFile f = plat::ByteFile::create(dir.file("blocks"));
+        if (!f.is_open()) return 99;
+        return sort_into(f.fd()) == minc_status::IO_FAIL ? 0 : 1;
+    });
+    EXPECT_EQ(full, 0);
+    plat::ByteFile ro = plat::ByteFile::open(dir.file("ro"), plat::Access::Read);
+    ASSERT_TRUE(ro.is_open());
+    EXPECT_EQ(sort_into(ro.fd()), minc_status::IO_FAIL);
 }
 
 }  // namespace

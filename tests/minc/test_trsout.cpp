@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "minc/georot.hpp"
 #include "minc/test_geoout_files.hpp"
 #include "minc/trsout.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -143,6 +145,26 @@ TEST(Trsout, AppendingExtendsTheGridOrWritesRowsAlone) {
     // Appended again: still headerless.
     ASSERT_EQ(f.run(0, 1, 0, 0, lo, hi, f.dir.file("rows.dat")), 0);
     EXPECT_EQ(testutil::read_file(f.dir.file("rows.dat")).size(), 48u);
+}
+
+TEST(Trsout, InputsAndLinksAreNeverWritten) {
+    Files f;
+    float lo = 0, hi = 0;
+    const std::string raw = testutil::read_file(f.dir.file("raw.dat"));
+    // An input of the run is neither started nor appended to.
+    plat::register_input(f.dir.file("raw.dat"));
+    EXPECT_EQ(f.run(0, 0, 0, 0, lo, hi, f.dir.file("raw.dat")), kGeoCreateFailed);
+    EXPECT_EQ(f.run(0, 1, 0, 0, lo, hi, f.dir.file("raw.dat")), kGeoCreateFailed);
+    plat::forget_inputs();
+    EXPECT_EQ(testutil::read_file(f.dir.file("raw.dat")), raw);
+    // Appending never goes through a symbolic link.
+    std::filesystem::create_symlink("raw.dat", f.dir.file("link.grd"));
+    EXPECT_EQ(f.run(0, 1, 0, 0, lo, hi, f.dir.file("link.grd")), kGeoCreateFailed);
+    EXPECT_EQ(testutil::read_file(f.dir.file("raw.dat")), raw);
+    // A new grid replaces the link and leaves its target alone.
+    ASSERT_EQ(f.run(0, 0, 0, 0, lo, hi, f.dir.file("link.grd")), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(f.dir.file("link.grd")));
+    EXPECT_EQ(testutil::read_file(f.dir.file("raw.dat")), raw);
 }
 
 TEST(Trsout, NamesAndRefusals) {

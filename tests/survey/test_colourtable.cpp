@@ -9,6 +9,7 @@
 
 #include "minc/geoout.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "survey/colourtable.hpp"
 #include "testutil.hpp"
 
@@ -144,9 +145,19 @@ TEST(HstFile, LayoutOfAFlatTable) {
 TEST(HstFile, WriteFailuresReported) {
     testutil::TempDir dir;
     EXPECT_EQ(survey::write_hst(dir.file("no/dir/t.hst"), survey::flat_table(0, 1)), survey::HST_WRITE_FAILED);
-    if (testutil::have_full_device()) {
-        EXPECT_EQ(survey::write_hst("/dev/full", survey::flat_table(0, 1)), survey::HST_WRITE_FAILED);
-    }
+    // A full disk: the table is not made, a table of its name stays as it
+    // was and nothing else is left in the folder.
+    const std::string path = dir.file("t.hst");
+    testutil::write_file(path, "earlier table");
+    const int st = testutil::with_file_size_limit(4000, [&] { return survey::write_hst(path, survey::flat_table(0, 1)) == survey::HST_WRITE_FAILED ? 0 : 1; });
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(testutil::read_file(path), "earlier table");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"t.hst"});
+    // An input of the run is never the table.
+    plat::register_input(path);
+    EXPECT_EQ(survey::write_hst(path, survey::flat_table(0, 1)), survey::HST_WRITE_FAILED);
+    plat::forget_inputs();
+    EXPECT_EQ(testutil::read_file(path), "earlier table");
 }
 
 TEST(EqualisedTable, RampGridGivesNearlyStraightTable) {

@@ -96,13 +96,39 @@ TEST(IpDataFile, WritesHeaderAndRows) {
 }
 
 TEST(IpDataFile, LostWriteIsReported) {
-    if (!testutil::have_full_device()) GTEST_SKIP() << "no /dev/full";
+    // A full disk: close() reports the loss, nothing of the file is left and
+    // a file of its name stays as it was.
+    testutil::TempDir dir;
+    const std::string path = dir.file("out.dat");
+    testutil::write_file(path, "earlier\n");
+    const int st = testutil::with_file_size_limit(20000, [&] {
+        survey::IpDataFile f;
+        if (!f.open(path)) return 2;
+        f.write_header(std::string(200, 'x'));
+        const std::vector<float> v(10, 1.0f);
+        for (int i = 0; i < 2000; ++i) f.write_row(0, 10, 30, 40, 20, 15, 2, v);
+        return f.close() ? 1 : 0;
+    });
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(testutil::read_file(path), "earlier\n");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+}
+
+TEST(IpDataFile, AnInputIsRefusedAndAnAbandonedFileLeavesNothing) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("in.dat");
+    testutil::write_file(path, "input\n");
+    plat::register_input(path);
     survey::IpDataFile f;
-    ASSERT_TRUE(f.open("/dev/full"));
-    f.write_header(std::string(200, 'x'));
-    const std::vector<float> v(10, 1.0f);
-    for (int i = 0; i < 2000; ++i) f.write_row(0, 10, 30, 40, 20, 15, 2, v);
-    EXPECT_FALSE(f.close());
+    EXPECT_FALSE(f.open(path));
+    plat::forget_inputs();
+    EXPECT_EQ(testutil::read_file(path), "input\n");
+    survey::IpDataFile g;
+    ASSERT_TRUE(g.open(path));
+    g.write_header("head");
+    g.abandon();
+    EXPECT_EQ(testutil::read_file(path), "input\n");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"in.dat"});
 }
 
 TEST(IpDataFile, UncreatableFileIsReported) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/file.hpp"
@@ -11,9 +12,10 @@
 
 TEST(PointFile, RecordsOfRawSinglePrecisionValues) {
     testutil::TempDir dir;
-    const std::string path = dir.file("tmpdat.tmp");
+    std::string path;
     survey::PointFile p;
-    ASSERT_TRUE(p.create(path));
+    ASSERT_TRUE(p.create_unique(dir.file("tmpdat"), path));
+    EXPECT_EQ(path, dir.file("tmpdat0000.tmp"));
     const float a[] = {7.5f, -99999.0f};
     const float b[] = {1.25f, 2.0f};
     p.write(20.0f, -15.0f, a);
@@ -51,13 +53,36 @@ TEST(PointFile, FailuresReported) {
     testutil::TempDir dir;
     survey::PointFile bad;
     EXPECT_FALSE(bad.create(dir.file("no/dir/tmpdat.tmp")));
-    if (testutil::have_full_device()) {
+    // A full disk: a write past the limit is reported, by ok() or close().
+    const int lost = testutil::with_file_size_limit(1000, [&] {
         survey::PointFile full;
-        ASSERT_TRUE(full.create("/dev/full"));
-        const float v[] = {1.0f};
-        full.write(0, 0, v);
-        EXPECT_FALSE(full.ok() && full.close());
-    }
+        std::string path;
+        if (!full.create_unique(dir.file("tmpdat"), path)) return 2;
+        const float v[] = {1.0f, 2.0f, 3.0f};
+        for (int i = 0; i < 200; ++i) full.write(0, 0, v);
+        return full.ok() || full.close() ? 1 : 0;
+    });
+    EXPECT_EQ(lost, 0);
+}
+
+TEST(PointFile, OnlyAReservedWorkFileIsOpenedByName) {
+    // create() never makes a file of a fixed name, nor writes through a
+    // link or into anything but a plain file; a reserved file is emptied.
+    testutil::TempDir dir;
+    survey::PointFile p;
+    EXPECT_FALSE(p.create(dir.file("tmpdat.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tmpdat.tmp")));
+    testutil::write_file(dir.file("mine.txt"), "mine\n");
+    std::filesystem::create_symlink("mine.txt", dir.file("link.tmp"));
+    EXPECT_FALSE(p.create(dir.file("link.tmp")));
+    EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
+    EXPECT_FALSE(p.create(dir.path().string()));
+    testutil::write_file(dir.file("reserved.tmp"), "old content");
+    ASSERT_TRUE(p.create(dir.file("reserved.tmp")));
+    const float v[] = {1.0f};
+    p.write(2.0f, 3.0f, v);
+    ASSERT_TRUE(p.close());
+    EXPECT_EQ(testutil::read_file(dir.file("reserved.tmp")).size(), 12u);
 }
 
 TEST(GridFrame, WidenToWholeCells) {

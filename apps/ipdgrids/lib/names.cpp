@@ -1,8 +1,5 @@
 #include "ipdgrids/lib/names.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include "survey/names.hpp"
 
 namespace ipdgrids {
@@ -18,11 +15,5 @@ std::string input_name(std::string_view name) {
 std::string command_line_output(std::string_view arg1) { return stem(arg1) + ".out"; }
 
 std::string run_log_name(std::string_view input) { return stem(input) + ".log"; }
-
-bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
 
 }  // namespace ipdgrids

@@ -23,8 +23,4 @@ std::string command_line_output(std::string_view arg1);
 // The run log: the stem of the input name followed by ".log".
 std::string run_log_name(std::string_view input);
 
-// Do the two names denote one file (the same text, or one file reached by
-// two paths)?
-bool same_file(const std::string& a, const std::string& b);
-
 }  // namespace ipdgrids

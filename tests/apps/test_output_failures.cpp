@@ -1,0 +1,107 @@
+// Failed runs leave the user's files as they were: a full disk (a file-size
+// limit on the run) or an output that cannot be created ends the run with
+// its status, nothing half-written is left, and a file that stood at the
+// output's name before keeps its content.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "apps/program_run.hpp"
+#include "testutil.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+
+// Every name in the folder with its content (the harness's console files,
+// whose names start with ".", are left out).
+std::map<std::string, std::string> contents(const testutil::TempDir& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        if (n[0] == '.') continue;
+        m[n] = testutil::read_file(e.path().string());
+    }
+    return m;
+}
+
+// A run of a program that fails; "earlier" names the file that stands at
+// its first output's name before the run.
+struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> files;  // sample files copied into the folder
+    std::vector<std::string> args;
+    std::string answers;
+    std::string earlier;  // "" for none
+    std::string limits;   // shell text before the program
+    int status;
+};
+
+// A full disk: the limit is in blocks of 1024 bytes; SIGXFSZ ignored turns a
+// write past it into a failed write.
+const std::string FULL_DISK = "trap '' XFSZ; ulimit -f 8;";
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> c = {
+        {"obsmerge, full disk", "obsmerge",
+         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
+         {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}, "", "merged.dat", FULL_DISK, 1},
+        {"obsmerge, output in a folder that does not exist", "obsmerge",
+         {"survey/dcobs.obs", "survey/dcmod.pre"}, {"none/merged.dat", "dcobs.obs", "dcmod.pre"}, "", "", "", 1},
+        {"obsmerge -M -R, full disk", "obsmerge",
+         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
+         {"receivers.txt", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre", "-M", "500", "-50", "-R"}, "", "",
+         "trap '' XFSZ; ulimit -f 0;", 1},
+        {"ipdgrids, full disk", "ipdgrids", {"ipd/line1.ipd"}, {"line1"}, "", "line1.out", FULL_DISK, 1},
+        {"ipdgrids dialogue, output in a folder that does not exist", "ipdgrids", {"ipd/line1.ipd"}, {},
+         "line1.ipd\nnone/l.out\n", "", "", 1},
+        {"ipmslice, full disk", "ipmslice", {"ipm/line1.ipm"}, {"line1"}, "", "line1.xyz", FULL_DISK, 2},
+    };
+    return c;
+}
+
+}  // namespace
+
+TEST(OutputFailures, NothingHalfWrittenAndEarlierFilesKept) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        for (const std::string& f : c.files) fs::copy_file(sample(f), dir.file(fs::path(f).filename().string()));
+        if (!c.earlier.empty()) testutil::write_file(dir.file(c.earlier), "an earlier file\n");
+        const auto before = contents(dir);
+        const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers, c.limits);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        const auto after = contents(dir);
+        std::vector<std::string> names_before, names_after;
+        for (const auto& [name, text] : before) names_before.push_back(name);
+        for (const auto& [name, text] : after) names_after.push_back(name);
+        EXPECT_EQ(names_after, names_before);
+        for (const auto& [name, text] : before)
+            EXPECT_TRUE(after.count(name) && after.at(name) == text) << name << " changed";
+    }
+}
+
+TEST(OutputFailures, AUserFileAtTheOldPointFileNameIsLeftAlone) {
+    // obsmerge's point file takes a numbered name of its own; a file or a
+    // link at the fixed name it once had is neither written nor removed, and
+    // the point file goes at the end.
+    testutil::TempDir dir;
+    for (const char* f : {"survey/dcobs.obs", "survey/dcmod.pre"})
+        fs::copy_file(sample(f), dir.file(fs::path(f).filename().string()));
+    testutil::write_file(dir.file("mine.txt"), "mine\n");
+    fs::create_symlink("mine.txt", dir.file("tmpdat.tmp"));
+    testutil::write_file(dir.file("tmpdat0000.tmp"), "also mine\n");
+    const auto r = apptest::run(apptest::program_path("obsmerge"), dir, {"merged.dat", "dcobs.obs", "dcmod.pre"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file("tmpdat.tmp")));
+    EXPECT_EQ(testutil::read_file(dir.file("tmpdat0000.tmp")), "also mine\n");
+    EXPECT_FALSE(fs::exists(dir.file("tmpdat0001.tmp")));
+    EXPECT_TRUE(fs::exists(dir.file("merged.dat")));
+}

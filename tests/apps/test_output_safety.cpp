@@ -1,0 +1,221 @@
+// No program overwrites, truncates or writes through any of its inputs: an
+// output that names an input (by the same name, "./", an absolute path, a
+// hard or a symbolic link, or through a name derived from the output) is
+// refused with status 1 before anything is made, and every input stays byte
+// for byte as it was.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "apps/program_run.hpp"
+#include "testutil.hpp"
+
+namespace fs = std::filesystem;
+using apptest::run;
+using testutil::TempDir;
+
+namespace {
+
+std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+
+struct Program {
+    const char* what;
+    const char* program;
+    // Sample files copied into the run's folder ("folder/name" -> "name",
+    // or "folder/name=local" to copy under another name).
+    std::vector<std::string> files;
+    // Arguments and answers; "@" stands for the output name under test.
+    std::vector<std::string> args;
+    std::string answers;
+    // The inputs an output may not name.
+    std::vector<std::string> inputs;
+    // Answers of a complete run with a new output name, when they differ
+    // (a dialogue that asks the overwrite question only for an existing file).
+    std::string complete_answers = "";
+};
+
+const std::vector<Program>& programs() {
+    static const std::vector<Program> p = {
+        {"obsmerge", "obsmerge",
+         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
+         {"@", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}, "",
+         {"dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}},
+        {"obsmerge -M", "obsmerge",
+         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
+         {"@", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre", "-M", "500", "-50"}, "",
+         {"dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}},
+        {"obsmerge with an input named as its gridding log", "obsmerge",
+         {"survey/dcobs.obs=minc.log", "survey/dcmod.pre"}, {"merged.dat", "minc.log", "dcmod.pre"}, "", {}},
+        {"meshslice", "meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", "@", "hill.topo", "-P2,2,2"}, "", {"hill.msh", "hill.con", "hill.topo"}},
+        {"meshslice -I", "meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", "out.grd", "hill.topo", "-P2,2,2", "-I@"}, "",
+         {"hill.msh", "hill.con", "hill.topo"}},
+        {"meshslice with a model named as its XYZ file", "meshslice", {"mesh/hill.msh", "mesh/hill.con=m.xyz"},
+         {"hill.msh", "m.xyz", "m.grd", "-P2,2,2"}, "", {}},
+        {"meshexport", "meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", "hill.chg", "@", "hill.topo", "-P2,2,2"}, "",
+         {"hill.msh", "hill.con", "hill.chg", "hill.topo"}},
+        {"meshexport with a model named as its XYZ file", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con=c.xyz", "mesh/hill.chg"}, {"hill.msh", "c.xyz", "hill.chg", "c", "-P2,2,2"},
+         "", {}},
+        {"meshtrans", "meshtrans", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", "@", "hill.topo"}, "", {"hill.msh", "hill.con", "hill.topo"}},
+        {"ipmslice dialogue", "ipmslice", {"ipm/line1.ipm"}, {}, "line1.ipm\n@\ny\n", {"line1.ipm"}},
+        {"ipmtrans log", "ipmtrans", {"ipm/line1.ipm"}, {"line1.ipm", "@"}, "", {"line1.ipm"}},
+        {"ipmtrans merge", "ipmtrans", {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"},
+         {"line1.ipm", "line1ip.ipm", "@"}, "", {"line1.ipm", "line1ip.ipm", "line1.ipd", "line1ip.ipd"}},
+        {"ipmtrans dialogue ending at the third question", "ipmtrans", {"ipm/line1.ipm", "ipm/line1ip.ipm"}, {},
+         "line1.ipm\nline1ip.ipm\n\n", {}},
+        {"isoline", "isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {"anomaly.grd", "levels.txt", "@"}, "",
+         {"anomaly.grd", "levels.txt"}},
+        {"obsadjust", "obsadjust", {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
+         {"local.obs", "-", "regional_grav.obs", "@", "5", "0.01"}, "", {"local.obs", "regional_grav.obs"}},
+        {"polymask", "polymask",
+         {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"}, {"inside.inp", "@"}, "",
+         {"inside.inp", "points.dat", "area.pol"}},
+        {"polymask with a polygon named as its converted corners", "polymask",
+         {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol=pol.cnv"}, {"inside.inp", "out.dat"}, "",
+         {}},
+        {"ipdgrids dialogue", "ipdgrids", {"ipd/line1.ipd"}, {}, "line1.ipd\n@\n", {"line1.ipd"}},
+        {"dizazo dialogue", "dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\n@\ny\n", {"survey.dmp"},
+         "survey.dmp\n@\n0\n0\n100\n500\n2\n"},
+    };
+    return p;
+}
+
+// Copies a program's sample files into the folder.
+void lay_out(const Program& p, const TempDir& dir) {
+    for (const std::string& f : p.files) {
+        const std::size_t eq = f.find('=');
+        const std::string from = f.substr(0, eq);
+        const std::string to = eq == std::string::npos ? fs::path(from).filename().string() : f.substr(eq + 1);
+        fs::copy_file(sample(from), dir.file(to));
+    }
+    // The polygon file a parameter file names must follow a renamed copy.
+    if (std::string(p.what).find("converted corners") != std::string::npos) {
+        std::string inp = testutil::read_file(dir.file("inside.inp"));
+        inp.replace(inp.find("area.pol"), 8, "pol.cnv");
+        testutil::write_file(dir.file("inside.inp"), inp);
+    }
+}
+
+std::map<std::string, std::string> contents(const TempDir& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        if (n[0] == '.') continue;  // the harness's own console files
+        m[n] = fs::is_symlink(e.path()) ? "-> " + fs::read_symlink(e.path()).string()
+                                        : testutil::read_file(e.path().string());
+    }
+    return m;
+}
+
+std::string substitute(const std::string& text, const std::string& out) {
+    std::string s = text;
+    for (std::size_t k = s.find('@'); k != std::string::npos; k = s.find('@', k + out.size())) s.replace(k, 1, out);
+    return s;
+}
+
+// Runs the program with "@" replaced by 'out' and checks that it refused:
+// status 1, the folder exactly as before.
+void expect_refused(const Program& p, const TempDir& dir, const std::string& out) {
+    SCOPED_TRACE(std::string(p.what) + ", output " + out);
+    const auto before = contents(dir);
+    std::vector<std::string> args;
+    for (const std::string& a : p.args) args.push_back(substitute(a, out));
+    const apptest::RunResult r = run(apptest::program_path(p.program), dir, args, substitute(p.answers, out));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const auto after = contents(dir);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, text] : before) {
+        auto it = after.find(name);
+        ASSERT_NE(it, after.end()) << name << " is gone";
+        EXPECT_TRUE(it->second == text) << name << " changed";
+    }
+    for (const auto& [name, text] : after) EXPECT_TRUE(before.count(name)) << name << " was made";
+}
+
+}  // namespace
+
+class OutputSafety : public ::testing::TestWithParam<std::size_t> {
+protected:
+    const Program& program() const { return programs()[GetParam()]; }
+};
+
+TEST_P(OutputSafety, AnOutputNamingAnInputIsRefusedInEveryForm) {
+    const Program& p = program();
+    for (const std::string& input : p.inputs) {
+        TempDir dir;
+        lay_out(p, dir);
+        fs::create_hard_link(dir.file(input), dir.file("hard_" + input));
+        fs::create_symlink(input, dir.file("soft_" + input));
+        for (const std::string& form : {input, "./" + input, dir.file(input), "hard_" + input, "soft_" + input})
+            expect_refused(p, dir, form);
+    }
+    if (p.inputs.empty()) {
+        // A derived or fixed name lands on an input.
+        TempDir dir;
+        lay_out(p, dir);
+        expect_refused(p, dir, "out");
+    }
+}
+
+TEST_P(OutputSafety, ALinkAtAnyNameTheRunWritesIsRefused) {
+    // Every file a complete run leaves, made beforehand as a symbolic or a
+    // hard link to an input: the run refuses and the input stays whole.
+    const Program& p = program();
+    if (p.inputs.empty()) GTEST_SKIP() << "covered by the derived-name case";
+    TempDir first;
+    lay_out(p, first);
+    const auto before = contents(first);
+    const std::string out = "made.out";
+    std::vector<std::string> args;
+    for (const std::string& a : p.args) args.push_back(substitute(a, out));
+    const std::string& complete = p.complete_answers.empty() ? p.answers : p.complete_answers;
+    const apptest::RunResult r = run(apptest::program_path(p.program), first, args, substitute(complete, out));
+    std::vector<std::string> made;
+    for (const auto& [name, text] : contents(first))
+        if (!before.count(name)) made.push_back(name);
+    ASSERT_FALSE(made.empty()) << r.out << r.err;
+    for (const std::string& name : made) {
+        for (bool soft : {true, false}) {
+            TempDir dir;
+            lay_out(p, dir);
+            const std::string input = p.inputs.front();
+            if (soft)
+                fs::create_symlink(input, dir.file(name));
+            else
+                fs::create_hard_link(dir.file(input), dir.file(name));
+            expect_refused(p, dir, out);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSafety, ::testing::Range<std::size_t>(0, programs().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string n;
+                             for (char c : std::string(programs()[info.param].what))
+                                 n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return n;
+                         });
+
+TEST(OutputSafety, AUsersFileAtAnOldWorkFileNameIsLeftAlone) {
+    // obsmerge's point file takes a name of its own; a file or a link at the
+    // name it once used is neither written nor removed.
+    TempDir dir;
+    for (const char* f : {"survey/dcobs.obs", "survey/dcmod.pre"}) fs::copy_file(sample(f), dir.file(fs::path(f).filename()));
+    testutil::write_file(dir.file("mine.txt"), "mine\n");
+    testutil::write_file(dir.file("tmpdat.tmp"), "also mine\n");
+    const apptest::RunResult r =
+        run(apptest::program_path("obsmerge"), dir, {"merged.dat", "dcobs.obs", "dcmod.pre"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(testutil::read_file(dir.file("tmpdat.tmp")), "also mine\n");
+    fs::remove(dir.file("tmpdat.tmp"));
+    fs::create_symlink("mine.txt", dir.file("tmpdat.tmp"));
+    EXPECT_EQ(run(apptest::program_path("obsmerge"), dir, {"merged2.dat", "dcobs.obs", "dcmod.pre"}).status, 0);
+    EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file("tmpdat.tmp")));
+}
