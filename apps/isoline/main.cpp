@@ -1,6 +1,8 @@
 // isoline: contour lines of a grid, for a list of levels, into a binary
 // contour file. The grid is first converted into a single-precision work
 // grid, which is contoured and then deleted.
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,16 +122,23 @@ std::string reserve_work_grid() {
     return name;
 }
 
-}  // namespace
+// The files a run makes besides its contour file: the work grid, and the
+// contour file itself once the contouring has begun (a failed contouring
+// leaves none).
+struct WorkFiles {
+    std::string grid;
+    std::string output;
+    bool contouring = false;
+    void remove() const {
+        if (!grid.empty()) plat::delete_file(grid);
+        if (contouring) plat::delete_file(output);
+    }
+};
 
-int main(int argc, char** argv) {
-    plat::set_program_name("isoline");
-    banner();
-
+void run(int argc, char** argv, WorkFiles& files, std::string& grid) {
     const bool command_line = argc - 1 >= 3;
     const auto arg = [&](int i) { return command_line ? std::string(argv[i]) : std::string(); };
-    const std::string grid = input_name(command_line, arg(1), " enter name of grid file : ",
-                                        " the specified grid file does not exist");
+    grid = input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
     const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
                                         " the specified contour list file does not exist");
     const std::string output = output_name(command_line, arg(3));
@@ -145,6 +154,8 @@ int main(int argc, char** argv) {
     const std::vector<float> levels = read_levels(list);
 
     const std::string work = reserve_work_grid();
+    files.grid = work;
+    files.output = output;
     GRDRDG(grid, work, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN), RGR(rgr::YMAX), 1, ierr);
     if (ierr != 0) {
         plat::delete_file(work);
@@ -152,9 +163,33 @@ int main(int argc, char** argv) {
         plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
     }
 
+    files.contouring = true;
     const int status = CONTGRID(work, IGR, RGR, output, static_cast<int>(levels.size()), levels);
     plat::delete_file(work);
+    files.grid.clear();
+    files.contouring = false;
     if (status != 0)
         plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::set_program_name("isoline");
+    banner();
+
+    // Memory that runs out anywhere (a grid far larger than memory) ends the
+    // run like any detected error: work files removed, the grid named.
+    WorkFiles files;
+    std::string grid;
+    try {
+        run(argc, argv, files, grid);
+    } catch (const std::bad_alloc&) {
+        files.remove();
+        plat::fail(" not enough memory to contour the grid " + grid);
+    } catch (const std::length_error&) {
+        files.remove();
+        plat::fail(" not enough memory to contour the grid " + grid);
+    }
     plat::finish();
 }

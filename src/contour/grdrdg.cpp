@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <span>
 
 #include "grid/byteorder.hpp"
@@ -195,6 +197,7 @@ private:
     int check_window(float xmin, float xmax, int sx, float ymin, float ymax, int sy);
     int open_input(const std::string& name);
     int skip_text_header();
+    int check_data_size();
     int write_header();
     int read_row(std::int32_t k, std::vector<float>& row);
     int convert_rows();
@@ -268,6 +271,37 @@ int Conversion::skip_text_header() {
     return 0;
 }
 
+// Refuses a header that claims more values than the file can hold, before
+// any buffer is sized from it. A binary grid must hold every value it
+// announces. A text grid of N bytes after its header holds at most
+// (N + 1) / 2 values (each value one character or more, and a separator
+// between two); a CHARGRID grid fewer than 112 (N + 1) values (a line of n
+// bytes holds at most n / 2 repeat marks of 224 copies each, or 124 fixed
+// tokens). A compressed GXF grid needs a byte for each row, and its repeats
+// could stand for almost any count: more than 1024 values a byte (a grid
+// blank nearly throughout, W = 2, gives some 700) is refused as no grid
+// worth converting; within that its rows grow as they are decoded.
+int Conversion::check_data_size() {
+    const std::int64_t size = in_.size();
+    if (size < 0) return kShortData;
+    const std::int64_t cells = std::int64_t{nx_} * std::int64_t{ny_};  // both below 2^31
+    const auto within = [](std::int64_t count, std::int64_t factor, std::int64_t limit) {
+        std::int64_t product = 0;
+        return !__builtin_mul_overflow(count, factor, &product) && product <= limit;
+    };
+    if (format_ == 3 || format_ == 7 || format_ == 9) {
+        const std::int64_t here = plat::seek_handle(in_.fd(), 0, plat::Whence::Current);
+        if (here < 0 || here > size) return kShortData;
+        const std::int64_t rest = size - here;
+        if (format_ == 7) return within(cells, 1, 112 * (rest + 1)) ? 0 : kShortData;
+        if (format_ == 3 && IGR(5) != 0) return ny_ <= rest && within(cells, 1, 1024 * (rest + 1)) ? 0 : kShortData;
+        return within(cells, 2, rest + 1) ? 0 : kShortData;
+    }
+    const std::int64_t start = IGR(4);
+    if (start < 0 || start > size) return kShortData;
+    return within(cells, value_bytes(format_, element_), size - start) ? 0 : kShortData;
+}
+
 int Conversion::write_header() {
     geosoft::Header h = geosoft::system_header(cols_.count, rows_.count, -2,
                                                static_cast<double>(RGR(5) * static_cast<float>(cols_.step)),
@@ -286,6 +320,10 @@ int Conversion::write_header() {
 // stored column order).
 int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
     const int fd = in_.fd();
+    // A compressed GXF row is sized once its values are decoded: its count
+    // is then known to be backed by the file.
+    const bool compressed_gxf = format_ == 3 && IGR(5) != 0;
+    if (!compressed_gxf) row.resize(static_cast<std::size_t>(nx_));
     const std::int64_t start = IGR(4);
     const float null = RGR(7);
     switch (format_) {
@@ -337,6 +375,7 @@ int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
                 int ierr = 0;
                 GXFIROW(fd, IGR(5), nx_, ints_, ierr);
                 if (ierr != 0) return ierr;
+                row.resize(ints_.size());
                 for (std::size_t c = 0; c < row.size(); ++c)
                     row[c] = ints_[c] < 0 ? kBlank : static_cast<float>(ints_[c]);
             }
@@ -374,7 +413,7 @@ int Conversion::write_row(std::int32_t out_row, std::span<float> values) {
 
 int Conversion::convert_rows() {
     const bool text = format_ == 3 || format_ == 7 || format_ == 9;
-    std::vector<float> row(static_cast<std::size_t>(nx_)), window(static_cast<std::size_t>(cols_.count));
+    std::vector<float> row, window;  // sized by the first row read
     for (std::int32_t k = 1; k <= ny_; ++k) {
         const std::int32_t j = top_down_ ? ny_ - k + 1 : k;  // grid row counted from the bottom
         const bool wanted = j >= rows_.first && j <= rows_.last && (j - rows_.first) % rows_.step == 0;
@@ -382,6 +421,7 @@ int Conversion::convert_rows() {
         if (const int st = read_row(k, row); st != 0) return st;
         if (!wanted) continue;
         if (reverse_columns_) std::reverse(row.begin(), row.end());
+        window.resize(static_cast<std::size_t>(cols_.count));
         for (std::int32_t c = 0; c < cols_.count; ++c)
             window[static_cast<std::size_t>(c)] = row[static_cast<std::size_t>(cols_.first - 1 + c * cols_.step)];
         stats_.add(window);
@@ -424,6 +464,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
 
     if (const int st = open_input(in_name); st != 0) return st;
     if (const int st = skip_text_header(); st != 0) return st;
+    if (const int st = check_data_size(); st != 0) return st;
 
     out_ = plat::ByteFile::create(out_name_);
     if (!out_.is_open()) return kWriteFailed;
@@ -479,8 +520,16 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
 
 void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR, float XMIN, float XMAX,
             int IXSTEP, float YMIN, float YMAX, int IYSTEP, int& IERR) {
-    Conversion conv(IGR, RGR);
-    IERR = conv.run(GRDIN, GRDOUT, XMIN, XMAX, IXSTEP, YMIN, YMAX, IYSTEP);
+    // Rows too long for memory (a compressed row can stand for far more
+    // values than its bytes) end the conversion with a status.
+    try {
+        Conversion conv(IGR, RGR);
+        IERR = conv.run(GRDIN, GRDOUT, XMIN, XMAX, IXSTEP, YMIN, YMAX, IYSTEP);
+    } catch (const std::bad_alloc&) {
+        IERR = kNoMemory;
+    } catch (const std::length_error&) {
+        IERR = kNoMemory;
+    }
 }
 
 void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR) {
@@ -491,8 +540,7 @@ void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR) 
         return;
     }
     const auto w = static_cast<std::size_t>(W);
-    const std::size_t want = static_cast<std::size_t>(NVAL) * w;
-    BUF.reserve(want);
+    const std::size_t want = static_cast<std::size_t>(NVAL) * w;  // the buffer grows as tokens are read
     std::string line(kCharLine, ' ');
     std::string last;  // the previous token of the row
     while (BUF.size() < want) {
@@ -565,8 +613,7 @@ void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& 
         return true;
     };
     auto value = [&](std::string_view t) -> std::int64_t { return t == dummy ? -1 : base_number(t, 90, 37); };
-    const auto n = static_cast<std::size_t>(NVAL);
-    IROW.reserve(n);
+    const auto n = static_cast<std::size_t>(NVAL);  // the row grows as values are decoded
     while (IROW.size() < n) {
         std::string_view t;
         if (!token(t)) {
@@ -587,7 +634,8 @@ void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& 
                 return;
             }
             const std::int64_t v = value(value_token);
-            for (std::int64_t r = 0; r < count && IROW.size() < n; ++r) IROW.push_back(v);
+            const auto room = static_cast<std::int64_t>(n - IROW.size());
+            if (count > 0) IROW.resize(IROW.size() + static_cast<std::size_t>(std::min(count, room)), v);
         } else {
             IROW.push_back(value(t));
         }

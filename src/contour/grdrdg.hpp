@@ -34,6 +34,13 @@ inline constexpr int kGxfNoGrid = -27;      // GXF without a line holding "GRID"
 inline constexpr int kEsriHeader = -28;     // ESRI ASCII file shorter than its header
 inline constexpr int kChargridHeader = -29; // CHARGRID file that ends within its header lines
 inline constexpr int kWriteFailed = -30;    // the output cannot be created or written
+inline constexpr int kShortData = -31;      // the file cannot hold the values its header claims (binary:
+                                            // data start plus every value beyond its size; plain text:
+                                            // more than half a value a byte after the header; CHARGRID:
+                                            // more than 112 a byte; compressed GXF: more rows than
+                                            // bytes or more than 1024 values a byte); no output is made
+inline constexpr int kNoMemory = -32;       // a row does not fit in memory (compressed rows that stand
+                                            // for more values than memory holds)
 inline constexpr int kValueSeek = -101;     // value-by-value reading (formats 2, 10, 11): seek or read failed
 inline constexpr int kBlockSeek = -3000;    // formats 1 and 8: a row's seek or read failed
 // Formats 2, 10 and 11 stored by rows: -1000 minus the stored row number
