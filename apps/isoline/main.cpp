@@ -1,6 +1,9 @@
 // isoline: contour lines of a grid, for a list of levels, into a binary
 // contour file. The grid is first converted into a single-precision work
-// grid, which is contoured and then deleted.
+// grid, held in memory when it fits in kMemoryGrid bytes and otherwise
+// written as a file that is contoured and then deleted; the contour file is
+// the same either way.
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -20,6 +23,9 @@
 namespace {
 
 constexpr std::size_t NAME_LENGTH = 256;
+
+// The largest work grid kept in memory rather than in a work file.
+constexpr std::int64_t kMemoryGrid = std::int64_t{512} << 20;
 
 std::string trim_right(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -152,6 +158,24 @@ void run(int argc, char** argv, WorkFiles& files, std::string& grid) {
         plat::fail((textio::FreeLine() << " The grid format could not be determined : " << ierr).str());
 
     const std::vector<float> levels = read_levels(list);
+    const int nlev = static_cast<int>(levels.size());
+
+    if (std::int64_t{4} * IGR(igr::NCOLS) * IGR(igr::NROWS) <= kMemoryGrid) {
+        grdrdg::Values values;
+        ierr = grdrdg::convert_to_memory(grid, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN),
+                                         RGR(rgr::YMAX), 1, values);
+        if (ierr != 0) {
+            plat::delete_file(output);
+            plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
+        }
+        files.output = output;
+        files.contouring = true;
+        const int status = contgrid::contour_values(values.view(), IGR, RGR, output, nlev, levels);
+        files.contouring = false;
+        if (status != 0)
+            plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+        return;
+    }
 
     const std::string work = reserve_work_grid();
     files.grid = work;
@@ -164,7 +188,7 @@ void run(int argc, char** argv, WorkFiles& files, std::string& grid) {
     }
 
     files.contouring = true;
-    const int status = CONTGRID(work, IGR, RGR, output, static_cast<int>(levels.size()), levels);
+    const int status = CONTGRID(work, IGR, RGR, output, nlev, levels);
     plat::delete_file(work);
     files.grid.clear();
     files.contouring = false;

@@ -70,14 +70,23 @@ struct Stats {
     std::int32_t count = 0;
     float sum = 0.0f, sumsq = 0.0f, min = 1.0e32f, max = -1.0e32f;
     void add(std::span<const float> row) {
+        // Accumulated in locals (in the same order), which the compiler may
+        // keep in registers: the row could otherwise alias the members.
+        std::int32_t n = count;
+        float s = sum, s2 = sumsq, lo = min, hi = max;
         for (float v : row) {
             if (!(v > kNullLimit)) continue;
-            ++count;
-            sum += v;
-            sumsq += v * v;
-            min = std::min(min, v);
-            max = std::max(max, v);
+            ++n;
+            s += v;
+            s2 += v * v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
         }
+        count = n;
+        sum = s;
+        sumsq = s2;
+        min = lo;
+        max = hi;
     }
 };
 
@@ -173,8 +182,11 @@ void null_test(std::span<float> row, float null) {
         if (std::fabs(v - null) < 0.1f) v = kBlank;
 }
 
+// True when base and divisor leave the values as they are.
+bool plain_values(float base, float divisor) { return !(std::fabs(base) > 0.01f || std::fabs(divisor - 1.0f) > 0.01f); }
+
 void base_and_divisor(std::span<float> row, float base, float divisor) {
-    if (!(std::fabs(base) > 0.01f || std::fabs(divisor - 1.0f) > 0.01f)) return;
+    if (plain_values(base, divisor)) return;
     for (float& v : row)
         if (v > kNullLimit) v = v / divisor + base;
 }
@@ -189,7 +201,8 @@ std::int64_t base_number(std::string_view token, int radix, int offset) {
 // The conversion of one call, its files and its state.
 class Conversion {
 public:
-    Conversion(Igr& igr, Rgr& rgr) : IGR(igr), RGR(rgr) {}
+    // MEMORY, when given, receives the output values instead of a file.
+    Conversion(Igr& igr, Rgr& rgr, Values* memory = nullptr) : IGR(igr), RGR(rgr), mem_(memory) {}
     int run(std::string_view in_raw, std::string_view out_raw, float xmin, float xmax, int sx, float ymin, float ymax,
             int sy);
 
@@ -199,8 +212,10 @@ private:
     int skip_text_header();
     int check_data_size();
     int write_header();
+    int open_output();
     int read_row(std::int32_t k, std::vector<float>& row);
     int convert_rows();
+    int read_rows_in_place();
     int write_row(std::int32_t out_row, std::span<float> values);
 
     Igr& IGR;
@@ -214,6 +229,7 @@ private:
     float range_lo_ = 0, range_hi_ = 0;  // CHARGRID coding range
     plat::ByteFile in_, out_;
     std::string out_name_;
+    Values* mem_;
     Stats stats_;
     std::vector<std::byte> raw_;
     std::string tokens_;
@@ -300,6 +316,21 @@ int Conversion::check_data_size() {
     const std::int64_t start = IGR(4);
     if (start < 0 || start > size) return kShortData;
     return within(cells, value_bytes(format_, element_), size - start) ? 0 : kShortData;
+}
+
+// The output file with its header, or the values in memory (every value is
+// written by the conversion before it is read, so none is cleared first).
+int Conversion::open_output() {
+    if (mem_ != nullptr) {
+        const std::size_t n = static_cast<std::size_t>(cols_.count) * static_cast<std::size_t>(rows_.count);
+        mem_->block = plat::PageBlock(n * sizeof(float));
+        if (mem_->block.data() == nullptr) return kNoMemory;
+        mem_->size = n;
+        return 0;
+    }
+    out_ = plat::ByteFile::create(out_name_);
+    if (!out_.is_open()) return kWriteFailed;
+    return write_header();
 }
 
 int Conversion::write_header() {
@@ -404,6 +435,11 @@ int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
 }
 
 int Conversion::write_row(std::int32_t out_row, std::span<float> values) {
+    if (mem_ != nullptr) {
+        std::copy(values.begin(), values.end(),
+                  mem_->data() + static_cast<std::size_t>(out_row - 1) * static_cast<std::size_t>(cols_.count));
+        return 0;
+    }
     const std::int64_t at = static_cast<std::int64_t>(geosoft::kHeaderSize) +
                             (std::int64_t{out_row} - 1) * 4 * std::int64_t{cols_.count};
     geosoft::floats_to_file(values);
@@ -411,7 +447,33 @@ int Conversion::write_row(std::int32_t out_row, std::span<float> values) {
     return plat::write_all(out_.fd(), values.data(), values.size_bytes()) ? 0 : kWriteFailed;
 }
 
+// Rows of 4-byte reals stored row by row, whole, in order and without base
+// or divisor, read straight into their place in memory: the values the row
+// by row conversion gives, without its copies.
+int Conversion::read_rows_in_place() {
+    const auto nx = static_cast<std::size_t>(nx_);
+    // Every row, top row first: the data are the output whole, one read (on
+    // a failure the rows are read one by one to find the row that fails).
+    if (top_down_ && rows_.first == 1 && rows_.last == ny_ && rows_.step == 1 &&
+        read_at(in_.fd(), IGR(4), mem_->data(), 4 * nx * static_cast<std::size_t>(ny_))) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(ny_); ++k)
+            stats_.add(std::span<const float>(mem_->data() + k * nx, nx));
+        return 0;
+    }
+    for (std::int32_t k = 1; k <= ny_; ++k) {
+        const std::int32_t j = top_down_ ? ny_ - k + 1 : k;
+        if (j < rows_.first || j > rows_.last || (j - rows_.first) % rows_.step != 0) continue;
+        float* row = mem_->data() + static_cast<std::size_t>((rows_.last - j) / rows_.step) * nx;
+        if (!read_at(in_.fd(), IGR(4) + (std::int64_t{k} - 1) * row_bytes_, row, 4 * nx)) return kRowSeekBase - k;
+        stats_.add(std::span<const float>(row, nx));
+    }
+    return 0;
+}
+
 int Conversion::convert_rows() {
+    if (mem_ != nullptr && (format_ == 2 || format_ == 10 || format_ == 11) && element_ == 4 && by_rows_ &&
+        !reverse_columns_ && cols_.first == 1 && cols_.step == 1 && cols_.count == nx_ && plain_values(RGR(8), RGR(9)))
+        return read_rows_in_place();
     const bool text = format_ == 3 || format_ == 7 || format_ == 9;
     std::vector<float> row, window;  // sized by the first row read
     for (std::int32_t k = 1; k <= ny_; ++k) {
@@ -440,7 +502,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
 
     const std::string in_name = usable_name(in_raw);
     out_name_ = usable_name(out_raw);
-    if (in_name.empty() || out_name_.empty()) return kFailed;
+    if (in_name.empty() || (mem_ == nullptr && out_name_.empty())) return kFailed;
     switch (format_) {
         case 1: case 2: case 3: case 7: case 8: case 9: case 10: case 11: break;
         default: return kFormat;
@@ -466,9 +528,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
     if (const int st = skip_text_header(); st != 0) return st;
     if (const int st = check_data_size(); st != 0) return st;
 
-    out_ = plat::ByteFile::create(out_name_);
-    if (!out_.is_open()) return kWriteFailed;
-    if (const int st = write_header(); st != 0) return st;
+    if (const int st = open_output(); st != 0) return st;
     range_lo_ = RGR(10);
     range_hi_ = RGR(11);
     if (RGR(11) <= RGR(10)) {
@@ -483,6 +543,8 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
         sd = std::fabs(mean) >= 1.0e18f
                  ? 0.0f
                  : std::sqrt(std::max(0.0f, stats_.sumsq / static_cast<float>(stats_.count) - mean * mean));
+    }
+    if (stats_.count > 0 && mem_ == nullptr) {
         std::array<unsigned char, 28> patch{};
         geosoft::put_i32(patch, 0, stats_.count);
         geosoft::put_f32(patch, 4, stats_.min);
@@ -495,7 +557,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
             !out_.write_all(patch.data(), patch.size()))
             return kWriteFailed;
     }
-    if (!out_.close()) return kWriteFailed;
+    if (mem_ == nullptr && !out_.close()) return kWriteFailed;
 
     const float x0 = RGR(1), y0 = RGR(3), dx = RGR(5), dy = RGR(6);
     RGR(1) = x0 + static_cast<float>(cols_.first - 1) * dx;
@@ -530,6 +592,21 @@ void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR,
     } catch (const std::length_error&) {
         IERR = kNoMemory;
     }
+}
+
+int grdrdg::convert_to_memory(std::string_view GRDIN, Igr& IGR, Rgr& RGR, float XMIN, float XMAX, int IXSTEP,
+                              float YMIN, float YMAX, int IYSTEP, Values& OUT) {
+    OUT = Values{};
+    try {
+        Conversion conv(IGR, RGR, &OUT);
+        const int st = conv.run(GRDIN, "", XMIN, XMAX, IXSTEP, YMIN, YMAX, IYSTEP);
+        if (st != 0) OUT = Values{};
+        return st;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    OUT = Values{};
+    return kNoMemory;
 }
 
 void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR) {

@@ -16,12 +16,15 @@
 // (64-bit), all accumulated in single precision.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "grid/grdhdr.hpp"
+#include "platform/memory.hpp"
 
 namespace grdrdg {
 // Status codes of GRDRDG.
@@ -63,6 +66,23 @@ inline constexpr int kRowSeekBase = -1000;
 // the header and the rows written so far. Every read and write is checked.
 void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR, float XMIN, float XMAX,
             int IXSTEP, float YMIN, float YMAX, int IYSTEP, int& IERR);
+
+namespace grdrdg {
+// A converted grid in memory: the values GRDRDG would write after its
+// header, top row first, in the host's byte order.
+struct Values {
+    plat::PageBlock block;
+    std::size_t size = 0;
+    float* data() const { return static_cast<float*>(block.data()); }
+    std::span<const float> view() const { return {data(), size}; }
+};
+
+// GRDRDG without the output file: the same checks, statuses, values and
+// record updates, the values into OUT (emptied on a failure). Rows of 4-byte
+// reals that need no change are read straight into place. Returns the status.
+int convert_to_memory(std::string_view GRDIN, Igr& IGR, Rgr& RGR, float XMIN, float XMAX, int IXSTEP, float YMIN,
+                      float YMAX, int IYSTEP, Values& OUT);
+}  // namespace grdrdg
 
 // The next CHARGRID row of NVAL values of W characters (1 to 3) from the open
 // handle into BUF (NVAL * W characters, value k at (k - 1) * W). IGR4 is

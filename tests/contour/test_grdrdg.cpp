@@ -620,4 +620,75 @@ TEST(Grdrdg, TextHeadersClaimingMoreValuesThanTheTextHoldsAreRefused) {
     EXPECT_FALSE(plat::file_exists(dir.file("o")));
 }
 
+// The conversion into memory against the one into a file: the same status,
+// the same record updates (bit for bit) and the same values, over layouts,
+// windows and steps, value codings, text grids and failures.
+TEST(Grdrdg, MemoryConversionMatchesTheFile) {
+    const Grid g = sample(7, 6);
+    std::vector<float> bottom_first;
+    for (int j = 5; j >= 0; --j)
+        bottom_first.insert(bottom_first.end(), g[static_cast<std::size_t>(j)].begin(), g[static_cast<std::size_t>(j)].end());
+    struct Case {
+        const char* what;
+        std::string name, file;
+        float xmin = NAN, xmax = NAN;
+        int sx = 1;
+        float ymin = NAN, ymax = NAN;
+        int sy = 1;
+    };
+    std::vector<Case> cases = {
+        {"bottom row first", "a.grd", geosoft_file(4, 1, 7, 6, 1, 1, 0, 0, bottom_first)},
+        {"window and steps", "a.grd", geosoft_file(4, 1, 7, 6, 1, 1, 0, 0, bottom_first), 1, 6, 3, 1, 5, 2},
+        {"left columns of a top-down grid", "a.grd", geosoft_file(4, -2, 7, 6, 1, 1, 0, 0, stored_for(g, -2)), 0, 3},
+        {"16-bit with base and multiplier", "i.grd",
+         geosoft_file(2, 1, 3, 2, 1, 1, 0, 0, {10, 20, 30, 100, -32767, 300}, 5.0, 10.0)},
+        {"reals with base and multiplier", "r.grd",
+         geosoft_file(4, -2, 3, 2, 1, 1, 0, 0, {10, 20, 30, 100, B, 300}, 5.0, 10.0)},
+        {"ESRI", "e.asc", "ncols 3\nnrows 2\nxllcenter 10\nyllcenter 20\ncellsize 5\nNODATA_value -9999\n"
+                          "1 2.5 -9999\n4,5 -9998.95"},
+        {"GXF compressed", "g.gxf", gxf("#GTYPE\n2\n", "\"\"%(&%!!%0\n$ a comment line\n%&%'\"\"%'\n%%\n")},
+        {"CHARGRID", "c.grd", chargrid(1, 1, {" 1. ;<z:", " 2. ;<~!>"})},
+        {"short file", "s.grd", geosoft_file(4, 1, 2, 4, 1, 1, 0, 0, {1, 2, 3, 4, 5})},
+        {"window outside", "a.grd", geosoft_file(4, 1, 7, 6, 1, 1, 0, 0, bottom_first), -10, -1},
+    };
+    for (int sense : {1, -2, 3, -4, -1, 2, 4, -3}) {
+        const bool columns = sense == 4 || sense == -3 || sense == -1 || sense == 2;
+        cases.push_back({"a scan sense", "s.grd",
+                         columns ? geosoft_file(4, sense, 6, 7, 1.0, 1.0, 0.0, 0.0, stored_for(g, sense))
+                                 : geosoft_file(4, sense, 7, 6, 1.0, 1.0, 0.0, 0.0, stored_for(g, sense))});
+    }
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Result f = convert(dir.path().string(), c.name, c.file, c.xmin, c.xmax, c.sx, c.ymin, c.ymax, c.sy);
+        ASSERT_EQ(f.header_status, 0) << c.what;
+        Igr IGR;
+        Rgr RGR;
+        Pixstr pix;
+        int st = 0;
+        const std::string in = dir.file(c.name);
+        GRDRDH_ISOLINE(in, IGR, RGR, pix, st);
+        ASSERT_EQ(st, 0) << c.what;
+        const bool whole = std::isnan(c.xmin);
+        grdrdg::Values values;
+        st = grdrdg::convert_to_memory(in, IGR, RGR, whole ? RGR(1) : c.xmin, whole ? RGR(2) : c.xmax, c.sx,
+                                       whole ? RGR(3) : c.ymin, whole ? RGR(4) : c.ymax, c.sy, values);
+        EXPECT_EQ(st, f.status) << c.what;
+        for (int k = 1; k <= Igr::kSlots; ++k) EXPECT_EQ(IGR(k), f.igr(k)) << c.what << " IGR " << k;
+        for (int k = 1; k <= Rgr::kSlots; ++k) {
+            const float a = RGR(k), b = f.rgr(k);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.what << " RGR " << k;
+        }
+        if (st != 0) {
+            EXPECT_EQ(values.size, 0u) << c.what;
+            continue;
+        }
+        Grid rows;
+        const auto nx = static_cast<std::size_t>(IGR(8));
+        for (std::size_t at = 0; at < values.size; at += nx)
+            rows.emplace_back(values.view().begin() + static_cast<std::ptrdiff_t>(at),
+                              values.view().begin() + static_cast<std::ptrdiff_t>(at + nx));
+        EXPECT_EQ(rows, f.rows) << c.what;
+    }
+}
+
 }  // namespace
