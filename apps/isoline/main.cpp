@@ -160,7 +160,9 @@ void run(int argc, char** argv, WorkFiles& files, std::string& grid) {
     const std::vector<float> levels = read_levels(list);
     const int nlev = static_cast<int>(levels.size());
 
-    if (std::int64_t{4} * IGR(igr::NCOLS) * IGR(igr::NROWS) <= kMemoryGrid) {
+    std::int64_t bytes = 0;  // of the work grid; counts of 2^31 - 1 overflow no product
+    if (!__builtin_mul_overflow(std::int64_t{4} * IGR(igr::NCOLS), std::int64_t{IGR(igr::NROWS)}, &bytes) &&
+        bytes <= kMemoryGrid) {
         grdrdg::Values values;
         ierr = grdrdg::convert_to_memory(grid, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN),
                                          RGR(rgr::YMAX), 1, values);
