@@ -10,7 +10,8 @@ levels with
     peak memory is the child's.
 It prints wall time, processor time (user + system), peak resident memory,
 their ratios (the machine may be shared: processor time is the steadier
-figure), and for each side
+figure; each side runs --repeat times, 3 by default, and the best time of
+each kind is shown), and for each side
 the number of lines and their total length, so that the work compared is
 the same. isoline's lines are counted as written (chunks of long lines and
 lines split by the join pass count separately).
@@ -19,7 +20,7 @@ Cases: smooth grids of 1000^2, 2500^2 and 5000^2 at 10 and 50 levels, and a
 rough grid (smooth surface plus white noise of a fifth of the level
 spacing) of 2500^2 at 10 levels.
 
-usage: isoline_bench.py --build <build dir> [--cases smooth:1000:10,rough:2500:10]
+usage: isoline_bench.py --build <build dir> [--cases smooth:1000:10,rough:2500:10] [--repeat 3]
 """
 import argparse
 import os
@@ -128,6 +129,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--cases", default="smooth:1000:10,smooth:1000:50,smooth:2500:10,smooth:2500:50,"
                                        "smooth:5000:10,smooth:5000:50,rough:2500:10")
+    ap.add_argument("--repeat", type=int, default=3)
     args = ap.parse_args()
     exe = os.path.join(os.path.abspath(args.build), "apps", "isoline", "isoline")
     rng = np.random.default_rng(1)
@@ -146,11 +148,15 @@ def main():
             with open(os.path.join(d, "gdal_child.py"), "w") as f:
                 f.write(GDAL_CHILD)
             del z
-            ti, mi, ci, _ = timed([exe, "g.grd", "lev.txt", "g.cnt"], d)
+            runs = [timed([exe, "g.grd", "lev.txt", "g.cnt"], d) for _ in range(max(args.repeat, 1))]
+            ti, mi, ci = (min(r[k] for r in runs) for k in range(3))
             li, si = contour_stats(os.path.join(d, "g.cnt"))
-            _, mg, _, out = timed([sys.executable, "gdal_child.py", "g.vrt", "lev.txt"], d)
-            _, tg, cg, lg, sg = [ln for ln in out.splitlines() if ln.startswith("@@")][-1].split()
-            tg, cg, lg, sg = float(tg), float(cg), int(lg), float(sg)
+            tg = cg = mg = float("inf")
+            for _ in range(max(args.repeat, 1)):
+                _, m, _, out = timed([sys.executable, "gdal_child.py", "g.vrt", "lev.txt"], d)
+                _, t, c, lg, sg = [ln for ln in out.splitlines() if ln.startswith("@@")][-1].split()
+                tg, cg, mg = min(tg, float(t)), min(cg, float(c)), min(mg, m)
+            lg, sg = int(lg), float(sg)
             name = f"{kind} {n}^2 x{nl}"
             print(f"{name:>18} {'isoline':>7} {ti:8.2f} {ci:8.2f} {mi:8.0f} {li:9d} {si:14.1f}")
             print(f"{'':>18} {'GDAL':>7} {tg:8.2f} {cg:8.2f} {mg:8.0f} {lg:9d} {sg:14.1f}")

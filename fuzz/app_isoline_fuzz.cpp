@@ -1,7 +1,9 @@
-// isoline end to end on a small grid: either the contour level list comes
-// from the input (with a fixed grid), or the grid's values do (any bits,
-// blanks, infinities and NaN among them, with fixed levels). The first byte
-// chooses; the conversion, the contouring and the contour file follow.
+// isoline end to end. The first byte chooses what the input is: the contour
+// level list (with a fixed 13 x 11 grid), the grid's values (any bits,
+// blanks, infinities and NaN among them, with fixed levels), or the grid
+// file itself, header and all, under a name that the second byte picks (an
+// ER Mapper header takes its data file after "@@SIDE@@"). The recognition,
+// the conversion, the contouring and the contour file follow.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +20,10 @@
 namespace {
 
 constexpr int kCols = 13, kRows = 11;
+
+// Names for a whole grid file: the extension rules of the contouring
+// edition, and a name that leaves the format to the content tests.
+constexpr const char* kGridNames[] = {"g.grd", "g.gxf", "g.ers", "g.bgd", "g.asc", "g.pix"};
 
 // A Geosoft grid of 4-byte reals, bottom row first, with the given values.
 std::string geosoft_grid(const float* values) {
@@ -38,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 8192) return 0;
     fuzzfiles::clear();
     std::vector<float> z(kCols * kRows);
+    if (data[0] % 4 >= 2) {
+        if (size < 2) return 0;
+        const std::string name = kGridNames[data[1] % std::size(kGridNames)];
+        const auto [grid, side] = fuzzfiles::split(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
+        fuzzfiles::put(name, grid);
+        if (name == "g.ers") fuzzfiles::put("g", side);
+        fuzzfiles::put("lev.txt", "4\n-1.5\n0\n2.5\n30\n");
+        fuzzprog::run(isoline_main, {"isoline", name, "lev.txt", "g.cnt"}, "");
+        return 0;
+    }
     if (data[0] & 1) {
         for (int j = 0; j < kRows; ++j)
             for (int i = 0; i < kCols; ++i)

@@ -1,6 +1,8 @@
 // Grid files of every format: recognition and header reading in both
 // precisions and the contouring edition, Geosoft rows, and the conversion of
-// a recognised grid to a single-precision grid. The first byte picks the
+// every grid the contouring edition recognises to a single-precision grid,
+// whatever counts its header claims (the conversion measures the file
+// before it sizes any buffer). The first byte picks the
 // file name (and so the extension rules and side files); the rest is the
 // file, with an optional side file after "@@SIDE@@".
 #include <cstddef>
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Rgr RGRI;
     Pixstr PIXSTRI;
     GRDRDH_ISOLINE(path, IGRI, RGRI, PIXSTRI, ierr);
-    if (ierr == 0 && static_cast<long long>(IGRI(igr::NCOLS)) * IGRI(igr::NROWS) <= 1 << 20) {
+    if (ierr == 0) {
         const std::string out = (fuzzfiles::dir() / "out.grd").string();
         GRDRDG(path, out, IGRI, RGRI, RGRI(1), RGRI(2), step, RGRI(3), RGRI(4), step, ierr);
     }

@@ -21,12 +21,17 @@ def target(name):
     return d
 
 
-def geosoft(nc=4, nr=3, order=1):
+def geosoft_header(nc, nr, order=1):
     h = bytearray(512)
     struct.pack_into("<5i", h, 0, 4, 2, nc, nr, order)
     struct.pack_into("<5d", h, 20, 10.0, 10.0, 100.0, 200.0, 0.0)
     struct.pack_into("<2d", h, 60, 0.0, 1.0)
     h[188:512] = b" " * 324
+    return bytes(h)
+
+
+def geosoft(nc=4, nr=3, order=1):
+    h = geosoft_header(nc, nr, order)
     vals = struct.pack(f"<{nc * nr}f", *[float(k) for k in range(nc * nr)])
     return bytes(h) + vals
 
@@ -51,8 +56,20 @@ GRIDS = {
 }
 
 
+# Headers of 2^31 - 1 columns over a few bytes: the name index of
+# grid_headers_fuzz.cpp, that of app_isoline_fuzz.cpp, the contents.
+HUGE = {
+    "huge_gxf": (2, 1, b"#POINTS\n2147483647\n#ROWS\n2\n#GRID\n1 2 3\n"),
+    "huge_gxf_compressed": (2, 1, b"#GTYPE\n3\n#POINTS\n2147483647\n#ROWS\n2\n#GRID\n\"\"\"~~~&&&\n"),
+    "huge_asc": (7, 4, b"ncols 2147483647\nnrows 2\ncellsize 1\n1 2 3\n"),
+    "huge_grd": (0, 0, geosoft_header(2147483647, 2) + bytes(46)),
+}
+
+
 def grid_seeds():
     d = target("grid_headers_fuzz")
+    for name, (index, _, main) in HUGE.items():
+        (d / name).write_bytes(bytes([index, 0]) + main)
     for k, (main, side) in GRIDS.items():
         (d / f"seed{k:02d}").write_bytes(bytes([k, 0]) + main + (b"@@SIDE@@" + side if side else b""))
     # The netCDF and binary-header fixtures of the grid tests.
@@ -85,7 +102,9 @@ def minc_seeds():
     for k in range(30):
         x, y = (k * 7) % 19, (k * 11) % 17
         pts += [float(x), float(y), 1.0 + 0.1 * x - 0.05 * y]
-    (d / "points").write_bytes(struct.pack(f"<{len(pts)}f", *pts))
+    # The first byte picks the edition (see minc_points_fuzz.cpp).
+    for k, name in enumerate(("points", "points_earlier")):
+        (d / name).write_bytes(bytes([k]) + struct.pack(f"<{len(pts)}f", *pts))
 
 
 def text_seeds(name, files, prefix=b""):
@@ -144,6 +163,14 @@ def isoline_seeds():
     (d / "few").write_bytes(b"\x01" + b"3\n1\n4\n9\n")
     vals = [float((i - 6) ** 2 + (j - 5) ** 2) if (i, j) != (3, 3) else -1.0e32 for j in range(11) for i in range(13)]
     (d / "grid").write_bytes(b"\x00" + struct.pack(f"<{len(vals)}f", *vals))
+    # Whole grid files (selector 2; the second byte picks the name, see
+    # app_isoline_fuzz.cpp), and headers that claim 2^31 - 1 columns.
+    for name, (k, index) in {"file_grd": (0, 0), "file_gxf": (2, 1), "file_ers": (1, 2), "file_asc": (7, 4),
+                             "file_chargrid": (13, 0)}.items():
+        main, side = GRIDS[k]
+        (d / name).write_bytes(bytes([2, index]) + main + (b"@@SIDE@@" + side if side else b""))
+    for name, (_, index, main) in HUGE.items():
+        (d / name).write_bytes(bytes([2, index]) + main)
 
 
 def obsadjust_seeds():

@@ -1,6 +1,11 @@
 // isoline: contour lines of a grid, for a list of levels, into a binary
 // contour file. The grid is first converted into a single-precision work
-// grid, which is contoured and then deleted.
+// grid, held in memory when it fits in kMemoryGrid bytes and otherwise
+// written as a file that is contoured and then deleted; the contour file is
+// the same either way.
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "minc/workfiles.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -19,6 +25,9 @@
 namespace {
 
 constexpr std::size_t NAME_LENGTH = 256;
+
+// The largest work grid kept in memory rather than in a work file.
+constexpr std::int64_t kMemoryGrid = std::int64_t{512} << 20;
 
 std::string trim_right(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -138,19 +147,22 @@ constexpr const char* USAGE =
     "            label and its points (x, y, slope) for every line\n"
     "\n"
     " With fewer than three names on the command line they are asked for.\n"
-    " A work grid ~contgrd<n> is made in the current folder and removed.\n";
+    " A grid of more than 512 MB as single-precision values is converted\n"
+    " through a work grid ~contgrd<n>.tmp in the current folder, then removed.\n";
 
-}  // namespace
+// The work grid a run makes besides its contour file (a contour file not
+// complete is abandoned by the end of the run, leaving nothing).
+struct WorkFiles {
+    std::string grid;
+    void remove() const {
+        if (!grid.empty()) plat::delete_file(grid);
+    }
+};
 
-int main(int argc, char** argv) {
-    plat::standard_options(argc, argv, USAGE);
-    plat::set_program_name("isoline");
-    banner();
-
+void run(int argc, char** argv, WorkFiles& files, std::string& grid) {
     const bool command_line = argc - 1 >= 3;
     const auto arg = [&](int i) { return command_line ? std::string(argv[i]) : std::string(); };
-    const std::string grid = input_name(command_line, arg(1), " enter name of grid file : ",
-                                        " the specified grid file does not exist");
+    grid = input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
     const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
                                         " the specified contour list file does not exist");
     const std::string output = output_name(command_line, arg(3));
@@ -167,18 +179,55 @@ int main(int argc, char** argv) {
         plat::fail((textio::FreeLine() << " The grid format could not be determined : " << ierr).str());
 
     const std::vector<float> levels = read_levels(list);
+    const int nlev = static_cast<int>(levels.size());
+
+    std::int64_t bytes = 0;  // of the work grid; counts of 2^31 - 1 overflow no product
+    if (!__builtin_mul_overflow(std::int64_t{4} * IGR(igr::NCOLS), std::int64_t{IGR(igr::NROWS)}, &bytes) &&
+        bytes <= kMemoryGrid) {
+        grdrdg::Values values;
+        ierr = grdrdg::convert_to_memory(grid, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN),
+                                         RGR(rgr::YMAX), 1, values);
+        if (ierr != 0) plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
+        const int status = contgrid::contour_values(values.view(), IGR, RGR, output, nlev, levels);
+        if (status != 0)
+            plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+        return;
+    }
 
     const std::string work = reserve_work_grid();
+    files.grid = work;
     GRDRDG(grid, work, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN), RGR(rgr::YMAX), 1, ierr);
     if (ierr != 0) {
         plat::delete_file(work);
-        plat::delete_file(output);
         plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
     }
 
-    const int status = CONTGRID(work, IGR, RGR, output, static_cast<int>(levels.size()), levels);
+    const int status = CONTGRID(work, IGR, RGR, output, nlev, levels);
     plat::delete_file(work);
+    files.grid.clear();
     if (status != 0)
         plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
+    plat::set_program_name("isoline");
+    banner();
+
+    // Memory that runs out anywhere (a grid far larger than memory) ends the
+    // run like any detected error: work files removed, the grid named.
+    WorkFiles files;
+    std::string grid;
+    try {
+        run(argc, argv, files, grid);
+    } catch (const std::bad_alloc&) {
+        files.remove();
+        plat::fail(" not enough memory to contour the grid " + grid);
+    } catch (const std::length_error&) {
+        files.remove();
+        plat::fail(" not enough memory to contour the grid " + grid);
+    }
     plat::finish();
 }

@@ -50,15 +50,13 @@ int load_grid(int handle, int NX, int NY, std::vector<float>& values) {
     return 0;
 }
 
-int trace_levels(plat::OutputFile& out, int grid_handle, const Igr& IGR, const Rgr& RGR, int NLEV,
+// Every level traced through the grid's values (NX x NY, top row first).
+int trace_levels(plat::OutputFile& out, std::span<const float> values, const Igr& IGR, const Rgr& RGR, int NLEV,
                  std::span<const float> LEVELS) {
     const int NX = IGR(igr::NCOLS), NY = IGR(igr::NROWS);
     const float blank = RGR(rgr::BLANK);
     int ierr = 0;
 
-    if (NX < 1 || NY < 1) return contour::kBadSize;
-    std::vector<float> values;
-    if (const int st = load_grid(grid_handle, NX, NY, values); st != 0) return st;
     contour::ContRuns runs;
     contour::CONTSEG(values, NX, NY, blank, runs, ierr);
     if (ierr != 0) return ierr;
@@ -90,14 +88,12 @@ int trace_levels(plat::OutputFile& out, int grid_handle, const Igr& IGR, const R
     return 0;
 }
 
-}  // namespace
-
-int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
-             std::span<const float> LEVELS) {
+// The contour file around the tracing: its first two records, the lines
+// that TRACE writes (a status), its end record; on any failure nothing of it
+// is left.
+template <typename Trace>
+int write_contour_file(std::string_view OUTPUT, const Rgr& RGR, Trace trace) {
     const std::string out_name = grdrow::grid_file_name(OUTPUT);
-    const std::string grid_name = grdrow::grid_file_name(GRID);
-    if (NLEV > static_cast<int>(LEVELS.size())) NLEV = static_cast<int>(LEVELS.size());
-
     // Written beside its name and put in place when complete: a failure
     // leaves nothing of it and a file of its name as it was.
     plat::OutputFile out;
@@ -113,20 +109,45 @@ int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_
     cntfile::write_bounds(out.fd(), RGR(rgr::XMIN), RGR(rgr::XMAX), RGR(rgr::YMIN), RGR(rgr::YMAX), ierr);
     if (ierr != 0) return fail(contgrid::kWriteFailed);
 
-    plat::ByteFile grid = plat::ByteFile::open(grid_name, plat::Access::Read);
-    if (grid_name.empty() || !grid.is_open()) return fail(contgrid::kCannotOpen);
-
     // The grid is held in memory whole; a grid too large for it is reported.
     int st = 0;
     try {
-        st = trace_levels(out, grid.fd(), IGR, RGR, NLEV, LEVELS);
+        st = trace(out);
     } catch (const std::bad_alloc&) {
         st = contgrid::kNoMemory;
     }
     if (st != 0) return fail(st);
-    grid.close();
 
     cntfile::write_end(out.fd(), ierr);
     if (ierr != 0 || !out.commit()) return fail(contgrid::kWriteFailed);
     return 0;
+}
+
+}  // namespace
+
+int contgrid::contour_values(std::span<const float> VALUES, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT,
+                             int NLEV, std::span<const float> LEVELS) {
+    if (NLEV > static_cast<int>(LEVELS.size())) NLEV = static_cast<int>(LEVELS.size());
+    return write_contour_file(OUTPUT, RGR, [&](plat::OutputFile& out) {
+        const int NX = IGR(igr::NCOLS), NY = IGR(igr::NROWS);
+        if (NX < 1 || NY < 1) return contour::kBadSize;
+        if (VALUES.size() < static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY)) return contour::kBadSize;
+        return trace_levels(out, VALUES, IGR, RGR, NLEV, LEVELS);
+    });
+}
+
+int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
+             std::span<const float> LEVELS) {
+    const std::string grid_name = grdrow::grid_file_name(GRID);
+    if (NLEV > static_cast<int>(LEVELS.size())) NLEV = static_cast<int>(LEVELS.size());
+    return write_contour_file(OUTPUT, RGR, [&](plat::OutputFile& out) {
+        plat::ByteFile grid = plat::ByteFile::open(grid_name, plat::Access::Read);
+        if (grid_name.empty() || !grid.is_open()) return contgrid::kCannotOpen;
+        const int NX = IGR(igr::NCOLS), NY = IGR(igr::NROWS);
+        if (NX < 1 || NY < 1) return contour::kBadSize;
+        std::vector<float> values;
+        if (const int st = load_grid(grid.fd(), NX, NY, values); st != 0) return st;
+        grid.close();
+        return trace_levels(out, values, IGR, RGR, NLEV, LEVELS);
+    });
 }

@@ -29,3 +29,11 @@ inline constexpr int kNoMemory = -4;     // the grid and its tables do not fit i
 // a file that stood under OUTPUT before stays as it was.
 int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
              std::span<const float> LEVELS);
+
+namespace contgrid {
+// CONTGRID over a converted grid held in memory (VALUES: IGR(8) x IGR(9)
+// values, top row first, as grdrdg::convert_to_memory gives them): the same
+// contour file and statuses, without reading a grid file.
+int contour_values(std::span<const float> VALUES, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
+                   std::span<const float> LEVELS);
+}  // namespace contgrid

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <span>
 
 #include "grid/byteorder.hpp"
@@ -69,14 +71,23 @@ struct Stats {
     std::int32_t count = 0;
     float sum = 0.0f, sumsq = 0.0f, min = 1.0e32f, max = -1.0e32f;
     void add(std::span<const float> row) {
+        // Accumulated in locals (in the same order), which the compiler may
+        // keep in registers: the row could otherwise alias the members.
+        std::int32_t n = count;
+        float s = sum, s2 = sumsq, lo = min, hi = max;
         for (float v : row) {
             if (!(v > kNullLimit)) continue;
-            ++count;
-            sum += v;
-            sumsq += v * v;
-            min = std::min(min, v);
-            max = std::max(max, v);
+            ++n;
+            s += v;
+            s2 += v * v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
         }
+        count = n;
+        sum = s;
+        sumsq = s2;
+        min = lo;
+        max = hi;
     }
 };
 
@@ -172,8 +183,11 @@ void null_test(std::span<float> row, float null) {
         if (std::fabs(v - null) < 0.1f) v = kBlank;
 }
 
+// True when base and divisor leave the values as they are.
+bool plain_values(float base, float divisor) { return !(std::fabs(base) > 0.01f || std::fabs(divisor - 1.0f) > 0.01f); }
+
 void base_and_divisor(std::span<float> row, float base, float divisor) {
-    if (!(std::fabs(base) > 0.01f || std::fabs(divisor - 1.0f) > 0.01f)) return;
+    if (plain_values(base, divisor)) return;
     for (float& v : row)
         if (v > kNullLimit) v = v / divisor + base;
 }
@@ -188,7 +202,8 @@ std::int64_t base_number(std::string_view token, int radix, int offset) {
 // The conversion of one call, its files and its state.
 class Conversion {
 public:
-    Conversion(Igr& igr, Rgr& rgr) : IGR(igr), RGR(rgr) {}
+    // MEMORY, when given, receives the output values instead of a file.
+    Conversion(Igr& igr, Rgr& rgr, Values* memory = nullptr) : IGR(igr), RGR(rgr), mem_(memory) {}
     int run(std::string_view in_raw, std::string_view out_raw, float xmin, float xmax, int sx, float ymin, float ymax,
             int sy);
 
@@ -196,9 +211,12 @@ private:
     int check_window(float xmin, float xmax, int sx, float ymin, float ymax, int sy);
     int open_input(const std::string& name);
     int skip_text_header();
+    int check_data_size();
     int write_header();
+    int open_output();
     int read_row(std::int32_t k, std::vector<float>& row);
     int convert_rows();
+    int read_rows_in_place();
     int write_row(std::int32_t out_row, std::span<float> values);
 
     Igr& IGR;
@@ -213,6 +231,7 @@ private:
     plat::ByteFile in_;
     plat::OutputFile out_;
     std::string out_name_;
+    Values* mem_;
     Stats stats_;
     std::vector<std::byte> raw_;
     std::string tokens_;
@@ -270,6 +289,51 @@ int Conversion::skip_text_header() {
     return 0;
 }
 
+// Refuses a header that claims more values than the file can hold, before
+// any buffer is sized from it. A binary grid must hold every value it
+// announces. A text grid of N bytes after its header holds at most
+// (N + 1) / 2 values (each value one character or more, and a separator
+// between two); a CHARGRID grid fewer than 112 (N + 1) values (a line of n
+// bytes holds at most n / 2 repeat marks of 224 copies each, or 124 fixed
+// tokens). A compressed GXF grid needs a byte for each row, and its repeats
+// could stand for almost any count: more than 1024 values a byte (a grid
+// blank nearly throughout, W = 2, gives some 700) is refused as no grid
+// worth converting; within that its rows grow as they are decoded.
+int Conversion::check_data_size() {
+    const std::int64_t size = in_.size();
+    if (size < 0) return kShortData;
+    const std::int64_t cells = std::int64_t{nx_} * std::int64_t{ny_};  // both below 2^31
+    const auto within = [](std::int64_t count, std::int64_t factor, std::int64_t limit) {
+        std::int64_t product = 0;
+        return !__builtin_mul_overflow(count, factor, &product) && product <= limit;
+    };
+    if (format_ == 3 || format_ == 7 || format_ == 9) {
+        const std::int64_t here = plat::seek_handle(in_.fd(), 0, plat::Whence::Current);
+        if (here < 0 || here > size) return kShortData;
+        const std::int64_t rest = size - here;
+        if (format_ == 7) return within(cells, 1, 112 * (rest + 1)) ? 0 : kShortData;
+        if (format_ == 3 && IGR(5) != 0) return ny_ <= rest && within(cells, 1, 1024 * (rest + 1)) ? 0 : kShortData;
+        return within(cells, 2, rest + 1) ? 0 : kShortData;
+    }
+    const std::int64_t start = IGR(4);
+    if (start < 0 || start > size) return kShortData;
+    return within(cells, value_bytes(format_, element_), size - start) ? 0 : kShortData;
+}
+
+// The output file with its header, or the values in memory (every value is
+// written by the conversion before it is read, so none is cleared first).
+int Conversion::open_output() {
+    if (mem_ != nullptr) {
+        const std::size_t n = static_cast<std::size_t>(cols_.count) * static_cast<std::size_t>(rows_.count);
+        mem_->block = plat::PageBlock(n * sizeof(float));
+        if (mem_->block.data() == nullptr) return kNoMemory;
+        mem_->size = n;
+        return 0;
+    }
+    if (!out_.create(out_name_)) return kWriteFailed;
+    return write_header();
+}
+
 int Conversion::write_header() {
     geosoft::Header h = geosoft::system_header(cols_.count, rows_.count, -2,
                                                static_cast<double>(RGR(5) * static_cast<float>(cols_.step)),
@@ -288,6 +352,10 @@ int Conversion::write_header() {
 // stored column order).
 int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
     const int fd = in_.fd();
+    // A compressed GXF row is sized once its values are decoded: its count
+    // is then known to be backed by the file.
+    const bool compressed_gxf = format_ == 3 && IGR(5) != 0;
+    if (!compressed_gxf) row.resize(static_cast<std::size_t>(nx_));
     const std::int64_t start = IGR(4);
     const float null = RGR(7);
     switch (format_) {
@@ -339,6 +407,7 @@ int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
                 int ierr = 0;
                 GXFIROW(fd, IGR(5), nx_, ints_, ierr);
                 if (ierr != 0) return ierr;
+                row.resize(ints_.size());
                 for (std::size_t c = 0; c < row.size(); ++c)
                     row[c] = ints_[c] < 0 ? kBlank : static_cast<float>(ints_[c]);
             }
@@ -367,6 +436,11 @@ int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
 }
 
 int Conversion::write_row(std::int32_t out_row, std::span<float> values) {
+    if (mem_ != nullptr) {
+        std::copy(values.begin(), values.end(),
+                  mem_->data() + static_cast<std::size_t>(out_row - 1) * static_cast<std::size_t>(cols_.count));
+        return 0;
+    }
     const std::int64_t at = static_cast<std::int64_t>(geosoft::kHeaderSize) +
                             (std::int64_t{out_row} - 1) * 4 * std::int64_t{cols_.count};
     geosoft::floats_to_file(values);
@@ -374,9 +448,35 @@ int Conversion::write_row(std::int32_t out_row, std::span<float> values) {
     return plat::write_all(out_.fd(), values.data(), values.size_bytes()) ? 0 : kWriteFailed;
 }
 
+// Rows of 4-byte reals stored row by row, whole, in order and without base
+// or divisor, read straight into their place in memory: the values the row
+// by row conversion gives, without its copies.
+int Conversion::read_rows_in_place() {
+    const auto nx = static_cast<std::size_t>(nx_);
+    // Every row, top row first: the data are the output whole, one read (on
+    // a failure the rows are read one by one to find the row that fails).
+    if (top_down_ && rows_.first == 1 && rows_.last == ny_ && rows_.step == 1 &&
+        read_at(in_.fd(), IGR(4), mem_->data(), 4 * nx * static_cast<std::size_t>(ny_))) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(ny_); ++k)
+            stats_.add(std::span<const float>(mem_->data() + k * nx, nx));
+        return 0;
+    }
+    for (std::int32_t k = 1; k <= ny_; ++k) {
+        const std::int32_t j = top_down_ ? ny_ - k + 1 : k;
+        if (j < rows_.first || j > rows_.last || (j - rows_.first) % rows_.step != 0) continue;
+        float* row = mem_->data() + static_cast<std::size_t>((rows_.last - j) / rows_.step) * nx;
+        if (!read_at(in_.fd(), IGR(4) + (std::int64_t{k} - 1) * row_bytes_, row, 4 * nx)) return kRowSeekBase - k;
+        stats_.add(std::span<const float>(row, nx));
+    }
+    return 0;
+}
+
 int Conversion::convert_rows() {
+    if (mem_ != nullptr && (format_ == 2 || format_ == 10 || format_ == 11) && element_ == 4 && by_rows_ &&
+        !reverse_columns_ && cols_.first == 1 && cols_.step == 1 && cols_.count == nx_ && plain_values(RGR(8), RGR(9)))
+        return read_rows_in_place();
     const bool text = format_ == 3 || format_ == 7 || format_ == 9;
-    std::vector<float> row(static_cast<std::size_t>(nx_)), window(static_cast<std::size_t>(cols_.count));
+    std::vector<float> row, window;  // sized by the first row read
     for (std::int32_t k = 1; k <= ny_; ++k) {
         const std::int32_t j = top_down_ ? ny_ - k + 1 : k;  // grid row counted from the bottom
         const bool wanted = j >= rows_.first && j <= rows_.last && (j - rows_.first) % rows_.step == 0;
@@ -384,6 +484,7 @@ int Conversion::convert_rows() {
         if (const int st = read_row(k, row); st != 0) return st;
         if (!wanted) continue;
         if (reverse_columns_) std::reverse(row.begin(), row.end());
+        window.resize(static_cast<std::size_t>(cols_.count));
         for (std::int32_t c = 0; c < cols_.count; ++c)
             window[static_cast<std::size_t>(c)] = row[static_cast<std::size_t>(cols_.first - 1 + c * cols_.step)];
         stats_.add(window);
@@ -402,7 +503,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
 
     const std::string in_name = usable_name(in_raw);
     out_name_ = usable_name(out_raw);
-    if (in_name.empty() || out_name_.empty()) return kFailed;
+    if (in_name.empty() || (mem_ == nullptr && out_name_.empty())) return kFailed;
     switch (format_) {
         case 1: case 2: case 3: case 7: case 8: case 9: case 10: case 11: break;
         default: return kFormat;
@@ -426,9 +527,9 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
 
     if (const int st = open_input(in_name); st != 0) return st;
     if (const int st = skip_text_header(); st != 0) return st;
+    if (const int st = check_data_size(); st != 0) return st;
 
-    if (!out_.create(out_name_)) return kWriteFailed;
-    if (const int st = write_header(); st != 0) return st;
+    if (const int st = open_output(); st != 0) return st;
     range_lo_ = RGR(10);
     range_hi_ = RGR(11);
     if (RGR(11) <= RGR(10)) {
@@ -443,6 +544,8 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
         sd = std::fabs(mean) >= 1.0e18f
                  ? 0.0f
                  : std::sqrt(std::max(0.0f, stats_.sumsq / static_cast<float>(stats_.count) - mean * mean));
+    }
+    if (stats_.count > 0 && mem_ == nullptr) {
         std::array<unsigned char, 28> patch{};
         geosoft::put_i32(patch, 0, stats_.count);
         geosoft::put_f32(patch, 4, stats_.min);
@@ -455,7 +558,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
             !out_.write_all(patch.data(), patch.size()))
             return kWriteFailed;
     }
-    if (!out_.commit()) return kWriteFailed;
+    if (mem_ == nullptr && !out_.commit()) return kWriteFailed;
 
     const float x0 = RGR(1), y0 = RGR(3), dx = RGR(5), dy = RGR(6);
     RGR(1) = x0 + static_cast<float>(cols_.first - 1) * dx;
@@ -480,8 +583,31 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
 
 void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR, float XMIN, float XMAX,
             int IXSTEP, float YMIN, float YMAX, int IYSTEP, int& IERR) {
-    Conversion conv(IGR, RGR);
-    IERR = conv.run(GRDIN, GRDOUT, XMIN, XMAX, IXSTEP, YMIN, YMAX, IYSTEP);
+    // Rows too long for memory (a compressed row can stand for far more
+    // values than its bytes) end the conversion with a status.
+    try {
+        Conversion conv(IGR, RGR);
+        IERR = conv.run(GRDIN, GRDOUT, XMIN, XMAX, IXSTEP, YMIN, YMAX, IYSTEP);
+    } catch (const std::bad_alloc&) {
+        IERR = kNoMemory;
+    } catch (const std::length_error&) {
+        IERR = kNoMemory;
+    }
+}
+
+int grdrdg::convert_to_memory(std::string_view GRDIN, Igr& IGR, Rgr& RGR, float XMIN, float XMAX, int IXSTEP,
+                              float YMIN, float YMAX, int IYSTEP, Values& OUT) {
+    OUT = Values{};
+    try {
+        Conversion conv(IGR, RGR, &OUT);
+        const int st = conv.run(GRDIN, "", XMIN, XMAX, IXSTEP, YMIN, YMAX, IYSTEP);
+        if (st != 0) OUT = Values{};
+        return st;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    OUT = Values{};
+    return kNoMemory;
 }
 
 void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR) {
@@ -492,8 +618,7 @@ void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR) 
         return;
     }
     const auto w = static_cast<std::size_t>(W);
-    const std::size_t want = static_cast<std::size_t>(NVAL) * w;
-    BUF.reserve(want);
+    const std::size_t want = static_cast<std::size_t>(NVAL) * w;  // the buffer grows as tokens are read
     std::string line(kCharLine, ' ');
     std::string last;  // the previous token of the row
     while (BUF.size() < want) {
@@ -566,8 +691,7 @@ void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& 
         return true;
     };
     auto value = [&](std::string_view t) -> std::int64_t { return t == dummy ? -1 : base_number(t, 90, 37); };
-    const auto n = static_cast<std::size_t>(NVAL);
-    IROW.reserve(n);
+    const auto n = static_cast<std::size_t>(NVAL);  // the row grows as values are decoded
     while (IROW.size() < n) {
         std::string_view t;
         if (!token(t)) {
@@ -588,7 +712,8 @@ void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& 
                 return;
             }
             const std::int64_t v = value(value_token);
-            for (std::int64_t r = 0; r < count && IROW.size() < n; ++r) IROW.push_back(v);
+            const auto room = static_cast<std::int64_t>(n - IROW.size());
+            if (count > 0) IROW.resize(IROW.size() + static_cast<std::size_t>(std::min(count, room)), v);
         } else {
             IROW.push_back(value(t));
         }

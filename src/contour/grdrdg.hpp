@@ -16,12 +16,15 @@
 // (64-bit), all accumulated in single precision.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "grid/grdhdr.hpp"
+#include "platform/memory.hpp"
 
 namespace grdrdg {
 // Status codes of GRDRDG.
@@ -34,6 +37,13 @@ inline constexpr int kGxfNoGrid = -27;      // GXF without a line holding "GRID"
 inline constexpr int kEsriHeader = -28;     // ESRI ASCII file shorter than its header
 inline constexpr int kChargridHeader = -29; // CHARGRID file that ends within its header lines
 inline constexpr int kWriteFailed = -30;    // the output cannot be created or written
+inline constexpr int kShortData = -31;      // the file cannot hold the values its header claims (binary:
+                                            // data start plus every value beyond its size; plain text:
+                                            // more than half a value a byte after the header; CHARGRID:
+                                            // more than 112 a byte; compressed GXF: more rows than
+                                            // bytes or more than 1024 values a byte); no output is made
+inline constexpr int kNoMemory = -32;       // a row does not fit in memory (compressed rows that stand
+                                            // for more values than memory holds)
 inline constexpr int kValueSeek = -101;     // value-by-value reading (formats 2, 10, 11): seek or read failed
 inline constexpr int kBlockSeek = -3000;    // formats 1 and 8: a row's seek or read failed
 // Formats 2, 10 and 11 stored by rows: -1000 minus the stored row number
@@ -58,6 +68,23 @@ inline constexpr int kRowSeekBase = -1000;
 // write is checked.
 void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR, float XMIN, float XMAX,
             int IXSTEP, float YMIN, float YMAX, int IYSTEP, int& IERR);
+
+namespace grdrdg {
+// A converted grid in memory: the values GRDRDG would write after its
+// header, top row first, in the host's byte order.
+struct Values {
+    plat::PageBlock block;
+    std::size_t size = 0;
+    float* data() const { return static_cast<float*>(block.data()); }
+    std::span<const float> view() const { return {data(), size}; }
+};
+
+// GRDRDG without the output file: the same checks, statuses, values and
+// record updates, the values into OUT (emptied on a failure). Rows of 4-byte
+// reals that need no change are read straight into place. Returns the status.
+int convert_to_memory(std::string_view GRDIN, Igr& IGR, Rgr& RGR, float XMIN, float XMAX, int IXSTEP, float YMIN,
+                      float YMAX, int IYSTEP, Values& OUT);
+}  // namespace grdrdg
 
 // The next CHARGRID row of NVAL values of W characters (1 to 3) from the open
 // handle into BUF (NVAL * W characters, value k at (k - 1) * W). IGR4 is

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,7 +140,7 @@ TEST(Isoline, DialogueAsksAgainForMissingInputsAndRefusedOverwrites) {
 TEST(Isoline, StopsWithTheirMessages) {
     Fixture f;
     // A Geosoft grid cut short in its third stored row: the header is read,
-    // the conversion reports that row (-1000 - 3).
+    // the conversion refuses a file shorter than its values (-31).
     testutil::write_file(f.dir.file("short.grd"), testutil::read_file(f.dir.file("g.grd")).substr(0, 600));
     testutil::write_file(f.dir.file("junk.grd"), "hello\n");
     testutil::write_file(f.dir.file("down.txt"), "2\n10\n5\n");
@@ -157,7 +159,7 @@ TEST(Isoline, StopsWithTheirMessages) {
          " enter name of grid file :  enter name of the contour list file :  enter name of the output contour file : ",
          " no file name supplied \n"},
         {{"junk.grd", "lev.txt", "o.cnt"}, "", 1, "  The grid format could not be determined :        -1006\n", ""},
-        {{"short.grd", "lev.txt", "o.cnt"}, "", 1, "  The grid could not be converted :        -1003\n", ""},
+        {{"short.grd", "lev.txt", "o.cnt"}, "", 1, "  The grid could not be converted :          -31\n", ""},
         {{"g.grd", "down.txt", "o.cnt"}, "", 1, " the contour levels are not in ascending order\n", ""},
     };
     for (const Case& c : cases) {
@@ -205,4 +207,118 @@ TEST(Isoline, ManyLevelsBeyondFourThousand) {
     cntfile::Contents c;
     ASSERT_EQ(cntfile::read(f.dir.file("o.cnt"), c), cntfile::kReadOk);
     EXPECT_EQ(c.lines.back().label, "   25.4950") << "levels past the 4096th are traced";
+}
+
+namespace {
+
+// A little- or big-endian 32-bit field at byte AT.
+template <typename T>
+void put32(std::string& s, std::size_t at, T v, bool big = false) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, 4);
+    if (big) bits = __builtin_bswap32(bits);
+    std::memcpy(s.data() + at, &bits, 4);
+}
+
+// Grid headers of 2^31 - 1 columns (or the largest single-precision count
+// below) over a few bytes of data, in every format whose header counts
+// columns; and a compressed GXF grid whose rows stand for more values than
+// the run's address space holds.
+struct HugeHeader {
+    const char* what;
+    std::string name;
+    std::string file;
+    std::string side_name, side;  // a second file beside it (ER Mapper data)
+    int status;                   // the conversion's status in the message
+    int limit_mb = 2048;          // the run's address space
+};
+
+std::vector<HugeHeader> huge_headers() {
+    std::vector<HugeHeader> v;
+    v.push_back({"GXF #POINTS", "g.gxf", "#POINTS\n2147483647\n#ROWS\n2\n#GRID\n1 2 3\n", "", "", -31});
+    v.push_back({"ESRI ncols", "g.asc", "ncols 2147483647\nnrows 2\ncellsize 1\n1 2 3\n", "", "", -31});
+    v.push_back({"ER Mapper NrOfCellsPerLine", "g.ers",
+                 "DatasetHeader Begin\nCellType = IEEE4ByteReal\nNrOfLines = 2\nNrOfCellsPerLine = 2147483647\n"
+                 "Xdimension = 1\nYdimension = 1\nEastings = 0\nNorthings = 0\nDatasetHeader End\n",
+                 "g", std::string(46, '\0'), -31});
+    {
+        const geosoft::Header h = geosoft::system_header(2147483647, 2, 1, 1.0, 1.0, 0.0, 0.0, 0.0f, 1.0f);
+        const geosoft::HeaderBytes head = geosoft::serialise(h);
+        v.push_back({"Geosoft grid", "g.grd", std::string(head.begin(), head.end()) + std::string(46, '\0'), "", "",
+                     -31});
+    }
+    {
+        std::string b(512 + 46, '\0');
+        std::memcpy(b.data(), "$$BGD", 5);
+        put32(b, 88, 0.0f, true);
+        put32(b, 92, 1.0e9f, true);
+        put32(b, 96, 0.0f, true);
+        put32(b, 100, 10.0f, true);
+        put32(b, 112, std::int32_t{2}, true);
+        put32(b, 116, std::int32_t{2147483647}, true);
+        put32(b, 120, 1.0f, true);
+        put32(b, 124, 1.0f, true);
+        v.push_back({"$$BGD grid", "g.dat", b, "", "", -31});
+    }
+    {
+        std::string b(4096 + 46, '\0');
+        put32(b, 0, 1.0f);
+        put32(b, 4, 2147483520.0f);  // columns
+        put32(b, 8, 2.0f);           // rows
+        v.push_back({"grid with a 4096-byte header", "g.dat", b, "", "", -31});
+    }
+    {
+        std::string b(240 + 46, '\0');
+        std::memcpy(b.data(), "TOOL", 4);
+        put32(b, 188, 2.0f);           // rows
+        put32(b, 196, 2147483520.0f);  // columns
+        put32(b, 220, 1.0f);
+        put32(b, 228, 1.0f);
+        v.push_back({"TOOL grid", "g.dat", b, "", "", -31});
+    }
+    {
+        // 50 million values a row, in repeats of 728999 ("~~~"), eight to a
+        // line; comment lines make the file long enough for the count (one
+        // byte for 1024 values). A 512 MB address space is too small for a
+        // row (filling the rows of a 2 GB one takes seconds).
+        std::string f = "#GTYPE\n3\n#POINTS\n50000000\n#ROWS\n2\n#GRID\n";
+        for (int k = 0; k < 1230; ++k) f += "$" + std::string(78, ' ') + "\n";
+        for (int row = 0; row < 2; ++row) {
+            for (int k = 0; k < 69; ++k) f += (k % 8 == 7) ? "\"\"\"~~~&&&\n" : "\"\"\"~~~&&&";
+            f += "\n";
+        }
+        v.push_back({"compressed GXF rows beyond memory", "g.gxf", f, "", "", -32, 512});
+    }
+    return v;
+}
+
+}  // namespace
+
+// Under a 2 GB address space: a header that claims more values than its
+// file holds is refused before any buffer is sized from it, and rows that
+// do not fit in memory end the conversion; either way with the status in
+// the message, exit status 1 and no work grid or contour file left.
+TEST(Isoline, HugeHeadersEndWithAStatusUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
+#else
+    for (const HugeHeader& c : huge_headers()) {
+        testutil::TempDir dir;
+        testutil::write_file(dir.file(c.name), c.file);
+        if (!c.side_name.empty()) testutil::write_file(dir.file(c.side_name), c.side);
+        testutil::write_file(dir.file("lev.txt"), "1\n1.0\n");
+        const RunResult r = apptest::run(PROGRAM, dir, {c.name, "lev.txt", "o.cnt"}, "",
+                                         "ulimit -v " + std::to_string(c.limit_mb * 1024) + ";");
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+        const std::string message = " The grid could not be converted : ";
+        const std::size_t at = r.out.find(message);
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(std::stoi(r.out.substr(at + message.size())), c.status) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string n = e.path().filename().string();
+            EXPECT_TRUE(n[0] == '.' || n == c.name || n == c.side_name || n == "lev.txt") << c.what << ": " << n;
+        }
+    }
+#endif
 }

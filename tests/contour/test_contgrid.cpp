@@ -304,3 +304,30 @@ TEST(ContGrid, GridTooLargeForMemoryIsReported) {
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 #endif
 }
+
+// The contouring of a grid held in memory writes the file that the
+// contouring of the same grid in a file writes, byte for byte; a grid
+// shorter than its counts is refused and leaves no file.
+TEST(ContGrid, GridInMemoryGivesTheSameFile) {
+    const Rows rows = make(23, 17, [](int i, int j) {
+        if ((i * 7 + j * 3) % 29 == 0) return B;
+        return std::sin(static_cast<float>(i) / 3.0f) * 10.0f + static_cast<float>(j * j) / 8.0f;
+    });
+    const std::vector<float> levels{-5.0f, 0.0f, 2.5f, 10.0f, 20.0f, 30.0f};
+    testutil::TempDir dir;
+    contourtest::write_converted_grid(dir.file("g.grd"), rows);
+    Igr IGR;
+    Rgr RGR;
+    header(rows, IGR, RGR);
+    ASSERT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("file.cnt"), 6, levels), 0);
+    std::vector<float> values;
+    for (const auto& r : rows) values.insert(values.end(), r.begin(), r.end());
+    ASSERT_EQ(contgrid::contour_values(values, IGR, RGR, dir.file("memory.cnt"), 6, levels), 0);
+    const std::string file = testutil::read_file(dir.file("file.cnt"));
+    EXPECT_GT(file.size(), 200u);
+    EXPECT_EQ(testutil::read_file(dir.file("memory.cnt")), file);
+
+    values.pop_back();
+    EXPECT_EQ(contgrid::contour_values(values, IGR, RGR, dir.file("short.cnt"), 6, levels), contour::kBadSize);
+    EXPECT_FALSE(plat::file_exists(dir.file("short.cnt")));
+}

@@ -299,21 +299,72 @@ TEST(Grdrdg, NamesEndAtNulOrLastNonBlank) {
     EXPECT_TRUE(plat::file_exists("o"));
 }
 
-TEST(Grdrdg, ShortBinaryFilesFailWithTheRowsStatus) {
+TEST(Grdrdg, ShortBinaryFilesAreRefusedBeforeAnyRowIsRead) {
     TempDir dir;
     const std::string in = dir.file("in.grd"), out = dir.file("out.grd");
-    // Four rows promised, two and a half stored: stored row 3 fails.
+    // Four rows promised, two and a half stored: refused whether stored by
+    // rows or by columns, and no output is made.
     std::string file = geosoft_file(4, 1, 2, 4, 1, 1, 0, 0, {1, 2, 3, 4, 5});
     testutil::write_file(in, file);
     Hand h(2, 2, 4);
-    EXPECT_EQ(h.run(in, out), grdrdg::kRowSeekBase - 3);
-    // Value by value (stored by columns): a missing value fails with -101.
+    EXPECT_EQ(h.run(in, out), grdrdg::kShortData);
     Hand c(2, 2, 4);
     c.igr(6) = -1;
-    EXPECT_EQ(c.run(in, out), grdrdg::kValueSeek);
+    EXPECT_EQ(c.run(in, out), grdrdg::kShortData);
     // Nothing of the output is left.
     EXPECT_FALSE(plat::file_exists(out));
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"in.grd"});
+}
+
+// The size check against every layout: a file that holds exactly the values
+// its header claims is converted, one that falls a value (or a byte) short
+// is refused before the output is made, and so is a header of 2^31 - 1
+// columns over a few bytes.
+TEST(Grdrdg, HeadersClaimingMoreValuesThanTheFileHoldsAreRefused) {
+    struct Case {
+        const char* what;
+        int format, element, sense, start;  // the record by hand: IGR(1), IGR(5), IGR(6), IGR(4)
+        int nx, ny;
+        std::size_t bytes;  // file size
+        int status;
+    };
+    const Case cases[] = {
+        {"Geosoft rows, exact", 2, 4, 1, 512, 3, 2, 512 + 24, 0},
+        {"Geosoft rows, a byte short", 2, 4, 1, 512, 3, 2, 512 + 23, grdrdg::kShortData},
+        {"Geosoft columns, exact", 2, 4, -1, 512, 3, 2, 512 + 24, 0},
+        {"Geosoft columns, a byte short", 2, 4, -1, 512, 3, 2, 512 + 23, grdrdg::kShortData},
+        {"Geosoft 16-bit, exact", 2, 2, 1, 512, 3, 2, 512 + 12, 0},
+        {"Geosoft 16-bit, a byte short", 2, 2, 1, 512, 3, 2, 512 + 11, grdrdg::kShortData},
+        {"$$BGD, a byte short", 8, 4, 1, 512, 3, 2, 512 + 23, grdrdg::kShortData},
+        {"4096-byte header, exact", 10, 4, -1, 4096, 3, 2, 4096 + 24, 0},
+        {"4096-byte header, a byte short", 10, 4, -1, 4096, 3, 2, 4096 + 23, grdrdg::kShortData},
+        {"TOOL, a byte short", 11, 4, -2, 240, 3, 2, 240 + 23, grdrdg::kShortData},
+        {"data start past the end", 2, 4, 1, 2048, 3, 2, 1024, grdrdg::kShortData},
+        {"negative data start", 2, 4, 1, -512, 3, 2, 512, grdrdg::kShortData},
+        {"2^31 - 1 columns", 2, 4, 1, 512, 2147483647, 2, 600, grdrdg::kShortData},
+        {"2^31 - 1 columns and rows", 2, 4, 1, 512, 2147483647, 2147483647, 600, grdrdg::kShortData},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string in = dir.file("in.grd"), out = dir.file("out.grd");
+        testutil::write_file(in, std::string(c.bytes, '\0'));
+        Hand h(c.format, c.nx, c.ny);
+        h.igr(4) = c.start;
+        h.igr(5) = c.element;
+        h.igr(6) = c.sense;
+        EXPECT_EQ(h.run(in, out), c.status) << c.what;
+        EXPECT_EQ(plat::file_exists(out), c.status == 0) << c.what;
+    }
+    // ER Mapper: the data file beside the header is measured (8-byte reals).
+    TempDir dir;
+    testutil::write_file(dir.file("e.ers"), "header");
+    for (const auto& [bytes, status] : {std::pair{48, 0}, std::pair{47, grdrdg::kShortData}}) {
+        testutil::write_file(dir.file("e"), std::string(static_cast<std::size_t>(bytes), '\0'));
+        Hand h(1, 3, 2);
+        h.igr(4) = 0;
+        h.igr(5) = 4;
+        EXPECT_EQ(h.run(dir.file("e.ers"), dir.file("o.grd")), status) << bytes;
+    }
 }
 
 TEST(Grdrdg, RowsWiderThanFiveThousandColumns) {
@@ -352,7 +403,9 @@ TEST(Grdrdg, EsriAsciiLastValueWithoutSeparatorAndNulls) {
 
 TEST(Grdrdg, EsriAsciiEndingEarlyFails) {
     TempDir dir;
-    const std::string text = "ncols 3\nnrows 2\nxllcenter 10\nyllcenter 20\ncellsize 5\n1 2 3\n4 5\n";
+    // Trailing blanks make the file long enough for six values, so that the
+    // values run out while they are read.
+    const std::string text = "ncols 3\nnrows 2\nxllcenter 10\nyllcenter 20\ncellsize 5\n1 2 3\n4 5  \n";
     const Result r = convert(dir.path().string(), "e.asc", text);
     ASSERT_EQ(r.header_status, 0);
     EXPECT_EQ(r.status, grdrdg::kFailed);
@@ -404,7 +457,7 @@ TEST(Grdrdg, GxfFailures) {
         int gtype;
     };
     const Case cases[] = {
-        {"plain values end early", "1 2 3 4 5 6 7", 0},
+        {"plain values end early", "1 2 3 4 5 6 7   ", 0},  // blanks: long enough for eight values
         {"compressed line blank", "&'()\n   \n", 1},
         {"compressed row ends at the end of the file", "&'()\n*+", 1},
     };
@@ -515,6 +568,129 @@ TEST(Grdrdg, ChargridEndingInItsHeaderOrRowsFails) {
     EXPECT_EQ(h.run(dir.file("c2"), dir.file("o2")), grdrdg::kFailed);
     testutil::write_file(dir.file("c3"), chargrid(1, 1, {" 1. ~!;<z:", " 2. ;<=>"}));
     EXPECT_EQ(h.run(dir.file("c3"), dir.file("o3")), grdrdg::kFailed);  // a repeat with nothing before it
+}
+
+TEST(Grdrdg, TextHeadersClaimingMoreValuesThanTheTextHoldsAreRefused) {
+    const std::string esri = "ncols 3\nnrows 2\nxllcenter 10\nyllcenter 20\ncellsize 5\n";
+    const std::string big_gxf = "#POINTS\n2147483647\n#ROWS\n2\n#GRID\n";
+    // A compressed row may stand for many values: a repeat of 728999 (three
+    // "~" digits) is converted when the file is large enough for it.
+    const std::string repeat = "\"\"\"~~~&&&\n";
+    // N comment lines of 80 bytes: 1460 bytes after "#GRID" with eighteen
+    // and two rows, 1380 with seventeen (2 x 728999 values need 1424).
+    const auto comments = [](int n) {
+        std::string s;
+        for (int k = 0; k < n; ++k) s += "$" + std::string(78, ' ') + "\n";
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string name, file;
+        int status;
+    };
+    const Case cases[] = {
+        // Six values need eleven bytes at least: "1 2 3\n4 5 6".
+        {"ESRI, values in the fewest bytes", "e.asc", esri + "1 2 3\n4 5 6", 0},
+        {"ESRI, a byte fewer", "e.asc", esri + "1 2 3\n4 56", grdrdg::kShortData},
+        {"ESRI, 2^31 - 1 columns", "e.asc", "ncols 2147483647\nnrows 2\ncellsize 1\n1 2 3\n", grdrdg::kShortData},
+        {"GXF plain, 2^31 - 1 points", "g.gxf", big_gxf + "1 2 3\n", grdrdg::kShortData},
+        {"GXF plain, a byte fewer", "g.gxf", gxf("", "1 2 3 45 6 7 8"), grdrdg::kShortData},
+        {"GXF compressed, 2^31 - 1 points", "g.gxf", "#GTYPE\n3\n" + big_gxf + repeat + repeat, grdrdg::kShortData},
+        {"GXF compressed, more rows than bytes", "g.gxf", gxf("#GTYPE\n1\n", "&"), grdrdg::kShortData},
+        {"GXF compressed, within 1024 values a byte", "g.gxf",
+         "#GTYPE\n3\n#POINTS\n728999\n#ROWS\n2\n#GRID\n" + comments(18) + repeat + repeat, 0},
+        {"GXF compressed, beyond 1024 values a byte", "g.gxf",
+         "#GTYPE\n3\n#POINTS\n728999\n#ROWS\n2\n#GRID\n" + comments(17) + repeat + repeat,
+         grdrdg::kShortData},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Result r = convert(dir.path().string(), c.name, c.file);
+        ASSERT_EQ(r.header_status, 0) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.have_output, c.status == 0) << c.what;
+    }
+    // CHARGRID: 112 values a byte at most after the header lines.
+    TempDir dir;
+    Hand h(7, 2147483647, 2);
+    h.igr(4) = 1;
+    h.igr(5) = 1;
+    h.igr(6) = 1;
+    h.rgr(9) = 63;
+    testutil::write_file(dir.file("c"), chargrid(1, 1, {" 1. ;<z:", " 2. ;<=>"}));
+    EXPECT_EQ(h.run(dir.file("c"), dir.file("o")), grdrdg::kShortData);
+    EXPECT_FALSE(plat::file_exists(dir.file("o")));
+}
+
+// The conversion into memory against the one into a file: the same status,
+// the same record updates (bit for bit) and the same values, over layouts,
+// windows and steps, value codings, text grids and failures.
+TEST(Grdrdg, MemoryConversionMatchesTheFile) {
+    const Grid g = sample(7, 6);
+    std::vector<float> bottom_first;
+    for (int j = 5; j >= 0; --j)
+        bottom_first.insert(bottom_first.end(), g[static_cast<std::size_t>(j)].begin(), g[static_cast<std::size_t>(j)].end());
+    struct Case {
+        const char* what;
+        std::string name, file;
+        float xmin = NAN, xmax = NAN;
+        int sx = 1;
+        float ymin = NAN, ymax = NAN;
+        int sy = 1;
+    };
+    std::vector<Case> cases = {
+        {"bottom row first", "a.grd", geosoft_file(4, 1, 7, 6, 1, 1, 0, 0, bottom_first)},
+        {"window and steps", "a.grd", geosoft_file(4, 1, 7, 6, 1, 1, 0, 0, bottom_first), 1, 6, 3, 1, 5, 2},
+        {"left columns of a top-down grid", "a.grd", geosoft_file(4, -2, 7, 6, 1, 1, 0, 0, stored_for(g, -2)), 0, 3},
+        {"16-bit with base and multiplier", "i.grd",
+         geosoft_file(2, 1, 3, 2, 1, 1, 0, 0, {10, 20, 30, 100, -32767, 300}, 5.0, 10.0)},
+        {"reals with base and multiplier", "r.grd",
+         geosoft_file(4, -2, 3, 2, 1, 1, 0, 0, {10, 20, 30, 100, B, 300}, 5.0, 10.0)},
+        {"ESRI", "e.asc", "ncols 3\nnrows 2\nxllcenter 10\nyllcenter 20\ncellsize 5\nNODATA_value -9999\n"
+                          "1 2.5 -9999\n4,5 -9998.95"},
+        {"GXF compressed", "g.gxf", gxf("#GTYPE\n2\n", "\"\"%(&%!!%0\n$ a comment line\n%&%'\"\"%'\n%%\n")},
+        {"CHARGRID", "c.grd", chargrid(1, 1, {" 1. ;<z:", " 2. ;<~!>"})},
+        {"short file", "s.grd", geosoft_file(4, 1, 2, 4, 1, 1, 0, 0, {1, 2, 3, 4, 5})},
+        {"window outside", "a.grd", geosoft_file(4, 1, 7, 6, 1, 1, 0, 0, bottom_first), -10, -1},
+    };
+    for (int sense : {1, -2, 3, -4, -1, 2, 4, -3}) {
+        const bool columns = sense == 4 || sense == -3 || sense == -1 || sense == 2;
+        cases.push_back({"a scan sense", "s.grd",
+                         columns ? geosoft_file(4, sense, 6, 7, 1.0, 1.0, 0.0, 0.0, stored_for(g, sense))
+                                 : geosoft_file(4, sense, 7, 6, 1.0, 1.0, 0.0, 0.0, stored_for(g, sense))});
+    }
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Result f = convert(dir.path().string(), c.name, c.file, c.xmin, c.xmax, c.sx, c.ymin, c.ymax, c.sy);
+        ASSERT_EQ(f.header_status, 0) << c.what;
+        Igr IGR;
+        Rgr RGR;
+        Pixstr pix;
+        int st = 0;
+        const std::string in = dir.file(c.name);
+        GRDRDH_ISOLINE(in, IGR, RGR, pix, st);
+        ASSERT_EQ(st, 0) << c.what;
+        const bool whole = std::isnan(c.xmin);
+        grdrdg::Values values;
+        st = grdrdg::convert_to_memory(in, IGR, RGR, whole ? RGR(1) : c.xmin, whole ? RGR(2) : c.xmax, c.sx,
+                                       whole ? RGR(3) : c.ymin, whole ? RGR(4) : c.ymax, c.sy, values);
+        EXPECT_EQ(st, f.status) << c.what;
+        for (int k = 1; k <= Igr::kSlots; ++k) EXPECT_EQ(IGR(k), f.igr(k)) << c.what << " IGR " << k;
+        for (int k = 1; k <= Rgr::kSlots; ++k) {
+            const float a = RGR(k), b = f.rgr(k);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.what << " RGR " << k;
+        }
+        if (st != 0) {
+            EXPECT_EQ(values.size, 0u) << c.what;
+            continue;
+        }
+        Grid rows;
+        const auto nx = static_cast<std::size_t>(IGR(8));
+        for (std::size_t at = 0; at < values.size; at += nx)
+            rows.emplace_back(values.view().begin() + static_cast<std::ptrdiff_t>(at),
+                              values.view().begin() + static_cast<std::ptrdiff_t>(at + nx));
+        EXPECT_EQ(rows, f.rows) << c.what;
+    }
 }
 
 }  // namespace
