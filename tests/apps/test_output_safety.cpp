@@ -145,6 +145,23 @@ protected:
     const Program& program() const { return programs()[GetParam()]; }
 };
 
+// The programs whose inputs an output may name (the others land on an input
+// through a derived or fixed name).
+class OutputLinks : public OutputSafety {};
+
+std::vector<std::size_t> with_inputs() {
+    std::vector<std::size_t> v;
+    for (std::size_t k = 0; k < programs().size(); ++k)
+        if (!programs()[k].inputs.empty()) v.push_back(k);
+    return v;
+}
+
+std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
+    std::string n;
+    for (char c : std::string(programs()[info.param].what)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return n;
+}
+
 TEST_P(OutputSafety, AnOutputNamingAnInputIsRefusedInEveryForm) {
     const Program& p = program();
     for (const std::string& input : p.inputs) {
@@ -163,11 +180,10 @@ TEST_P(OutputSafety, AnOutputNamingAnInputIsRefusedInEveryForm) {
     }
 }
 
-TEST_P(OutputSafety, ALinkAtAnyNameTheRunWritesIsRefused) {
+TEST_P(OutputLinks, ALinkAtAnyNameTheRunWritesIsRefused) {
     // Every file a complete run leaves, made beforehand as a symbolic or a
     // hard link to an input: the run refuses and the input stays whole.
     const Program& p = program();
-    if (p.inputs.empty()) GTEST_SKIP() << "covered by the derived-name case";
     TempDir first;
     lay_out(p, first);
     const auto before = contents(first);
@@ -194,13 +210,8 @@ TEST_P(OutputSafety, ALinkAtAnyNameTheRunWritesIsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSafety, ::testing::Range<std::size_t>(0, programs().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             std::string n;
-                             for (char c : std::string(programs()[info.param].what))
-                                 n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSafety, ::testing::Range<std::size_t>(0, programs().size()), case_name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputLinks, ::testing::ValuesIn(with_inputs()), case_name);
 
 TEST(OutputSafety, AUsersFileAtAnOldWorkFileNameIsLeftAlone) {
     // obsmerge's point file takes a name of its own; a file or a link at the
