@@ -1,7 +1,7 @@
 // Histograms, equalisation tables and statistics of grid files written here.
 // Expected counts and ranges are worked by hand from the binning and
 // narrowing rules; larger random cases are compared with NumPy by the
-// oracle script test_hist_grdhst.py.
+// oracle script test_grid_hist_grdhst.py.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -4,7 +4,7 @@ Grids of several value distributions are written through the grid writer
 (tests/tools/gridtool), their equalised tables made through
 tests/tools/hsttool, and each table compared with:
   - the histogram range and counts of a NumPy float32 re-statement of GRDHST
-    (the model in test_hist_grdhst.py: 4096 bins, 513-sample thinning, the
+    (the model in test_grid_hist_grdhst.py: 4096 bins, 513-sample thinning, the
     1 % clip and its refinements);
   - the equalisation computed here: end bins dropped, running counts,
     entry i = trunc(running x 4095 / total + 1.0001), entry 1 = 0;
