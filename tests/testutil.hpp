@@ -81,20 +81,35 @@ inline bool have_full_device() {
 // disk, on any machine and for the superuser too): SIGXFSZ is ignored, so a
 // write past the limit fails with EFBIG. Returns the child's exit status (the
 // body's result), or -1 when it did not exit normally.
-inline int with_file_size_limit(rlim_t bytes, const std::function<int()>& body) {
+// Runs 'body' in a child process; returns its result (the child's exit
+// status), or -1 when the child did not exit normally.
+inline int in_child(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
-    if (pid == 0) {
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+inline int with_file_size_limit(rlim_t bytes, const std::function<int()>& body) {
+    return in_child([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit lim {};
         ::getrlimit(RLIMIT_FSIZE, &lim);
         lim.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &lim);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+        return body();
+    });
+}
+
+// Runs 'body' in a child process as an ordinary user (a superuser gives up
+// its rights there: permissions do not bind it); 100 when it cannot.
+inline int as_ordinary_user(const std::function<int()>& body) {
+    return in_child([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+        return body();
+    });
 }
 
 // The names in a folder (not "." and ".."), sorted.

@@ -183,50 +183,24 @@ TEST(Grdmsk, ShortFileWritesNoStaleRow) {
     EXPECT_EQ(rowfix::read_floats(path, 512, 8), std::vector<float>(8, 1.0f));
 }
 
-TEST(Grdmsk, FailedWriteIsReported) {
-    // In a child process whose file-size limit stops every write past the
-    // header, the first changed row cannot be written back.
+TEST(Grdmsk, FailedWriteOrReadOnlyFileIsReported) {
+    // A file-size limit that stops every write past the header: the first
+    // changed row cannot be written back (5), and the grid stays whole. A
+    // grid the run may not write (as an ordinary user): it cannot be opened
+    // (2).
     TempDir dir;
     const std::string path = dir.file("g.grd");
     rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), 3, 3);
     const Poly tri = triangle();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim{512, 512};
-        ::setrlimit(RLIMIT_FSIZE, &lim);
+    const auto mask = [&] {
         int ierr = 99;
         GRDMSK(path, rowfix::geosoft_igr(3, 3), rowfix::geosoft_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
-        ::_exit(-ierr);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
+        return -ierr;
+    };
+    EXPECT_EQ(testutil::with_file_size_limit(512, mask), 5);
     EXPECT_EQ(rowfix::read_floats(path, 512, 9), std::vector<float>(9, 1.0f));
-}
-
-TEST(Grdmsk, ReadOnlyFileIsReported) {
-    // In a child that runs as an ordinary user (the superuser gives up its
-    // rights there), since permissions do not bind the superuser.
-    TempDir dir;
-    const std::string path = dir.file("g.grd");
-    rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), 3, 3);
     ::chmod(path.c_str(), 0444);
-    const Poly tri = triangle();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-        int ierr = 99;
-        GRDMSK(path, rowfix::geosoft_igr(3, 3), rowfix::geosoft_rgr(0, 0, 1, 1), 1, tri.n, tri.tab, 0.0f, ierr);
-        ::_exit(-ierr);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(testutil::as_ordinary_user(mask), 2);
 }
 
 TEST(Grdmsk, SameAsInpolyNodeByNode) {
