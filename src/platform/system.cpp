@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace plat {
@@ -52,6 +54,18 @@ void set_run_end_handler(RunEndHandler handler) { run_end_handler() = handler; }
 }
 
 [[noreturn]] void finish() { end_run(0); }
+
+void run_guarded(const std::function<void()>& body, const std::function<std::string()>& input,
+                 const std::function<void()>& cleanup) {
+    try {
+        body();
+        return;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    if (cleanup) cleanup();
+    fail(" not enough memory to process : " + input());
+}
 
 [[noreturn]] void runtime_error(std::string_view text) {
     std::cout.flush();

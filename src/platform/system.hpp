@@ -2,6 +2,7 @@
 // floating-point trapping, and path splitting.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@ enum class Stream { Out, Err };
 // End with a run-time diagnostic (a file that cannot be read, a number that
 // cannot be converted): "<program>: <text>" on standard error, status 2.
 [[noreturn]] void runtime_error(std::string_view text);
+
+// Runs a program's body. Memory that runs out anywhere in it
+// (std::bad_alloc, std::length_error: a file far larger than memory) ends the
+// run like a detected error: 'cleanup' removes the run's work files, outputs
+// not complete are abandoned, and " not enough memory to process : <input>"
+// names the input ('input' is called only then, since the body may set it).
+void run_guarded(const std::function<void()>& body, const std::function<std::string()>& input,
+                 const std::function<void()>& cleanup = {});
 
 // Every end above comes through end_run, which flushes the console and exits
 // with the status. A harness that runs a program's code inside its own

@@ -194,3 +194,26 @@ TEST_F(Output, AFolderOrAMissingFolderCannotBeAnOutput) {
     EXPECT_EQ(out.status(), OutputFile::Status::CannotCreate);
     EXPECT_FALSE(out.create(""));
 }
+
+TEST_F(Output, RunningOutOfMemoryEndsTheRunLikeADetectedError) {
+    const std::string work = dir.file("work.tmp"), out = dir.file("out.dat");
+    testutil::write_file(work, "w");
+    const int rc = testutil::in_child([&]() -> int {
+        std::string input;
+        plat::run_guarded(
+            [&] {
+                input = "line1.ipm";
+                plat::TextWriter w(out);
+                w.write_line("half");
+                throw std::bad_alloc();
+            },
+            [&] { return input; }, [&] { plat::delete_file(work); });
+        return 0;
+    });
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{});
+    // A body that ends normally returns.
+    bool ran = false;
+    plat::run_guarded([&] { ran = true; }, [] { return std::string(); });
+    EXPECT_TRUE(ran);
+}
