@@ -2,8 +2,9 @@
 """How every program's CPU time and peak memory grow with its input.
 
 Each program runs as the demo runs it (scripts/demo/<program>.sh) on inputs
-made like its sample (samples/*/make_sample.py, tests/data/obsmerge/
-make_sample.py), scaled to three sizes ten times apart. For each size the
+made like its sample (the make_sample.py generators of samples/dizazo,
+isoline, mesh, polymask and tests/data/obsmerge, called with a size; the
+others written here), scaled to three sizes ten times apart. For each size the
 table gives the CPU time (user + system of the program's processes, summed
 over the commands of one run, best of --repeat runs), the peak resident
 memory (the largest of the commands; taken with /usr/bin/time when there is
@@ -17,10 +18,10 @@ Usage: bench/scale.py [--build DIR] [--programs a,b,...] [--scale F]
   --scale F   multiplies every size (0.1 for a quick run, 3 for a long one)
 """
 import argparse
+import importlib.util
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -39,113 +40,35 @@ def write_lines(path, lines):
 # ---- inputs: each maker writes into `d` for a nominal size and returns the
 # number of data items it wrote ----
 
-class Noise:
-    def __init__(self, seed):
-        self.state = seed
+def generator(rel):
+    """The sample generator at `rel` (from the repository root) as a module."""
+    path = os.path.join(ROOT, rel)
+    name = "sample_" + os.path.basename(os.path.dirname(path))
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    sys.dont_write_bytecode = True  # no __pycache__ among the samples
+    spec.loader.exec_module(module)
+    return module
 
-    def uniform(self):
-        self.state = (1103515245 * self.state + 12345) % 2147483648
-        return self.state / 2147483648.0
 
-    def normal(self):
-        return sum(self.uniform() for _ in range(12)) - 6.0
+SURVEY = generator("tests/data/obsmerge/make_sample.py")
+MESH = generator("samples/mesh/make_sample.py")
+ISOLINE = generator("samples/isoline/make_sample.py")
+POLYMASK = generator("samples/polymask/make_sample.py")
+DIZAZO = generator("samples/dizazo/make_sample.py")
 
 
 def make_survey(d, size):
-    """Dipole-dipole line, a = 25 m, levels 1 to 6: `size` readings or so."""
-    a, levels = 25.0, 6
-    stations = max(10, size // levels + levels + 2)
-    centre = (stations - 1) * a / 2.0
-    noise = Noise(20260101)
-
-    def body(x, z, width, depth, extent):
-        return math.exp(-((x - centre) / width) ** 2 - ((z - depth) / extent) ** 2)
-
-    last = (stations - 1) * a
-    names = ("dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre")
-    files = {name: [] for name in names}
-    nblocks = nread = 0
-    for j in range(stations - 1):
-        c1, c2 = j * a, (j + 1) * a
-        block = [(c1, c2, c2 + n * a, c2 + n * a + a, n) for n in range(1, levels + 1) if c2 + n * a + a <= last]
-        if not block:
-            continue
-        nblocks += 1
-        for name in names:
-            files[name].append("%8.2f %8.2f %4d" % (c1, c2, len(block)))
-        for _, _, p1, p2, n in block:
-            nread += 1
-            x = (c1 + c2 + p1 + p2) / 4.0
-            z = (n + 1) * a / 2.0
-            k = math.pi * a * n * (n + 1) * (n + 2)
-            rho_mod = 100.0 * (1.0 - 0.55 * body(x, z, 90.0, 55.0, 35.0))
-            chg_mod = 4.0 + 22.0 * body(x, z, 90.0, 55.0, 35.0)
-            rho_obs = 100.0 * (1.0 - 0.6 * body(x, z, 80.0, 60.0, 40.0)) * (1.0 + 0.03 * noise.normal())
-            chg_obs = 4.0 + 25.0 * body(x, z, 80.0, 60.0, 40.0) + 0.5 * noise.normal()
-            v_obs, v_mod = rho_obs / k, rho_mod / k
-            files["dcobs.obs"].append("%8.2f %8.2f %13.6E %13.6E" % (p1, p2, v_obs, 0.03 * abs(v_obs) + 1.0e-6))
-            files["dcmod.pre"].append("%8.2f %8.2f %13.6E" % (p1, p2, v_mod))
-            files["ipobs.obs"].append("%8.2f %8.2f %9.4f %7.3f" % (p1, p2, chg_obs, 1.0))
-            files["ipmod.pre"].append("%8.2f %8.2f %9.4f" % (p1, p2, chg_mod))
-    for name in names:
-        head = ["! synthetic dipole-dipole survey"] + (["IPTYPE=1"] if name.startswith("ip") else [])
-        write_lines(os.path.join(d, name), head + ["%d 1 1" % nblocks] + files[name])
-    return nread
-
-
-def segments_scaled(segs, f):
-    return [(end, max(1, round(n * f))) for end, n in segs]
+    """Dipole-dipole line, a = 25 m, levels 1 to 6: `size` readings or so;
+    one plain title for the four files."""
+    levels = SURVEY.LEVELS
+    return SURVEY.write_sample(d, stations=max(10, size // levels + levels + 2),
+                               title="! synthetic dipole-dipole survey")
 
 
 def make_mesh(d, size):
     """The hill mesh with its cells split finer: about `size` cells."""
-    x0, z0, ztop = -1800.0, 0.0, 200.0
-    xseg = [(-1000, 2), (-600, 2), (-400, 2), (600, 10), (2600, 40), (4600, 40), (5600, 10), (5800, 2), (6200, 2),
-            (7000, 2)]
-    zseg = [(100, 5), (200, 5), (300, 5), (400, 5), (500, 4), (600, 4), (800, 4), (1200, 2), (2000, 2), (3600, 2)]
-    f = math.sqrt(size / (112.0 * 38.0))
-    xseg, zseg = segments_scaled(xseg, f), segments_scaled(zseg, f)
-
-    def nodes(start, segs):
-        out, prev = [start], start
-        for end, n in segs:
-            w = (end - prev) / n
-            for _ in range(n):
-                out.append(out[-1] + w)
-            prev = end
-        return out
-
-    def ground(x):
-        return 100.0 + 80.0 * math.exp(-((x - 2600.0) / 900.0) ** 2)
-
-    xn, zn = nodes(x0, xseg), nodes(z0, zseg)
-    nx, nz = len(xn) - 1, len(zn) - 1
-    msh = [str(len(xseg)), f"{x0:g} {xseg[0][0]:g} {xseg[0][1]}"] + [f"{e:g} {n}" for e, n in xseg[1:]]
-    msh += [str(len(zseg)), f"{z0:g} {zseg[0][0]:g} {zseg[0][1]}"] + [f"{e:g} {n}" for e, n in zseg[1:]]
-    write_lines(os.path.join(d, "hill.msh"), msh)
-    xc = [0.5 * (xn[i] + xn[i + 1]) for i in range(nx)]
-    gr = [ground(x) for x in xc]
-    con, chg = [f"{nx} {nz}"], [f"{nx} {nz}"]
-    for j in range(nz):
-        elev = ztop - 0.5 * (zn[j] + zn[j + 1])
-        crow, qrow = [], []
-        for i in range(nx):
-            if elev > gr[i]:
-                crow.append("1e-08")
-                qrow.append("0")
-                continue
-            depth = gr[i] - elev
-            inside = 60.0 < depth < 260.0 and abs(xc[i] - 2200.0 - 0.8 * depth) < 150.0
-            crow.append("0.2" if inside else f"{0.005 * (1.0 + min(depth, 600.0) / 200.0):.5g}")
-            qrow.append("0.08" if inside else "0.005")
-        for k in range(0, nx, 16):
-            con.append(" ".join(crow[k:k + 16]))
-            chg.append(" ".join(qrow[k:k + 16]))
-    write_lines(os.path.join(d, "hill.con"), con)
-    write_lines(os.path.join(d, "hill.chg"), chg)
-    xs = [x0 + 100.0 * k for k in range(int((xn[-1] - x0) / 100.0) + 1)]
-    write_lines(os.path.join(d, "hill.topo"), [f"{len(xs)} {ztop:g}"] + [f"{x:g} {ground(x):.2f}" for x in xs])
-    return nx * nz
+    return MESH.write_sample(d, refine=math.sqrt(size / (112.0 * 38.0)))
 
 
 IPM_DEPTHS = [0.0, 10.0, 25.0, 45.0, 70.0, 100.0, 140.0, 190.0]
@@ -230,31 +153,7 @@ def make_ipd(d, size):
 
 def make_isoline(d, size):
     """A grid of about `size` nodes with two highs, a slope and a blank block; 12 levels."""
-    f = math.sqrt(size / (161.0 * 121.0))
-    nx, ny = max(8, round(161 * f)), max(8, round(121 * f))
-    head = bytearray(512)
-    struct.pack_into("<5i", head, 0, 4, 2, nx, ny, 1)
-    step = 25.0 / f
-    struct.pack_into("<7d", head, 20, step, step, 400000.0, 6250000.0, 0.0, 0.0, 1.0)
-    head[76:140] = b" " * 64
-    head[188:512] = b" " * 324
-    struct.pack_into("<i4f", head, 156, 0, -1e32, -1e32, -1e32, -1e32)
-    vals = []
-    for j in range(ny):
-        v = j / f
-        for i in range(nx):
-            u = i / f
-            if 120 <= u <= 140 and 10 <= v <= 30:
-                vals.append(-1.0e32)
-                continue
-            a = 18.0 * math.exp(-((u - 55) ** 2 + (v - 70) ** 2) / 400.0)
-            b = 11.0 * math.exp(-((u - 110) ** 2 / 250.0 + (v - 45) ** 2 / 900.0))
-            vals.append(4.0 + 0.02 * u + 0.01 * v + a + b)
-    with open(os.path.join(d, "anomaly.grd"), "wb") as fh:
-        fh.write(bytes(head))
-        fh.write(struct.pack(f"<{len(vals)}f", *vals))
-    write_lines(os.path.join(d, "levels.txt"), ["12"] + [f"{5.0 + 1.5 * k:.1f}   mV/V" for k in range(12)])
-    return nx * ny
+    return ISOLINE.write_sample(d, density=math.sqrt(size / (161.0 * 121.0)))
 
 
 def make_obsadjust(d, size):
@@ -281,77 +180,14 @@ def make_obsadjust(d, size):
 
 
 def make_polymask(d, size):
-    """A square of about `size` stations over the same ground as the sample, and its polygon."""
-    m = max(5, round(math.sqrt(size)))
-    step = 2000.0 * 40 / (m - 1)
-    with open(os.path.join(d, "points.dat"), "w") as f:
-        f.write("/ synthetic stations, AMG zone 56\nstation easting northing elev value\n# comment\n")
-        k = 0
-        for j in range(m):
-            n = 6920000.0 + step * j
-            for i in range(m):
-                k += 1
-                e = 380000.0 + step * i
-                elev = 120.0 + 30.0 * math.sin(i / 6.0) * math.cos(j / 9.0)
-                value = 50.0 * math.exp(-((e - 420000.0) ** 2 + (n - 6960000.0) ** 2) / 2.0e8)
-                f.write(f"S{k:07d} {e:.1f} {n:.1f} {elev:.2f} {value:.3f}\n")
-    with open(os.path.join(d, "area.pol"), "w") as f:
-        f.write("56\n5\n")
-        for lon, lat in [(151.95, -27.20), (152.35, -27.25), (152.45, -27.55), (152.15, -27.75), (151.90, -27.50)]:
-            f.write(f"{lon:.2f}, {lat:.2f}\n")
-    with open(os.path.join(d, "inside.inp"), "w") as f:
-        f.write("points.dat\n2,2,1,2,3\n4\n1 2 3 5\narea.pol\n0\n")
-    with open(os.path.join(d, "outside.inp"), "w") as f:
-        f.write("points.dat\n2,2,2,2,3\n0\narea.pol\n1\n")
-    return m * m
+    """A square of about `size` stations over the same ground as the sample,
+    and its polygon; station names of seven digits, for up to ten million."""
+    return POLYMASK.write_sample(d, side=max(5, round(math.sqrt(size))), name_digits=7, comment="# comment")
 
 
 def make_dizazo(d, size):
     """An IPR-12 dump of survey lines like the sample's two, repeated: about `size` readings."""
-    a, pi = 50.0, 3.1415925
-    widths = [20, 40, 40, 80, 80, 140, 140, 230, 230, 360, 360, 0, 0, 0]
-
-    def windows(m, tau):
-        t, out = 50.0, []
-        for w in widths:
-            centre = t + w / 2.0 if w else t + 200.0 * (len(out) - 10)
-            out.append(m * math.exp(-centre / (tau * 1000.0)))
-            t += w
-        return out
-
-    def reading(r, pos, c1, c2, current, pole):
-        p1, p2 = pos[r - 1], pos[r]
-        mid = 0.5 * (p1 + p2)
-        m = 5.0 + 25.0 * math.exp(-((mid - 400.0) / 150.0) ** 2)
-        rho = 120.0 - 60.0 * math.exp(-((mid - 400.0) / 200.0) ** 2)
-        s = abs(min(p1, p2) - max(c1, c2)) if p1 > c1 else abs(min(c1, c2) - max(p1, p2))
-        n = round(s / a)
-        k = 2 * pi * a * n * (n + 1) if pole else pi * a * n * (n + 1) * (n + 2)
-        tau = 0.4 + 0.002 * abs(mid - 400.0)
-        ch = [f"{v:.2f}" for v in windows(m, tau)]
-        return ["", f"{r}: {rho * current / k * (1 if r % 2 else -1):.3f} 0.25 {m:.2f} 0 0 0 1 1",
-                "   " + " ".join(ch[:8]) + f" | 1.00 {tau:.3f}", "   " + " ".join(ch[8:])]
-
-    lines = ["IPR-12 RECEIVER DUMP (synthetic)", ""]
-    pairs = max(1, size // 20)
-    for p in range(pairs):
-        lines += [f"P-L: {1200 + 200 * p}N", " Dizazo-Dizazo", ""]
-        for first in (150.0, 450.0):
-            pos = [first + a * k for k in range(7)]
-            c1, c2 = first - 100.0, first - 50.0
-            lines += ["* SETUP", "100N " + " ".join(f"{x:.0f}E" for x in pos), f"{1200 + 200 * p}N {c1:.0f} {c2:.0f} 2000"]
-            for r in range(1, 7):
-                lines += reading(r, pos, c1, c2, 2000.0, False)
-            lines.append("")
-        lines += [f"P-L: {1300 + 200 * p}N", " Pole-Dizazo", "", "* SETUP"]
-        pos = [800.0 - a * k for k in range(9)]
-        lines += ["100N " + " ".join(f"{x:.0f}E" for x in pos), f"{1300 + 200 * p}N 900 0 1500"]
-        for r in range(1, 9):
-            lines += reading(r, pos, 900.0, 0.0, 1500.0, True)
-        lines.append("")
-    lines += ["END OF DUMP"]
-    write_lines(os.path.join(d, "survey.dmp"), lines)
-    return pairs * 20
+    return DIZAZO.write_sample(d, pairs=max(1, size // 20))
 
 
 # ---- the runs: (maker, base size, commands); a command is (argv, stdin

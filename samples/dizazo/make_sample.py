@@ -8,7 +8,8 @@ dizazo-dizazo array (a = 50 m, two set-up blocks of six readings) and line
 running west). Each reading holds the primary voltage, the receiver's own
 chargeability and 14 window chargeabilities of a 2 s receive time, over two
 channel lines, with Tau after "|". The values come from a smooth model, not
-from a real receiver.
+from a real receiver. write_sample(out, pairs) repeats the two lines
+`pairs` times (bench/scale.py).
 
 Usage: make_sample.py [output folder]
 """
@@ -47,27 +48,33 @@ def reading_lines(r, pos, c1, c2, current, pole):
             "   " + " ".join(ch[8:])]
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+def write_sample(out, pairs=1):
+    """Writes survey.dmp into `out`: `pairs` times the two lines, each pair
+    200 m north of the one before; returns the number of readings."""
     os.makedirs(out, exist_ok=True)
-    lines = ["IPR-12 RECEIVER DUMP (synthetic)", "", "P-L: 1200N", " Dizazo-Dizazo", ""]
-    for first in (150.0, 450.0):
-        pos = [first + A * k for k in range(7)]
-        c1, c2 = first - 100.0, first - 50.0
-        lines += ["* SETUP", f"100N " + " ".join(f"{p:.0f}E" for p in pos), f"1200N {c1:.0f} {c2:.0f} 2000"]
-        for r in range(1, 7):
-            lines += reading_lines(r, pos, c1, c2, 2000.0, False)
+    lines = ["IPR-12 RECEIVER DUMP (synthetic)", ""]
+    for p in range(pairs):
+        north = 1200 + 200 * p
+        lines += [f"P-L: {north}N", " Dizazo-Dizazo", ""]
+        for first in (150.0, 450.0):
+            pos = [first + A * k for k in range(7)]
+            c1, c2 = first - 100.0, first - 50.0
+            lines += ["* SETUP", "100N " + " ".join(f"{x:.0f}E" for x in pos), f"{north}N {c1:.0f} {c2:.0f} 2000"]
+            for r in range(1, 7):
+                lines += reading_lines(r, pos, c1, c2, 2000.0, False)
+            lines.append("")
+        lines += [f"P-L: {north + 100}N", " Pole-Dizazo", "", "* SETUP"]
+        pos = [800.0 - A * k for k in range(9)]
+        c1 = 900.0
+        lines += ["100N " + " ".join(f"{x:.0f}E" for x in pos), f"{north + 100}N {c1:.0f} 0 1500"]
+        for r in range(1, 9):
+            lines += reading_lines(r, pos, c1, 0.0, 1500.0, True)
         lines.append("")
-    lines += ["P-L: 1300N", " Pole-Dizazo", "", "* SETUP"]
-    pos = [800.0 - A * k for k in range(9)]
-    c1 = 900.0
-    lines += ["100N " + " ".join(f"{p:.0f}E" for p in pos), f"1300N {c1:.0f} 0 1500"]
-    for r in range(1, 9):
-        lines += reading_lines(r, pos, c1, 0.0, 1500.0, True)
-    lines += ["", "END OF DUMP"]
+    lines += ["END OF DUMP"]
     with open(os.path.join(out, "survey.dmp"), "w") as f:
         f.write("\n".join(lines) + "\n")
+    return pairs * 20
 
 
 if __name__ == "__main__":
-    main()
+    write_sample(sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__)))

@@ -6,7 +6,8 @@ resistivity falls from 200 to 50 ohm-m with depth
 topography profile, sampled every 100 m (off the mesh nodes).
 
 Run from anywhere: python3 make_sample.py [output folder]; the default is
-the folder of this script.
+the folder of this script. write_sample(out, refine) makes the same mesh
+with `refine` times as many cells in each segment (bench/scale.py).
 """
 import math
 import os
@@ -20,6 +21,11 @@ Z0 = 0.0
 ZSEG = [(100, 5), (200, 5), (300, 5), (400, 5), (500, 4), (600, 4), (800, 4), (1200, 2),
         (2000, 2), (3600, 2)]
 ZTOP = 200.0   # elevation of the mesh top
+
+
+def refined(segs, f):
+    """The segments with f times as many cells each (at least one)."""
+    return [(end, max(1, round(n * f))) for end, n in segs]
 
 
 def nodes(start, segs):
@@ -37,36 +43,39 @@ def ground(x):
     return 100.0 + 80.0 * math.exp(-((x - 2600.0) / 900.0) ** 2)
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    xn = nodes(X0, XSEG)
-    zn = nodes(Z0, ZSEG)
+def write_sample(out, refine=1.0):
+    """Writes hill.msh, hill.con, hill.chg and hill.topo into `out`, the
+    segments' cells multiplied by `refine`; returns the number of cells."""
+    xseg, zseg = refined(XSEG, refine), refined(ZSEG, refine)
+    xn = nodes(X0, xseg)
+    zn = nodes(Z0, zseg)
     nx, nz = len(xn) - 1, len(zn) - 1
 
     with open(os.path.join(out, "hill.msh"), "w") as f:
-        f.write(f"{len(XSEG)}\n")
-        f.write(f"{X0:g} {XSEG[0][0]:g} {XSEG[0][1]}\n")
-        for end, n in XSEG[1:]:
+        f.write(f"{len(xseg)}\n")
+        f.write(f"{X0:g} {xseg[0][0]:g} {xseg[0][1]}\n")
+        for end, n in xseg[1:]:
             f.write(f"{end:g} {n}\n")
-        f.write(f"{len(ZSEG)}\n")
-        f.write(f"{Z0:g} {ZSEG[0][0]:g} {ZSEG[0][1]}\n")
-        for end, n in ZSEG[1:]:
+        f.write(f"{len(zseg)}\n")
+        f.write(f"{Z0:g} {zseg[0][0]:g} {zseg[0][1]}\n")
+        for end, n in zseg[1:]:
             f.write(f"{end:g} {n}\n")
 
+    xc = [0.5 * (xn[i] + xn[i + 1]) for i in range(nx)]
+    gr = [ground(x) for x in xc]
     con, chg = [], []
     for j in range(nz):
         zc = 0.5 * (zn[j] + zn[j + 1])
         elev = ZTOP - zc
         crow, qrow = [], []
         for i in range(nx):
-            xc = 0.5 * (xn[i] + xn[i + 1])
-            if elev > ground(xc):
+            if elev > gr[i]:
                 crow.append("1e-08")
                 qrow.append("0")
                 continue
             # A dipping conductive, chargeable body below the hill's flank.
-            depth = ground(xc) - elev
-            inside = 60.0 < depth < 260.0 and abs(xc - 2200.0 - 0.8 * depth) < 150.0
+            depth = gr[i] - elev
+            inside = 60.0 < depth < 260.0 and abs(xc[i] - 2200.0 - 0.8 * depth) < 150.0
             # The half-space grows more conductive with depth (200 to 50 ohm-m).
             back = 0.005 * (1.0 + min(depth, 600.0) / 200.0)
             crow.append("0.2" if inside else f"{back:.5g}")
@@ -86,7 +95,8 @@ def main():
         f.write(f"{len(xs)} {ZTOP:g}\n")
         for x in xs:
             f.write(f"{x:g} {ground(x):.2f}\n")
+    return nx * nz
 
 
 if __name__ == "__main__":
-    main()
+    write_sample(sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__)))

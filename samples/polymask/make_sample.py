@@ -13,6 +13,9 @@ Writes into the output folder (default: this script's folder):
   outside.inp   parameters: keep the stations outside, whole records,
                 testing every second station
 
+write_sample(out, side, ...) spreads `side` x `side` stations over the same
+ground (bench/scale.py).
+
 Usage: make_sample.py [output folder]
 """
 import math
@@ -20,22 +23,25 @@ import os
 import sys
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+def write_sample(out, side=41, name_digits=4, comment="# elevations in metres, values in nT"):
+    """Writes the four files into `out`: `side` x `side` stations named with
+    `name_digits` digits, `comment` the third line of points.dat; returns
+    the number of stations."""
     os.makedirs(out, exist_ok=True)
+    step = 2000.0 * 40 / (side - 1)
     with open(os.path.join(out, "points.dat"), "w") as f:
         f.write("/ synthetic stations, AMG zone 56\n")
         f.write("station easting northing elev value\n")
-        f.write("# elevations in metres, values in nT\n")
+        f.write(comment + "\n")
         k = 0
-        for j in range(41):
-            for i in range(41):
+        for j in range(side):
+            for i in range(side):
                 k += 1
-                e = 380000.0 + 2000.0 * i
-                n = 6920000.0 + 2000.0 * j
+                e = 380000.0 + step * i
+                n = 6920000.0 + step * j
                 elev = 120.0 + 30.0 * math.sin(i / 6.0) * math.cos(j / 9.0)
                 value = 50.0 * math.exp(-((e - 420000.0) ** 2 + (n - 6960000.0) ** 2) / 2.0e8)
-                f.write(f"S{k:04d} {e:.1f} {n:.1f} {elev:.2f} {value:.3f}\n")
+                f.write(f"S{k:0{name_digits}d} {e:.1f} {n:.1f} {elev:.2f} {value:.3f}\n")
     with open(os.path.join(out, "area.pol"), "w") as f:
         f.write("56\n5\n")
         for lon, lat in [(151.95, -27.20), (152.35, -27.25), (152.45, -27.55), (152.15, -27.75), (151.90, -27.50)]:
@@ -44,7 +50,8 @@ def main():
         f.write("points.dat\n2,2,1,2,3\n4\n1 2 3 5\narea.pol\n0\n")
     with open(os.path.join(out, "outside.inp"), "w") as f:
         f.write("points.dat\n2,2,2,2,3\n0\narea.pol\n1\n")
+    return side * side
 
 
 if __name__ == "__main__":
-    main()
+    write_sample(sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__)))
