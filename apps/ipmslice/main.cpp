@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "grid/grdhdr.hpp"
-#include "grid/textfields.hpp"
 #include "minc/minc.hpp"
 #include "minc/workfiles.hpp"
 #include "platform/console.hpp"
@@ -31,6 +30,7 @@
 #include "survey/pseudoframe.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
+#include "textio/textfields.hpp"
 
 namespace {
 
