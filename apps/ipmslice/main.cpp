@@ -15,7 +15,6 @@
 
 #include "grid/grdhdr.hpp"
 #include "minc/minc.hpp"
-#include "minc/workfiles.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
