@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "grid/textfields.hpp"
 #include "textio/fields.hpp"
 #include "textio/freeformat.hpp"
+#include "textio/textfields.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "grid/grdhdr.hpp"
-#include "grid/textfields.hpp"
 #include "minc/minc.hpp"
-#include "minc/workfiles.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
@@ -31,6 +29,7 @@
 #include "survey/pseudoframe.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
+#include "textio/textfields.hpp"
 
 namespace {
 

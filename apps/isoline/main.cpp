@@ -13,10 +13,10 @@
 #include "contour/grdrdg.hpp"
 #include "grid/grdhdr.hpp"
 #include "grid/grdrdh.hpp"
-#include "minc/workfiles.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
+#include "platform/scratch.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -124,9 +124,10 @@ std::vector<float> read_levels(const std::string& path) {
 // exclusive create so that runs in one directory never share it.
 std::string reserve_work_grid() {
     std::string name = "~contgrd";
-    int n = 0, ierr = 0;
+    int n = 0;
+    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
     SCRNAME(name, n, ierr);
-    if (ierr != 0) plat::fail(" cannot create the work grid in the current directory");
+    if (ierr != plat::ScratchStatus::Ok) plat::fail(" cannot create the work grid in the current directory");
     return name;
 }
 

@@ -1,6 +1,6 @@
 #include "ipr12/records.hpp"
 
-#include "grid/textfields.hpp"
+#include "textio/textfields.hpp"
 
 namespace ipr12 {
 

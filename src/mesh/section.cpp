@@ -1,17 +1,18 @@
 #include "mesh/section.hpp"
 
 #include "minc/minc.hpp"
-#include "minc/workfiles.hpp"
 #include "platform/file.hpp"
+#include "platform/scratch.hpp"
 
 namespace mesh {
 
 bool PointWorkFile::reserve() {
     remove();
     std::string name = "tmpdat";
-    int n = 0, ierr = 0;
+    int n = 0;
+    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
     SCRNAME(name, n, ierr);
-    if (ierr != 0) return false;
+    if (ierr != plat::ScratchStatus::Ok) return false;
     name_ = name;
     return true;
 }

@@ -4,12 +4,12 @@
 #include <climits>
 #include <cmath>
 
-#include "grid/textfields.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
 #include "survey/pseudoframe.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
+#include "textio/textfields.hpp"
 
 namespace mesh {
 

@@ -1,8 +1,8 @@
 #include "minc/dumps.hpp"
 
-#include "minc/real2char.hpp"
 #include "platform/output.hpp"
 #include "textio/fields.hpp"
+#include "textio/real2char.hpp"
 
 namespace {
 

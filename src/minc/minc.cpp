@@ -16,6 +16,7 @@
 #include "minc/rejonl.hpp"
 #include "minc/tiers.hpp"
 #include "minc/workfiles.hpp"
+#include "platform/scratch.hpp"
 #include "platform/system.hpp"
 
 namespace {
@@ -32,13 +33,14 @@ constexpr int NSAVE = MincContext::NSAVE;
 // minc_status::IO_FAIL when no file could be made at all.
 int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base) {
     std::string name = prefix + base;
-    int n = 0, ierr = 0;
+    int n = 0;
+    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
     SCRNAME(name, n, ierr, &wf.file);
-    if (ierr == 0) {
+    if (ierr == plat::ScratchStatus::Ok) {
         wf.name = name;
         return 0;
     }
-    if (ierr != -1) return ierr;
+    if (ierr != plat::ScratchStatus::AllTaken) return minc_status::IO_FAIL;
     const std::string bare = prefix + base;
     wf.file = plat::ByteFile::create_exclusive(bare);
     if (!wf.file.is_open()) return minc_status::IO_FAIL;

@@ -1,7 +1,7 @@
 #include "minc/minclog.hpp"
 
-#include "minc/real2char.hpp"
 #include "textio/fields.hpp"
+#include "textio/real2char.hpp"
 
 bool minc_log_open(MincContext& C, const std::string& name) { return C.IODEV.ILOGF.create(name); }
 

@@ -9,9 +9,9 @@
 
 #include "grid/geosoft.hpp"
 #include "minc/georot.hpp"
-#include "minc/real2char.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
+#include "textio/real2char.hpp"
 
 #include <fcntl.h>
 

@@ -1,5 +1,5 @@
-// Work files of the gridder: unique names and the record routines through
-// which the stages read and write them.
+// Work files of the gridder: the record routines through which the stages
+// read and write them (their names are taken with SCRNAME, platform/scratch).
 //
 // Layouts (little-endian 32-bit words, no headers of the platform):
 //   GRID_ROW_SPOOL  NRO rows of NCO reals, bottom row first, from byte 0.
@@ -15,21 +15,9 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "minc/context.hpp"
-#include "platform/file.hpp"
-
-// SCRNAME: completes NAME (a base name, blank for "~scratch") to
-// NAME + four digits + ".tmp", the first of base0000.tmp .. base0256.tmp that
-// can be created exclusively; N receives the new length. The name is taken by
-// the exclusive create itself, so no other run can take it in between: the
-// open file is handed over in FILE when given, otherwise it is closed and left
-// empty on disk as the reservation (the caller deletes it). IERR = -1 when all
-// 257 names exist (NAME holds the last one tried, N the base length);
-// minc_status::IO_FAIL when a name cannot be created for another reason.
-void SCRNAME(std::string& NAME, int& N, int& IERR, plat::ByteFile* FILE = nullptr);
 
 // ROWIO: writes the N values of Z at the file's current position.
 void ROWIO(int IGRID, int N, std::span<const float> Z, int& IERR);
@@ -54,17 +42,3 @@ void RDBLK(MincContext& C, int ISUBG, int ILOC, int N, std::span<std::int32_t> M
 // the window does not fit the NCM x NRM mask. IFLAG and DVAL are not used.
 void MSKOUT(MincContext& C, int ISTART, int JSTART, int IFLAG, float DVAL, int IMASK, std::span<std::int32_t> MARR,
             int NCM, int NRM, std::span<float> Z, int NC, int NR, int ITEMP, int& IERR);
-
-// Scratch slots: IUNIT(1..NMAX) holds the slot number of an open scratch file
-// (from 100 up), 0 for a free slot.
-// SCROPEN: opens slot K on a new scratch file named by SCRNAME from NAME.
-// IERR -1 for K outside 1..NMAX, else the status of SCRNAME.
-void SCROPEN(int NMAX, std::span<int> IUNIT, int K, std::string& NAME, int& IERR);
-// SCRCLOSE: closes and deletes the scratch file of slot K (other K: nothing).
-void SCRCLOSE(int NMAX, std::span<int> IUNIT, int K);
-// SCRCLOSEALL: SCRCLOSE for K = 1..NMAX.
-void SCRCLOSEALL(int NMAX, std::span<int> IUNIT);
-// Handle of the scratch file open on slot number IU (from IUNIT), or -1.
-int scratch_handle(int IU);
-// Name of the scratch file open on slot number IU, or "".
-std::string scratch_name(int IU);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "grid/textfields.hpp"
+#include "textio/textfields.hpp"
 
 std::string trim_trailing(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();

@@ -9,10 +9,10 @@
 #include "grid/byteorder.hpp"
 #include "grid/chargrid_lines.hpp"
 #include "grid/grdrow.hpp"
-#include "minc/real2char.hpp"
 #include "platform/file.hpp"
 #include "polygon/cellinterp.hpp"
 #include "sampling/nbrules.hpp"
+#include "textio/real2char.hpp"
 
 namespace {
 

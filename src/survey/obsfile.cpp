@@ -5,8 +5,8 @@
 #include <cmath>
 #include <span>
 
-#include "grid/textfields.hpp"
 #include "textio/freeformat.hpp"
+#include "textio/textfields.hpp"
 
 void READLINE(plat::TextReader& FILE, std::string& LINE, int& IERR) {
     IERR = 0;

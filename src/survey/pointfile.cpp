@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "minc/workfiles.hpp"
+#include "platform/scratch.hpp"
 
 namespace survey {
 
@@ -29,9 +29,10 @@ bool PointFile::create(const std::string& path) {
 
 bool PointFile::create_unique(const std::string& base, std::string& path) {
     path = base;
-    int n = 0, ierr = 0;
+    int n = 0;
+    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
     SCRNAME(path, n, ierr, &f_);
-    ok_ = ierr == 0 && f_.is_open();
+    ok_ = ierr == plat::ScratchStatus::Ok && f_.is_open();
     if (!ok_) path.clear();
     return ok_;
 }

@@ -12,62 +12,6 @@ namespace {
 
 using testutil::TempDir;
 
-TEST(Scrname, BlankNameInEmptyDirectoryGivesScratch0000) {
-    TempDir dir;
-    testutil::ChangeDir cd(dir.path());
-    std::string name = "   ";
-    int n = -1, ierr = 5;
-    plat::ByteFile f;
-    SCRNAME(name, n, ierr, &f);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_EQ(name, "~scratch0000.tmp");
-    EXPECT_EQ(n, 16);
-    EXPECT_TRUE(f.is_open());
-}
-
-TEST(Scrname, SkipsNamesThatExistAndReservesTheFirstFree) {
-    TempDir dir;
-    const std::string base = (dir.path() / "~mincgr").string();
-    testutil::write_file(base + "0000.tmp", "x");
-    testutil::write_file(base + "0001.tmp", "y");
-    std::string name = base;
-    int n = 0, ierr = 0;
-    SCRNAME(name, n, ierr);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_EQ(name, base + "0002.tmp");
-    EXPECT_EQ(n, static_cast<int>(base.size()) + 8);
-    // Without a handle the name stays reserved by an empty file.
-    EXPECT_EQ(plat::file_size(name), 0);
-    // The next call cannot take the same name.
-    std::string again = base;
-    SCRNAME(again, n, ierr);
-    EXPECT_EQ(again, base + "0003.tmp");
-}
-
-TEST(Scrname, AllNumbersTakenGivesMinusOne) {
-    TempDir dir;
-    const std::string base = (dir.path() / "full").string();
-    for (int k = 0; k <= 256; ++k) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%04d.tmp", k);
-        testutil::write_file(base + num, "");
-    }
-    std::string name = base;
-    int n = 0, ierr = 0;
-    SCRNAME(name, n, ierr);
-    EXPECT_EQ(ierr, -1);
-    EXPECT_EQ(n, static_cast<int>(base.size()));
-    EXPECT_EQ(name, base + "0256.tmp");
-}
-
-TEST(Scrname, MissingDirectoryIsAFailureNotALoop) {
-    TempDir dir;
-    std::string name = (dir.path() / "no_such_dir" / "~mincgr").string();
-    int n = 0, ierr = 0;
-    SCRNAME(name, n, ierr);
-    EXPECT_EQ(ierr, minc_status::IO_FAIL);
-}
-
 TEST(Rowda, MaskRowsLieInRecordsOfImlenWords) {
     TempDir dir;
     MincContext C;
@@ -181,31 +125,6 @@ TEST(Mskout, WritesWindowOfTheMaskAsReals) {
     // A window that does not fit writes nothing.
     MSKOUT(C, 4, 1, 0, 0.0f, m.fd(), marr, 4, 4, z, 2, 2, t.fd(), ierr);
     EXPECT_EQ(testutil::read_file(dir.file("out")).size(), 16u);
-}
-
-TEST(ScratchSlots, OpenCloseAndDelete) {
-    TempDir dir;
-    std::vector<int> iunit(3, 0);
-    std::string name = (dir.path() / "scr").string();
-    int ierr = 9;
-    SCROPEN(3, iunit, 2, name, ierr);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_GE(iunit[1], 100);
-    EXPECT_EQ(name, (dir.path() / "scr0000.tmp").string());
-    EXPECT_TRUE(plat::file_exists(name));
-    EXPECT_GE(scratch_handle(iunit[1]), 0);
-    // Out-of-range slots: -1 for the open, nothing for the close.
-    std::string other = "x";
-    SCROPEN(3, iunit, 0, other, ierr);
-    EXPECT_EQ(ierr, -1);
-    SCROPEN(3, iunit, 4, other, ierr);
-    EXPECT_EQ(ierr, -1);
-    SCRCLOSE(3, iunit, 0);
-    SCRCLOSE(3, iunit, 4);
-    EXPECT_TRUE(plat::file_exists(name));
-    SCRCLOSEALL(3, iunit);
-    EXPECT_EQ(iunit[1], 0);
-    EXPECT_FALSE(plat::file_exists(name));
 }
 
 }  // namespace

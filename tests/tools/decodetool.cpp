@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "grid/textfields.hpp"
 #include "textio/fields.hpp"
 #include "textio/freeformat.hpp"
+#include "textio/textfields.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "grid/textfields.hpp"
+#include "textio/textfields.hpp"
 
 namespace {
 

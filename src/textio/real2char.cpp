@@ -1,4 +1,4 @@
-#include "minc/real2char.hpp"
+#include "textio/real2char.hpp"
 
 #include "textio/fields.hpp"
 

@@ -2,7 +2,7 @@
 // always, asterisks when the value does not fit.
 #include <gtest/gtest.h>
 
-#include "minc/real2char.hpp"
+#include "textio/real2char.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "grid/textfields.hpp"
+#include "textio/textfields.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,97 @@
+#include "platform/scratch.hpp"
+
+#include <cstdio>
+#include <map>
+
+#include "platform/textfile.hpp"
+
+using plat::ScratchStatus;
+
+void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FILE) {
+    std::size_t last = NAME.find_last_not_of(' ');
+    std::string base = last == std::string::npos ? std::string() : NAME.substr(0, last + 1);
+    if (base.empty()) base = "~scratch";
+    N = static_cast<int>(base.size());
+    IERR = ScratchStatus::Ok;
+    for (int k = 0; k <= 256; ++k) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%04d.tmp", k);
+        NAME = base + num;
+        plat::ByteFile f = plat::ByteFile::create_exclusive(NAME);
+        if (f.is_open()) {
+            N += 8;
+            if (FILE) *FILE = std::move(f);
+            return;
+        }
+        // Taken by another file: try the next number. Any other failure
+        // (no such directory, no permission) ends the search.
+        if (!plat::file_exists(NAME)) {
+            IERR = ScratchStatus::CannotCreate;
+            return;
+        }
+    }
+    IERR = ScratchStatus::AllTaken;
+}
+
+// ---- scratch slots ---------------------------------------------------------
+
+namespace {
+
+struct Scratch {
+    std::string name;
+    plat::ByteFile file;
+};
+
+std::map<int, Scratch>& scratch_files() {
+    static std::map<int, Scratch> m;
+    return m;
+}
+
+}  // namespace
+
+void SCROPEN(int NMAX, std::span<int> IUNIT, int K, std::string& NAME, ScratchStatus& IERR) {
+    if (K < 1 || K > NMAX || static_cast<std::size_t>(K) > IUNIT.size()) {
+        IERR = ScratchStatus::BadSlot;
+        return;
+    }
+    SCRCLOSE(NMAX, IUNIT, K);
+    int n = 0;
+    plat::ByteFile f;
+    SCRNAME(NAME, n, IERR, &f);
+    if (IERR != ScratchStatus::Ok) return;
+    int slot = 100;
+    while (plat::slot_in_use(slot)) ++slot;
+    plat::claim_slot(slot);
+    scratch_files()[slot] = Scratch{NAME, std::move(f)};
+    IUNIT[static_cast<std::size_t>(K - 1)] = slot;
+}
+void SCRCLOSE(int NMAX, std::span<int> IUNIT, int K) {
+    if (K < 1 || K > NMAX || static_cast<std::size_t>(K) > IUNIT.size()) return;
+    int& iu = IUNIT[static_cast<std::size_t>(K - 1)];
+    if (iu <= 0) return;
+    auto& m = scratch_files();
+    auto it = m.find(iu);
+    if (it != m.end()) {
+        it->second.file.close();
+        plat::delete_file(it->second.name);
+        m.erase(it);
+    }
+    plat::release_slot(iu);
+    iu = 0;
+}
+
+void SCRCLOSEALL(int NMAX, std::span<int> IUNIT) {
+    for (int k = 1; k <= NMAX; ++k) SCRCLOSE(NMAX, IUNIT, k);
+}
+
+int scratch_handle(int IU) {
+    auto& m = scratch_files();
+    auto it = m.find(IU);
+    return it == m.end() ? -1 : it->second.file.fd();
+}
+
+std::string scratch_name(int IU) {
+    auto& m = scratch_files();
+    auto it = m.find(IU);
+    return it == m.end() ? std::string() : it->second.name;
+}

@@ -1,0 +1,45 @@
+// Scratch files: unique numbered names taken by exclusive create, and a table
+// of slots holding open scratch files that are deleted when closed.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/file.hpp"
+
+namespace plat {
+
+// Outcome of naming or opening a scratch file.
+enum class ScratchStatus {
+    Ok,            // the name is taken (and the file open where asked)
+    AllTaken,      // all 257 numbered names exist
+    CannotCreate,  // a name cannot be created for another reason
+    BadSlot,       // SCROPEN: slot number outside 1..NMAX
+};
+
+}  // namespace plat
+
+// SCRNAME: completes NAME (a base name, blank for "~scratch") to
+// NAME + four digits + ".tmp", the first of base0000.tmp .. base0256.tmp that
+// can be created exclusively; N receives the new length. The name is taken by
+// the exclusive create itself, so no other run can take it in between: the
+// open file is handed over in FILE when given, otherwise it is closed and left
+// empty on disk as the reservation (the caller deletes it). IERR AllTaken
+// when all 257 names exist (NAME holds the last one tried, N the base length);
+// CannotCreate when a name cannot be created for another reason (no such
+// directory, no permission).
+void SCRNAME(std::string& NAME, int& N, plat::ScratchStatus& IERR, plat::ByteFile* FILE = nullptr);
+
+// Scratch slots: IUNIT(1..NMAX) holds the slot number of an open scratch file
+// (from 100 up), 0 for a free slot.
+// SCROPEN: opens slot K on a new scratch file named by SCRNAME from NAME.
+// IERR BadSlot for K outside 1..NMAX, else the status of SCRNAME.
+void SCROPEN(int NMAX, std::span<int> IUNIT, int K, std::string& NAME, plat::ScratchStatus& IERR);
+// SCRCLOSE: closes and deletes the scratch file of slot K (other K: nothing).
+void SCRCLOSE(int NMAX, std::span<int> IUNIT, int K);
+// SCRCLOSEALL: SCRCLOSE for K = 1..NMAX.
+void SCRCLOSEALL(int NMAX, std::span<int> IUNIT);
+// Handle of the scratch file open on slot number IU (from IUNIT), or -1.
+int scratch_handle(int IU);
+// Name of the scratch file open on slot number IU, or "".
+std::string scratch_name(int IU);

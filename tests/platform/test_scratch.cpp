@@ -1,0 +1,101 @@
+// Scratch-file names and the scratch slots.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "platform/scratch.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+using testutil::TempDir;
+
+TEST(Scrname, BlankNameInEmptyDirectoryGivesScratch0000) {
+    TempDir dir;
+    testutil::ChangeDir cd(dir.path());
+    std::string name = "   ";
+    int n = -1;
+    plat::ScratchStatus ierr = plat::ScratchStatus::BadSlot;
+    plat::ByteFile f;
+    SCRNAME(name, n, ierr, &f);
+    EXPECT_EQ(ierr, plat::ScratchStatus::Ok);
+    EXPECT_EQ(name, "~scratch0000.tmp");
+    EXPECT_EQ(n, 16);
+    EXPECT_TRUE(f.is_open());
+}
+
+TEST(Scrname, SkipsNamesThatExistAndReservesTheFirstFree) {
+    TempDir dir;
+    const std::string base = (dir.path() / "~mincgr").string();
+    testutil::write_file(base + "0000.tmp", "x");
+    testutil::write_file(base + "0001.tmp", "y");
+    std::string name = base;
+    int n = 0;
+    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
+    SCRNAME(name, n, ierr);
+    EXPECT_EQ(ierr, plat::ScratchStatus::Ok);
+    EXPECT_EQ(name, base + "0002.tmp");
+    EXPECT_EQ(n, static_cast<int>(base.size()) + 8);
+    // Without a handle the name stays reserved by an empty file.
+    EXPECT_EQ(plat::file_size(name), 0);
+    // The next call cannot take the same name.
+    std::string again = base;
+    SCRNAME(again, n, ierr);
+    EXPECT_EQ(again, base + "0003.tmp");
+}
+
+TEST(Scrname, AllNumbersTakenGivesAllTaken) {
+    TempDir dir;
+    const std::string base = (dir.path() / "full").string();
+    for (int k = 0; k <= 256; ++k) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%04d.tmp", k);
+        testutil::write_file(base + num, "");
+    }
+    std::string name = base;
+    int n = 0;
+    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
+    SCRNAME(name, n, ierr);
+    EXPECT_EQ(ierr, plat::ScratchStatus::AllTaken);
+    EXPECT_EQ(n, static_cast<int>(base.size()));
+    EXPECT_EQ(name, base + "0256.tmp");
+}
+
+TEST(Scrname, MissingDirectoryIsAFailureNotALoop) {
+    TempDir dir;
+    std::string name = (dir.path() / "no_such_dir" / "~mincgr").string();
+    int n = 0;
+    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
+    SCRNAME(name, n, ierr);
+    EXPECT_EQ(ierr, plat::ScratchStatus::CannotCreate);
+}
+
+TEST(ScratchSlots, OpenCloseAndDelete) {
+    TempDir dir;
+    std::vector<int> iunit(3, 0);
+    std::string name = (dir.path() / "scr").string();
+    plat::ScratchStatus ierr = plat::ScratchStatus::BadSlot;
+    SCROPEN(3, iunit, 2, name, ierr);
+    EXPECT_EQ(ierr, plat::ScratchStatus::Ok);
+    EXPECT_GE(iunit[1], 100);
+    EXPECT_EQ(name, (dir.path() / "scr0000.tmp").string());
+    EXPECT_TRUE(plat::file_exists(name));
+    EXPECT_GE(scratch_handle(iunit[1]), 0);
+    // Out-of-range slots: BadSlot for the open, nothing for the close.
+    std::string other = "x";
+    SCROPEN(3, iunit, 0, other, ierr);
+    EXPECT_EQ(ierr, plat::ScratchStatus::BadSlot);
+    SCROPEN(3, iunit, 4, other, ierr);
+    EXPECT_EQ(ierr, plat::ScratchStatus::BadSlot);
+    SCRCLOSE(3, iunit, 0);
+    SCRCLOSE(3, iunit, 4);
+    EXPECT_TRUE(plat::file_exists(name));
+    SCRCLOSEALL(3, iunit);
+    EXPECT_EQ(iunit[1], 0);
+    EXPECT_FALSE(plat::file_exists(name));
+}
+
+}  // namespace
