@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ipr12/datafile.hpp"
-#include "ipr12/geometry.hpp"
-#include "ipr12/records.hpp"
-#include "ipr12/windows.hpp"
+#include "dizazo/lib/datafile.hpp"
+#include "dizazo/lib/geometry.hpp"
+#include "dizazo/lib/records.hpp"
+#include "dizazo/lib/windows.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"

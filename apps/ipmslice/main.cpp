@@ -25,7 +25,7 @@
 #include "platform/usage.hpp"
 #include "polygon/grdmsk.hpp"
 #include "survey/ipmfile.hpp"
-#include "survey/modelsection.hpp"
+#include "ipmslice/lib/modelsection.hpp"
 #include "survey/names.hpp"
 #include "survey/pointfile.hpp"
 #include "survey/pseudoframe.hpp"

@@ -17,7 +17,7 @@
 #include "platform/usage.hpp"
 #include "survey/ipdfile.hpp"
 #include "survey/ipmfile.hpp"
-#include "survey/modeltransform.hpp"
+#include "ipmtrans/lib/modeltransform.hpp"
 #include "survey/names.hpp"
 #include "textio/freeformat.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "blockgrid.hpp"
+#include "meshslice/lib/blockgrid.hpp"
 #include "mesh/dialogue.hpp"
 #include "mesh/mesh.hpp"
 #include "mesh/section.hpp"

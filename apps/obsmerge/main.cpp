@@ -20,7 +20,7 @@
 #include "platform/usage.hpp"
 #include "survey/ipconfig.hpp"
 #include "survey/ipdatafile.hpp"
-#include "survey/maxdiff.hpp"
+#include "obsmerge/lib/maxdiff.hpp"
 #include "survey/obsderive.hpp"
 #include "survey/obsfile.hpp"
 #include "survey/pointfile.hpp"

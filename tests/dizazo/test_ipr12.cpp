@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ipr12/datafile.hpp"
-#include "ipr12/geometry.hpp"
-#include "ipr12/records.hpp"
-#include "ipr12/windows.hpp"
+#include "dizazo/lib/datafile.hpp"
+#include "dizazo/lib/geometry.hpp"
+#include "dizazo/lib/records.hpp"
+#include "dizazo/lib/windows.hpp"
 
 namespace {
 

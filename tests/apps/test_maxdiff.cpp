@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "survey/ipconfig.hpp"
-#include "survey/maxdiff.hpp"
+#include "obsmerge/lib/maxdiff.hpp"
 #include "testutil.hpp"
 
 namespace {

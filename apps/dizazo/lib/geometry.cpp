@@ -1,4 +1,4 @@
-#include "ipr12/geometry.hpp"
+#include "dizazo/lib/geometry.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "survey/modeltransform.hpp"
+#include "ipmtrans/lib/modeltransform.hpp"
 
 using survey::IpdReading;
 using survey::IpmRow;

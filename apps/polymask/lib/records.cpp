@@ -1,4 +1,4 @@
-#include "polymask/records.hpp"
+#include "polymask/lib/records.hpp"
 
 #include <algorithm>
 

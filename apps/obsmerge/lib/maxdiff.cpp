@@ -1,4 +1,4 @@
-#include "survey/maxdiff.hpp"
+#include "obsmerge/lib/maxdiff.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ipr12/datafile.hpp"
+#include "dizazo/lib/datafile.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "survey/modeltransform.hpp"
+#include "ipmtrans/lib/modeltransform.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "polygon/polygon.hpp"
-#include "survey/modelsection.hpp"
+#include "ipmslice/lib/modelsection.hpp"
 
 using survey::IpmRow;
 using survey::IpmStation;

@@ -1,4 +1,4 @@
-#include "ipr12/windows.hpp"
+#include "dizazo/lib/windows.hpp"
 
 #include <algorithm>
 

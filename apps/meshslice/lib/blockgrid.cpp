@@ -1,4 +1,4 @@
-#include "blockgrid.hpp"
+#include "meshslice/lib/blockgrid.hpp"
 
 #include <new>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ipr12/records.hpp"
+#include "dizazo/lib/records.hpp"
 
 #include "grid/textfields.hpp"
 

@@ -1,4 +1,4 @@
-#include "survey/modelsection.hpp"
+#include "ipmslice/lib/modelsection.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "polymask/pmpoly.hpp"
+#include "polymask/lib/pmpoly.hpp"
 
 #include <algorithm>
 #include <cmath>
