@@ -29,18 +29,3 @@ function(ips_program name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${P_DEPS})
 endfunction()
-
-# ips_fuzz_sources(target extra_var include_var): for a fuzz target named
-# app_<program>_fuzz, the program's sources other than main.cpp and its folder.
-function(ips_fuzz_sources target extra_var include_var)
-  set(_extra)
-  set(_incl)
-  if(target MATCHES "^app_(.+)_fuzz$")
-    set(_dir ${CMAKE_SOURCE_DIR}/apps/${CMAKE_MATCH_1})
-    file(GLOB _extra CONFIGURE_DEPENDS ${_dir}/*.cpp)
-    list(REMOVE_ITEM _extra ${_dir}/main.cpp)
-    set(_incl ${_dir})
-  endif()
-  set(${extra_var} ${_extra} PARENT_SCOPE)
-  set(${include_var} ${_incl} PARENT_SCOPE)
-endfunction()

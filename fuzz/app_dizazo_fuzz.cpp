@@ -6,11 +6,8 @@
 #include <string>
 
 #include "fuzz_files.hpp"
+#include "dizazo/lib/run.hpp"
 #include "program.hpp"
-
-#define main dizazo_main
-#include "../apps/dizazo/main.cpp"
-#undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzfiles::enter();
@@ -21,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     fuzzfiles::clear();
     fuzzfiles::put("d.dmp", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    fuzzprog::run(dizazo_main, {"dizazo"}, kAnswers[data[0] % 4]);
+    fuzzprog::run(dizazo::run, {"dizazo"}, kAnswers[data[0] % 4]);
     return 0;
 }

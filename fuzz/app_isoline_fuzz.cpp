@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "fuzz_files.hpp"
+#include "isoline/lib/run.hpp"
 #include "program.hpp"
-
-#define main isoline_main
-#include "../apps/isoline/main.cpp"
-#undef main
 
 namespace {
 
@@ -51,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzfiles::put(name, grid);
         if (name == "g.ers") fuzzfiles::put("g", side);
         fuzzfiles::put("lev.txt", "4\n-1.5\n0\n2.5\n30\n");
-        fuzzprog::run(isoline_main, {"isoline", name, "lev.txt", "g.cnt"}, "");
+        fuzzprog::run(isoline::run, {"isoline", name, "lev.txt", "g.cnt"}, "");
         return 0;
     }
     if (data[0] & 1) {
@@ -65,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzfiles::put("g.grd", geosoft_grid(z.data()));
         fuzzfiles::put("lev.txt", "4\n-1.5\n0\n2.5\n30\n");
     }
-    fuzzprog::run(isoline_main, {"isoline", "g.grd", "lev.txt", "g.cnt"}, "");
+    fuzzprog::run(isoline::run, {"isoline", "g.grd", "lev.txt", "g.cnt"}, "");
     return 0;
 }

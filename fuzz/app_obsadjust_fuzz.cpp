@@ -8,11 +8,8 @@
 #include <string>
 
 #include "fuzz_files.hpp"
+#include "obsadjust/lib/run.hpp"
 #include "program.hpp"
-
-#define main obsadjust_main
-#include "../apps/obsadjust/main.cpp"
-#undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzfiles::enter();
@@ -25,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzfiles::put(reg, regional);
     const std::string sign = (pick & 2) ? "+" : "-";
     if (pick & 4)
-        fuzzprog::run(obsadjust_main, {"obsadjust", "local.obs", sign, "100", "out.obs"}, "2\n0\n0.5\n");
+        fuzzprog::run(obsadjust::run, {"obsadjust", "local.obs", sign, "100", "out.obs"}, "2\n0\n0.5\n");
     else
-        fuzzprog::run(obsadjust_main, {"obsadjust", "local.obs", sign, reg, "out.obs", "5", "0.01"}, "");
+        fuzzprog::run(obsadjust::run, {"obsadjust", "local.obs", sign, reg, "out.obs", "5", "0.01"}, "");
     return 0;
 }

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "fuzz_files.hpp"
+#include "polymask/lib/run.hpp"
 #include "program.hpp"
-
-#define main polymask_main
-#include "../apps/polymask/main.cpp"
-#undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzfiles::enter();
@@ -23,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzfiles::put("par.txt", params);
     fuzzfiles::put("poly.pol", polygon);
     fuzzfiles::put("data.dat", records);
-    fuzzprog::run(polymask_main, {"polymask", "par.txt", "out.dat"}, "");
+    fuzzprog::run(polymask::run, {"polymask", "par.txt", "out.dat"}, "");
     return 0;
 }

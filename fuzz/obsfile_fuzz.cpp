@@ -9,7 +9,7 @@
 
 #include "fuzz_files.hpp"
 #include "platform/textfile.hpp"
-#include "survey/maxdiff.hpp"
+#include "obsmerge/lib/maxdiff.hpp"
 #include "survey/obsfile.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

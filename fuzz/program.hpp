@@ -1,4 +1,4 @@
-// Runs a program's main routine inside the fuzzing process: its command line
+// Runs a program's run() entry inside the fuzzing process: its command line
 // given, standard input read from a string, its console output discarded, and
 // every end of the run (a detected error, a run-time error, a normal end)
 // returned as the exit status instead of ending the process.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "polymask/pmpoly.hpp"
+#include "polymask/lib/pmpoly.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "polymask/records.hpp"
+#include "polymask/lib/records.hpp"
 
 namespace {
 

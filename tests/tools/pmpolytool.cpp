@@ -9,7 +9,7 @@
 #include <iostream>
 #include <vector>
 
-#include "polymask/pmpoly.hpp"
+#include "polymask/lib/pmpoly.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

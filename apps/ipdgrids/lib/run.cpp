@@ -1,0 +1,318 @@
+// ipdgrids: turns an IPD data file of a two-dimensional IP inversion into an
+// IP data file (observed and modelled values, their percentage differences,
+// Z scores and errors per reading), eight pseudosection grids with flat
+// colour tables beside the difference and Z-score grids, and a run log.
+//
+//   ipdgrids infile[.ipd] {-E} {-G}
+//     -E  grid at Edwards depths (rows half the column spacing apart)
+//     -G  plot points from the electrodes instead of the file's column 1
+// Without an argument the names are asked for on the console.
+#include "ipdgrids/lib/run.hpp"
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ipdgrids/lib/names.hpp"
+#include "ipdgrids/lib/readings.hpp"
+#include "minc/minc.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "survey/ipdatafile.hpp"
+#include "survey/ipdfile.hpp"
+#include "survey/pointfile.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+// Readings needed before anything is gridded: five or fewer are refused.
+constexpr long MIN_READINGS = 6;
+
+// The point file: a name of its own per run in the current directory,
+// removed at the end of the run.
+const std::string POINT_FILE_BASE = "~tmpdat";
+
+struct Settings {
+    std::string DATFIL;  // input name
+    std::string OUTFIL;  // IP data file name
+    ipdgrids::Options opt;
+    bool NOPROMPT = false;
+};
+
+std::string trim_right(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+bool is_blank(const std::string& s) { return trim_right(s).empty(); }
+
+// Options after the input name, by their first two characters.
+void read_options(const std::vector<std::string>& args, Settings& s) {
+    for (std::size_t k = 1; k < args.size(); ++k) {
+        const std::string two = args[k].substr(0, 2);
+        if (two == "-E" || two == "-e") s.opt.edwards = true;
+        if (two == "-G" || two == "-g") s.opt.file_plot_point = false;
+    }
+}
+
+// Dialogue: the IP data file name, with the overwrite question for a file
+// that exists; a refusal, or a name that leads to the input file, asks again.
+void ask_output(Settings& s) {
+    for (;;) {
+        plat::say("");
+        const std::string name = ask(" enter name of output file : ");
+        if (is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string out = trim_right(name);
+        if (plat::is_input(out)) {
+            plat::say(plat::OUTPUT_IS_INPUT + out);
+            continue;
+        }
+        if (!plat::file_exists(out) || plat::ask_overwrite()) {
+            s.OUTFIL = out;
+            return;
+        }
+    }
+}
+
+// The outputs being written while the readings are read.
+// The point file of the run while it exists (removed by the last resort).
+std::string g_point_file;
+
+struct Outputs {
+    survey::IpDataFile data{survey::IPDGRIDS_EDITION};
+    survey::PointFile points;
+    std::string point_name;
+
+    // Close both: the IP data file is put in place under its name; the point
+    // file is removed when it is not wanted any more. Ends the run when a
+    // write was lost (nothing of the IP data file is left then).
+    void close(const std::string& outname, bool keep_points) {
+        const bool points_ok = points.close();
+        const bool data_ok = points_ok && data.close();
+        if (!keep_points || !points_ok || !data_ok) plat::delete_file(point_name);
+        if (!points_ok) plat::fail(" error writing point file : " + point_name);
+        if (!data_ok) plat::fail(" error writing output file : " + outname);
+    }
+    // Give both up after a failure: nothing of the IP data file is left
+    // (a file of its name stays as it was), and the point file goes.
+    void abandon() {
+        points.close();
+        plat::delete_file(point_name);
+        data.abandon();
+    }
+};
+
+// A value the file would hold as "Infinity" or "nan": a reading whose
+// difference or Z score overflows single precision ends the run.
+void check_finite(std::span<const float> values, const survey::IpdReader& in, long line, Outputs& out) {
+    for (float v : values) {
+        if (std::isfinite(v)) continue;
+        out.abandon();
+        plat::fail(" floating-point overflow in the differences or Z scores : " + in.path() + ", line " +
+                   std::to_string(line));
+    }
+}
+
+struct Readings {
+    long NDAT = 0;
+    survey::FrameExtents ext;
+};
+
+// Every reading of the input into a row of the IP data file and a record of
+// the point file. A line that cannot be used ends the run, naming the line.
+Readings read_data(survey::IpdReader& in, Outputs& out, const Settings& s) {
+    Readings rd;
+    survey::IpdLine line;
+    for (;;) {
+        const survey::IpdRead what = in.next_data(line);
+        if (what == survey::IpdRead::End) break;
+        if (what != survey::IpdRead::Data) {
+            out.abandon();
+            const std::string problem = " error reading data file : " + survey::ipd_problem(in.path(), what, line);
+            // A number that cannot be decoded is a run-time diagnostic.
+            if (what == survey::IpdRead::NotNumber) plat::runtime_error(problem.substr(1));
+            plat::fail(problem);
+        }
+        survey::IpdReading& r = line.reading;
+        survey::blank_missing_readings(r);
+        if (r(survey::ipdc::P1) == r(survey::ipdc::P2)) {
+            out.abandon();
+            plat::fail(" error reading data file : " + in.path() + ", line " + std::to_string(line.number) +
+                       ": the receiver electrodes P1 and P2 coincide");
+        }
+        ++rd.NDAT;
+        const ipdgrids::Derived d = ipdgrids::derive(r, s.opt);
+        const auto values = ipdgrids::row_values(r, d);
+        check_finite(values, in, line.number, out);
+        const float place[] = {d.PLTPT, d.DEPTH, d.RNLEVEL, d.GDEPTH};
+        check_finite(place, in, line.number, out);
+        out.data.write_row(r(survey::ipdc::C1), r(survey::ipdc::C2), r(survey::ipdc::P1), r(survey::ipdc::P2), d.PLTPT,
+                           d.DEPTH, d.RNLEVEL, values);
+        const auto channels = ipdgrids::point_channels(r, d);
+        out.points.write(d.PLTPT, d.GDEPTH, channels);
+        rd.ext.add(d.PLTPT, d.GDEPTH, d.DIZAZO);
+    }
+    return rd;
+}
+
+// The eight grids and their colour tables; each grid that could not be made
+// is named. True when all were made.
+bool make_grids(const std::vector<ipdgrids::Grid>& grids, const std::string& point_file) {
+    bool all_made = true;
+    for (const ipdgrids::Grid& g : grids) {
+        plat::say("");
+        plat::say((g.message + std::string(40, ' ')).substr(0, 40));
+        std::string message;
+        if (!survey::make_grid(g.job, point_file, ipdgrids::CHANNELS, message)) {
+            plat::say(message);
+            all_made = false;
+        }
+    }
+    return all_made;
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_input;  // named in the last-resort message
+
+// The opening lines of every run.
+void intro() {
+    plat::say("");
+    plat::say(" This program reads a Zonge TS2DIP data file and outputs");
+    plat::say(" Geosoft grid files for resistivity and chargeability");
+    plat::say(" and a Geosoft style file for data read from the input file");
+}
+
+// Printed for -h and --help: the opening lines and the command-line form.
+void usage() {
+    intro();
+    plat::say(
+        "\n"
+        " Command line usage : \n"
+        "   ipdgrids datfil {-E} {-G}\n"
+        "\n"
+        " datfil   - IPD data file (.ipd added when the name holds no .ipd)\n"
+        " -E       - pseudo-depths by Edwards depth scaling\n"
+        " -G       - plot points from the electrode positions\n"
+        "\n"
+        " Written beside the input, named after it (line1.ipd gives):\n"
+        "   line1.out    IP data file of the readings\n"
+        "   line1ors.grd line1mrs.grd line1ers.grd line1zrs.grd  resistivity and\n"
+        "   line1oip.grd line1mip.grd line1eip.grd line1zip.grd  chargeability:\n"
+        "                observed, modelled, % difference and Z score pseudosections\n"
+        "   line1ers.hst line1zrs.hst line1eip.hst line1zip.hst  colour tables\n"
+        "   line1.log    run log, \"ipdgrids complete\" after a whole run\n"
+        "\n"
+        " With no arguments the names are asked for.");
+}
+
+void run(const std::vector<std::string>& args) {
+    intro();
+
+    Settings s;
+    s.NOPROMPT = !args.empty();
+    if (s.NOPROMPT) {
+        s.DATFIL = args[0];
+        s.OUTFIL = ipdgrids::command_line_output(args[0]);
+        read_options(args, s);
+    } else {
+        s.DATFIL = ask(" enter name of Zonge input data file (*.ipd): ");
+        if (is_blank(s.DATFIL)) plat::fail(" no file name supplied ", plat::Stream::Err);
+    }
+    s.DATFIL = ipdgrids::input_name(s.DATFIL);
+    g_input = s.DATFIL;
+    if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
+    plat::register_input(s.DATFIL);
+
+    const std::string logname = ipdgrids::run_log_name(s.DATFIL);
+
+    survey::IpdReader in;
+    if (!in.open(s.DATFIL)) plat::fail(" cannot open data file : " + s.DATFIL);
+
+    if (!s.NOPROMPT) ask_output(s);
+
+    // Every file the run makes, before any is made: none may lead to the
+    // input (a link at a grid or table name included).
+    std::vector<std::string> outputs = {s.OUTFIL, logname};
+    for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false)) {
+        outputs.push_back(g.job.grid_name);
+        outputs.push_back(minc_log_name(g.job.edition, g.job.grid_name));
+        if (g.job.table != survey::TableKind::None) outputs.push_back(g.job.table_name);
+    }
+    plat::refuse_input_outputs(outputs);
+
+    Outputs out;
+    if (!out.data.open(s.OUTFIL)) plat::fail(" cannot create output file : " + s.OUTFIL);
+    if (!out.points.create_unique(POINT_FILE_BASE, out.point_name)) {
+        out.data.abandon();
+        plat::fail(" cannot create a point file in the current directory");
+    }
+    g_point_file = out.point_name;
+    out.data.write_header(ipdgrids::IPDATA_HEADER);
+
+    const Readings rd = read_data(in, out, s);
+    in.close();
+    // The IP data file is complete: it stays when too few readings end the
+    // run.
+    out.close(s.OUTFIL, rd.NDAT >= MIN_READINGS);
+    if (rd.NDAT < MIN_READINGS) plat::fail(" no data was read from the file", plat::Stream::Err);
+
+    // The grid cell comes from the smallest dipole, whatever the order of
+    // the readings.
+    const float dipole = rd.ext.DPMIN;
+    const survey::GridFrame f = ipdgrids::frame(rd.ext, dipole);
+    plat::say(textio::FreeLine().str());
+    plat::say((textio::FreeLine() << " x range to output : " << f.XMIN << f.XMAX).str());
+    plat::say((textio::FreeLine() << " number of x cells : " << f.NC).str());
+    plat::say((textio::FreeLine() << " z range to output : " << f.YMIN << f.YMAX).str());
+    plat::say((textio::FreeLine() << " number of z cells : " << f.NR).str());
+
+    const bool all_made =
+        make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.point_name);
+    plat::delete_file(out.point_name);
+    g_point_file.clear();
+    if (!all_made) plat::fail(" not every grid was made");
+
+    // The log says the run is complete: it is made only then.
+    plat::TextWriter log;
+    if (!log.open(logname)) plat::fail(" cannot create run log : " + logname);
+    log.write_line(textio::free_line({" ipdgrids complete"}));
+    if (!log.close()) plat::fail(" error writing run log : " + logname);
+    plat::finish();
+}
+
+}  // namespace
+
+namespace ipdgrids {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("ipdgrids");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    try {
+        ::run(args);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // Last resort: not enough memory. The point file goes; the outputs not
+    // complete are abandoned by the end of the run.
+    if (!g_point_file.empty()) plat::delete_file(g_point_file);
+    plat::fail(" not enough memory to process : " + g_input);
+}
+
+}  // namespace ipdgrids

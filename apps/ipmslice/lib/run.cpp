@@ -1,0 +1,422 @@
+// ipmslice: turns a two-dimensional IP inversion model file (*.ipm) into an
+// XYZ file and section grids of resistivity, its logarithm, chargeability
+// and the two relative errors, gridded against the station coordinate and,
+// when the stations are not a map coordinate, again along the line;
+// optionally blanked outside a band that hangs from the station tops down to
+// a clip distance. Every end but a clip band that cannot be made leaves a
+// one-line run log named after the input.
+#include "ipmslice/lib/run.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "grid/grdhdr.hpp"
+#include "minc/minc.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "polygon/grdmsk.hpp"
+#include "survey/ipmfile.hpp"
+#include "ipmslice/lib/modelsection.hpp"
+#include "survey/names.hpp"
+#include "survey/pointfile.hpp"
+#include "survey/pseudoframe.hpp"
+#include "textio/freeformat.hpp"
+#include "textio/layout.hpp"
+#include "textio/textfields.hpp"
+
+namespace {
+
+using survey::name_stem;
+using survey::name_trimmed;
+
+void say_free(const textio::Item& item) { plat::say((textio::FreeLine() << item).str()); }
+void say_blank() { plat::say(textio::FreeLine().str()); }
+
+// Name of the run log: the input stem followed by ".log"; set once the
+// input name is known.
+std::string g_log_name = ".log";
+
+// The input, named in the last-resort message, and the point file while it
+// exists.
+std::string g_input;
+std::string g_point_file;
+
+void remove_point_file() {
+    if (!g_point_file.empty()) plat::delete_file(g_point_file);
+    g_point_file.clear();
+}
+
+// False when the log cannot be written whole.
+bool write_log(const std::string& line) {
+    return plat::write_text_file(g_log_name, {(textio::FreeLine() << line).str()});
+}
+
+// A detected error: the message, then (when given) what exactly failed; the
+// run log records the message (a log that cannot be written is said after
+// it); status 1.
+[[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
+    std::string text = (textio::FreeLine() << message).str();
+    if (!detail.empty()) text += "\n" + (textio::FreeLine() << " " + detail).str();
+    if (!write_log(message)) text += "\n" + (textio::FreeLine() << " cannot write the run log " + g_log_name).str();
+    plat::fail(text);
+}
+
+void banner() {
+    say_blank();
+    for (const char* line : {"********************************************",
+                             "*                                          *",
+                             "*                IPMSLICE                  *",
+                             "*                                          *",
+                             "*  This program reads a Zonge TS2DIP model *",
+                             "*     and outputs Geosoft grid files for   *",
+                             "*     resistivity and chargeability and    *",
+                             "*      an xyz data file for data read      *",
+                             "*                                          *",
+                             "*               Feb,   2007                *",
+                             "*                                          *",
+                             "*                                          *",
+                             "********************************************"})
+        plat::say(std::string(17, ' ') + line);
+    say_blank();
+    for (const char* line : {" Usage: IpmSlice infile.ipm [-Ssprd -Lxmin -Rxmax {-Zzmin | -Cdist}]",
+                             "   sprd - gridding search radius", "   xmin,xmax - x limits for the grid",
+                             "   zmin - deepest z limit for the grid",
+                             "   dist - specifies the positive clip distance below the topo"})
+        say_free(line);
+    say_blank();
+}
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// A prompt in a record layout with the answer on the same line.
+std::string ask_layout(const char* layout, std::initializer_list<textio::Item> items) {
+    textio::say(textio::format(layout, items));
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+// Exactly N reals from a non-blank answer.
+bool decode(const std::string& answer, std::span<float> v) {
+    int n = static_cast<int>(v.size());
+    int ierr = 0;
+    DCRARR(answer, v, n, ierr);
+    if (ierr < 1) return false;
+    for (float x : v)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+struct Run {
+    bool command_line = false;
+    survey::SliceOptions opt;
+    std::string input, output, xyz;
+    survey::IpmModel model;
+    survey::IpmSurvey survey;
+    float XMIN = 0, XMAX = 0, ZMIN = 0, ZMAX = 0;
+    float dx = 0, dz = 0;
+    bool clip = false;
+    survey::ClipBand band;
+    bool all_grids_made = true;
+};
+
+// A cell size: the default for a blank answer, else one positive real.
+float ask_cell(const char* question, float dflt) {
+    const std::string a = ask_layout("(A,F10.2,A,$)", {question, dflt, "] : "});
+    if (blank(a)) return dflt;
+    float v[1] = {0.0f};
+    if (!decode(a, v) || !(v[0] > 0.0f)) end_run(" error decoding cell size ");
+    return v[0];
+}
+
+void ask_range(const char* question, float& lo, float& hi) {
+    const std::string a = ask_layout("(A,F10.2,A,F10.2,A,$)", {question, lo, ",", hi, "] : "});
+    if (blank(a)) return;
+    float v[2] = {0.0f, 0.0f};
+    if (!decode(a, v)) end_run(" error decoding limits ");
+    lo = v[0];
+    hi = v[1];
+}
+
+void read_model(Run& r) {
+    survey::IpmLayout layout = survey::IpmLayout::Undecided;
+    const survey::IpmStatus st = survey::read_ipm_model(r.input, layout, r.model);
+    switch (st.result) {
+    case survey::IpmReadResult::Ok: break;
+    case survey::IpmReadResult::CannotOpen: plat::runtime_error(st.detail);
+    case survey::IpmReadResult::ShortLine: plat::runtime_error(st.detail);
+    case survey::IpmReadResult::ReadError: end_run(" error reading mesh definition file", st.detail);
+    }
+    if (r.model.rows.empty()) end_run(" error reading mesh definition file", "no data lines in " + r.input);
+    r.survey = survey::ipm_survey(r.model.rows);
+}
+
+void write_xyz(Run& r) {
+    plat::TextWriter out;
+    if (!out.open(r.xyz)) plat::runtime_error("cannot create the XYZ file " + r.xyz);
+    out.write_line(survey::xyz_header());
+    for (survey::IpmRow& row : r.model.rows) {
+        survey::normalise_errors(row);
+        out.write_line(survey::xyz_row(row));
+    }
+    if (!out.close()) plat::runtime_error("cannot write the XYZ file " + r.xyz);
+}
+
+// One pass of five grids against the model table's column XCOL.
+void grid_pass(Run& r, int xcol, const std::string& prefix) {
+    survey::PointFile points;
+    if (!points.create_unique("~tmpipm", g_point_file)) plat::runtime_error("cannot create a point file beside ~tmpipm");
+    const std::string point_file = g_point_file;
+    for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), survey::slice_channels(row));
+    if (!points.close()) {
+        remove_point_file();
+        plat::runtime_error("cannot write the point file " + point_file);
+    }
+
+    const float radius = r.opt.radius >= 0.0f ? r.opt.radius : 2.25f * r.survey.dizazo();
+    r.XMIN = survey::widen_down(r.XMIN, r.dx);
+    r.XMAX = survey::widen_up(r.XMAX, r.dx);
+    const long long nc = survey::node_count(r.XMIN, r.XMAX, r.dx);
+    const long long nr = survey::node_count(r.ZMIN, r.ZMAX, r.dz);
+
+    say_blank();
+    plat::say((textio::FreeLine() << " x range to output : " << r.XMIN << r.XMAX).str());
+    plat::say((textio::FreeLine() << " number of x cells : " << nc).str());
+    plat::say((textio::FreeLine() << " z range to output : " << r.ZMIN << r.ZMAX).str());
+    plat::say((textio::FreeLine() << " number of z cells : " << nr).str());
+
+    const std::string stem = name_stem(r.output) + prefix;
+    Igr IGR;
+    Rgr RGR;
+    IGR(igr::SCAN_SENSE) = 1;
+    IGR(igr::NCOLS) = static_cast<int>(std::min<long long>(nc, INT_MAX));
+    IGR(igr::NROWS) = static_cast<int>(std::min<long long>(nr, INT_MAX));
+    RGR(rgr::XMIN) = r.XMIN;
+    RGR(rgr::YMIN) = r.ZMIN;
+    RGR(rgr::DX) = r.dx;
+    RGR(rgr::DY) = r.dz;
+    RGR(rgr::BLANK) = -1.0e32f;
+
+    for (std::size_t k = 0; k < survey::SLICE_GRIDS.size(); ++k) {
+        const survey::SliceGrid& g = survey::SLICE_GRIDS[k];
+        const std::array<float, 2> shown = survey::slice_printed_range(r.survey, static_cast<int>(k));
+        say_blank();
+        say_free(g.message);
+        say_blank();
+        plat::say((textio::FreeLine() << " minimum data value : " << shown[0]).str());
+        plat::say((textio::FreeLine() << " maximum data value : " << shown[1]).str());
+
+        const std::string name = stem + g.suffix;
+        if (nc < 1 || nr < 1 || nc > INT_MAX || nr > INT_MAX) {
+            say_free(" grid not made, its size cannot be represented : " + name);
+            r.all_grids_made = false;
+            continue;
+        }
+        float datmin = 0.0f, datmax = 0.0f;
+        int status = 0;
+        MINC(name + '\0', r.XMIN, r.ZMIN, r.dx, r.dz, static_cast<int>(nc), static_cast<int>(nr), radius,
+             point_file + '\0', g.channel, survey::SLICE_NULL, survey::SLICE_CHANNELS, g.transform, 1, datmin,
+             datmax, 0.0f, status);
+        if (status < 0) {
+            say_free(" grid not made (gridder status " + std::to_string(status) + ") : " + name);
+            r.all_grids_made = false;
+            continue;
+        }
+        if (status > 0) {
+            say_free(" grid not blanked beyond the search radius (gridder status " + std::to_string(status) +
+                     ") : " + name);
+            r.all_grids_made = false;
+        }
+        if (r.clip && r.band.nedge > 0) {
+            int merr = 0;
+            GRDMSK(name, IGR, RGR, 1, r.band.nedge, r.band.poly, 0.0f, merr);
+            if (merr != 0) {
+                say_free(" grid not blanked outside the clip band (mask status " + std::to_string(merr) +
+                         ") : " + name);
+                r.all_grids_made = false;
+            }
+        }
+    }
+    remove_point_file();
+}
+
+void write_lines(const std::string& name, const std::vector<std::string>& lines) {
+    if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
+}
+
+void profile_pass(Run& r) {
+    const survey::Profile p = survey::decide_profile(r.model.rows);
+    if (p.mode == survey::ProfileMode::None) return;
+    if (r.clip) {
+        const std::vector<float> xs = survey::station_profile_x(r.survey.stations, p.mode);
+        if (!survey::rebuild_clip_band(xs, r.band))
+            end_run("The topo could not be converted to a simple closed polygon",
+                    "the clip band along the profile has fewer than three edges");
+    }
+    const float a = r.model.rows.front()(p.xcol), b = r.model.rows.back()(p.xcol);
+    r.XMIN = std::min(a, b);
+    r.XMAX = std::max(a, b);
+    const std::string stem = name_stem(r.output);
+    if (p.mode == survey::ProfileMode::P) write_lines(stem + ".crd", survey::crd_lines(p, r.model.rows));
+    write_lines(stem + "_baseline.dat", survey::baseline_lines(p, r.model.rows));
+    say_free(" processing profile grids");
+    grid_pass(r, p.xcol, p.prefix);
+}
+
+// Every file the run makes: the XYZ file, the five grids of each pass, the
+// profile's coordinate and baseline files, the run log and the gridding log.
+std::vector<std::string> output_names(const Run& r) {
+    std::vector<std::string> names = {r.xyz, g_log_name};
+    const std::string stem = name_stem(r.output);
+    auto add_grids = [&](const std::string& prefix) {
+        for (const survey::SliceGrid& g : survey::SLICE_GRIDS) {
+            names.push_back(stem + prefix + g.suffix);
+            names.push_back(minc_log_name(MincEdition::current(), stem + prefix + g.suffix));
+        }
+    };
+    add_grids("");
+    std::vector<survey::IpmRow> rows = r.model.rows;  // the profile marks its rows
+    const survey::Profile p = survey::decide_profile(rows);
+    if (p.mode != survey::ProfileMode::None) {
+        add_grids(p.prefix);
+        if (p.mode == survey::ProfileMode::P) names.push_back(stem + ".crd");
+        names.push_back(stem + "_baseline.dat");
+    }
+    return names;
+}
+
+void run(const std::vector<std::string>& args) {
+    banner();
+
+    Run r;
+    r.command_line = !args.empty();
+    if (r.command_line) {
+        r.input = name_trimmed(args[0]);
+        if (survey::name_has_dot(r.input)) {
+            r.output = name_stem(r.input) + ".xyz";
+        } else {
+            r.output = r.input + ".xyz";
+            r.input += ".ipm";
+        }
+        std::string bad;
+        if (!survey::parse_slice_options(std::vector<std::string>(args.begin() + 1, args.end()), r.opt, bad))
+            plat::runtime_error("cannot read the number of the option " + bad);
+    } else {
+        r.input = name_trimmed(ask(" enter name of Zonge input model file (*.ipm): "));
+        if (r.input.empty()) end_run(" no file name supplied ");
+    }
+    if (!survey::name_contains(r.input, ".IPM") && !survey::name_contains(r.input, ".ipm")) r.input += ".ipm";
+    g_log_name = name_stem(r.input) + ".log";
+    g_input = r.input;
+    if (!plat::file_exists(r.input)) end_run(" The specified data file does not exist");
+    plat::register_input(r.input);
+
+    read_model(r);
+    const survey::IpmSurvey& s = r.survey;
+    r.XMIN = s.XMIN;
+    r.XMAX = s.XMAX;
+    r.ZMIN = s.ZMIN;
+    r.ZMAX = s.ZMAX;
+    r.clip = r.opt.clip;
+
+    // Depth window: a clip band needs tops that differ by 1.0 or more.
+    if (r.clip && s.top_high - s.top_low < 1.0f) {
+        r.clip = false;
+        r.ZMIN = r.ZMAX - r.opt.depth;
+    } else if (r.opt.depth < r.ZMAX) {
+        r.ZMIN = s.top_low - r.opt.depth;
+    }
+
+    say_blank();
+    textio::say(textio::format("(A,2F10.2)", {" x mesh range : ", r.XMIN, r.XMAX}));
+    textio::say(textio::format("(A,2F10.2)", {" z mesh range : ", r.ZMIN, r.ZMAX}));
+    textio::say(textio::format("(A,2F10.2)", {" dizazo       : ", s.dizazo()}));
+
+    if (!r.command_line) {
+        for (;;) {
+            say_blank();
+            r.output = name_trimmed(ask(" enter name of output file : "));
+            if (r.output.empty()) end_run(" no file name supplied ");
+            if (!plat::file_exists(r.output) || plat::ask_overwrite()) break;
+        }
+    }
+    r.xyz = survey::name_has_dot(r.output) ? r.output : r.output + ".xyz";
+    // No output may lead to the input (an overwrite answered in the
+    // dialogue included); nothing is made before this is known.
+    plat::refuse_input_outputs(output_names(r));
+
+    if (!r.command_line) {
+        say_blank();
+        ask_range(" enter desired x range [", r.XMIN, r.XMAX);
+    }
+    if (r.XMIN < r.opt.left && r.opt.left < r.XMAX) r.XMIN = r.opt.left;
+    if (r.XMIN < r.opt.right && r.opt.right < r.XMAX) r.XMAX = r.opt.right;
+    if (r.XMAX <= r.XMIN) end_run(" range selected is invalid");
+
+    const float cell = s.dizazo() / 10.0f;
+    if (r.command_line) {
+        r.dx = r.dz = cell;
+    } else {
+        r.dx = ask_cell(" enter desired x cell size [", cell);
+        say_blank();
+        ask_range(" enter desired z range [", r.ZMIN, r.ZMAX);
+        if (r.ZMAX <= r.ZMIN) end_run(" range selected is invalid");
+        r.dz = ask_cell(" enter desired z cell size [", cell);
+    }
+    // A depth option above the top (or a flat model) leaves no depth range.
+    if (r.ZMAX <= r.ZMIN) end_run(" range selected is invalid");
+    r.ZMIN = survey::widen_down(r.ZMIN, r.dz);
+    r.ZMAX = survey::widen_up(r.ZMAX, r.dz);
+
+    say_free(" writing xyz data");
+    write_xyz(r);
+
+    if (r.clip && !survey::build_clip_band(s.stations, r.opt.depth, r.band)) {
+        plat::fail((textio::FreeLine() << "The topo could not be converted to a simple closed polygon").str());
+    }
+
+    say_free(" writing output grid");
+    grid_pass(r, 1, "");
+    profile_pass(r);
+
+    if (!r.all_grids_made) end_run(" not every grid was made");
+    if (!write_log(" ipmslice complete")) plat::runtime_error("cannot write the run log " + g_log_name);
+    plat::finish();
+}
+
+}  // namespace
+
+namespace ipmslice {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, banner);
+    plat::set_program_name("ipmslice");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    try {
+        ::run(args);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // Last resort: not enough memory. The point file goes; outputs not
+    // complete are abandoned by the end of the run.
+    remove_point_file();
+    plat::fail(" not enough memory to process : " + g_input);
+}
+
+}  // namespace ipmslice

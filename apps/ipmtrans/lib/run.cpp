@@ -1,0 +1,284 @@
+// ipmtrans: prepares IPM inversion model files for a further processing step.
+// Log mode (one model): the resistivity becomes its base-10 logarithm,
+// shifted up by a whole number so that none is negative. Merge mode (a
+// resistivity and a chargeability model): the chargeability columns of the
+// second model go into the lines of the first, and the matching IPD data
+// files are merged the same way.
+#include "ipmtrans/lib/run.hpp"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "survey/ipdfile.hpp"
+#include "survey/ipmfile.hpp"
+#include "ipmtrans/lib/modeltransform.hpp"
+#include "survey/names.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+using survey::name_trimmed;
+
+std::string free_text(const std::string& text) { return (textio::FreeLine() << text).str(); }
+
+// A detected error: the message and, when given, what exactly failed.
+[[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
+    std::string text = free_text(message);
+    if (!detail.empty()) text += "\n" + free_text(" " + detail);
+    plat::fail(text);
+}
+
+void banner() {
+    const std::string blank = textio::FreeLine().str();
+    plat::say(blank);
+    plat::say(blank);
+    for (const char* line : {"********************************************",
+                             "*                                          *",
+                             "*               IPMTRANS                   *",
+                             "*                                          *",
+                             "*  This program reads a Zonge TS2DIP model *",
+                             "*     and applies a log transform to the   *",
+                             "*     resistivity for the Quorin process   *",
+                             "*                                          *",
+                             "*             October,   2003              *",
+                             "*                                          *",
+                             "*                                          *",
+                             "********************************************"})
+        plat::say(std::string(17, ' ') + line);
+    plat::say(blank);
+    plat::say(blank);
+}
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return name_trimmed(answer);
+}
+
+struct Names {
+    std::string res, chg, out;  // chg empty in log mode
+    bool merge = false;
+    bool dialogue = false;
+};
+
+Names read_names(const std::vector<std::string>& args) {
+    Names n;
+    if (args.size() == 3 || args.size() == 2) {
+        n.merge = args.size() == 3;
+        n.res = name_trimmed(args[0]);
+        if (n.merge) n.chg = name_trimmed(args[1]);
+        n.out = name_trimmed(args.back());
+        return n;
+    }
+    n.res = ask(" enter the name of Zonge input res model file (*.ipm): ");
+    if (n.res.empty()) end_run(" no file name supplied ");
+    const std::string second = ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): ");
+    if (second.empty()) end_run(" no file name supplied ");
+    n.dialogue = true;
+    // An existing output file is overwritten only after a yes; otherwise
+    // the question is asked again.
+    std::string third;
+    do {
+        third = ask(" enter the name of Zonge (optional) output model file (*.ipm): ");
+    } while (!third.empty() && plat::file_exists(third) && !plat::ask_overwrite());
+    if (third.empty()) {
+        // The second question also offers the input IP model: an existing
+        // file named there may be that model, and the log mode never takes
+        // it as its output.
+        if (plat::file_exists(second))
+            end_run(" the log output file already exists and may be the input IP model : " + second);
+        n.out = second;
+    } else {
+        n.merge = true;
+        n.chg = second;
+        n.out = third;
+    }
+    return n;
+}
+
+std::string with_model_extension(const std::string& name) {
+    if (survey::name_contains(name, ".ipm") || survey::name_contains(name, ".IPM")) return name;
+    return name + ".ipm";
+}
+
+void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
+    const survey::IpmStatus st = survey::read_ipm_model(name, layout, model);
+    switch (st.result) {
+    case survey::IpmReadResult::Ok: break;
+    case survey::IpmReadResult::CannotOpen:
+    case survey::IpmReadResult::ShortLine: plat::runtime_error(st.detail);
+    case survey::IpmReadResult::ReadError: end_run(" error reading mesh definition file", st.detail);
+    }
+    if (model.rows.empty()) end_run(" error reading mesh definition file", "no data lines in " + name);
+}
+
+// One line of the resistivity data file: a header line to copy, or a reading.
+struct DataLine {
+    bool header = false;
+    std::string text;
+    survey::IpdReading reading;
+};
+
+struct DataFiles {
+    std::vector<DataLine> res;                 // every line of the resistivity data file
+    std::vector<survey::IpdReading> chg;       // the readings of the chargeability data file
+    std::size_t res_readings = 0;
+};
+
+// Read a whole data file; headers kept only when WITH_HEADERS.
+void read_data_file(const std::string& name, bool with_headers, std::vector<DataLine>& out) {
+    survey::IpdReader in;
+    if (!in.open(name)) plat::runtime_error("cannot open the data file " + name);
+    survey::IpdLine line;
+    for (;;) {
+        const survey::IpdRead r = in.next(line);
+        if (r == survey::IpdRead::End) return;
+        if (r == survey::IpdRead::Header) {
+            if (with_headers) out.push_back({true, name_trimmed(line.text), {}});
+            continue;
+        }
+        if (r != survey::IpdRead::Data) end_run(" error reading ipd data files", survey::ipd_problem(name, r, line));
+        out.push_back({false, {}, line.reading});
+    }
+}
+
+DataFiles read_data_files(const std::string& res_name, const std::string& chg_name) {
+    DataFiles d;
+    read_data_file(res_name, true, d.res);
+    std::vector<DataLine> chg;
+    read_data_file(chg_name, false, chg);
+    for (const DataLine& l : d.res) d.res_readings += l.header ? 0 : 1;
+    for (const DataLine& l : chg) d.chg.push_back(l.reading);
+    if (d.res_readings != d.chg.size())
+        end_run(" the two data files have different numbers of data lines",
+                res_name + ": " + std::to_string(d.res_readings) + ", " + chg_name + ": " +
+                    std::to_string(d.chg.size()));
+    return d;
+}
+
+void write_file(const std::string& name, const std::vector<std::string>& lines) {
+    if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
+}
+
+// Printed for -h and --help.
+constexpr const char* USAGE =
+    " This program transforms IPM inversion model files.\n"
+    "\n"
+    " Command line usage : \n"
+    "   ipmtrans resfil outfil            (log mode)\n"
+    "   ipmtrans resfil ipfil outfil      (merge mode)\n"
+    "\n"
+    " resfil   - resistivity model file (.ipm added when the name has none)\n"
+    " ipfil    - chargeability model file of the same line\n"
+    " outfil   - model file written\n"
+    "\n"
+    " Log mode: every model resistivity becomes its log10, shifted up by a\n"
+    " whole number so that none is negative.\n"
+    " Merge mode: the chargeability columns of ipfil go into the lines of\n"
+    " resfil; the data files beside them (resfil and ipfil with .ipd) are\n"
+    " merged the same way into outfil with .ipd.\n"
+    "\n"
+    " With other than two or three names on the command line they are asked for.\n";
+
+void run(const std::vector<std::string>& args, Names& n) {
+    banner();
+
+    n = read_names(args);
+    if (n.res.empty()) end_run(" No input ipm data file has been specified");
+    n.res = with_model_extension(n.res);
+    if (!plat::file_exists(n.res)) end_run(" The specified input res ipm file does not exist");
+    if (n.merge) {
+        n.chg = with_model_extension(n.chg);
+        if (!plat::file_exists(n.chg)) end_run(" The specified input IP ipm file does not exist");
+    }
+    std::string res_ipd, chg_ipd, out_ipd;
+    if (n.merge) {
+        res_ipd = survey::ipd_name_for(n.res);
+        chg_ipd = survey::ipd_name_for(n.chg);
+        out_ipd = survey::ipd_name_for(n.out);
+    }
+    // Writing over an input would destroy it: no output may be any input,
+    // model or data file.
+    plat::register_input(n.res);
+    std::vector<std::string> outputs{n.out};
+    if (n.merge) {
+        for (const std::string& i : {n.chg, res_ipd, chg_ipd}) plat::register_input(i);
+        outputs.push_back(out_ipd);
+    }
+    plat::refuse_input_outputs(outputs);
+
+    survey::IpmLayout layout = survey::IpmLayout::Undecided;
+    survey::IpmModel model;
+    read_model(n.res, layout, model);
+
+    DataFiles data;
+    if (n.merge) {
+        // The chargeability model's own first data line fixes its layout:
+        // read in the other model's layout, a 14-value file would shift its
+        // columns and a 12-value one would be refused.
+        survey::IpmModel chg;
+        survey::IpmLayout chg_layout = survey::IpmLayout::Undecided;
+        read_model(n.chg, chg_layout, chg);
+        if (chg.rows.size() != model.rows.size())
+            end_run(" the two models have different numbers of data lines",
+                    n.res + ": " + std::to_string(model.rows.size()) + ", " + n.chg + ": " +
+                        std::to_string(chg.rows.size()));
+        survey::merge_chargeability(model.rows, chg.rows);
+        // The data files are read before anything is written, so that a
+        // refused merge leaves no output behind.
+        data = read_data_files(res_ipd, chg_ipd);
+    } else {
+        std::size_t bad = 0;
+        if (!survey::log_transform(model.rows, bad))
+            plat::runtime_error(n.res + ", line " + std::to_string(model.row_lines[bad]) +
+                                ": the logarithm of a resistivity that is not above 0 is not defined");
+    }
+
+    std::vector<std::string> lines;
+    std::size_t kept = 0;
+    for (const std::string& h : model.headers) {
+        if (kept++ == survey::IPM_KEPT_HEADERS) break;
+        const std::string t = name_trimmed(h);
+        if (!t.empty()) lines.push_back(t);
+    }
+    for (const survey::IpmRow& r : model.rows) lines.push_back(survey::ipm_model_line(r));
+    write_file(n.out, lines);
+
+    if (n.merge) {
+        std::vector<std::string> out;
+        std::size_t k = 0;
+        for (const DataLine& l : data.res)
+            out.push_back(l.header ? l.text : survey::ipd_merged_line(l.reading, data.chg[k++]));
+        write_file(out_ipd, out);
+    }
+}
+
+}  // namespace
+
+namespace ipmtrans {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
+    plat::set_program_name("ipmtrans");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Names n;
+    try {
+        ::run(args, n);
+    } catch (const std::bad_alloc&) {
+        plat::fail(" not enough memory to process : " + n.res);
+    } catch (const std::length_error&) {
+        plat::fail(" not enough memory to process : " + n.res);
+    }
+    plat::finish();
+}
+
+}  // namespace ipmtrans

@@ -1,0 +1,9 @@
+// ipmtrans's entry: the whole program, callable with its command line. Ends the
+// run through plat::finish() or plat::fail() (which a harness can redirect).
+#pragma once
+
+namespace ipmtrans {
+
+int run(int argc, char** argv);
+
+}  // namespace ipmtrans

@@ -1,0 +1,240 @@
+// isoline: contour lines of a grid, for a list of levels, into a binary
+// contour file. The grid is first converted into a single-precision work
+// grid, held in memory when it fits in kMemoryGrid bytes and otherwise
+// written as a file that is contoured and then deleted; the contour file is
+// the same either way.
+#include "isoline/lib/run.hpp"
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "contour/contgrid.hpp"
+#include "contour/grdrdg.hpp"
+#include "grid/grdhdr.hpp"
+#include "grid/grdrdh.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/scratch.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+constexpr std::size_t NAME_LENGTH = 256;
+
+// The largest work grid kept in memory rather than in a work file.
+constexpr std::int64_t kMemoryGrid = std::int64_t{512} << 20;
+
+std::string trim_right(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+bool is_blank(const std::string& s) { return trim_right(s).empty(); }
+
+void banner() {
+    static const char* const box[] = {
+        "********************************************", "*                                          *",
+        "*                CONTOUR                   *", "*                                          *",
+        "*                                          *", "*  a program to generate contour lines     *",
+        "*                                          *", "*                                          *",
+        "*              June,   1999                *", "*                                          *",
+        "*                                          *", "********************************************",
+    };
+    plat::say(" ");
+    plat::say(" ");
+    for (const char* line : box) plat::say(std::string(17, ' ') + line);
+    plat::say(" ");
+    plat::say(" ");
+}
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+// An input name: from the command line (a missing file ends the run with
+// MISSING and the name), or asked for until it names a file that exists.
+std::string input_name(bool command_line, const std::string& given, const std::string& question,
+                       const std::string& missing) {
+    if (command_line) {
+        const std::string name = trim_right(given);
+        if (!plat::file_exists(name)) {
+            // The name as a blank-padded field of 256 characters (a longer
+            // name is shown whole).
+            std::string field = trim_right(given);
+            if (field.size() < NAME_LENGTH) field.resize(NAME_LENGTH, ' ');
+            plat::say(missing);
+            plat::fail(" " + field);
+        }
+        return name;
+    }
+    for (;;) {
+        const std::string answer = ask(question);
+        if (is_blank(answer)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string name = trim_right(answer);
+        if (plat::file_exists(name)) return name;
+        plat::say(" that file does not exist, try again ");
+    }
+}
+
+// The output name; in the dialogue an existing file is overwritten only when
+// the answer to the question begins with Y or y.
+std::string output_name(bool command_line, const std::string& given) {
+    if (command_line) return trim_right(given);
+    for (;;) {
+        const std::string answer = ask(" enter name of the output contour file : ");
+        if (is_blank(answer)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string name = trim_right(answer);
+        if (!plat::file_exists(name)) return name;
+        const std::string yes = ask(" The specified contour file already exists. Overwrite [N]:");
+        if (!yes.empty() && (yes[0] == 'Y' || yes[0] == 'y')) return name;
+    }
+}
+
+// The level list: the count, then one level per line (the rest of a line is
+// ignored). A level that is not a finite single-precision number is refused
+// by the reader. Levels must be in ascending order, because the contouring
+// stops at the first level above the grid's range and skips levels far below
+// the first: a list in any other order would lose levels.
+std::vector<float> read_levels(const std::string& path) {
+    plat::TextReader in(path);
+    if (!in.is_open()) plat::runtime_error("cannot open contour list file " + path);
+    int n = 0;
+    std::string why;
+    if (textio::read_free(in, {n}, &why) != textio::ReadStatus::Ok) plat::runtime_error(why);
+    std::vector<float> levels;
+    for (int i = 0; i < n; ++i) {
+        float level = 0.0f;
+        if (textio::read_free(in, {level}, &why) != textio::ReadStatus::Ok) plat::runtime_error(why);
+        if (!levels.empty() && level < levels.back())
+            plat::fail(" the contour levels are not in ascending order");
+        levels.push_back(level);
+    }
+    return levels;
+}
+
+// The work grid: a name of its own in the current directory, taken by an
+// exclusive create so that runs in one directory never share it.
+std::string reserve_work_grid() {
+    std::string name = "~contgrd";
+    int n = 0;
+    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
+    SCRNAME(name, n, ierr);
+    if (ierr != plat::ScratchStatus::Ok) plat::fail(" cannot create the work grid in the current directory");
+    return name;
+}
+
+// Printed for -h and --help.
+constexpr const char* USAGE =
+    " This program contours a grid at a list of levels and writes the\n"
+    " contour lines to a binary contour file.\n"
+    "\n"
+    " Command line usage : \n"
+    "   isoline gridfil levfil outfil\n"
+    "\n"
+    " gridfil  - grid file: ER Mapper, Geosoft, GXF (plain or compressed),\n"
+    "            CHARGRID, $$BGD, ESRI ASCII or a headed binary grid,\n"
+    "            told apart by its contents\n"
+    " levfil   - contour list: the number of levels, then one level a line,\n"
+    "            in ascending order\n"
+    " outfil   - binary contour file written: the grid's bounds, then a\n"
+    "            label and its points (x, y, slope) for every line\n"
+    "\n"
+    " With fewer than three names on the command line they are asked for.\n"
+    " A grid of more than 512 MB as single-precision values is converted\n"
+    " through a work grid ~contgrd<n>.tmp in the current folder, then removed.\n";
+
+// The work grid a run makes besides its contour file (a contour file not
+// complete is abandoned by the end of the run, leaving nothing).
+struct WorkFiles {
+    std::string grid;
+    void remove() const {
+        if (!grid.empty()) plat::delete_file(grid);
+    }
+};
+
+void run(int argc, char** argv, WorkFiles& files, std::string& grid) {
+    const bool command_line = argc - 1 >= 3;
+    const auto arg = [&](int i) { return command_line ? std::string(argv[i]) : std::string(); };
+    grid = input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
+    const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
+                                        " the specified contour list file does not exist");
+    const std::string output = output_name(command_line, arg(3));
+    plat::register_input(grid);
+    plat::register_input(list);
+    plat::refuse_input_outputs({output});
+
+    Igr IGR;
+    Rgr RGR;
+    Pixstr PIXSTR;
+    int ierr = 0;
+    GRDRDH_ISOLINE(grid, IGR, RGR, PIXSTR, ierr);
+    if (ierr < 0)
+        plat::fail((textio::FreeLine() << " The grid format could not be determined : " << ierr).str());
+
+    const std::vector<float> levels = read_levels(list);
+    const int nlev = static_cast<int>(levels.size());
+
+    std::int64_t bytes = 0;  // of the work grid; counts of 2^31 - 1 overflow no product
+    if (!__builtin_mul_overflow(std::int64_t{4} * IGR(igr::NCOLS), std::int64_t{IGR(igr::NROWS)}, &bytes) &&
+        bytes <= kMemoryGrid) {
+        grdrdg::Values values;
+        ierr = grdrdg::convert_to_memory(grid, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN),
+                                         RGR(rgr::YMAX), 1, values);
+        if (ierr != 0) plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
+        const int status = contgrid::contour_values(values.view(), IGR, RGR, output, nlev, levels);
+        if (status != 0)
+            plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+        return;
+    }
+
+    const std::string work = reserve_work_grid();
+    files.grid = work;
+    GRDRDG(grid, work, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN), RGR(rgr::YMAX), 1, ierr);
+    if (ierr != 0) {
+        plat::delete_file(work);
+        plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
+    }
+
+    const int status = CONTGRID(work, IGR, RGR, output, nlev, levels);
+    plat::delete_file(work);
+    files.grid.clear();
+    if (status != 0)
+        plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+}
+
+}  // namespace
+
+namespace isoline {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, USAGE);
+    plat::set_program_name("isoline");
+    banner();
+
+    // Memory that runs out anywhere (a grid far larger than memory) ends the
+    // run like any detected error: work files removed, the grid named.
+    WorkFiles files;
+    std::string grid;
+    try {
+        ::run(argc, argv, files, grid);
+    } catch (const std::bad_alloc&) {
+        files.remove();
+        plat::fail(" not enough memory to contour the grid " + grid);
+    } catch (const std::length_error&) {
+        files.remove();
+        plat::fail(" not enough memory to contour the grid " + grid);
+    }
+    plat::finish();
+}
+
+}  // namespace isoline

@@ -1,0 +1,9 @@
+// isoline's entry: the whole program, callable with its command line. Ends the
+// run through plat::finish() or plat::fail() (which a harness can redirect).
+#pragma once
+
+namespace isoline {
+
+int run(int argc, char** argv);
+
+}  // namespace isoline

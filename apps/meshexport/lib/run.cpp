@@ -1,0 +1,247 @@
+// meshexport: conductivity and chargeability models on a two-dimensional
+// mesh (with an optional topography) to an XYZ file of the core cells in a
+// section window (resistivity, chargeability, conductivity) and three
+// minimum-curvature grids of them.
+#include "meshexport/lib/run.hpp"
+
+#include <array>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mesh/dialogue.hpp"
+#include "mesh/mesh.hpp"
+#include "mesh/section.hpp"
+#include "mesh/window.hpp"
+#include "minc/context.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "survey/pointfile.hpp"
+#include "textio/freeformat.hpp"
+#include "textio/layout.hpp"
+
+namespace {
+
+// Width of the name fields (a name shown after a missing-file message fills it).
+constexpr std::size_t NAME_FIELD = 132;
+
+// The point file of the run, removed at every end.
+mesh::PointWorkFile g_points;
+
+const char* const HEADER = "/            X             Z   Resistivity Chargeability  Conductivity";
+const char* const HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity";
+
+void say(const std::string& s) { plat::say(s); }
+void blank_line() { plat::say(textio::FreeLine().str()); }
+std::string free_line(std::initializer_list<textio::Item> items) { return textio::free_line(items); }
+
+void banner() {
+    say(" This program reads a UBC mesh and con and chg model files and");
+    say(" converts them to XYZ and Geosoft grid files for res, chg and con");
+    blank_line();
+    say(free_line({" Command line usage : "}));
+    say(free_line({"   meshexport mesh con chg output {topo -LLineNumber -Pnl,nr,nb}"}));
+    blank_line();
+}
+
+struct Run {
+    bool dialogue = true;
+    std::string mesh_name, con_name, chg_name, output, topo_name, label;
+    mesh::Pads pads;
+    mesh::Mesh m;
+    mesh::Topo topo;
+    bool has_topo = false;
+    mesh::Window w;
+    mesh::Model con, chg;
+    mesh::Scan cs, qs;
+};
+
+void take_arguments(const std::vector<std::string>& args, Run& r) {
+    r.dialogue = args.size() < 4;
+    if (r.dialogue) return;
+    r.mesh_name = args[0];
+    r.con_name = args[1];
+    r.chg_name = args[2];
+    r.output = args[3];
+    auto has = [](const std::string& a, const char* up, const char* low) {
+        return a.find(up) != std::string::npos || a.find(low) != std::string::npos;
+    };
+    for (std::size_t k = 4; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (a.empty()) continue;
+        if (has(a, "-L", "-l")) {
+            r.label = a.size() > 2 ? a.substr(2) : std::string();
+        } else if (has(a, "-P", "-p")) {
+            std::string why;
+            if (!mesh::parse_padding(a, r.pads, why)) plat::runtime_error(why);
+        } else {
+            r.topo_name = a;
+        }
+    }
+}
+
+void read_models(Run& r) {
+    r.con = mesh::load_model(r.con_name, r.m, mesh::ModelMessages::meshslice());
+    const float threshold = mesh::air_threshold(r.con, r.m, r.has_topo ? &r.topo : nullptr, 1.0E-8f);
+    r.chg = mesh::load_model(r.chg_name, r.m, mesh::ModelMessages::meshslice());
+    r.cs = mesh::mark_air(r.con, threshold);
+    r.qs = mesh::count_above(r.chg, mesh::AIR);
+    if (r.cs.NDATA == 0) plat::fail(free_line({" The model does not contain any data"}));
+    blank_line();
+    say(free_line({" number of data read : ", r.cs.NDATA, r.qs.NDATA}));
+}
+
+// The XYZ file and, record for record, the point file: the core cells in
+// the window, column by column, each from the top down.
+void write_cells(const Run& r, const std::string& xyz) {
+    plat::TextWriter out;
+    if (!out.open(xyz)) plat::fail(" cannot create xyz file : " + xyz);
+    survey::PointFile pf;
+    if (!pf.create(g_points.name())) plat::fail(" cannot create point file : " + g_points.name());
+
+    std::string label = mesh::trim_name(r.label);
+    const bool labelled = !label.empty();
+    label.resize(10, ' ');
+    out.write_line(labelled ? HEADER_LABEL : HEADER);
+    const textio::Layout layout(labelled ? "(1X,A,5(1X,E13.6))" : "(5(1X,E13.6))");
+    mesh::walk_cells(r.m, r.w, mesh::WalkOrder::Columns, [&](int i, int j, float x, float zc) {
+        const float c = r.con(i, j);
+        if (!(c > 1.0E-6f)) return;
+        const float elev = r.topo.ZTOP - zc;
+        const std::array<float, 3> ch = {1.0f / c, r.chg(i, j), c};
+        if (labelled)
+            textio::write(out, layout.format({label, x, elev, ch[0], ch[1], ch[2]}));
+        else
+            textio::write(out, layout.format({x, elev, ch[0], ch[1], ch[2]}));
+        pf.write(x, elev, ch);
+    });
+    if (!pf.close()) plat::fail(" error writing point file : " + g_points.name());
+    if (!out.close()) plat::fail(" error writing xyz file : " + xyz);
+}
+
+// The three grids; false when any was not made.
+bool make_grids(const Run& r, const std::string& stem) {
+    blank_line();
+    say(free_line({" gridding data"}));
+    blank_line();
+    say(free_line({" x range to output : ", r.w.XMIN, r.w.XMAX}));
+    say(free_line({" number of x cells : ", r.w.NCX}));
+    say(free_line({" z range to output : ", r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN}));
+    say(free_line({" number of z cells : ", r.w.NCZ}));
+
+    struct Grid {
+        const char* message;
+        float lo, hi;
+        const char* suffix;
+        int iglog;
+    };
+    const Grid grids[] = {
+        // The suffixes are also in output_names().
+        {" writing output resistivity grid", 1.0f / r.cs.VMAX, 1.0f / r.cs.VMIN, "_res.grd", 2},
+        {" writing output chargeability grid", r.qs.VMIN, r.qs.VMAX, "_ip.grd", 1},
+        {" writing output conductivity grid", r.cs.VMIN, r.cs.VMAX, "_con.grd", 2},
+    };
+    mesh::SquareFrame f;
+    const bool framed = mesh::square_frame(r.w, r.topo.ZTOP, f);
+    bool all = true;
+    int channel = 0;
+    for (const Grid& g : grids) {
+        ++channel;
+        blank_line();
+        say(free_line({g.message}));
+        say(free_line({" minimum data value : ", g.lo}));
+        say(free_line({" maximum data value : ", g.hi}));
+        const std::string name = stem + g.suffix;
+        std::string message;
+        if (!framed) {
+            say(" grid not made, its size cannot be represented : " + name);
+            all = false;
+        } else if (!mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, g_points.name(),
+                                            channel, 3, g.iglog, message)) {
+            say(message);
+            all = false;
+        }
+    }
+    return all;
+}
+
+// Every file the run makes: the XYZ file, the three grids and the
+// gridder's log; and the output name as given, which names them all.
+std::vector<std::string> output_names(const std::string& output, const std::string& stem) {
+    return {output, stem + ".xyz", stem + "_res.grd", stem + "_ip.grd", stem + "_con.grd", "minc.log"};
+}
+
+void run(Run& r, const std::vector<std::string>& args) {
+    banner();
+    take_arguments(args, r);
+
+    r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name,
+                                   {" enter name of mesh file : ", false, "mesh", false, true, NAME_FIELD});
+    plat::register_input(r.mesh_name);
+    if (mesh::Result f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
+        mesh::end_run(*f);
+
+    r.con_name = mesh::input_file(r.dialogue, r.con_name,
+                                  {" enter name of conductivity data file : ", true, "data", false, false, NAME_FIELD});
+    r.chg_name = mesh::input_file(r.dialogue, r.chg_name,
+                                  {" enter name of IP data file : ", true, "data", false, false, NAME_FIELD});
+    plat::register_input(r.con_name);
+    plat::register_input(r.chg_name);
+
+    if (r.dialogue) r.output = mesh::output_file(" enter name of output file : ");
+    const std::string stem = mesh::output_stem(mesh::trim_name(r.output));
+    const std::string xyz = stem + ".xyz";
+
+    const std::string topo = mesh::input_file(
+        r.dialogue, r.topo_name,
+        {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true, false, NAME_FIELD});
+    if (!topo.empty()) plat::register_input(topo);
+    plat::refuse_input_outputs(output_names(mesh::trim_name(r.output), stem));
+    if (!topo.empty()) {
+        if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
+        r.has_topo = true;
+        mesh::say_elevation(r.topo.ZTOP);
+    }
+
+    if (mesh::Result f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshexport(), r.w,
+                                             mesh::console()))
+        mesh::end_run(*f);
+
+    read_models(r);
+    if (mesh::Result f = mesh::snap_window(r.w)) mesh::end_run(*f);
+
+    if (!g_points.reserve()) plat::fail(" cannot create a point file in the current directory");
+    say(free_line({" writing xyz data"}));
+    write_cells(r, xyz);
+    const bool all = make_grids(r, stem);
+    g_points.remove();
+    if (!all) plat::fail(" not every grid was made");
+}
+
+}  // namespace
+
+namespace meshexport {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, banner);
+    plat::set_program_name("meshexport");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Run r;
+    try {
+        ::run(r, args);
+    } catch (const std::bad_alloc&) {
+        g_points.remove();
+        plat::fail(" not enough memory to process : " + r.con_name);
+    } catch (const std::length_error&) {
+        g_points.remove();
+        plat::fail(" not enough memory to process : " + r.con_name);
+    }
+    plat::finish();
+}
+
+}  // namespace meshexport

@@ -1,0 +1,319 @@
+// meshslice: a two-dimensional inversion model on its mesh (with an optional
+// topography) to a cross-section: an XYZ file of the cell centres, a block
+// grid that shows every cell, and a minimum-curvature grid blanked above the
+// ground; with -I the same grids of the reciprocal values.
+#include "meshslice/lib/run.hpp"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "meshslice/lib/blockgrid.hpp"
+#include "mesh/dialogue.hpp"
+#include "mesh/mesh.hpp"
+#include "mesh/section.hpp"
+#include "mesh/window.hpp"
+#include "minc/context.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "polygon/grdmsk.hpp"
+#include "polygon/polygon.hpp"
+#include "survey/pointfile.hpp"
+#include "textio/freeformat.hpp"
+#include "textio/layout.hpp"
+
+namespace {
+
+// The point file of the run, removed at every end.
+mesh::PointWorkFile g_points;
+
+void say(const std::string& s) { plat::say(s); }
+void blank_line() { plat::say(textio::FreeLine().str()); }
+std::string free_line(std::initializer_list<textio::Item> items) { return textio::free_line(items); }
+
+void usage() {
+    say(" This program reads UBC mesh and model files");
+    say(" and converts it to a Geosoft grid file.");
+    for (const char* line :
+         {"", " Command line usage : ", "   meshslice mshfil modfil outgrid { -Pl,r,t,b -Iinvgrid topofil}", "",
+          " mshfil  - UBC mesh file", " modfil  - UBC model file", " outgrd  - output grid file", "",
+          " -P l,r,t,b  - number of padding cells on left, right and bottom ",
+          "      (integers, comma separated, no blanks)",
+          " -I invgrid  - output grid containing the reciprocal of the model data",
+          " topofil - optional file containing the UBC topo data for the model", ""}) {
+        say(*line ? free_line({line}) : textio::FreeLine().str());
+    }
+}
+
+bool blank(const std::string& s) { return mesh::trim_name(s).empty(); }
+
+struct Names {
+    std::string mesh, model, output, topo, inverted;
+};
+
+struct Run {
+    bool dialogue = true;
+    Names n;
+    mesh::Pads pads;
+    bool conductivity = true;
+    mesh::Mesh m;
+    mesh::Topo topo;
+    bool has_topo = false;
+    std::vector<float> topx;
+    mesh::Window w;
+    mesh::Model val;
+    mesh::Scan scan;
+    int NPOLY = 0;
+    std::vector<double> POLY;
+    bool all_made = true;
+};
+
+void take_arguments(const std::vector<std::string>& args, Run& r) {
+    r.dialogue = args.size() < 3;
+    if (r.dialogue) return;
+    r.n.mesh = args[0];
+    r.n.model = args[1];
+    r.n.output = args[2];
+    for (std::size_t k = 3; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (a.empty()) continue;
+        const std::string head = a.substr(0, 2);
+        if (head == "-P" || head == "-p") {
+            std::string why;
+            if (!mesh::parse_padding(a, r.pads, why)) plat::runtime_error(why);
+        } else if (head == "-I" || head == "-i") {
+            r.n.inverted = a.substr(2);
+        } else {
+            r.n.topo = a;
+        }
+    }
+}
+
+void ask_output_names(Run& r) {
+    r.n.output = mesh::output_file(" enter name of output file : ");
+    for (;;) {
+        blank_line();
+        const std::string inv = mesh::ask(" enter name of optional inverted output file : ");
+        if (mesh::trim_name(inv) == mesh::trim_name(r.n.output)) {
+            plat::prompt(" that inverted file name must be differentto the standard output file name ");
+            continue;
+        }
+        if (blank(inv) || mesh::may_write(inv)) {
+            r.n.inverted = inv;
+            return;
+        }
+    }
+}
+
+// Every file the run makes: the XYZ file, per grid pass the block grid and
+// the gridded section, and the gridder's log.
+std::vector<std::string> output_names(const Run& r, const std::string& xyz) {
+    std::vector<std::string> names{xyz, "minc.log"};
+    for (const std::string& pass : {r.n.output, r.n.inverted}) {
+        if (pass.empty()) continue;
+        names.push_back(meshslice::block_grid_name(pass));
+        names.push_back(mesh::trim_name(mesh::gxf_to_grd(pass)));
+    }
+    return names;
+}
+
+void read_topography(Run& r) {
+    if (r.n.topo.empty()) return;
+    if (mesh::Result f = mesh::read_topo(r.n.topo, mesh::TopoSettings::meshslice(), r.topo)) mesh::end_run(*f);
+    r.has_topo = true;
+    r.topx = mesh::topo_at_nodes(r.topo, r.m);
+    mesh::say_elevation(r.topo.ZTOP);
+}
+
+void read_model(Run& r) {
+    r.val = mesh::load_model(r.n.model, r.m, mesh::ModelMessages::meshslice());
+    const float airval = r.conductivity && r.has_topo ? mesh::air_value(r.val, r.m, r.topx, r.topo.ZTOP) : mesh::AIR;
+    r.scan = mesh::mark_air(r.val, airval);
+    blank_line();
+    if (r.scan.NDATA == 0) plat::fail(free_line({" mesh contains no data"}));
+    say(free_line({" number of data read : ", r.scan.NDATA}));
+}
+
+void write_xyz(const Run& r, const std::string& name) {
+    plat::TextWriter out;
+    if (!out.open(name)) plat::fail(" cannot create xyz file : " + name);
+    const bool inv = !blank(r.n.inverted);
+    const textio::Layout layout(inv ? "(4(1X,E13.6))" : "(3(1X,E13.6))");
+    mesh::walk_cells(r.m, r.w, mesh::WalkOrder::Rows, [&](int i, int j, float xc, float zc) {
+        const float v = r.val(i, j);
+        const float elev = r.topo.ZTOP - zc;
+        if (inv) {
+            if (v > 1.0E-6f) textio::write(out, layout.format({xc, elev, v, std::min(1.0f / v, 1.0E6f)}));
+        } else if (v >= 0.0f && v > mesh::AIR) {
+            textio::write(out, layout.format({xc, elev, v}));
+        }
+    });
+    if (!out.close()) plat::fail(" error writing xyz file : " + name);
+}
+
+// The mask polygon: along the ground, down to the section bottom, back
+// along the bottom.
+void mask_polygon(Run& r) {
+    if (!r.has_topo) return;
+    std::vector<float> x = r.topo.XT, z = r.topo.ZT;
+    const float bottom = r.topo.ZTOP - r.w.ZMAX;
+    x.push_back(r.topo.XT.back());
+    z.push_back(bottom);
+    x.push_back(r.topo.XT.front());
+    z.push_back(bottom);
+    r.NPOLY = static_cast<int>(x.size());
+    r.POLY.assign(polytab_size(r.NPOLY), 0.0);
+    CNVPOL(r.NPOLY, r.POLY, x, z, 0.0f);
+    if (r.NPOLY == 0) plat::fail(free_line({"The topo could not be converted to a simple closed polygon"}));
+}
+
+void write_points(const Run& r) {
+    survey::PointFile pf;
+    if (!pf.create(g_points.name())) plat::fail(" cannot create point file : " + g_points.name());
+    mesh::walk_cells(r.m, r.w, mesh::WalkOrder::Rows, [&](int i, int j, float xc, float zc) {
+        const float v = r.val(i, j);
+        if (v >= 0.0f && v > mesh::AIR) pf.write(xc, r.topo.ZTOP - zc, std::span<const float>(&v, 1));
+    });
+    if (!pf.close()) plat::fail(" error writing point file : " + g_points.name());
+}
+
+// Blank the nodes of the grid outside the ground polygon.
+bool mask_grid(const Run& r, const std::string& grid, const mesh::SquareFrame& f) {
+    Igr igr;
+    Rgr rgr;
+    igr(igr::SCAN_SENSE) = 1;
+    igr(igr::NCOLS) = f.NC;
+    igr(igr::NROWS) = f.NR;
+    rgr(rgr::XMIN) = f.XO;
+    rgr(rgr::YMIN) = f.YO;
+    rgr(rgr::DX) = f.D;
+    rgr(rgr::DY) = f.D;
+    rgr(rgr::BLANK) = mesh::GRID_NULL;
+    int ierr = 0;
+    GRDMSK(grid, igr, rgr, 1, r.NPOLY, r.POLY, 0.0f, ierr);
+    if (ierr == 0) return true;
+    say(" grid not masked above the topography (mask status " + std::to_string(ierr) + ") : " + grid);
+    return false;
+}
+
+// One grid pass under a name: point file, block grid, gridded section and mask.
+void grid_pass(Run& r, const std::string& pass_name) {
+    write_points(r);
+
+    const std::string block = meshslice::block_grid_name(pass_name);
+    say(free_line({" writing output grid"}));
+    blank_line();
+    say(free_line({" x range to output : ", r.w.XMIN, r.w.XMAX}));
+    say(free_line({" number of x cells : ", r.w.NCX}));
+    say(free_line({" z range to output : ", r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN}));
+    say(free_line({" number of z cells : ", r.w.NCZ}));
+    say(free_line({" minimum data value : ", r.scan.VMIN}));
+    say(free_line({" maximum data value : ", r.scan.VMAX}));
+    std::string why;
+    if (!meshslice::write_block_grid(block, r.m, r.val, r.w, r.topo.ZTOP, r.scan.VMIN, r.scan.VMAX, why))
+        plat::fail(why);
+
+    const std::string grid = mesh::trim_name(mesh::gxf_to_grd(pass_name));
+    mesh::SquareFrame f;
+    if (!mesh::square_frame(r.w, r.topo.ZTOP, f)) {
+        say(" grid not made, its size cannot be represented : " + grid);
+        r.all_made = false;
+        return;
+    }
+    std::string message;
+    if (!mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX, g_points.name(), 1, 1,
+                                 r.conductivity ? 2 : 1, message)) {
+        say(message);
+        r.all_made = false;
+        return;
+    }
+    if (r.NPOLY >= 1 && !mask_grid(r, grid, f)) r.all_made = false;
+}
+
+// Reciprocals of the values above 1.0E-6; every other cell becomes air.
+void invert_values(Run& r) {
+    for (float& v : r.val.v) v = v > 1.0E-6f ? 1.0f / v : mesh::AIR;
+    r.scan = mesh::count_above(r.val, mesh::AIR);
+}
+
+void run(Run& r, const std::vector<std::string>& args) {
+    usage();
+    take_arguments(args, r);
+
+    r.n.mesh =
+        mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true});
+    plat::register_input(r.n.mesh);
+    if (mesh::Result f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) mesh::end_run(*f);
+
+    r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"});
+    plat::register_input(r.n.model);
+    if (r.n.model.find(".CHG") != std::string::npos || r.n.model.find(".chg") != std::string::npos) {
+        r.conductivity = false;
+    } else if (r.n.model.find(".CON") == std::string::npos && r.n.model.find(".con") == std::string::npos &&
+               r.dialogue) {
+        blank_line();
+        const std::string a = mesh::ask(" Does data file contain conductivity values: [y]");
+        r.conductivity = !(!a.empty() && (a[0] == 'n' || a[0] == 'N'));
+    }
+
+    if (r.dialogue) ask_output_names(r);
+    r.n.output = mesh::trim_name(r.n.output);
+    r.n.inverted = mesh::trim_name(r.n.inverted);
+    const std::string xyz = mesh::output_stem(r.n.output) + ".xyz";
+
+    r.n.topo = mesh::input_file(r.dialogue, r.n.topo,
+                                {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});
+    if (!r.n.topo.empty()) plat::register_input(r.n.topo);
+    plat::refuse_input_outputs(output_names(r, xyz));
+
+    read_topography(r);
+
+    if (mesh::Result f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshslice(), r.w,
+                                             mesh::console()))
+        mesh::end_run(*f);
+
+    read_model(r);
+    if (mesh::Result f = mesh::snap_window(r.w)) mesh::end_run(*f);
+
+    say(free_line({" writing xyz data"}));
+    write_xyz(r, xyz);
+    mask_polygon(r);
+
+    if (!g_points.reserve()) plat::fail(" cannot create a point file in the current directory");
+    grid_pass(r, r.n.output);
+    if (!r.n.inverted.empty()) {
+        invert_values(r);
+        say(free_line({" writing inverted grid"}));
+        grid_pass(r, r.n.inverted);
+    }
+    g_points.remove();
+    if (!r.all_made) plat::fail(" not every grid was made");
+}
+
+}  // namespace
+
+namespace meshslice {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("meshslice");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Run r;
+    try {
+        ::run(r, args);
+    } catch (const std::bad_alloc&) {
+        g_points.remove();
+        plat::fail(" not enough memory to process : " + r.n.model);
+    } catch (const std::length_error&) {
+        g_points.remove();
+        plat::fail(" not enough memory to process : " + r.n.model);
+    }
+    plat::finish();
+}
+
+}  // namespace meshslice

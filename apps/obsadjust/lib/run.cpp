@@ -1,0 +1,247 @@
+// obsadjust: adds a regional field to, or subtracts it from, a local gravity
+// or magnetic observation file, observation by observation, scales the
+// result and gives every observation a new error of a percentage of its
+// value plus an offset. The regional field is a second observation file at
+// the same locations, or one constant (the offset value).
+//
+//   obsadjust local sign regional dataout %err offset
+// Items missing from the command line are asked for on the console.
+#include "obsadjust/lib/run.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "obsadjust/lib/gravmag.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "survey/names.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+using obsadjust::Head;
+using obsadjust::Observation;
+
+struct Settings {
+    std::string local, operation, regional, output;
+    bool add = true;
+    bool offset_mode = false;
+    float offset = 0.0f;
+    float percent = 0.0f, error_offset = 0.0f, scale = 1.0f;
+};
+
+std::string ask(const std::string& question, bool empty_line_before = true) {
+    if (empty_line_before) plat::say(" ");
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+// A real answered on the console, free-format: empty lines are skipped.
+float ask_real(const std::string& question, bool empty_line_before) {
+    if (empty_line_before) plat::say(" ");
+    plat::prompt(question);
+    std::string answer;
+    for (;;) {
+        if (!plat::read_answer(answer)) plat::runtime_error("end of input while reading the answer to:" + question);
+        if (answer.find_first_not_of(" \t") != std::string::npos) break;
+    }
+    float v = 0.0f;
+    std::string why;
+    if (textio::read_free(answer, {v}, &why) != textio::ReadStatus::Ok)
+        plat::runtime_error("the answer \"" + answer + "\" is not a number");
+    return v;
+}
+
+float argument_real(const std::string& text, const char* what) {
+    float v = 0.0f;
+    if (textio::read_free(text, {v}) != textio::ReadStatus::Ok)
+        plat::runtime_error(std::string("the ") + what + " argument \"" + text + "\" is not a number");
+    return v;
+}
+
+[[noreturn]] void no_name() { plat::fail(" No file name supplied", plat::Stream::Err); }
+
+// Names and values in their order, each tested as soon as it is known.
+Settings take_settings(const std::vector<std::string>& args) {
+    Settings s;
+    s.local = survey::name_trimmed(args.size() >= 1 ? args[0] : ask(" Enter name of the local data file : "));
+    if (s.local.empty()) no_name();
+    if (!plat::file_exists(s.local)) plat::fail(" The specified local data file does not exist");
+    plat::register_input(s.local);
+
+    s.operation = survey::name_trimmed(args.size() >= 2 ? args[1] : ask(" Enter operation to perform (+/-) : "));
+    if (s.operation != "+" && s.operation != "-") plat::fail(" The specified operation is not supported");
+    s.add = s.operation == "+";
+
+    s.regional = survey::name_trimmed(
+        args.size() >= 3 ? args[2] : ask(" Enter name of the regional data file or offset value : "));
+    if (s.regional.empty()) no_name();
+    if (!plat::file_exists(s.regional)) {
+        if (textio::read_free(s.regional, {s.offset}) != textio::ReadStatus::Ok)
+            plat::fail(" The specified regional data file does not exist");
+        s.offset_mode = true;
+    } else {
+        plat::register_input(s.regional);
+    }
+
+    if (args.size() >= 4) {
+        s.output = survey::name_trimmed(args[3]);
+        if (s.output.empty()) no_name();
+        plat::refuse_input_outputs({s.output});
+    } else {
+        for (;;) {
+            s.output = survey::name_trimmed(ask(" Enter name of output data file : "));
+            if (s.output.empty()) no_name();
+            if (plat::is_input(s.output)) {
+                plat::say(plat::OUTPUT_IS_INPUT + s.output);
+                continue;
+            }
+            if (!plat::file_exists(s.output)) break;
+            const std::string yes = ask(" The specified file already exists, overwrite [n] : ", false);
+            if (!yes.empty() && (yes[0] == 'Y' || yes[0] == 'y')) break;
+        }
+    }
+
+    if (args.size() >= 6) {
+        s.percent = argument_real(args[4], "% error");
+        s.error_offset = argument_real(args[5], "error offset");
+    } else {
+        s.percent = ask_real(" Enter % error : ", true);
+        s.error_offset = ask_real(" Enter error offset : ", false);
+        s.scale = ask_real(" Enter data scale : ", false);
+    }
+    return s;
+}
+
+void check_head(const obsadjust::HeadStatus& st) {
+    if (st.ok) return;
+    if (st.runtime) plat::runtime_error(st.message);
+    plat::fail(" " + st.message);
+}
+
+std::string skipped_line(long skipped) {
+    return (textio::FreeLine() << " Nan skipped in file : " << skipped << " points skipped").str();
+}
+
+// An observation line that cannot be decoded, or a file that ends before
+// it, ends the run without an output file (status 2): the observation
+// number (and the lines skipped), then the file and the line.
+[[noreturn]] void unreadable(long i, long skipped, const obsadjust::ObsFile& f, bool ended) {
+    plat::say((textio::FreeLine() << " error reading data file on line : " << i).str());
+    if (skipped > 0) plat::say(skipped_line(skipped));
+    if (ended)
+        plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": the file ends before observation " +
+                            std::to_string(i));
+    plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": observation " + std::to_string(i) +
+                        " cannot be decoded");
+}
+
+// A combined value or error that does not fit single precision ends the run.
+void check_finite(float v, const Settings& s, long i, long line) {
+    if (!std::isfinite(v))
+        plat::runtime_error(s.local + ", line " + std::to_string(line) + ": floating-point overflow combining observation " +
+                            std::to_string(i));
+}
+
+// The opening lines of every run, also printed for -h and --help.
+void usage() {
+    for (const char* line : {" This program reads a local and regional observed",
+                             " data files and generates an obs data file by adding or",
+                             " subtracting the regional value from the local value", " Command line usage is : ",
+                             "   obsadjust local sign regional dataout %err offset"})
+        plat::say(line);
+}
+
+void run(const std::vector<std::string>& args, Settings& s) {
+    usage();
+    plat::say(" ");
+
+    s = take_settings(args);
+
+    // The layout of the run.
+    const bool gravity = obsadjust::gravity_name(s.regional);
+    obsadjust::ObsFile local, regional;
+    if (!local.open(s.local)) plat::runtime_error("cannot open " + s.local);
+    Head head, rhead;
+    check_head(local.read_local_head(gravity, head));
+    if (!s.offset_mode) {
+        if (!regional.open(s.regional)) plat::runtime_error("cannot open " + s.regional);
+        check_head(regional.read_regional_head(head.layout, rhead));
+        if (rhead.count != head.count) plat::fail(textio::free_line({" data files do not have the same number of data"}));
+        if (rhead.flag != head.flag) plat::fail(textio::free_line({" data files do not have the same structure"}));
+    }
+
+    struct Held {
+        Observation o;
+        float error;
+    };
+    std::vector<Held> held;
+    // The count is only what the head line says: room grows with the
+    // observations actually read, so a wrong count cannot ask for gigabytes.
+    held.reserve(static_cast<std::size_t>(std::clamp<long>(head.count, 0, 1L << 16)));
+    long skipped = 0;
+    std::string line;
+    for (long i = 1; i <= head.count; ++i) {
+        Observation o;
+        if (!local.next_line(line)) unreadable(i, skipped, local, true);
+        if (!obsadjust::decode_observation(line, head.angles(), o)) unreadable(i, skipped, local, false);
+        const long local_line = local.line_number();
+        float other = s.offset;
+        if (!s.offset_mode) {
+            if (!regional.next_line(line)) unreadable(i, skipped, regional, true);
+            if (obsadjust::marks_missing(line)) {
+                ++skipped;
+                continue;
+            }
+            Observation r;
+            if (!obsadjust::decode_observation(line, head.angles(), r)) unreadable(i, skipped, regional, false);
+            if (std::fabs(o.x - r.x) + std::fabs(o.y - r.y) + std::fabs(o.z - r.z) > 1.0f)
+                plat::fail((textio::FreeLine() << " data locations do not agree on line : " << i).str());
+            other = r.value;
+        }
+        o.value = (s.add ? o.value + other : o.value - other) * s.scale;
+        const float error = std::fabs(o.value * s.percent / 100.0f) + s.error_offset;
+        check_finite(o.value, s, i, local_line);
+        check_finite(error, s, i, local_line);
+        held.push_back({o, error});
+    }
+
+    // Every observation is read and tested: now the output.
+    plat::TextWriter out;
+    if (!out.open(s.output)) plat::runtime_error("cannot create " + s.output);
+    for (const std::string& l : obsadjust::head_lines(head, static_cast<long>(held.size()))) out.write_line(l);
+    for (const Held& h : held) out.write_line(obsadjust::observation_line(head, h.o, h.error));
+    if (!out.close()) plat::fail(" error writing output file : " + s.output);
+    if (skipped > 0) plat::say(skipped_line(skipped));
+}
+
+}  // namespace
+
+namespace obsadjust {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("obsadjust");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Settings s;
+    try {
+        ::run(args, s);
+    } catch (const std::bad_alloc&) {
+        plat::fail(" not enough memory to process : " + s.local);
+    } catch (const std::length_error&) {
+        plat::fail(" not enough memory to process : " + s.local);
+    }
+    plat::finish();
+}
+
+}  // namespace obsadjust

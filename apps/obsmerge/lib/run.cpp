@@ -1,0 +1,347 @@
+// obsmerge: merges one to four DC/IP observation files of one survey into a
+// table of electrode configurations, derives apparent resistivities,
+// differences and Z scores, writes them as an IP data file and grids them
+// into pseudosection grids with colour tables; or, with -M, records the
+// largest departures of the model from the observations in a result file.
+#include "obsmerge/lib/run.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "minc/minc.hpp"
+#include "obsmerge/lib/args.hpp"
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "survey/ipconfig.hpp"
+#include "survey/ipdatafile.hpp"
+#include "obsmerge/lib/maxdiff.hpp"
+#include "survey/obsderive.hpp"
+#include "survey/obsfile.hpp"
+#include "survey/pointfile.hpp"
+#include "survey/pseudoframe.hpp"
+#include "survey/pseudogrid.hpp"
+#include "textio/fields.hpp"
+#include "textio/freeformat.hpp"
+
+namespace {
+
+using survey::DataMode;
+using obsmerge::ObsMergeSettings;
+
+// Point file of the pseudosection grids: a work file of a name of its own
+// in the current directory (tmpdat0000.tmp, tmpdat0001.tmp, ...), removed
+// by the run.
+const std::string POINT_FILE_BASE = "tmpdat";
+std::string g_point_file;
+
+// The first input, named in the last-resort message.
+std::string g_input;
+
+void remove_point_file() {
+    if (!g_point_file.empty()) plat::delete_file(g_point_file);
+    g_point_file.clear();
+}
+
+std::string trim_right(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+bool is_blank(const std::string& s) { return trim_right(s).empty(); }
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    if (!plat::read_answer(answer)) answer.clear();
+    return answer;
+}
+
+// Dialogue: the help text and the input names (up to four; a blank answer
+// ends the questions).
+void ask_inputs(ObsMergeSettings& s) {
+    for (const std::string& line : obsmerge::obsmerge_help_lines()) plat::say(line);
+    s.DATFIL.clear();
+    while (s.DATFIL.size() < 4) {
+        const std::string name =
+            ask(" enter name of input file " + textio::fmt_I(static_cast<long long>(s.DATFIL.size()), 2) + " : ");
+        if (is_blank(name)) break;
+        s.DATFIL.push_back(name);
+    }
+    if (s.DATFIL.empty()) plat::fail(" no file name supplied ", plat::Stream::Err);
+    s.NINP = static_cast<int>(s.DATFIL.size());
+}
+
+// Dialogue: the output name, with the overwrite question for a file that
+// exists; a refusal asks for the name again.
+void ask_output(ObsMergeSettings& s) {
+    plat::say("");
+    for (;;) {
+        const std::string name = ask(" enter name of output file : ");
+        if (is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        if (!plat::file_exists(trim_right(name)) || plat::ask_overwrite()) {
+            s.OUTFIL = name;
+            return;
+        }
+    }
+}
+
+struct Inputs {
+    std::vector<plat::TextReader> files;
+    std::vector<survey::ObsFileInfo> info;
+    bool IS3D = false;
+};
+
+
+// Existence test, layout detection and error column of every input.
+Inputs open_inputs(const ObsMergeSettings& s) {
+    Inputs in;
+    for (int k = 0; k < s.NINP; ++k) {
+        const std::string name = trim_right(s.DATFIL[static_cast<std::size_t>(k)]);
+        if (!plat::file_exists(name)) plat::fail(" File does not exist : " + name);
+        plat::register_input(name);
+    }
+    in.files.resize(static_cast<std::size_t>(s.NINP));
+    in.info.resize(static_cast<std::size_t>(s.NINP));
+    for (std::size_t k = 0; k < in.files.size(); ++k) {
+        const std::string name = trim_right(s.DATFIL[k]);
+        if (!in.files[k].open(name)) plat::fail(" cannot open data file : " + name);
+        const survey::ObsStatus st = survey::detect_obs_layout(in.files[k], name, in.info[k]);
+        if (!st.ok) plat::fail(st.message);
+        if (in.info[k].layout == survey::ObsLayout::B) in.IS3D = true;
+    }
+    return in;
+}
+
+struct Table {
+    int NIPDATA = 0;
+    std::vector<IpRecord> IPDATA;
+    std::vector<int> IPTXID;
+};
+
+// Every datum of every input into the configuration table.
+Table read_inputs(Inputs& in, const ObsMergeSettings& s) {
+    Table t;
+    for (std::size_t k = 0; k < in.files.size(); ++k) {
+        const int file_no = static_cast<int>(k) + 1;
+        const survey::ObsStatus st =
+            survey::read_obs_file(in.files[k], in.info[k], in.IS3D, [&](const survey::ObsReading& r) {
+                int pos = 0;
+                SAVE_IP(r.C1, r.C1Y, r.C2, r.C2Y, r.P1, r.P1Y, r.P2, r.P2Y, t.NIPDATA, t.IPDATA, r.source,
+                        t.IPTXID, pos);
+                survey::store_reading(t.IPDATA[static_cast<std::size_t>(pos - 1)], file_no, s.NINP, s.mode,
+                                      r.RDATA, r.SDATA);
+            });
+        if (!st.ok) plat::fail(st.message);
+        if (!st.warning.empty()) plat::say(st.warning);
+    }
+    for (auto& f : in.files) f.close();
+    return t;
+}
+
+// The IP data file and the point file, one row and one record per
+// configuration; returns the extents of the points.
+survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float polesize) {
+    const std::string outname = trim_right(s.OUTFIL);
+    survey::IpDataFile data(survey::OBSMERGE_EDITION);
+    if (!data.open(outname)) plat::fail(" cannot create output file : " + outname);
+    data.write_header(survey::ipdata_header(s.NINP, s.mode));
+
+    survey::PointFile points;
+    if (!points.create_unique(POINT_FILE_BASE, g_point_file)) {
+        data.abandon();
+        plat::fail(" cannot create a point file in the current directory");
+    }
+
+    const survey::DeriveOptions opt{s.ISZONGE, s.EDWARDS};
+    survey::FrameExtents ext;
+    for (const IpRecord& rec : t.IPDATA) {
+        plat::say((textio::FreeLine() << " mod res: " << rec(ipf::RES_OBS) << rec(ipf::RES_MOD)
+                                      << rec(ipf::RES_ERR))
+                      .str());
+        const survey::Derived d = survey::derive(rec, polesize, opt);
+        const std::vector<float> values = survey::ipdata_values(d, s.NINP, s.mode);
+        data.write_row(rec(ipf::C1), rec(ipf::C2), rec(ipf::P1), rec(ipf::P2), d.PLTPT, d.DEPTH, d.NLEVEL, values);
+        const std::vector<float> channels = survey::point_values(d, s.NINP, s.mode);
+        points.write(d.PLTPT, -d.GDEPTH, channels);
+        ext.add(d.PLTPT, -d.GDEPTH, d.DIZAZO);
+    }
+    // The IP data file is put in place only when it and the point file were
+    // written whole; otherwise nothing of it is left.
+    const bool points_ok = points.close();
+    const bool data_ok = points_ok && data.close();
+    if (!points_ok || !data_ok) {
+        const std::string point_name = g_point_file;
+        remove_point_file();
+        data.abandon();
+        if (!points_ok) plat::fail(" error writing point file : " + point_name);
+        plat::fail(" error writing output file : " + outname);
+    }
+    return ext;
+}
+
+// Does the file's last byte end a line? (A line appended to a file whose
+// last line has no line end would run on from it.)
+bool ends_with_line_end(const std::string& path) {
+    plat::ByteFile f = plat::ByteFile::open(path, plat::Access::Read);
+    const std::int64_t size = f.is_open() ? f.size() : -1;
+    char last = '\n';
+    if (size > 0 && (f.seek(size - 1) != size - 1 || !f.read_exact(&last, 1))) return true;
+    return last == '\n';
+}
+
+// Maximum-difference mode: the result file named by the output name in
+// full gains a line (or, per receiver, is rewritten with the maxima so far).
+void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
+    const std::string outname = trim_right(s.OUTFIL);
+    survey::MaxDiffOptions opt;
+    opt.XORIGIN = s.XORIGIN;
+    opt.YORIGIN = s.YORIGIN;
+    opt.DOTXDIFF = s.DOTXDIFF;
+    opt.NTXUSE = s.NTXUSE;
+    opt.DORXDIFF = s.DORXDIFF;
+
+    if (s.DORXDIFF) {
+        std::vector<survey::ReceiverRow> rows;
+        if (existed) {
+            const survey::ResultFileStatus st = survey::read_receiver_file(outname, rows);
+            if (!st.ok) plat::fail(st.message);
+        }
+        int NDMAX = 0;
+        const std::vector<survey::ReceiverRow> kept = survey::merge_receiver_rows(t.IPDATA, rows, NDMAX);
+        const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
+        NDMAX = std::max(NDMAX, res.NDMAX);
+        // Written as an output (beside the file, moved over it when
+        // complete), so that a failed write leaves the earlier results as
+        // they were.
+        std::string text;
+        for (const std::string& line : survey::receiver_file_lines(t.IPDATA, NDMAX, kept)) text += line + "\n";
+        plat::OutputFile out;
+        if (!out.create(outname)) plat::fail(" cannot create output file : " + outname);
+        if (!out.write_all(text.data(), text.size()) || !out.commit())
+            plat::fail(" error writing output file : " + outname);
+        return;
+    }
+
+    // An existing file is appended to as it stands (refused when it is an
+    // input); only a new one gets the header.
+    const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
+    plat::TextWriter out;
+    if (!out.open(outname, existed ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate))
+        plat::fail(" cannot open output file : " + outname);
+    if (existed && !ends_with_line_end(outname)) out.write("\n");
+    if (!existed) out.write_line(survey::MAXDIFF_HEADER);
+    out.write_line(survey::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
+    if (!out.close()) plat::fail(" error writing output file : " + outname);
+}
+
+// One grid and colour table per channel of the point file; the point file is
+// deleted afterwards. Grids that could not be made are reported by name;
+// the run then ends with status 1 after making the others.
+bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, const ObsMergeSettings& s) {
+    const std::vector<survey::GridJob> jobs =
+        survey::grid_jobs(s.OUTFIL, g, ext, s.EDWARDS, s.NINP, s.mode);
+    const int MAXCHN = static_cast<int>(jobs.size());
+    bool all_made = true;
+    for (const survey::GridJob& job : jobs) {
+        std::string message;
+        if (!survey::make_grid(job, g_point_file, MAXCHN, message)) {
+            plat::say(message);
+            all_made = false;
+        }
+    }
+    remove_point_file();
+    return all_made;
+}
+
+// Printed for -h and --help: the help text of the dialogue.
+void usage() {
+    for (const std::string& line : obsmerge::obsmerge_help_lines()) plat::say(line);
+}
+
+// Every file the run makes: the result file alone with -M; otherwise the IP
+// data file, the grids and colour tables of its base name and the gridding
+// log.
+std::vector<std::string> output_names(const ObsMergeSettings& s) {
+    const std::string outname = trim_right(s.OUTFIL);
+    std::vector<std::string> names = {outname};
+    if (s.DOMAXDIFF) return names;
+    const std::string base = obsmerge::obsmerge_base_name(s.OUTFIL);
+    for (const survey::GridJob& job :
+         survey::grid_jobs(base, survey::GridFrame{}, survey::FrameExtents{}, s.EDWARDS, s.NINP, s.mode)) {
+        names.push_back(job.grid_name);
+        names.push_back(minc_log_name(job.edition, job.grid_name));
+        if (job.table != survey::TableKind::None) names.push_back(job.table_name);
+    }
+    return names;
+}
+
+void run(const std::vector<std::string>& args) {
+    ObsMergeSettings s;
+    const obsmerge::ArgScan scan = obsmerge::scan_obsmerge_args(args, s);
+    if (!scan.ok) plat::fail(" " + scan.error, plat::Stream::Err);
+    if (scan.dialogue) ask_inputs(s);
+    if (!s.DATFIL.empty()) g_input = trim_right(s.DATFIL.front());
+    // One input has nothing to pair an IP file with: the run would write no
+    // values at all.
+    if (s.NINP == 1 && s.mode == DataMode::Both) plat::fail(" the -BOTH flag needs two input files");
+
+    Inputs in = open_inputs(s);
+    Table t = read_inputs(in, s);
+    if (t.NIPDATA < 2) plat::fail(" no data was read from the specified files");
+
+    if (scan.dialogue) ask_output(s);
+    // No output may lead to an input; nothing is made before this is known.
+    plat::refuse_input_outputs(output_names(s));
+    const bool existed = plat::file_exists(trim_right(s.OUTFIL));
+
+    const float polesize = survey::dizazo_size(t.IPDATA);
+    plat::say(textio::FreeLine().str());
+    plat::say((textio::FreeLine() << " dizazo size : " << polesize).str());
+
+    if (s.DOMAXDIFF) {
+        max_difference(t, s, existed);
+        plat::finish();
+    }
+
+    const survey::FrameExtents ext = write_data(t, s, polesize);
+    s.OUTFIL = obsmerge::obsmerge_base_name(s.OUTFIL);
+
+    const survey::GridFrame g = survey::grid_frame(ext, s.EDWARDS);
+    plat::say(textio::FreeLine().str());
+    plat::say((textio::FreeLine() << " x range to output : " << g.XMIN << g.XMAX).str());
+    plat::say((textio::FreeLine() << " number of x cells : " << g.NC).str());
+    plat::say((textio::FreeLine() << " z range to output : " << g.YMIN << g.YMAX).str());
+    plat::say((textio::FreeLine() << " number of z cells : " << g.NR).str());
+
+    if (!make_grids(g, ext, s)) plat::fail(" not every grid was made");
+    plat::finish();
+}
+
+}  // namespace
+
+namespace obsmerge {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("obsmerge");
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    try {
+        ::run(args);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // Last resort: not enough memory. The point file goes; outputs not
+    // complete are abandoned by the end of the run.
+    remove_point_file();
+    plat::fail(" not enough memory to process : " + g_input);
+}
+
+}  // namespace obsmerge

@@ -1,0 +1,372 @@
+// polymask: copies the records of a point data text file that lie inside (or
+// outside) a polygon. A parameter file names the data file, its layout and the
+// polygon file; polygon corners are planar, or longitude and latitude turned
+// into Australian Map Grid eastings and northings (also written to "pol.cnv").
+#include "polymask/lib/run.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "polymask/lib/pmpoly.hpp"
+#include "polymask/lib/records.hpp"
+#include "projection/projection.hpp"
+#include "textio/freeformat.hpp"
+#include "textio/layout.hpp"
+
+namespace {
+
+constexpr int kMaxCorners = 63;
+const std::string CONVERTED_POLYGON = "pol.cnv";
+
+void free_say(const std::string& text) { plat::say((textio::FreeLine() << text).str()); }
+void free_blank() { plat::say(textio::FreeLine().str()); }
+
+void banner() {
+    free_blank();
+    const std::string stars(43, '*');
+    const std::string empty = "*" + std::string(41, ' ') + "*";
+    std::string name = "*" + std::string(15, ' ') + "POLYMASK";
+    name += std::string(42 - name.size(), ' ') + "*";
+    for (const std::string& line : {stars, empty, name, empty, std::string("*     a program to mask point data files  *"),
+                                     std::string("*          using a specified polggon      *"), empty, empty, stars})
+        plat::say(std::string(17, ' ') + line);
+    free_blank();
+    free_say(" Command line input is : polymask input.inp output.dat");
+    free_blank();
+    free_say(" To get an input file description enter polymask ?");
+    free_blank();
+}
+
+// The parameter and polygon file formats; with PAUSE, the polygon file's
+// after the answer to "pres CR".
+void file_description(bool pause) {
+    free_blank();
+    for (const char* line : {" The parameter file contains the following information:", ""}) {
+        if (*line) free_say(line);
+        else free_blank();
+    }
+    for (const char* line :
+         {" data file name", " nhdr,nname,nskip,indx,indy : number of header lines,",
+          "                        line with data names,", "                        data read increment,",
+          "                        location of x and y data",
+          " nout : number of data columns to output per line (0 means output entire line)",
+          " n1,n2,..  : list of data column numbers to output (skip this line if nout=0)", " polygon file name",
+          " mask flag : 0 to include interior, 1 for exterior"})
+        free_say(line);
+    free_blank();
+    if (pause) {
+        free_say(" pres CR to display the polygon file format:");
+        std::string answer;
+        plat::read_answer(answer);
+    } else {
+        free_say(" The polygon file contains:");
+    }
+    for (const char* line : {" zoneno : if 0  polygon coords are planar",
+                             "          if >0 polygon is geographic (use zone no to convert to amg)",
+                             " npts : number of corners definining polygon", " xc1, yc1 : first corner", " ....",
+                             " xcn, ycn : last corner"})
+        free_say(line);
+    free_blank();
+}
+
+[[noreturn]] void describe_files() {
+    file_description(true);
+    plat::finish();
+}
+
+// Printed for -h and --help: the opening lines and both file formats.
+void usage() {
+    banner();
+    file_description(false);
+}
+
+// Ends the run on a blank parameter-file name: nothing to do, no message.
+[[noreturn]] void quit_silently() { plat::end_run(1); }
+
+std::string ask(const std::string& question) {
+    plat::prompt(question);
+    std::string answer;
+    plat::read_answer(answer);
+    return answer;
+}
+
+struct Parameters {
+    std::string data_file, polygon_file;
+    int nhdr = 0, nname = 0, nskip = 0, indx = 0, indy = 0, nout = 0, mask = 0;
+    std::vector<int> columns;
+};
+
+// A whole line of the parameter file (a file name), trailing blanks removed.
+std::string read_name(plat::TextReader& in, const char* what) {
+    std::string line;
+    const plat::LineResult r = in.read_line(line);
+    if (r != plat::LineResult::Ok)
+        plat::runtime_error(in.path() + ": " + (r == plat::LineResult::Eof ? "ends before the " : "cannot read the ") +
+                            what);
+    return trim_trailing(line);
+}
+
+void read_numbers(plat::TextReader& in, std::initializer_list<textio::Target> targets) {
+    std::string why;
+    if (textio::read_free(in, targets, &why) != textio::ReadStatus::Ok) plat::runtime_error(why);
+}
+
+bool field_number_ok(int c) { return c >= 1 && c <= PM_MAX_FIELDS; }
+
+Parameters read_parameters(const std::string& name) {
+    if (!plat::file_exists(name)) plat::fail(" The input parameter file does not exist ", plat::Stream::Err);
+    plat::TextReader in;
+    if (!in.open(name)) plat::runtime_error(name + ": cannot open the parameter file");
+    Parameters p;
+    p.data_file = read_name(in, "data file name");
+    if (!plat::file_exists(p.data_file)) plat::fail(" The data file does not exist ", plat::Stream::Err);
+    plat::register_input(p.data_file);
+    read_numbers(in, {p.nhdr, p.nname, p.nskip, p.indx, p.indy});
+    if (p.nskip < 1) plat::fail(" the read increment nskip must be 1 or more");
+    if (!field_number_ok(p.indx) || !field_number_ok(p.indy))
+        plat::fail(" the x and y field numbers must lie between 1 and 64");
+    read_numbers(in, {p.nout});
+    if (p.nout > PM_MAX_FIELDS) plat::fail(" at most 64 fields can be written per record");
+    if (p.nout > 0) {
+        p.columns.assign(static_cast<std::size_t>(p.nout), 0);
+        read_numbers(in, {p.columns});
+        for (int c : p.columns)
+            if (!field_number_ok(c)) plat::fail(" the output field numbers must lie between 1 and 64");
+    }
+    p.polygon_file = read_name(in, "polygon file name");
+    if (!plat::file_exists(p.polygon_file)) plat::fail(" The polygon file does not exist ", plat::Stream::Err);
+    plat::register_input(p.polygon_file);
+    read_numbers(in, {p.mask});
+    return p;
+}
+
+struct Polygon {
+    int n = 0;  // edge count
+    std::vector<double> table;
+    float tol = 0.0f;
+};
+
+// The polygon file: zone, corner count and corners; geographic corners are
+// converted to the grid and listed in "pol.cnv".
+Polygon read_polygon(const std::string& name) {
+    plat::TextReader in;
+    if (!in.open(name)) plat::runtime_error(name + ": cannot open the polygon file");
+    int zoneno = 0, npts = 0;
+    // A file that ends before the corner count (empty, or the zone only)
+    // defines no polygon.
+    for (int* value : {&zoneno, &npts}) {
+        std::string why;
+        const textio::ReadStatus st = textio::read_free(in, {*value}, &why);
+        if (st == textio::ReadStatus::Error) plat::runtime_error(why);
+        if (st == textio::ReadStatus::Eof) plat::fail(" not enough points defined ", plat::Stream::Err);
+    }
+    if (npts > kMaxCorners) plat::fail(" number of polygon corners is too large");
+    if (npts < 3) plat::fail(" number of polygon corners is too small");
+
+    plat::TextWriter cnv;
+    if (zoneno > 0) {
+        plat::refuse_input_outputs({CONVERTED_POLYGON});
+        if (!cnv.open(CONVERTED_POLYGON)) plat::fail(" cannot create " + CONVERTED_POLYGON);
+        cnv.write_line((textio::FreeLine() << 0).str());
+        cnv.write_line((textio::FreeLine() << npts).str());
+    }
+    const textio::Layout corner_layout("(1X,F8.1,1X,F9.1)");
+    std::vector<double> x(static_cast<std::size_t>(npts)), y(x.size());
+    for (int k = 0; k < npts; ++k) {
+        double u = 0.0, v = 0.0;
+        const textio::ReadStatus r = textio::read_free(in, {u, v});
+        if (r == textio::ReadStatus::Eof) plat::fail(" not enough points defined ", plat::Stream::Err);
+        if (r != textio::ReadStatus::Ok) plat::fail(" polygon corner " + std::to_string(k + 1) + " cannot be read");
+        if (zoneno > 0) {
+            double grid[2] = {0.0, 0.0}, geo[2] = {u, v};
+            int zone = zoneno, iell = 1, ierr = 0;
+            PRJCNV(-1, zone, 1, iell, grid, geo, ierr);
+            if (ierr != 0)
+                plat::fail(" polygon corner " + std::to_string(k + 1) + " cannot be converted to grid coordinates");
+            u = grid[0];
+            v = grid[1];
+            textio::write(cnv, corner_layout.format({u, v}));
+        }
+        x[static_cast<std::size_t>(k)] = u;
+        y[static_cast<std::size_t>(k)] = v;
+    }
+    in.close();
+    if (zoneno > 0 && !cnv.close()) plat::fail(" error writing " + CONVERTED_POLYGON);
+
+    Polygon poly;
+    poly.n = npts;
+    poly.table.assign(pmtable_size(npts), 0.0);
+    int ierr = 0;
+    PMCNVPOL(poly.n, x, y, poly.table, ierr);
+    if (ierr != 0) plat::fail((textio::FreeLine() << " NOT ENOUGH DISTINCT POINTS TO DEFINE POLYGON ").str());
+    // A tolerance that only absorbs the rounding of the distance to an edge
+    // line: one part in 1e9 of the largest corner coordinate.
+    double largest = 1.0;
+    for (std::size_t k = 0; k < x.size(); ++k) largest = std::max({largest, std::fabs(x[k]), std::fabs(y[k])});
+    poly.tol = static_cast<float>(1.0e-9 * largest);
+    return poly;
+}
+
+struct Counts {
+    long read = 0, written = 0, trimmed = 0;
+};
+
+class Pass {
+public:
+    Pass(const Parameters& p, const Polygon& poly, plat::TextWriter& out) : p_(p), poly_(poly), out_(out) {}
+
+    // The record as written: whole, or rebuilt from the listed fields.
+    void write_record(const std::string& record, long line_no) {
+        if (p_.nout <= 0) {
+            out_.write_line(trim_trailing(record));
+            return;
+        }
+        split(record, line_no);
+        out_.write_line(join_fields(fields_, p_.columns));
+    }
+
+    void split(const std::string& record, long line_no) {
+        if (!split_fields(record, fields_))
+            plat::fail(" data record " + std::to_string(line_no) + " holds more than 64 fields");
+    }
+
+    // One data record (not a comment): counted, and every nskip-th tested.
+    void data_record(const std::string& record, long line_no, Counts& c) {
+        ++c.read;
+        if ((c.read - 1) % p_.nskip != 0) return;
+        split(record, line_no);
+        double x = 0.0, y = 0.0;
+        if (!number(p_.indx, x) || !number(p_.indy, y)) return;
+        const bool inside = PMINPOLY(x, y, poly_.n, poly_.table, poly_.tol);
+        if (inside == (p_.mask == 0)) {
+            write_record(record, line_no);
+            ++c.written;
+        } else {
+            ++c.trimmed;
+        }
+        if (c.read % 1000 == 0)
+            textio::say(textio::format("(2(A,I8))", {" read : ", c.read, "    written : ", c.written}));
+    }
+
+private:
+    bool number(int col, double& v) const {
+        if (static_cast<std::size_t>(col) > fields_.size()) return false;
+        v = std::nan("");
+        return textio::read_free(fields_[static_cast<std::size_t>(col) - 1], {v}) == textio::ReadStatus::Ok &&
+               std::isfinite(v);
+    }
+
+    const Parameters& p_;
+    const Polygon& poly_;
+    plat::TextWriter& out_;
+    std::vector<std::string> fields_;
+};
+
+// The pass over the data file; false when the file could not be read to its end.
+bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outname, Counts& c) {
+    plat::TextReader in;
+    if (!in.open(p.data_file)) plat::fail(" cannot open the data file : " + p.data_file);
+    plat::TextWriter out;
+    if (!out.open(outname)) plat::fail(" cannot create the output file : " + outname);
+    Pass pass(p, poly, out);
+
+    bool read_ok = true;
+    std::string line;
+    auto next = [&]() {
+        const plat::LineResult r = in.read_line(line);
+        if (r == plat::LineResult::Error) read_ok = false;
+        return r == plat::LineResult::Ok;
+    };
+    auto run = [&]() {
+        if (p.nname > 0) {
+            for (int k = 1; k < p.nname; ++k)
+                if (!next()) return;
+            if (!next()) return;
+            if (!line.empty() && (line[0] == '\\' || line[0] == '#')) line[0] = ' ';
+            if (line.find_first_not_of(' ') != std::string::npos) pass.write_record(line, in.line_number());
+        }
+        if (!in.rewind()) {
+            read_ok = false;
+            return;
+        }
+        for (int k = 0; k < p.nhdr; ++k)
+            if (!next()) return;
+        while (next())
+            if (!is_comment_record(line)) pass.data_record(line, in.line_number(), c);
+    };
+    run();
+    in.close();
+    if (!out.close()) plat::fail(" error writing the output file : " + outname);
+    return read_ok;
+}
+
+void run(int argc, char** argv, std::string& parname) {
+    banner();
+
+    std::string outname;
+    if (argc == 2) {
+        const std::string a = argv[1];
+        if (!a.empty() && (a[0] == '?' || a[0] == '-')) describe_files();
+        plat::fail(" command line is invalid");
+    } else if (argc > 2) {
+        parname = argv[1];
+        outname = argv[2];
+    } else {
+        parname = ask(" enter name of input file : ");
+        if (trim_trailing(parname).find_first_not_of(' ') == std::string::npos) quit_silently();
+        // An existing file is overwritten only after a yes; otherwise the
+        // name is asked for again.
+        do {
+            outname = ask(" enter name of output file : ");
+        } while (plat::file_exists(trim_trailing(outname)) && !plat::ask_overwrite());
+    }
+    parname = trim_trailing(parname);
+    outname = trim_trailing(outname);
+
+    plat::register_input(parname);
+    const Parameters p = read_parameters(parname);
+    plat::refuse_input_outputs({outname});
+    const Polygon poly = read_polygon(p.polygon_file);
+
+    free_say(" processing data file ");
+    free_blank();
+    Counts c;
+    const bool read_ok = data_pass(p, poly, outname, c);
+    free_blank();
+    plat::say((textio::FreeLine() << " number data points read    : " << c.read).str());
+    plat::say((textio::FreeLine() << " number data points written : " << c.written).str());
+    plat::say((textio::FreeLine() << " number data points trimmed : " << c.trimmed).str());
+    if (!read_ok) plat::fail(" error reading the data file : " + p.data_file);
+}
+
+}  // namespace
+
+namespace polymask {
+
+int run(int argc, char** argv) {
+    plat::standard_options(argc, argv, usage);
+    plat::set_program_name("polymask");
+    std::string parname;
+    try {
+        ::run(argc, argv, parname);
+    } catch (const std::bad_alloc&) {
+        plat::fail(" not enough memory to process : " + parname);
+    } catch (const std::length_error&) {
+        plat::fail(" not enough memory to process : " + parname);
+    }
+    plat::finish();
+}
+
+}  // namespace polymask
