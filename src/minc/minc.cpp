@@ -679,31 +679,11 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     Run run(C, ED);
     // Declared after the run, so that the rotation grids are deleted before
     // the work files.
-    RunState s{.ED = ED,
-               .NPTS = NPTS,
-               .DATA = DATA,
-               .GRID = GRID,
-               .OUTFIL = OUTFIL,
-               .XOI = XOI,
-               .YOI = YOI,
-               .DELXI = DELXI,
-               .DELYI = DELYI,
-               .NCI = NCI,
-               .NRI = NRI,
-               .RADIUSI = RADIUSI,
-               .DATFIL = DATFIL,
-               .IZCHANI = IZCHANI,
-               .DVALI = DVALI,
-               .MAXCHN = MAXCHN,
-               .IGLOG = IGLOG,
-               .IDIR = IDIR,
-               .DATMIN = DATMIN,
-               .DATMAX = DATMAX,
-               .GRDROT = GRDROT,
-               .IERR = IERR,
-               .array_mode = MODE == 1,
-               .earlier = ED.earlier,
-               .nwork = C.nwork()};
+    RunState s{.ED = ED, .NPTS = NPTS, .DATA = DATA, .GRID = GRID, .OUTFIL = OUTFIL, .XOI = XOI, .YOI = YOI,
+               .DELXI = DELXI, .DELYI = DELYI, .NCI = NCI, .NRI = NRI, .RADIUSI = RADIUSI, .DATFIL = DATFIL,
+               .IZCHANI = IZCHANI, .DVALI = DVALI, .MAXCHN = MAXCHN, .IGLOG = IGLOG, .IDIR = IDIR,
+               .DATMIN = DATMIN, .DATMAX = DATMAX, .GRDROT = GRDROT, .IERR = IERR, .array_mode = MODE == 1,
+               .earlier = ED.earlier, .nwork = C.nwork()};
 
     settle_limits(C, s);                      // 1, 2
     if (!name_work_files(C, s)) return;       // 3 to 5
