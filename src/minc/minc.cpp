@@ -190,7 +190,7 @@ struct RunState {
 };
 
 // Steps 1, 2: the iteration limit (an IERR of 32 or more on entry sets it)
-// and the rotation angle folded to within 45 degrees.
+// and the rotation angle folded to within 45 degrees (none below 2).
 void settle_limits(MincContext& C, RunState& s) {
     auto& g = C.GPARM;
     g.NIM = s.IERR >= 32 ? s.IERR : 512;
