@@ -433,13 +433,25 @@ struct VecBand {
     [[gnu::always_inline]] static void store(float* p, const F& v) { *reinterpret_cast<Fu*>(p) = v; }
     [[gnu::always_inline]] static F splat(float x) { return F{} + x; }
     [[gnu::always_inline]] static F fabs(const F& x) { return (F)((I)x & 0x7fffffff); }
+    // Lanes of a and b picked by m (lane l takes a[m[l]], or b[m[l] - VL]
+    // from VL up): the compiler's two-vector shuffle where it has one, lane
+    // by lane otherwise (the same values either way).
+    [[gnu::always_inline]] static F pick(const F& a, const F& b, const I& m) {
+#if defined(__clang__)
+        F r;
+        for (int l = 0; l < VL; ++l) r[l] = m[l] < VL ? a[m[l]] : b[m[l] - VL];
+        return r;
+#else
+        return __builtin_shuffle(a, b, m);
+#endif
+    }
     // Lanes moved up by one (lane r takes lane r - 1); lane 0 takes g.
     [[gnu::always_inline]] static void shift_in(const F (&x)[NV], float g, F (&out)[NV]) {
         I m;
         m[0] = 2 * VL - 1;
         for (int l = 1; l < VL; ++l) m[l] = l - 1;
 #pragma GCC unroll 4
-        for (int k = NV - 1; k >= 0; --k) out[k] = __builtin_shuffle(x[k], k ? x[k - 1] : splat(g), m);
+        for (int k = NV - 1; k >= 0; --k) out[k] = pick(x[k], k ? x[k - 1] : splat(g), m);
     }
 
     // Transpose of VL vectors: v[a][b] becomes v[b][a]. Each stage swaps
@@ -456,8 +468,8 @@ struct VecBand {
             for (int i = 0; i < VL; ++i)
                 if (!(i & b)) {
                     const F a = v[i], c = v[i + b];
-                    v[i] = __builtin_shuffle(a, c, lo);
-                    v[i + b] = __builtin_shuffle(a, c, hi);
+                    v[i] = pick(a, c, lo);
+                    v[i + b] = pick(a, c, hi);
                 }
         }
     }

@@ -16,7 +16,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle_common as oc  # noqa: E402
-import test_ipmslice as slice_oracle  # noqa: E402  (the IPM parser)
+import test_apps_ipmslice as slice_oracle  # noqa: E402  (the IPM parser)
 
 F = np.float32
 # Model line: (3F10.1,1X,F9.2,2F5.1,2(F10.2,F5.1),4F10.2) over columns 1 to 14.

@@ -17,7 +17,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle_common as oc  # noqa: E402
-from test_meshslice import (AIR, BLANK, F, core_window, e13_6, fixtures, read_grid,  # noqa: E402
+from test_apps_meshslice import (AIR, BLANK, F, core_window, e13_6, fixtures, read_grid,  # noqa: E402
                             read_mesh, read_model, snapped, square_frame)
 
 HEADER = "/            X             Z   Resistivity Chargeability  Conductivity"

@@ -14,7 +14,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle_common as oc  # noqa: E402
-from test_meshslice import F, fixtures, read_mesh, read_model  # noqa: E402
+from test_apps_meshslice import F, fixtures, read_mesh, read_model  # noqa: E402
 
 
 def e13_5_1p(v):

@@ -21,7 +21,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle_common as oc  # noqa: E402
-from test_hist_grdhst import expect_hist  # noqa: E402  (NumPy model of GRDHST)
+from test_grid_hist_grdhst import expect_hist  # noqa: E402  (NumPy model of GRDHST)
 
 F = np.float32
 NB = 4096

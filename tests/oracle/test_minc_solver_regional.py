@@ -11,7 +11,7 @@ The regional grid of REJONL (tests/tools/solvertool rejonl) must match it.
 import numpy as np
 
 from oracle_common import Checker, parse_args, run, tempdir, tool
-from test_curvmn import constraints, equations, sweep
+from test_minc_curvmn import constraints, equations, sweep
 
 DVAL = -99999.0
 
