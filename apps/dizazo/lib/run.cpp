@@ -6,7 +6,6 @@
 #include "dizazo/lib/run.hpp"
 
 #include <cmath>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -361,13 +360,7 @@ int run(int argc, char** argv) {
     plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("dizazo");
     Settings s;
-    try {
-        ::run(s);
-    } catch (const std::bad_alloc&) {
-        plat::fail(" not enough memory to process : " + s.input);
-    } catch (const std::length_error&) {
-        plat::fail(" not enough memory to process : " + s.input);
-    }
+    plat::run_guarded([&] { ::run(s); }, [&] { return s.input; });
     return 0;  // not reached: the conversion ends the run
 }
 

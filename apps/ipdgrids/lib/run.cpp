@@ -10,7 +10,6 @@
 #include "ipdgrids/lib/run.hpp"
 
 #include <cmath>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -304,15 +303,8 @@ int run(int argc, char** argv) {
     plat::standard_options(argc, argv, usage);
     plat::set_program_name("ipdgrids");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    try {
-        ::run(args);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    // Last resort: not enough memory. The point file goes; the outputs not
-    // complete are abandoned by the end of the run.
-    if (!g_point_file.empty()) plat::delete_file(g_point_file);
-    plat::fail(" not enough memory to process : " + g_input);
+    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; }, [&] { if (!g_point_file.empty()) plat::delete_file(g_point_file); });
+    plat::finish();
 }
 
 }  // namespace ipdgrids

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -408,15 +407,8 @@ int run(int argc, char** argv) {
     plat::standard_options(argc, argv, banner);
     plat::set_program_name("ipmslice");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    try {
-        ::run(args);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    // Last resort: not enough memory. The point file goes; outputs not
-    // complete are abandoned by the end of the run.
-    remove_point_file();
-    plat::fail(" not enough memory to process : " + g_input);
+    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; }, [&] { remove_point_file(); });
+    plat::finish();
 }
 
 }  // namespace ipmslice

@@ -6,7 +6,6 @@
 // files are merged the same way.
 #include "ipmtrans/lib/run.hpp"
 
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -271,13 +270,7 @@ int run(int argc, char** argv) {
     plat::set_program_name("ipmtrans");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Names n;
-    try {
-        ::run(args, n);
-    } catch (const std::bad_alloc&) {
-        plat::fail(" not enough memory to process : " + n.res);
-    } catch (const std::length_error&) {
-        plat::fail(" not enough memory to process : " + n.res);
-    }
+    plat::run_guarded([&] { ::run(args, n); }, [&] { return n.res; });
     plat::finish();
 }
 

@@ -6,7 +6,6 @@
 #include "isoline/lib/run.hpp"
 
 #include <cstdint>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -225,15 +224,7 @@ int run(int argc, char** argv) {
     // run like any detected error: work files removed, the grid named.
     WorkFiles files;
     std::string grid;
-    try {
-        ::run(argc, argv, files, grid);
-    } catch (const std::bad_alloc&) {
-        files.remove();
-        plat::fail(" not enough memory to contour the grid " + grid);
-    } catch (const std::length_error&) {
-        files.remove();
-        plat::fail(" not enough memory to contour the grid " + grid);
-    }
+    plat::run_guarded([&] { ::run(argc, argv, files, grid); }, [&] { return grid; }, [&] { files.remove(); });
     plat::finish();
 }
 

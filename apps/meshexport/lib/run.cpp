@@ -5,7 +5,6 @@
 #include "meshexport/lib/run.hpp"
 
 #include <array>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -232,15 +231,7 @@ int run(int argc, char** argv) {
     plat::set_program_name("meshexport");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Run r;
-    try {
-        ::run(r, args);
-    } catch (const std::bad_alloc&) {
-        g_points.remove();
-        plat::fail(" not enough memory to process : " + r.con_name);
-    } catch (const std::length_error&) {
-        g_points.remove();
-        plat::fail(" not enough memory to process : " + r.con_name);
-    }
+    plat::run_guarded([&] { ::run(r, args); }, [&] { return r.con_name; }, [&] { g_points.remove(); });
     plat::finish();
 }
 

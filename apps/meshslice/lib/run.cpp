@@ -4,7 +4,6 @@
 // ground; with -I the same grids of the reciprocal values.
 #include "meshslice/lib/run.hpp"
 
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -304,15 +303,7 @@ int run(int argc, char** argv) {
     plat::set_program_name("meshslice");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Run r;
-    try {
-        ::run(r, args);
-    } catch (const std::bad_alloc&) {
-        g_points.remove();
-        plat::fail(" not enough memory to process : " + r.n.model);
-    } catch (const std::length_error&) {
-        g_points.remove();
-        plat::fail(" not enough memory to process : " + r.n.model);
-    }
+    plat::run_guarded([&] { ::run(r, args); }, [&] { return r.n.model; }, [&] { g_points.remove(); });
     plat::finish();
 }
 

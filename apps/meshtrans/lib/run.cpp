@@ -5,7 +5,6 @@
 #include "meshtrans/lib/run.hpp"
 
 #include <cmath>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -181,13 +180,9 @@ int run(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Names n;
     try {
-        ::run(args, n);
+        plat::run_guarded([&] { ::run(args, n); }, [&] { return n.model; });
     } catch (const std::out_of_range&) {
         plat::runtime_error("Program Exception - array bounds exceeded");
-    } catch (const std::bad_alloc&) {
-        plat::fail(" not enough memory to process : " + n.model);
-    } catch (const std::length_error&) {
-        plat::fail(" not enough memory to process : " + n.model);
     }
     plat::finish();
 }

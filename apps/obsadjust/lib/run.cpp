@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -234,13 +233,7 @@ int run(int argc, char** argv) {
     plat::set_program_name("obsadjust");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Settings s;
-    try {
-        ::run(args, s);
-    } catch (const std::bad_alloc&) {
-        plat::fail(" not enough memory to process : " + s.local);
-    } catch (const std::length_error&) {
-        plat::fail(" not enough memory to process : " + s.local);
-    }
+    plat::run_guarded([&] { ::run(args, s); }, [&] { return s.local; });
     plat::finish();
 }
 

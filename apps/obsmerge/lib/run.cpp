@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -333,15 +332,8 @@ int run(int argc, char** argv) {
     plat::standard_options(argc, argv, usage);
     plat::set_program_name("obsmerge");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    try {
-        ::run(args);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    // Last resort: not enough memory. The point file goes; outputs not
-    // complete are abandoned by the end of the run.
-    remove_point_file();
-    plat::fail(" not enough memory to process : " + g_input);
+    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; }, [&] { remove_point_file(); });
+    plat::finish();
 }
 
 }  // namespace obsmerge

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -359,13 +358,7 @@ int run(int argc, char** argv) {
     plat::standard_options(argc, argv, usage);
     plat::set_program_name("polymask");
     std::string parname;
-    try {
-        ::run(argc, argv, parname);
-    } catch (const std::bad_alloc&) {
-        plat::fail(" not enough memory to process : " + parname);
-    } catch (const std::length_error&) {
-        plat::fail(" not enough memory to process : " + parname);
-    }
+    plat::run_guarded([&] { ::run(argc, argv, parname); }, [&] { return parname; });
     plat::finish();
 }
 
