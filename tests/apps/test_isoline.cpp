@@ -233,7 +233,7 @@ struct HugeHeader {
     int limit_mb = 2048;          // the run's address space
 };
 
-std::vector<HugeHeader> huge_headers() {
+[[maybe_unused]] std::vector<HugeHeader> huge_headers() {
     std::vector<HugeHeader> v;
     v.push_back({"GXF #POINTS", "g.gxf", "#POINTS\n2147483647\n#ROWS\n2\n#GRID\n1 2 3\n", "", "", -31});
     v.push_back({"ESRI ncols", "g.asc", "ncols 2147483647\nnrows 2\ncellsize 1\n1 2 3\n", "", "", -31});
