@@ -43,8 +43,6 @@ bool delete_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // Size of a named file, or -1 when it cannot be inspected.
 std::int64_t file_size(const std::string& path);
-// True when both names exist and lead to the same file (links included).
-bool same_file(const std::string& a, const std::string& b);
 
 // Owning wrapper: closes on destruction.
 class ByteFile {
