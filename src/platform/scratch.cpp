@@ -1,7 +1,13 @@
 #include "platform/scratch.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/textfile.hpp"
 
@@ -23,9 +29,11 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FIL
             if (FILE) *FILE = std::move(f);
             return;
         }
-        // Taken by another file: try the next number. Any other failure
-        // (no such directory, no permission) ends the search.
-        if (!plat::file_exists(NAME)) {
+        // Taken by anything at all (a file, a folder, a symbolic link, a
+        // dangling one too): try the next number. Any other failure (no
+        // such directory, no permission) ends the search.
+        struct stat st {};
+        if (::lstat(NAME.c_str(), &st) != 0) {
             IERR = ScratchStatus::CannotCreate;
             return;
         }
@@ -95,3 +103,58 @@ std::string scratch_name(int IU) {
     auto it = m.find(IU);
     return it == m.end() ? std::string() : it->second.name;
 }
+
+// ---- work files of the run -------------------------------------------------
+
+namespace {
+
+// Names held by WorkFile owners.
+std::set<std::string>& held_work_files() {
+    static std::set<std::string> s;
+    return s;
+}
+
+}  // namespace
+
+namespace plat {
+
+ScratchStatus WorkFile::reserve(const std::string& base) {
+    remove();
+    std::string name = base;
+    int n = 0;
+    ScratchStatus st = ScratchStatus::Ok;
+    SCRNAME(name, n, st, &file_);
+    if (st != ScratchStatus::Ok) return st;
+    name_ = name;
+    held_work_files().insert(name_);
+    return st;
+}
+
+bool WorkFile::reopen() {
+    file_ = ByteFile();
+    if (name_.empty()) return false;
+    int fd;
+    do { fd = ::open(name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+    file_ = ByteFile(fd);
+    return true;
+}
+
+void WorkFile::remove() {
+    file_.close();
+    if (name_.empty()) return;
+    if (held_work_files().erase(name_) > 0) delete_file(name_);
+    name_.clear();
+}
+
+void remove_work_files() {
+    for (const std::string& name : held_work_files()) delete_file(name);
+    held_work_files().clear();
+}
+
+}  // namespace plat

@@ -1,5 +1,6 @@
-// Scratch files: unique numbered names taken by exclusive create, and a table
-// of slots holding open scratch files that are deleted when closed.
+// Scratch files: unique numbered names taken by exclusive create, the owner
+// of one such work file of a run, and a table of slots holding open scratch
+// files that are deleted when closed.
 #pragma once
 
 #include <span>
@@ -43,3 +44,45 @@ void SCRCLOSEALL(int NMAX, std::span<int> IUNIT);
 int scratch_handle(int IU);
 // Name of the scratch file open on slot number IU, or "".
 std::string scratch_name(int IU);
+
+namespace plat {
+
+// A work file of the run under a numbered name of its own (SCRNAME:
+// base0000.tmp .. base0256.tmp, taken by exclusive create, so that runs in
+// one directory never share it and no file of the user's is written). It is
+// removed by remove(), by the owner's destructor, and at every end of the run
+// (end_run calls remove_work_files), since a run that ends early does not
+// unwind its objects. Only a name still held is removed: once the end of the
+// run has removed it, the owner leaves the name alone (another run may have
+// taken it since).
+class WorkFile {
+public:
+    WorkFile() = default;
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    ~WorkFile() { remove(); }
+
+    // Take a new name from base (a name held before is removed first); the
+    // file made by the exclusive create is left open in file().
+    ScratchStatus reserve(const std::string& base);
+    // Open the held file again, emptied, for writing (after file() was
+    // closed). Nothing is created: a name that is no longer a plain file (a
+    // symbolic link, a device put there since) is refused. False when no
+    // name is held or the file cannot be opened.
+    bool reopen();
+    // Close and remove the file; the name is given up.
+    void remove();
+
+    const std::string& name() const { return name_; }
+    bool held() const { return !name_.empty(); }
+    ByteFile& file() { return file_; }
+
+private:
+    std::string name_;
+    ByteFile file_;
+};
+
+// Remove the file of every WorkFile that holds one (end_run calls it).
+void remove_work_files();
+
+}  // namespace plat

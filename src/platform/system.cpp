@@ -1,6 +1,7 @@
 #include "platform/system.hpp"
 
 #include "platform/output.hpp"
+#include "platform/scratch.hpp"
 
 #include <cfenv>
 #include <chrono>
@@ -33,8 +34,9 @@ RunEndHandler& run_end_handler() {
 void set_run_end_handler(RunEndHandler handler) { run_end_handler() = handler; }
 
 [[noreturn]] void end_run(int status) {
-    // Outputs not completed leave nothing behind.
+    // Outputs not completed leave nothing behind, nor do the work files.
     abandon_pending_outputs();
+    remove_work_files();
     std::cout.flush();
     std::cerr.flush();
     if (RunEndHandler h = run_end_handler()) h(status);

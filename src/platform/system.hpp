@@ -27,8 +27,9 @@ enum class Stream { Out, Err };
 void run_guarded(const std::function<void()>& body, const std::function<std::string()>& input,
                  const std::function<void()>& cleanup = {});
 
-// Every end above comes through end_run, which flushes the console and exits
-// with the status. A harness that runs a program's code inside its own
+// Every end above comes through end_run, which abandons the outputs not
+// complete, removes the run's work files (plat::WorkFile), flushes the
+// console and exits with the status. A harness that runs a program's code inside its own
 // process (the fuzz targets) installs a handler that does not return (it
 // throws), so that an end of the run does not end the process.
 using RunEndHandler = void (*)(int status);

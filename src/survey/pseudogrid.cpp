@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "minc/minc.hpp"
+#include "minc/gridcall.hpp"
 #include "platform/file.hpp"
 #include "survey/colourtable.hpp"
 #include "survey/obsderive.hpp"
@@ -59,30 +59,13 @@ std::vector<GridJob> grid_jobs(const std::string& base, const GridFrame& frame, 
 
 namespace {
 
-bool make_grid_and_table(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message) {
-    if (job.NC < 1 || job.NR < 1 || job.NC > INT_MAX || job.NR > INT_MAX) {
-        message = " grid not made, its size cannot be represented : " + job.grid_name;
+// The colour table of a grid that exists; false, with a line added to
+// message, when it was not made.
+bool make_table(const GridJob& job, std::string& message) {
+    const auto add = [&](const std::string& line) {
+        message += message.empty() ? line : "\n" + line;
         return false;
-    }
-    // The gridder takes both names up to their NUL.
-    const std::string outfil = job.grid_name + '\0';
-    const std::string datfil = point_file + '\0';
-    float DATMIN = 0.0f, DATMAX = 0.0f;
-    int IERM = 0;
-    MINC(job.edition, outfil, job.XMIN, job.YMIN, job.DX, job.DY, static_cast<int>(job.NC),
-         static_cast<int>(job.NR), job.RADIUS, datfil, job.IZCHAN, GRID_DVAL, MAXCHN, job.IGLOG, 1, DATMIN, DATMAX,
-         0.0f, IERM);
-    if (IERM > 0) {
-        // Written, but the blanking beyond the search radius did not finish.
-        message = " grid not blanked beyond the search radius (gridder status " + std::to_string(IERM) + ") : " +
-                  job.grid_name;
-        return false;
-    }
-    if (IERM != 0) {
-        message = " grid not made (gridder status " + std::to_string(IERM) + ") : " + job.grid_name;
-        return false;
-    }
-
+    };
     ColourTable table;
     switch (job.table) {
     case TableKind::None: return true;
@@ -90,25 +73,46 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
         int ierr = 0;
         const int st = equalised_table(job.grid_name, table, ierr);
         if (st == HST_HEADER_FAILED) {
-            message = " colour table not made, grid header not read (status " + std::to_string(ierr) +
-                      ") : " + job.table_name;
-            return false;
+            return add(" colour table not made, grid header not read (status " + std::to_string(ierr) + ") : " +
+                       job.table_name);
         }
         if (st != HST_OK) {
-            message = " colour table not made, histogram failed (status " + std::to_string(ierr) + ") : " +
-                      job.table_name;
-            return false;
+            return add(" colour table not made, histogram failed (status " + std::to_string(ierr) + ") : " +
+                       job.table_name);
         }
         break;
     }
     case TableKind::FlatDifference:
     case TableKind::FlatZScore: table = flat_table(job.flat_low, job.flat_high); break;
     }
-    if (write_hst(job.table_name, table) != HST_OK) {
-        message = " error writing colour table : " + job.table_name;
+    if (write_hst(job.table_name, table) != HST_OK) return add(" error writing colour table : " + job.table_name);
+    return true;
+}
+
+bool make_grid_and_table(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message) {
+    if (job.NC < 1 || job.NR < 1 || job.NC > INT_MAX || job.NR > INT_MAX) {
+        message = " grid not made, its size cannot be represented : " + job.grid_name;
         return false;
     }
-    return true;
+    const MincGridResult grid = minc_make_grid({.edition = job.edition,
+                                                .grid = job.grid_name,
+                                                .XO = job.XMIN,
+                                                .YO = job.YMIN,
+                                                .DX = job.DX,
+                                                .DY = job.DY,
+                                                .NC = static_cast<int>(job.NC),
+                                                .NR = static_cast<int>(job.NR),
+                                                .RADIUS = job.RADIUS,
+                                                .points = point_file,
+                                                .channel = job.IZCHAN,
+                                                .DVAL = GRID_DVAL,
+                                                .MAXCHN = MAXCHN,
+                                                .IGLOG = job.IGLOG});
+    message = grid.message;
+    if (!grid.kept()) return false;
+    // A grid written whose blanking was not finished has its table too.
+    const bool table_made = make_table(job, message);
+    return grid.complete() && table_made;
 }
 
 }  // namespace

@@ -44,10 +44,11 @@ std::vector<GridJob> grid_jobs(const std::string& base, const GridFrame& frame, 
                                bool edwards, int ninp, DataMode mode);
 
 // Make one grid from the point file and its colour table. Returns true when
-// both were made; otherwise message names the grid or table that was not
-// made and why. No table is written for a grid that could not be made (or
-// whose blanking the gridder could not finish); files of an earlier run at
-// the names of a grid or table not made stay as they were.
+// both were made in full; otherwise message names the grid or table and why
+// (one line each). The gridder's status follows minc_make_grid's policy: a
+// grid not made has no table; a grid written whose blanking beyond the
+// search radius was not finished is kept and gets its table. Files of an
+// earlier run at the names of a grid or table not made stay as they were.
 bool make_grid(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message);
 
 }  // namespace survey

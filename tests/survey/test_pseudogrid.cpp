@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "minc/gridcall.hpp"
+#include "minc/minc.hpp"
+#include "minc/pointfile.hpp"
 #include "platform/file.hpp"
 #include "survey/obsderive.hpp"
-#include "survey/pointfile.hpp"
 #include "survey/pseudogrid.hpp"
 #include "survey/geosoft_reader.hpp"
 #include "testutil.hpp"
@@ -137,14 +139,14 @@ protected:
     testutil::TempDir dir;
     testutil::ChangeDir here{dir.path()};
     std::vector<std::pair<float, float>> pts;
+    MincPointFile p;
+    std::string points;  // its name
 
     static float plane(float x, float y) { return 3.0f + 0.1f * x - 0.05f * y; }
 
     void SetUp() override {
-        // The point file under a name this test reserves.
-        testutil::write_file("tmpdat.tmp", "");
-        survey::PointFile p;
-        ASSERT_TRUE(p.create("tmpdat.tmp"));
+        ASSERT_TRUE(p.create("tmpdat"));
+        points = p.name();
         for (int i = 0; i <= 12; i += 3)
             for (int j = 0; j <= 10; j += 2) {
                 const float x = static_cast<float>(i), y = -20.0f + static_cast<float>(j);
@@ -180,7 +182,7 @@ protected:
 
 TEST_F(MakeGrid, HeaderDataNodesAndBlankBeyondTheRadius) {
     std::string msg;
-    ASSERT_TRUE(survey::make_grid(job(1, TableKind::Equalised), "tmpdat.tmp", 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(job(1, TableKind::Equalised), points, 2, msg)) << msg;
     EXPECT_TRUE(msg.empty());
     const Grid g = read_grid("gone.grd");
     EXPECT_EQ(g.nc, 41);
@@ -214,7 +216,7 @@ TEST_F(MakeGrid, LogTransformKeepsValuesAtDataNodes) {
     std::string msg;
     survey::GridJob j = job(1, TableKind::None);
     j.IGLOG = 2;
-    ASSERT_TRUE(survey::make_grid(j, "tmpdat.tmp", 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(j, points, 2, msg)) << msg;
     const Grid g = read_grid("gone.grd");
     for (const auto& [x, y] : pts) {
         const float v = g.node(static_cast<int>(x), static_cast<int>(y + 20.0f));
@@ -244,7 +246,7 @@ TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
         // A table left by an earlier run stays as it was; no grid is made.
         testutil::write_file(c.j.table_name, "old table");
         std::string msg;
-        EXPECT_FALSE(survey::make_grid(c.j, "tmpdat.tmp", 2, msg));
+        EXPECT_FALSE(survey::make_grid(c.j, points, 2, msg));
         EXPECT_NE(msg.find(c.names), std::string::npos) << msg;
         EXPECT_EQ(testutil::read_file(c.j.table_name), "old table");
         EXPECT_FALSE(plat::file_exists(c.j.grid_name));
@@ -252,7 +254,7 @@ TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
     }
     // The point file is left as it was for the next grid.
     std::string msg;
-    EXPECT_TRUE(survey::make_grid(job(1, TableKind::FlatZScore), "tmpdat.tmp", 2, msg)) << msg;
+    EXPECT_TRUE(survey::make_grid(job(1, TableKind::FlatZScore), points, 2, msg)) << msg;
     const std::string t = testutil::read_file("gone.hst");
     ASSERT_EQ(t.size(), 16394u);
     float lo, hi;
@@ -271,8 +273,44 @@ TEST_F(MakeGrid, FailedHistogramIsReportedAndLeavesNoTable) {
     j.NR = 1;
     testutil::write_file(j.table_name, "old table");
     std::string msg;
-    EXPECT_FALSE(survey::make_grid(j, "tmpdat.tmp", 2, msg));
+    EXPECT_FALSE(survey::make_grid(j, points, 2, msg));
     EXPECT_EQ(msg, " colour table not made, histogram failed (status -2) : gone.hst");
     EXPECT_EQ(read_grid("gone.grd").nr, 1);
     EXPECT_EQ(testutil::read_file(j.table_name), "old table");
+}
+
+// The gridder's statuses through make_grid, with the call replaced: a
+// positive status (the radius blanking not finished) keeps the grid written
+// and makes its table, the run being told; a negative one makes neither.
+TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
+    struct Case {
+        int status;
+        bool table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, true, " grid not blanked beyond the search radius (gridder status 1) : gone.grd"},
+        {-1, false, " grid not made (gridder status -1) : gone.grd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        testutil::write_file("gone.hst", "old table");
+        minc_set_gridder([&](const MincGridRequest& r) {
+            EXPECT_EQ(r.points, points);
+            // The edition-taking form, as the job carries one.
+            EXPECT_TRUE(r.edition.has_value());
+            float dmin = 0, dmax = 0;
+            int st = 0;
+            MINC(*r.edition, r.grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points, r.channel, r.DVAL,
+                 r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+            EXPECT_EQ(st, 0);
+            return c.status;
+        });
+        std::string msg;
+        EXPECT_FALSE(survey::make_grid(job(1, TableKind::Equalised), points, 2, msg));
+        minc_set_gridder({});
+        EXPECT_EQ(msg, c.message);
+        EXPECT_EQ(testutil::read_file("gone.hst").size(), c.table ? 16394u : 9u);
+        plat::delete_file("gone.grd");
+    }
 }

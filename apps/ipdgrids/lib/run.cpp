@@ -17,6 +17,7 @@
 #include "ipdgrids/lib/names.hpp"
 #include "ipdgrids/lib/readings.hpp"
 #include "minc/minc.hpp"
+#include "minc/pointfile.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
@@ -25,7 +26,6 @@
 #include "platform/usage.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/ipdfile.hpp"
-#include "survey/pointfile.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -86,14 +86,11 @@ void ask_output(Settings& s) {
     }
 }
 
-// The outputs being written while the readings are read.
-// The point file of the run while it exists (removed by the last resort).
-std::string g_point_file;
-
+// The outputs being written while the readings are read; the point file is
+// removed when it is not wanted any more and by every end of the run.
 struct Outputs {
     survey::IpDataFile data{survey::IPDGRIDS_EDITION};
-    survey::PointFile points;
-    std::string point_name;
+    MincPointFile points;
 
     // Close both: the IP data file is put in place under its name; the point
     // file is removed when it is not wanted any more. Ends the run when a
@@ -101,15 +98,15 @@ struct Outputs {
     void close(const std::string& outname, bool keep_points) {
         const bool points_ok = points.close();
         const bool data_ok = points_ok && data.close();
-        if (!keep_points || !points_ok || !data_ok) plat::delete_file(point_name);
+        const std::string point_name = points.name();
+        if (!keep_points || !points_ok || !data_ok) points.remove();
         if (!points_ok) plat::fail(" error writing point file : " + point_name);
         if (!data_ok) plat::fail(" error writing output file : " + outname);
     }
     // Give both up after a failure: nothing of the IP data file is left
     // (a file of its name stays as it was), and the point file goes.
     void abandon() {
-        points.close();
-        plat::delete_file(point_name);
+        points.remove();
         data.abandon();
     }
 };
@@ -257,11 +254,10 @@ void run(const std::vector<std::string>& args) {
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail(" cannot create output file : " + s.OUTFIL);
-    if (!out.points.create_unique(POINT_FILE_BASE, out.point_name)) {
+    if (!out.points.create(POINT_FILE_BASE)) {
         out.data.abandon();
         plat::fail(" cannot create a point file in the current directory");
     }
-    g_point_file = out.point_name;
     out.data.write_header(ipdgrids::IPDATA_HEADER);
 
     const Readings rd = read_data(in, out, s);
@@ -282,9 +278,8 @@ void run(const std::vector<std::string>& args) {
     plat::say((textio::FreeLine() << " number of z cells : " << f.NR).str());
 
     const bool all_made =
-        make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.point_name);
-    plat::delete_file(out.point_name);
-    g_point_file.clear();
+        make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.points.name());
+    out.points.remove();
     if (!all_made) plat::fail(" not every grid was made");
 
     // The log says the run is complete: it is made only then.
@@ -303,7 +298,7 @@ int run(int argc, char** argv) {
     plat::standard_options(argc, argv, usage);
     plat::set_program_name("ipdgrids");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; }, [&] { if (!g_point_file.empty()) plat::delete_file(g_point_file); });
+    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; });
     plat::finish();
 }
 

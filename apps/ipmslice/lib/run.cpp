@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "grid/grdhdr.hpp"
+#include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
+#include "minc/pointfile.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
@@ -26,7 +28,6 @@
 #include "survey/ipmfile.hpp"
 #include "ipmslice/lib/modelsection.hpp"
 #include "survey/names.hpp"
-#include "survey/pointfile.hpp"
 #include "survey/pseudoframe.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -44,15 +45,8 @@ void say_blank() { plat::say(textio::FreeLine().str()); }
 // input name is known.
 std::string g_log_name = ".log";
 
-// The input, named in the last-resort message, and the point file while it
-// exists.
+// The input, named in the last-resort message.
 std::string g_input;
-std::string g_point_file;
-
-void remove_point_file() {
-    if (!g_point_file.empty()) plat::delete_file(g_point_file);
-    g_point_file.clear();
-}
 
 // False when the log cannot be written whole.
 bool write_log(const std::string& line) {
@@ -179,14 +173,11 @@ void write_xyz(Run& r) {
 
 // One pass of five grids against the model table's column XCOL.
 void grid_pass(Run& r, int xcol, const std::string& prefix) {
-    survey::PointFile points;
-    if (!points.create_unique("~tmpipm", g_point_file)) plat::runtime_error("cannot create a point file beside ~tmpipm");
-    const std::string point_file = g_point_file;
+    // Removed when the pass ends, and by every end of the run.
+    MincPointFile points;
+    if (!points.create("~tmpipm")) plat::runtime_error("cannot create a point file beside ~tmpipm");
     for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), survey::slice_channels(row));
-    if (!points.close()) {
-        remove_point_file();
-        plat::runtime_error("cannot write the point file " + point_file);
-    }
+    if (!points.close()) plat::runtime_error("cannot write the point file " + points.name());
 
     const float radius = r.opt.radius >= 0.0f ? r.opt.radius : 2.25f * r.survey.dizazo();
     r.XMIN = survey::widen_down(r.XMIN, r.dx);
@@ -227,21 +218,25 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
             r.all_grids_made = false;
             continue;
         }
-        float datmin = 0.0f, datmax = 0.0f;
-        int status = 0;
-        MINC(name + '\0', r.XMIN, r.ZMIN, r.dx, r.dz, static_cast<int>(nc), static_cast<int>(nr), radius,
-             point_file + '\0', g.channel, survey::SLICE_NULL, survey::SLICE_CHANNELS, g.transform, 1, datmin,
-             datmax, 0.0f, status);
-        if (status < 0) {
-            say_free(" grid not made (gridder status " + std::to_string(status) + ") : " + name);
+        const MincGridResult made = minc_make_grid({.edition = std::nullopt,
+                                                    .grid = name,
+                                                    .XO = r.XMIN,
+                                                    .YO = r.ZMIN,
+                                                    .DX = r.dx,
+                                                    .DY = r.dz,
+                                                    .NC = static_cast<int>(nc),
+                                                    .NR = static_cast<int>(nr),
+                                                    .RADIUS = radius,
+                                                    .points = points.name(),
+                                                    .channel = g.channel,
+                                                    .DVAL = survey::SLICE_NULL,
+                                                    .MAXCHN = survey::SLICE_CHANNELS,
+                                                    .IGLOG = g.transform});
+        if (!made.complete()) {
+            say_free(made.message);
             r.all_grids_made = false;
-            continue;
         }
-        if (status > 0) {
-            say_free(" grid not blanked beyond the search radius (gridder status " + std::to_string(status) +
-                     ") : " + name);
-            r.all_grids_made = false;
-        }
+        if (!made.kept()) continue;
         if (r.clip && r.band.nedge > 0) {
             int merr = 0;
             GRDMSK(name, IGR, RGR, 1, r.band.nedge, r.band.poly, 0.0f, merr);
@@ -252,7 +247,6 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
             }
         }
     }
-    remove_point_file();
 }
 
 void write_lines(const std::string& name, const std::vector<std::string>& lines) {
@@ -407,7 +401,7 @@ int run(int argc, char** argv) {
     plat::standard_options(argc, argv, banner);
     plat::set_program_name("ipmslice");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; }, [&] { remove_point_file(); });
+    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; });
     plat::finish();
 }
 

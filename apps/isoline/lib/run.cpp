@@ -122,14 +122,12 @@ std::vector<float> read_levels(const std::string& path) {
 }
 
 // The work grid: a name of its own in the current directory, taken by an
-// exclusive create so that runs in one directory never share it.
-std::string reserve_work_grid() {
-    std::string name = "~contgrd";
-    int n = 0;
-    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
-    SCRNAME(name, n, ierr);
-    if (ierr != plat::ScratchStatus::Ok) plat::fail(" cannot create the work grid in the current directory");
-    return name;
+// exclusive create so that runs in one directory never share it; removed
+// when contoured and by every end of the run.
+void reserve_work_grid(plat::WorkFile& work) {
+    if (work.reserve("~contgrd") != plat::ScratchStatus::Ok)
+        plat::fail(" cannot create the work grid in the current directory");
+    work.file().close();  // the conversion writes it by name
 }
 
 // Printed for -h and --help.
@@ -152,16 +150,7 @@ constexpr const char* USAGE =
     " A grid of more than 512 MB as single-precision values is converted\n"
     " through a work grid ~contgrd<n>.tmp in the current folder, then removed.\n";
 
-// The work grid a run makes besides its contour file (a contour file not
-// complete is abandoned by the end of the run, leaving nothing).
-struct WorkFiles {
-    std::string grid;
-    void remove() const {
-        if (!grid.empty()) plat::delete_file(grid);
-    }
-};
-
-void run(int argc, char** argv, WorkFiles& files, std::string& grid) {
+void run(int argc, char** argv, std::string& grid) {
     const bool command_line = argc - 1 >= 3;
     const auto arg = [&](int i) { return command_line ? std::string(argv[i]) : std::string(); };
     grid = input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
@@ -196,17 +185,13 @@ void run(int argc, char** argv, WorkFiles& files, std::string& grid) {
         return;
     }
 
-    const std::string work = reserve_work_grid();
-    files.grid = work;
-    GRDRDG(grid, work, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN), RGR(rgr::YMAX), 1, ierr);
-    if (ierr != 0) {
-        plat::delete_file(work);
-        plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
-    }
+    plat::WorkFile work;
+    reserve_work_grid(work);
+    GRDRDG(grid, work.name(), IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN), RGR(rgr::YMAX), 1, ierr);
+    if (ierr != 0) plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
 
-    const int status = CONTGRID(work, IGR, RGR, output, nlev, levels);
-    plat::delete_file(work);
-    files.grid.clear();
+    const int status = CONTGRID(work.name(), IGR, RGR, output, nlev, levels);
+    work.remove();
     if (status != 0)
         plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
 }
@@ -221,10 +206,9 @@ int run(int argc, char** argv) {
     banner();
 
     // Memory that runs out anywhere (a grid far larger than memory) ends the
-    // run like any detected error: work files removed, the grid named.
-    WorkFiles files;
+    // run like any detected error: the work grid removed, the grid named.
     std::string grid;
-    plat::run_guarded([&] { ::run(argc, argv, files, grid); }, [&] { return grid; }, [&] { files.remove(); });
+    plat::run_guarded([&] { ::run(argc, argv, grid); }, [&] { return grid; });
     plat::finish();
 }
 

@@ -14,13 +14,13 @@
 #include "mesh/section.hpp"
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
+#include "minc/pointfile.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
-#include "survey/pointfile.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -29,8 +29,8 @@ namespace {
 // Width of the name fields (a name shown after a missing-file message fills it).
 constexpr std::size_t NAME_FIELD = 132;
 
-// The point file of the run, removed at every end.
-mesh::PointWorkFile g_points;
+// The point file of the run (removed at every end of the run).
+MincPointFile g_points;
 
 const char* const HEADER = "/            X             Z   Resistivity Chargeability  Conductivity";
 const char* const HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity";
@@ -100,8 +100,6 @@ void read_models(Run& r) {
 void write_cells(const Run& r, const std::string& xyz) {
     plat::TextWriter out;
     if (!out.open(xyz)) plat::fail(" cannot create xyz file : " + xyz);
-    survey::PointFile pf;
-    if (!pf.create(g_points.name())) plat::fail(" cannot create point file : " + g_points.name());
 
     std::string label = mesh::trim_name(r.label);
     const bool labelled = !label.empty();
@@ -117,9 +115,9 @@ void write_cells(const Run& r, const std::string& xyz) {
             textio::write(out, layout.format({label, x, elev, ch[0], ch[1], ch[2]}));
         else
             textio::write(out, layout.format({x, elev, ch[0], ch[1], ch[2]}));
-        pf.write(x, elev, ch);
+        g_points.write(x, elev, ch);
     });
-    if (!pf.close()) plat::fail(" error writing point file : " + g_points.name());
+    if (!g_points.close()) plat::fail(" error writing point file : " + g_points.name());
     if (!out.close()) plat::fail(" error writing xyz file : " + xyz);
 }
 
@@ -156,13 +154,16 @@ bool make_grids(const Run& r, const std::string& stem) {
         say(free_line({" minimum data value : ", g.lo}));
         say(free_line({" maximum data value : ", g.hi}));
         const std::string name = stem + g.suffix;
-        std::string message;
         if (!framed) {
             say(" grid not made, its size cannot be represented : " + name);
             all = false;
-        } else if (!mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, g_points.name(),
-                                            channel, 3, g.iglog, message)) {
-            say(message);
+            continue;
+        }
+        const MincGridResult made =
+            mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, g_points.name(), channel,
+                                    3, g.iglog);
+        if (!made.complete()) {
+            say(made.message);
             all = false;
         }
     }
@@ -214,7 +215,7 @@ void run(Run& r, const std::vector<std::string>& args) {
     read_models(r);
     if (mesh::Result f = mesh::snap_window(r.w)) mesh::end_run(*f);
 
-    if (!g_points.reserve()) plat::fail(" cannot create a point file in the current directory");
+    if (!g_points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
     say(free_line({" writing xyz data"}));
     write_cells(r, xyz);
     const bool all = make_grids(r, stem);
@@ -231,7 +232,7 @@ int run(int argc, char** argv) {
     plat::set_program_name("meshexport");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Run r;
-    plat::run_guarded([&] { ::run(r, args); }, [&] { return r.con_name; }, [&] { g_points.remove(); });
+    plat::run_guarded([&] { ::run(r, args); }, [&] { return r.con_name; });
     plat::finish();
 }
 

@@ -14,6 +14,7 @@
 #include "mesh/section.hpp"
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
+#include "minc/pointfile.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
@@ -22,14 +23,13 @@
 #include "platform/usage.hpp"
 #include "polygon/grdmsk.hpp"
 #include "polygon/polygon.hpp"
-#include "survey/pointfile.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
 namespace {
 
-// The point file of the run, removed at every end.
-mesh::PointWorkFile g_points;
+// The point file of the run (removed at every end of the run).
+MincPointFile g_points;
 
 void say(const std::string& s) { plat::say(s); }
 void blank_line() { plat::say(textio::FreeLine().str()); }
@@ -172,13 +172,12 @@ void mask_polygon(Run& r) {
 }
 
 void write_points(const Run& r) {
-    survey::PointFile pf;
-    if (!pf.create(g_points.name())) plat::fail(" cannot create point file : " + g_points.name());
+    if (!g_points.rewrite()) plat::fail(" cannot create point file : " + g_points.name());
     mesh::walk_cells(r.m, r.w, mesh::WalkOrder::Rows, [&](int i, int j, float xc, float zc) {
         const float v = r.val(i, j);
-        if (v >= 0.0f && v > mesh::AIR) pf.write(xc, r.topo.ZTOP - zc, std::span<const float>(&v, 1));
+        if (v >= 0.0f && v > mesh::AIR) g_points.write(xc, r.topo.ZTOP - zc, std::span<const float>(&v, 1));
     });
-    if (!pf.close()) plat::fail(" error writing point file : " + g_points.name());
+    if (!g_points.close()) plat::fail(" error writing point file : " + g_points.name());
 }
 
 // Blank the nodes of the grid outside the ground polygon.
@@ -224,13 +223,13 @@ void grid_pass(Run& r, const std::string& pass_name) {
         r.all_made = false;
         return;
     }
-    std::string message;
-    if (!mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX, g_points.name(), 1, 1,
-                                 r.conductivity ? 2 : 1, message)) {
-        say(message);
+    const MincGridResult made = mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX,
+                                                        g_points.name(), 1, 1, r.conductivity ? 2 : 1);
+    if (!made.complete()) {
+        say(made.message);
         r.all_made = false;
-        return;
     }
+    if (!made.kept()) return;
     if (r.NPOLY >= 1 && !mask_grid(r, grid, f)) r.all_made = false;
 }
 
@@ -283,7 +282,7 @@ void run(Run& r, const std::vector<std::string>& args) {
     write_xyz(r, xyz);
     mask_polygon(r);
 
-    if (!g_points.reserve()) plat::fail(" cannot create a point file in the current directory");
+    if (!g_points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
     grid_pass(r, r.n.output);
     if (!r.n.inverted.empty()) {
         invert_values(r);
@@ -303,7 +302,7 @@ int run(int argc, char** argv) {
     plat::set_program_name("meshslice");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Run r;
-    plat::run_guarded([&] { ::run(r, args); }, [&] { return r.n.model; }, [&] { g_points.remove(); });
+    plat::run_guarded([&] { ::run(r, args); }, [&] { return r.n.model; });
     plat::finish();
 }
 

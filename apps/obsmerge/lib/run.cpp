@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "minc/minc.hpp"
+#include "minc/pointfile.hpp"
 #include "obsmerge/lib/args.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
@@ -24,7 +25,6 @@
 #include "obsmerge/lib/maxdiff.hpp"
 #include "survey/obsderive.hpp"
 #include "survey/obsfile.hpp"
-#include "survey/pointfile.hpp"
 #include "survey/pseudoframe.hpp"
 #include "survey/pseudogrid.hpp"
 #include "textio/fields.hpp"
@@ -37,17 +37,11 @@ using obsmerge::ObsMergeSettings;
 
 // Point file of the pseudosection grids: a work file of a name of its own
 // in the current directory (tmpdat0000.tmp, tmpdat0001.tmp, ...), removed
-// by the run.
-const std::string POINT_FILE_BASE = "tmpdat";
-std::string g_point_file;
+// once the grids are made and by every end of the run.
+MincPointFile g_points;
 
 // The first input, named in the last-resort message.
 std::string g_input;
-
-void remove_point_file() {
-    if (!g_point_file.empty()) plat::delete_file(g_point_file);
-    g_point_file.clear();
-}
 
 std::string trim_right(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -153,8 +147,7 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
     if (!data.open(outname)) plat::fail(" cannot create output file : " + outname);
     data.write_header(survey::ipdata_header(s.NINP, s.mode));
 
-    survey::PointFile points;
-    if (!points.create_unique(POINT_FILE_BASE, g_point_file)) {
+    if (!g_points.create("tmpdat")) {
         data.abandon();
         plat::fail(" cannot create a point file in the current directory");
     }
@@ -169,16 +162,16 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
         const std::vector<float> values = survey::ipdata_values(d, s.NINP, s.mode);
         data.write_row(rec(ipf::C1), rec(ipf::C2), rec(ipf::P1), rec(ipf::P2), d.PLTPT, d.DEPTH, d.NLEVEL, values);
         const std::vector<float> channels = survey::point_values(d, s.NINP, s.mode);
-        points.write(d.PLTPT, -d.GDEPTH, channels);
+        g_points.write(d.PLTPT, -d.GDEPTH, channels);
         ext.add(d.PLTPT, -d.GDEPTH, d.DIZAZO);
     }
     // The IP data file is put in place only when it and the point file were
     // written whole; otherwise nothing of it is left.
-    const bool points_ok = points.close();
+    const bool points_ok = g_points.close();
     const bool data_ok = points_ok && data.close();
     if (!points_ok || !data_ok) {
-        const std::string point_name = g_point_file;
-        remove_point_file();
+        const std::string point_name = g_points.name();
+        g_points.remove();
         data.abandon();
         if (!points_ok) plat::fail(" error writing point file : " + point_name);
         plat::fail(" error writing output file : " + outname);
@@ -251,12 +244,12 @@ bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, con
     bool all_made = true;
     for (const survey::GridJob& job : jobs) {
         std::string message;
-        if (!survey::make_grid(job, g_point_file, MAXCHN, message)) {
+        if (!survey::make_grid(job, g_points.name(), MAXCHN, message)) {
             plat::say(message);
             all_made = false;
         }
     }
-    remove_point_file();
+    g_points.remove();
     return all_made;
 }
 
@@ -332,7 +325,7 @@ int run(int argc, char** argv) {
     plat::standard_options(argc, argv, usage);
     plat::set_program_name("obsmerge");
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; }, [&] { remove_point_file(); });
+    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; });
     plat::finish();
 }
 

@@ -1,0 +1,49 @@
+#include "minc/gridcall.hpp"
+
+#include "minc/minc.hpp"
+
+namespace {
+
+int call_minc(const MincGridRequest& r) {
+    // The gridder takes both names up to their NUL.
+    const std::string grid = r.grid + '\0';
+    const std::string points = r.points + '\0';
+    float datmin = 0.0f, datmax = 0.0f;
+    int status = 0;
+    if (r.edition)
+        MINC(*r.edition, grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, points, r.channel, r.DVAL, r.MAXCHN,
+             r.IGLOG, 1, datmin, datmax, 0.0f, status);
+    else
+        MINC(grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, points, r.channel, r.DVAL, r.MAXCHN, r.IGLOG, 1,
+             datmin, datmax, 0.0f, status);
+    return status;
+}
+
+MincGridder& gridder() {
+    static MincGridder g;
+    return g;
+}
+
+}  // namespace
+
+MincGridResult minc_grid_result(int status, const std::string& grid) {
+    MincGridResult r;
+    r.status = status;
+    if (status == 0) return r;
+    if (status > 0) {
+        r.outcome = MincGridOutcome::NotBlanked;
+        r.message = " grid not blanked beyond the search radius (gridder status " + std::to_string(status) +
+                    ") : " + grid;
+    } else {
+        r.outcome = MincGridOutcome::NotMade;
+        r.message = " grid not made (gridder status " + std::to_string(status) + ") : " + grid;
+    }
+    return r;
+}
+
+MincGridResult minc_make_grid(const MincGridRequest& request) {
+    const int status = gridder() ? gridder()(request) : call_minc(request);
+    return minc_grid_result(status, request.grid);
+}
+
+void minc_set_gridder(MincGridder g) { gridder() = std::move(g); }

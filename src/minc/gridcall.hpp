@@ -1,0 +1,70 @@
+// One grid of a program by the minimum-curvature gridder, and the run's
+// message for the gridder's status. Every program that grids a point file
+// calls MINC through minc_make_grid, so that a status means the same in all
+// of them.
+//
+// The policy for the status MINC returns:
+//   0         the grid is made.
+//   negative  the grid is not made. Message
+//             " grid not made (gridder status N) : <grid>"; the program goes
+//             on with its next grid, makes nothing more of this one, and its
+//             run ends with status 1.
+//   positive  (1: a mask row could not be read during the search-radius
+//             blanking) the grid is written and kept, but nodes beyond the
+//             search radius may not all be blank. Message
+//             " grid not blanked beyond the search radius (gridder status N) : <grid>";
+//             the program treats the grid like any made grid afterwards (its
+//             colour table is made, its mask applied, it is listed), and its
+//             run ends with status 1.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "minc/context.hpp"
+
+enum class MincGridOutcome {
+    Made,        // status 0
+    NotBlanked,  // positive status: written and kept, the blanking not finished
+    NotMade,     // negative status
+};
+
+struct MincGridResult {
+    MincGridOutcome outcome = MincGridOutcome::Made;
+    int status = 0;
+    std::string message;  // the run's message; "" for a made grid
+
+    // The grid exists: its table, mask and listing follow.
+    bool kept() const { return outcome != MincGridOutcome::NotMade; }
+    // Made in full; otherwise the run ends with status 1.
+    bool complete() const { return outcome == MincGridOutcome::Made; }
+};
+
+// The policy above: the outcome and message for a gridder status.
+MincGridResult minc_grid_result(int status, const std::string& grid);
+
+// One file-mode gridding of a point file: no rotation, row 1 at the bottom.
+struct MincGridRequest {
+    std::optional<MincEdition> edition;  // none: plain MINC (the current edition)
+    std::string grid;                    // output grid name
+    float XO = 0, YO = 0, DX = 0, DY = 0;
+    int NC = 0, NR = 0;
+    float RADIUS = 0;
+    std::string points;  // point file name
+    int channel = 1;     // channel gridded, 1..MAXCHN
+    float DVAL = 0;      // null value of the point file
+    int MAXCHN = 1;      // channels per record
+    int IGLOG = 1;       // 1 values as they are, 2 natural logarithm
+};
+
+// The call behind minc_make_grid: MINC's status for the request.
+using MincGridder = std::function<int(const MincGridRequest&)>;
+
+// Grid the request through MINC (the edition-taking form when an edition is
+// given) and turn its status into the result.
+MincGridResult minc_make_grid(const MincGridRequest& request);
+
+// A harness replaces the gridder call (to give the statuses a healthy run
+// cannot provoke); an empty function restores MINC.
+void minc_set_gridder(MincGridder gridder);

@@ -1,0 +1,43 @@
+// The gridder's point file: the work file of points a program hands to MINC.
+//
+// Records are headerless rows of 32-bit reals in the machine's order (the
+// little-endian layout MINC_DATA_FILE reads, see minc/points.hpp): x, y, then
+// the channel values. The file has a numbered name of its own in the current
+// directory (base0000.tmp, base0001.tmp, ... taken by exclusive create: runs
+// in one directory never share one, and no file of the user's is written or
+// followed through a link), and it is removed when its owner goes, by
+// remove(), and at every end of the run (a run ended by plat::fail does not
+// unwind its objects).
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/scratch.hpp"
+
+class MincPointFile {
+public:
+    // Take a name from base ("tmpdat" gives tmpdat0000.tmp or the first
+    // free number) and open the file for writing. False when no name can be
+    // taken (no such folder, all numbers in use); name() is then empty.
+    bool create(const std::string& base);
+    // Empty the file and write it anew (a second set of points under the
+    // same name). False when no name is held or the file is no longer a
+    // plain file of its own.
+    bool rewrite();
+    // One record: x, y and the channels. A failed write is kept for close().
+    void write(float x, float y, std::span<const float> channels);
+    bool ok() const { return ok_; }
+    // Close, so that the gridder reads it; false when any write or the
+    // close failed.
+    bool close();
+    // Remove the file and give up its name.
+    void remove() { work_.remove(); }
+
+    // The file's name ("" when none is held); the gridder takes it as DATFIL.
+    const std::string& name() const { return work_.name(); }
+
+private:
+    plat::WorkFile work_;
+    bool ok_ = false;
+};

@@ -1,0 +1,115 @@
+// The gridder call of the programs: the policy for the gridder's status, the
+// request handed to MINC in both its forms, and real calls that make a grid
+// and that fail.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "minc/gridcall.hpp"
+#include "minc/pointfile.hpp"
+#include "platform/file.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+TEST(GridCall, PolicyForEveryStatus) {
+    struct Case {
+        int status;
+        MincGridOutcome outcome;
+        bool kept, complete;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, MincGridOutcome::Made, true, true, ""},
+        {1, MincGridOutcome::NotBlanked, true, false,
+         " grid not blanked beyond the search radius (gridder status 1) : a.grd"},
+        {7, MincGridOutcome::NotBlanked, true, false,
+         " grid not blanked beyond the search radius (gridder status 7) : a.grd"},
+        {-1, MincGridOutcome::NotMade, false, false, " grid not made (gridder status -1) : a.grd"},
+        {-2, MincGridOutcome::NotMade, false, false, " grid not made (gridder status -2) : a.grd"},
+        {-1002, MincGridOutcome::NotMade, false, false, " grid not made (gridder status -1002) : a.grd"},
+        {minc_status::IO_FAIL, MincGridOutcome::NotMade, false, false,
+         " grid not made (gridder status -1020) : a.grd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const MincGridResult r = minc_grid_result(c.status, "a.grd");
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.kept(), c.kept);
+        EXPECT_EQ(r.complete(), c.complete);
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+TEST(GridCall, RequestReachesTheGridderAndItsStatusTheResult) {
+    MincGridRequest req{.edition = MincEdition::meshexport(), .grid = "s.grd", .XO = 1, .YO = -2, .DX = 0.5f,
+                        .DY = 0.25f, .NC = 7, .NR = 9, .RADIUS = 3, .points = "tmpdat0003.tmp", .channel = 2,
+                        .DVAL = -5, .MAXCHN = 3, .IGLOG = 2};
+    std::vector<MincGridRequest> seen;
+    minc_set_gridder([&](const MincGridRequest& r) {
+        seen.push_back(r);
+        return 1;
+    });
+    const MincGridResult r = minc_make_grid(req);
+    minc_set_gridder({});
+    ASSERT_EQ(seen.size(), 1u);
+    const MincGridRequest& s = seen[0];
+    EXPECT_TRUE(s.edition && s.edition->earlier);
+    EXPECT_EQ(s.grid, "s.grd");
+    EXPECT_EQ(s.points, "tmpdat0003.tmp");
+    EXPECT_EQ(s.XO, 1.0f);
+    EXPECT_EQ(s.YO, -2.0f);
+    EXPECT_EQ(s.DX, 0.5f);
+    EXPECT_EQ(s.DY, 0.25f);
+    EXPECT_EQ(s.NC, 7);
+    EXPECT_EQ(s.NR, 9);
+    EXPECT_EQ(s.RADIUS, 3.0f);
+    EXPECT_EQ(s.channel, 2);
+    EXPECT_EQ(s.DVAL, -5.0f);
+    EXPECT_EQ(s.MAXCHN, 3);
+    EXPECT_EQ(s.IGLOG, 2);
+    EXPECT_EQ(r.outcome, MincGridOutcome::NotBlanked);
+    EXPECT_EQ(r.message, " grid not blanked beyond the search radius (gridder status 1) : s.grd");
+}
+
+TEST(GridCall, RealGridderInBothForms) {
+    // A plane on a 5 x 5 lattice of points, gridded by plain MINC and by the
+    // edition-taking form; then a point file that does not exist.
+    testutil::TempDir dir;
+    testutil::ChangeDir here(dir.path());
+    MincPointFile p;
+    ASSERT_TRUE(p.create("tmpdat"));
+    for (int i = 0; i <= 8; i += 2)
+        for (int j = 0; j <= 8; j += 2) {
+            const float v[] = {static_cast<float>(i + 2 * j)};
+            p.write(static_cast<float>(i), static_cast<float>(j), v);
+        }
+    ASSERT_TRUE(p.close());
+    struct Case {
+        const char* what;
+        std::optional<MincEdition> edition;
+        std::string points;
+        MincGridOutcome outcome;
+    };
+    const Case cases[] = {
+        {"plain", std::nullopt, p.name(), MincGridOutcome::Made},
+        {"earlier edition", MincEdition::obsmerge(), p.name(), MincGridOutcome::Made},
+        {"no point file", std::nullopt, "absent.tmp", MincGridOutcome::NotMade},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::delete_file("g.grd");
+        const MincGridResult r = minc_make_grid({.edition = c.edition, .grid = "g.grd", .XO = 0, .YO = 0, .DX = 1,
+                                                 .DY = 1, .NC = 9, .NR = 9, .RADIUS = 4, .points = c.points,
+                                                 .channel = 1, .DVAL = -99999.0f, .MAXCHN = 1, .IGLOG = 1});
+        EXPECT_EQ(r.outcome, c.outcome) << r.message;
+        EXPECT_EQ(plat::file_size("g.grd"), c.outcome == MincGridOutcome::Made ? 512 + 81 * 4 : -1);
+        if (c.outcome == MincGridOutcome::NotMade) {
+            EXPECT_EQ(r.message, " grid not made (gridder status " + std::to_string(minc_status::IO_FAIL) + ") : g.grd");
+        }
+    }
+}
+
+}  // namespace
