@@ -1,0 +1,147 @@
+// The gridder's status through whole programs, run in this process with the
+// gridder call replaced: a positive status (the blanking beyond the search
+// radius not finished, which a healthy run cannot provoke) keeps each grid
+// and treats it like a made one (obsmerge's colour tables, meshslice's
+// topography mask, ipmslice's clip band), says so per grid and ends the run
+// with status 1. Each program runs twice on the same inputs: the built
+// program, and its entry with a call that grids and then reports status 1;
+// every grid and table comes out the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ipmslice/lib/run.hpp"
+#include "meshslice/lib/run.hpp"
+#include "minc/gridcall.hpp"
+#include "minc/minc.hpp"
+#include "obsmerge/lib/run.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "apps/program_run.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+
+struct Ended {
+    int status;
+};
+[[noreturn]] void throw_end(int status) { throw Ended{status}; }
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+// One run of a program's entry in the folder, its console output kept.
+Outcome run_in(const fs::path& folder, int (*entry)(int, char**), std::vector<std::string> args) {
+    testutil::ChangeDir here(folder);
+    plat::forget_inputs();
+    plat::set_run_end_handler(throw_end);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::istringstream in;
+    std::ostringstream out;
+    std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
+    std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
+    Outcome o;
+    try {
+        o.status = entry(static_cast<int>(argv.size() - 1), argv.data());
+    } catch (const Ended& e) {
+        o.status = e.status;
+    }
+    std::cin.rdbuf(cin0);
+    std::cout.rdbuf(cout0);
+    std::cin.clear();
+    std::cout.clear();
+    plat::set_run_end_handler(nullptr);
+    o.out = out.str();
+    return o;
+}
+
+// Grids with MINC, then reports that the blanking was not finished.
+int grid_not_blanked(const MincGridRequest& r) {
+    float dmin = 0, dmax = 0;
+    int st = 0;
+    if (r.edition)
+        MINC(*r.edition, r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel,
+             r.DVAL, r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+    else
+        MINC(r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel, r.DVAL,
+             r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+    return st == 0 ? 1 : st;
+}
+
+// A run in a child process of its own (a program's state is that of a
+// fresh process) with the gridder call replaced by grid_not_blanked.
+Outcome stubbed_run(const testutil::TempDir& dir, int (*entry)(int, char**), const std::vector<std::string>& args) {
+    Outcome o;
+    o.status = testutil::in_child([&] {
+        minc_set_gridder(grid_not_blanked);
+        const Outcome r = run_in(dir.path(), entry, args);
+        testutil::write_file(dir.file(".console"), r.out);
+        return r.status;
+    });
+    o.out = testutil::read_file(dir.file(".console"));
+    return o;
+}
+
+TEST(GridderStatus, PositiveStatusKeepsEveryGridInEveryProgram) {
+    struct Case {
+        const char* program;
+        int (*entry)(int, char**);
+        std::vector<std::string> inputs;  // copied from the samples
+        std::vector<std::string> args;
+        std::vector<std::string> files;  // the same from both runs
+    };
+    const std::vector<Case> cases = {
+        {"obsmerge",
+         obsmerge::run,
+         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
+         {"obsmerge", "m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"},
+         {"m.dat", "mors.grd", "mors.hst", "moip.grd", "moip.hst", "mzrs.grd", "mzrs.hst", "meip.grd", "meip.hst",
+          "mologrs.grd"}},
+        {"meshslice",
+         meshslice::run,
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"meshslice", "hill.msh", "hill.con", "con.grd", "hill.topo", "-Ires.grd"},
+         {"con.grd", "res.grd", "Mesh_con.grd", "Mesh_res.grd"}},
+        {"ipmslice",
+         ipmslice::run,
+         {"ipm/line1.ipm"},
+         {"ipmslice", "line1.ipm", "-C120"},
+         {"line1rs_inv.grd", "line1ip_inv.grd", "line1Prs_inv.grd", "line1Pip_inv.grd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        testutil::TempDir real, stub;
+        for (const testutil::TempDir* d : {&real, &stub})
+            for (const std::string& f : c.inputs) fs::copy_file(sample(f), d->file(fs::path(f).filename().string()));
+        const apptest::RunResult a = apptest::run(apptest::program_path(c.program), real,
+                                                  std::vector<std::string>(c.args.begin() + 1, c.args.end()));
+        const Outcome b = stubbed_run(stub, c.entry, c.args);
+        EXPECT_EQ(a.status, 0) << a.out;
+        EXPECT_EQ(b.status, 1) << b.out;
+        for (const std::string& f : c.files) {
+            ASSERT_TRUE(fs::exists(real.file(f))) << f;
+            EXPECT_TRUE(testutil::read_file(stub.file(f)) == testutil::read_file(real.file(f))) << f << " differs";
+            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".grd") == 0 && f.rfind("Mesh_", 0) != 0) {
+                EXPECT_NE(b.out.find("grid not blanked beyond the search radius (gridder status 1) : " + f),
+                          std::string::npos)
+                    << f;
+            }
+        }
+        EXPECT_NE(b.out.find("not every grid was made"), std::string::npos) << b.out;
+        EXPECT_EQ(a.out.find("grid not blanked"), std::string::npos);
+    }
+}
+
+}  // namespace
