@@ -285,15 +285,19 @@ TEST_F(MakeGrid, FailedHistogramIsReportedAndLeavesNoTable) {
 TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
     struct Case {
         int status;
+        int rows;  // a grid of one row has no histogram
         bool table;
         const char* message;
     };
     const Case cases[] = {
-        {1, true, " grid not blanked beyond the search radius (gridder status 1) : gone.grd"},
-        {-1, false, " grid not made (gridder status -1) : gone.grd"},
+        {1, 11, true, " grid not blanked beyond the search radius (gridder status 1) : gone.grd"},
+        {-1, 11, false, " grid not made (gridder status -1) : gone.grd"},
+        {1, 1, false,
+         " grid not blanked beyond the search radius (gridder status 1) : gone.grd\n"
+         " colour table not made, histogram failed (status -2) : gone.hst"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(std::to_string(c.status) + ", rows " + std::to_string(c.rows));
         testutil::write_file("gone.hst", "old table");
         minc_set_gridder([&](const MincGridRequest& r) {
             EXPECT_EQ(r.points, points);
@@ -306,8 +310,11 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
             EXPECT_EQ(st, 0);
             return c.status;
         });
+        survey::GridJob j = job(1, TableKind::Equalised);
+        if (c.rows == 1) j.YMIN = -10;
+        j.NR = c.rows;
         std::string msg;
-        EXPECT_FALSE(survey::make_grid(job(1, TableKind::Equalised), points, 2, msg));
+        EXPECT_FALSE(survey::make_grid(j, points, 2, msg));
         minc_set_gridder({});
         EXPECT_EQ(msg, c.message);
         EXPECT_EQ(testutil::read_file("gone.hst").size(), c.table ? 16394u : 9u);
