@@ -22,7 +22,8 @@ enum class ScratchStatus {
 
 // SCRNAME: completes NAME (a base name, blank for "~scratch") to
 // NAME + four digits + ".tmp", the first of base0000.tmp .. base0256.tmp that
-// can be created exclusively; N receives the new length. The name is taken by
+// can be created exclusively (a name held by anything, a dangling symbolic
+// link or a folder too, is passed over); N receives the new length. The name is taken by
 // the exclusive create itself, so no other run can take it in between: the
 // open file is handed over in FILE when given, otherwise it is closed and left
 // empty on disk as the reservation (the caller deletes it). IERR AllTaken
