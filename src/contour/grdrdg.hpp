@@ -5,7 +5,8 @@
 // Input formats (codes of the contouring edition of the header reader,
 // GRDRDH_ISOLINE, which must have filled IGR and RGR): 1 ER Mapper, 2 Geosoft
 // binary, 3 GXF (plain or compressed), 7 CHARGRID, 8 "$$BGD", 9 ESRI ASCII,
-// 10 the grid with a 4096-byte header, 11 "TOOL".
+// 10 the grid with a 4096-byte header, 11 "TOOL". The rows of ER Mapper, GXF
+// and CHARGRID are decoded by their formats' modules in grid/formats/.
 //
 // Output: a 512-byte header (4-byte reals, columns and rows of the window,
 // row order -2, spacings times the steps, x of the window's first column, y
