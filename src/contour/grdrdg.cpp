@@ -10,6 +10,9 @@
 #include <span>
 
 #include "grid/byteorder.hpp"
+#include "grid/formats/chargrid.hpp"
+#include "grid/formats/ermapper.hpp"
+#include "grid/formats/gxf.hpp"
 #include "grid/geosoft.hpp"
 #include "grid/hdrtext.hpp"
 #include "platform/file.hpp"
@@ -21,9 +24,7 @@ using namespace grdrdg;
 
 constexpr float kBlank = -1.0e32f;
 constexpr float kNullLimit = -1.0e30f;
-constexpr std::size_t kCharLine = 256;   // CHARGRID line buffer
-constexpr std::size_t kGxfLine = 80;     // GXF line buffer
-constexpr int kCharTokens = 124;         // characters of tokens per CHARGRID line
+constexpr std::size_t kEsriLine = 256;   // ESRI ASCII header line buffer
 
 // A file name: up to its first NUL, or up to its last non-blank character.
 // Empty when the name is unusable.
@@ -105,60 +106,9 @@ bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
     return plat::read_exact(fd, buf, n);
 }
 
-// Decodes NX values of ELEMENT bytes from a raw little- or big-endian buffer.
-// ER Mapper codes: 4 double, 3 unsigned byte, 2 int16, 1 int32 / 1000, other float.
-void decode_ermapper(std::span<std::byte> raw, int element, bool reverse, std::span<float> out) {
-    const std::size_t n = out.size();
-    int ierr = 0;
-    switch (element) {
-        case 4: {
-            if (reverse) CHREVARR8(static_cast<int>(n), raw, ierr);
-            for (std::size_t k = 0; k < n; ++k) {
-                double d = 0;
-                std::memcpy(&d, raw.data() + 8 * k, 8);
-                out[k] = static_cast<float>(d);
-            }
-            break;
-        }
-        case 3:
-            for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<float>(std::to_integer<unsigned char>(raw[k]));
-            break;
-        case 2: {
-            if (reverse) CHREVARR2(static_cast<int>(n), raw, ierr);
-            for (std::size_t k = 0; k < n; ++k) {
-                std::int16_t v = 0;
-                std::memcpy(&v, raw.data() + 2 * k, 2);
-                out[k] = static_cast<float>(v);
-            }
-            break;
-        }
-        case 1: {
-            if (reverse) CHREVARR(static_cast<int>(n), raw, ierr);
-            for (std::size_t k = 0; k < n; ++k) {
-                std::int32_t v = 0;
-                std::memcpy(&v, raw.data() + 4 * k, 4);
-                out[k] = static_cast<float>(v) / 1000.0f;
-            }
-            break;
-        }
-        default: {
-            if (reverse) CHREVARR(static_cast<int>(n), raw, ierr);
-            for (std::size_t k = 0; k < n; ++k) std::memcpy(&out[k], raw.data() + 4 * k, 4);
-            break;
-        }
-    }
-}
-
 // Bytes per value of a format's element code.
 int value_bytes(int format, int element) {
-    if (format == 1) {
-        switch (element) {
-            case 4: return 8;
-            case 3: return 1;
-            case 2: return 2;
-            default: return 4;
-        }
-    }
+    if (format == 1) return grdfmt::ermapper_value_bytes(element);
     if (format == 8) return 4;
     return element;  // formats 2, 10, 11: 4 or 2
 }
@@ -190,13 +140,6 @@ void base_and_divisor(std::span<float> row, float base, float divisor) {
     if (plain_values(base, divisor)) return;
     for (float& v : row)
         if (v > kNullLimit) v = v / divisor + base;
-}
-
-// One base-N number of W characters, OFFSET subtracted from every code.
-std::int64_t base_number(std::string_view token, int radix, int offset) {
-    std::int64_t n = 0;
-    for (char c : token) n = n * radix + (static_cast<unsigned char>(c) - offset);
-    return n;
 }
 
 // The conversion of one call, its files and its state.
@@ -251,40 +194,24 @@ int Conversion::check_window(float xmin, float xmax, int sx, float ymin, float y
 int Conversion::open_input(const std::string& name) {
     std::string path = name;
     if (format_ == 1) {
-        // The data file: the header name without ".ers", or that with ".erm".
-        std::string base = name;
-        if (base.size() >= 4) {
-            const std::string_view ext = std::string_view(base).substr(base.size() - 4);
-            if (ext == ".ers" || ext == ".ERS") base.resize(base.size() - 4);
-        }
-        if (plat::file_exists(base)) path = base;
-        else if (plat::file_exists(base + ".erm")) path = base + ".erm";
-        else return kFailed;
+        path = grdfmt::ermapper_data_file(name);
+        if (path.empty()) return kFailed;
     }
     in_ = plat::ByteFile::open(path, plat::Access::Read);
     return in_.is_open() ? 0 : kFailed;
 }
 
 int Conversion::skip_text_header() {
-    std::string line(kCharLine, ' ');
-    int nc = 0;
     if (format_ == 9) {
+        std::string line(kEsriLine, ' ');
+        int nc = 0;
         for (int k = 0; k < IGR(4); ++k)
             if (!next_line(in_.fd(), line, nc)) return kEsriHeader;
     } else if (format_ == 3) {
-        // Data begin on the line after the first one that holds "GRID". A
-        // line longer than the buffer comes in pieces; a keyword split
-        // across two pieces is not looked for.
-        for (;;) {
-            int iost = 0;
-            RDLINE(in_.fd(), line, nc, iost);
-            if (iost != 0) return kGxfNoGrid;
-            if (std::string_view(line.data(), static_cast<std::size_t>(nc)).find("GRID") != std::string_view::npos) break;
-        }
+        // Data begin on the line after the first one that holds "GRID".
+        if (!grdfmt::gxf_skip_header(in_.fd())) return kGxfNoGrid;
     } else if (format_ == 7) {
-        const int lines = 2 + std::max(IGR(6), 0) + 1;
-        for (int k = 0; k < lines; ++k)
-            if (!next_line(in_.fd(), line, nc)) return kChargridHeader;
+        if (!grdfmt::chargrid_skip_header(in_.fd(), IGR(6))) return kChargridHeader;
     }
     return 0;
 }
@@ -366,7 +293,7 @@ int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
             if (!read_at(fd, start + (std::int64_t{k} - 1) * row_bytes_, raw_.data(), raw_.size())) return kBlockSeek;
             const bool reverse = IGR(7) == 1;
             if (format_ == 1) {
-                decode_ermapper(raw_, element_, reverse, row);
+                grdfmt::ermapper_row(raw_, element_, reverse, row);
                 null_test(row, null);
             } else {
                 int ierr = 0;
@@ -403,34 +330,13 @@ int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
                     if (ierr != 0) return ierr;
                 }
                 null_test(row, null);
-            } else {
-                int ierr = 0;
-                GXFIROW(fd, IGR(5), nx_, ints_, ierr);
-                if (ierr != 0) return ierr;
-                row.resize(ints_.size());
-                for (std::size_t c = 0; c < row.size(); ++c)
-                    row[c] = ints_[c] < 0 ? kBlank : static_cast<float>(ints_[c]);
+            } else if (const int st = grdfmt::gxf_compressed_row(fd, IGR(5), nx_, ints_, row); st != 0) {
+                return st;
             }
             base_and_divisor(row, RGR(8), RGR(9));
             return 0;
-        case 7: {
-            int ierr = 0;
-            const int w = IGR(5);
-            CHGROW(fd, IGR(4), w, nx_, tokens_, ierr);
-            if (ierr != 0) return ierr;
-            const std::string_view blank = std::string_view("zzz").substr(0, static_cast<std::size_t>(w));
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                const std::string_view t = std::string_view(tokens_).substr(c * static_cast<std::size_t>(w),
-                                                                            static_cast<std::size_t>(w));
-                if (t == blank) {
-                    row[c] = kBlank;
-                } else {
-                    const float n = static_cast<float>(base_number(t, 64, 58));
-                    row[c] = (range_hi_ - range_lo_) * n / RGR(9) + range_lo_;
-                }
-            }
-            return 0;
-        }
+        case 7:
+            return grdfmt::chargrid_row(fd, IGR(4), IGR(5), range_lo_, range_hi_, RGR(9), tokens_, row);
         default: return kFormat;
     }
 }
@@ -608,114 +514,4 @@ int grdrdg::convert_to_memory(std::string_view GRDIN, Igr& IGR, Rgr& RGR, float 
     }
     OUT = Values{};
     return kNoMemory;
-}
-
-void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR) {
-    IERR = 0;
-    BUF.clear();
-    if (W < 1 || W > 3 || NVAL < 0) {
-        IERR = -1;
-        return;
-    }
-    const auto w = static_cast<std::size_t>(W);
-    const std::size_t want = static_cast<std::size_t>(NVAL) * w;  // the buffer grows as tokens are read
-    std::string line(kCharLine, ' ');
-    std::string last;  // the previous token of the row
-    while (BUF.size() < want) {
-        int nc = 0;
-        if (!next_line(handle, line, nc)) {
-            IERR = -1;
-            return;
-        }
-        if (IGR4 == 3) {
-            // Fixed token counts from the fifth character on.
-            const std::size_t per_line = static_cast<std::size_t>(kCharTokens / W) * w;
-            const std::size_t take = std::min(per_line, want - BUF.size());
-            std::string part = line.substr(4, take);
-            part.resize(take, ' ');
-            BUF += part;
-            continue;
-        }
-        // Characters 5 to 128 up to the last non-blank one.
-        int used = 0;
-        FTAIL(std::string_view(line).substr(4, kCharTokens), used);
-        const std::string_view s = std::string_view(line).substr(4, static_cast<std::size_t>(used));
-        std::size_t p = 0;
-        while (p < s.size() && BUF.size() < want) {
-            if (s[p] == '~' && p + 1 < s.size()) {
-                if (last.empty()) {
-                    IERR = -1;
-                    return;
-                }
-                const int n = static_cast<unsigned char>(s[p + 1]) - 31;
-                for (int r = 0; r < n && BUF.size() < want; ++r) BUF += last;
-                p += 2;
-            } else {
-                std::string token(s.substr(p, w));
-                token.resize(w, ' ');
-                BUF += token;
-                last = std::move(token);
-                p += w;
-            }
-        }
-    }
-}
-
-void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& IERR) {
-    IERR = 0;
-    IROW.clear();
-    if (W < 1 || W > 9 || NVAL < 0) {
-        IERR = -1;
-        return;
-    }
-    const auto w = static_cast<std::size_t>(W);
-    const std::string repeat(w, '"'), dummy(w, '!');
-    std::string line(kGxfLine, ' ');
-    std::string_view s;
-    std::size_t p = 0;
-    // The next token of the row, reading further lines as needed.
-    auto token = [&](std::string_view& t) -> bool {
-        while (p + w > s.size()) {
-            int nc = 0;
-            do {
-                if (!next_line(handle, line, nc)) return false;
-            } while (line[0] == '$');
-            int used = 0;
-            FTAIL(std::string_view(line).substr(0, static_cast<std::size_t>(nc)), used);
-            if (used == 0) return false;
-            s = std::string_view(line).substr(0, static_cast<std::size_t>(used));
-            p = 0;
-        }
-        t = s.substr(p, w);
-        p += w;
-        return true;
-    };
-    auto value = [&](std::string_view t) -> std::int64_t { return t == dummy ? -1 : base_number(t, 90, 37); };
-    const auto n = static_cast<std::size_t>(NVAL);  // the row grows as values are decoded
-    while (IROW.size() < n) {
-        std::string_view t;
-        if (!token(t)) {
-            IERR = -1;
-            return;
-        }
-        if (t == repeat) {
-            // Each token is decoded before the next is read: reading may
-            // replace the line the token lies in.
-            std::string_view count_token, value_token;
-            if (!token(count_token)) {
-                IERR = -1;
-                return;
-            }
-            const std::int64_t count = base_number(count_token, 90, 37);
-            if (!token(value_token)) {
-                IERR = -1;
-                return;
-            }
-            const std::int64_t v = value(value_token);
-            const auto room = static_cast<std::int64_t>(n - IROW.size());
-            if (count > 0) IROW.resize(IROW.size() + static_cast<std::size_t>(std::min(count, room)), v);
-        } else {
-            IROW.push_back(value(t));
-        }
-    }
 }

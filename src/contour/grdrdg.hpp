@@ -5,7 +5,8 @@
 // Input formats (codes of the contouring edition of the header reader,
 // GRDRDH_ISOLINE, which must have filled IGR and RGR): 1 ER Mapper, 2 Geosoft
 // binary, 3 GXF (plain or compressed), 7 CHARGRID, 8 "$$BGD", 9 ESRI ASCII,
-// 10 the grid with a 4096-byte header, 11 "TOOL".
+// 10 the grid with a 4096-byte header, 11 "TOOL". The rows of ER Mapper, GXF
+// and CHARGRID are decoded by their formats' modules in grid/formats/.
 //
 // Output: a 512-byte header (4-byte reals, columns and rows of the window,
 // row order -2, spacings times the steps, x of the window's first column, y
@@ -19,9 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "grid/grdhdr.hpp"
 #include "platform/memory.hpp"
@@ -85,20 +84,3 @@ struct Values {
 int convert_to_memory(std::string_view GRDIN, Igr& IGR, Rgr& RGR, float XMIN, float XMAX, int IXSTEP, float YMIN,
                       float YMAX, int IYSTEP, Values& OUT);
 }  // namespace grdrdg
-
-// The next CHARGRID row of NVAL values of W characters (1 to 3) from the open
-// handle into BUF (NVAL * W characters, value k at (k - 1) * W). IGR4 is
-// IGR(4): 3 for lines of fixed token counts (124, 62 or 41 from the fifth
-// character), anything else for lines whose characters 5 to 128 hold tokens
-// and "~c" repeats of the previous token (code of c - 31 more copies).
-// IERR = 0, or -1 when a line cannot be read or is empty, or a repeat has no
-// token before it in the row.
-void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR);
-
-// The next compressed GXF row of NVAL values of W characters (1 to 9) from the
-// open handle into IROW (resized to NVAL): base-90 numbers (character code
-// minus 37 per digit), -1 for a dummy (W "!"), W '"' followed by a count token
-// and a value token for repeats. Lines beginning with "$" are skipped; a row
-// that ends inside a line leaves the rest of that line unused. IERR = 0, or -1
-// when a line cannot be read or is blank, or W is out of range.
-void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& IERR);

@@ -32,16 +32,25 @@ std::string encode_level(std::int32_t level, int nchar) {
     return code;
 }
 
+std::int32_t code_number(std::string_view code) {
+    std::int32_t n = 0;
+    for (char c : code) n = n * kDigits + (static_cast<unsigned char>(c) - kZero);
+    return n;
+}
+
+bool is_blank_code(std::string_view code) {
+    return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return c == kBlank; });
+}
+
 std::int32_t decode_level(std::string_view code) {
     if (code.empty() || code.size() > 3) return kBadCode;
-    if (std::all_of(code.begin(), code.end(), [](char c) { return c == kBlank; })) return kBlankLevel;
-    std::int32_t level = 0;
-    for (char c : code) {
+    if (is_blank_code(code)) return kBlankLevel;
+    const auto digit = [](char c) {
         const int d = static_cast<unsigned char>(c) - kZero;
-        if (d < 0 || d >= kDigits) return kBadCode;
-        level = level * kDigits + d;
-    }
-    return level;
+        return d >= 0 && d < kDigits;
+    };
+    if (!std::all_of(code.begin(), code.end(), digit)) return kBadCode;
+    return code_number(code);
 }
 
 std::string row_label(std::int32_t row) {

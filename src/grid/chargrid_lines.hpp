@@ -25,6 +25,15 @@ inline constexpr std::int32_t kBadCode = -2;     // a character outside the code
 // code holds are limited to it.
 std::string encode_level(std::int32_t level, int nchar = 3);
 
+// The number a code of 1 to 3 characters stands for: each character's code
+// less 58 one base-64 digit, most significant first. A character outside ":"
+// to "y" counts all the same, as a digit below 0 or above 63 (the grid
+// conversion reads codes so); decode_level refuses it.
+std::int32_t code_number(std::string_view code);
+
+// True for a code made of "z" only: a node without data.
+bool is_blank_code(std::string_view code);
+
 // The level of a code of 1 to 3 characters; kBlankLevel for a code made of
 // "z" only, kBadCode for any other character outside ":" to "y".
 std::int32_t decode_level(std::string_view code);

@@ -1,16 +1,20 @@
-// CHARGRID text grid: the header reader and the coded data lines.
+// CHARGRID text grid: the header reader, the rows of the grid conversion
+// and the coded data lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "grid/chargrid_lines.hpp"
+#include "grid/formats/chargrid.hpp"
 #include "grid/hdrtext.hpp"
 #include "test_fmt_common.hpp"
 
 namespace {
 
+using fmttest::OpenText;
 using fmttest::Record;
 using fmttest::run_reader;
 
@@ -178,6 +182,112 @@ TEST(CharGridLines, LevelCodes) {
     EXPECT_EQ(chargrid::decode_level("z"), chargrid::kBlankLevel);
     EXPECT_EQ(chargrid::decode_level(":{:"), chargrid::kBadCode);
     EXPECT_EQ(chargrid::decode_level(""), chargrid::kBadCode);
+}
+
+// The number of a code counts characters outside ":" to "y" as digits all the
+// same (the grid conversion reads them so; decode_level refuses them).
+TEST(CharGridLines, CodeNumbersAndBlankCodes) {
+    struct Case {
+        const char* code;
+        std::int32_t number;
+        bool blank;
+    };
+    const Case cases[] = {
+        {":", 0, false},     {"y", 63, false},       {";", 1, false},     {":;:", 64, false},
+        {";::", 4096, false}, {"yyy", 262143, false}, {" ", -26, false},    {"{", 65, false},
+        {"z:", 4096, false}, {"zz", 4160, true},      {"z", 64, true},      {"zzz", 266304, true},
+        {"zz ", 266214, false}, {"", 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chargrid::code_number(c.code), c.number) << '"' << c.code << '"';
+        EXPECT_EQ(chargrid::is_blank_code(c.code), c.blank) << '"' << c.code << '"';
+    }
+}
+
+// ---------------------------------------------------------------- rows
+
+std::string lines_of(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+TEST(CharGridRows, ChgrowTable) {
+    struct Case {
+        const char* what;
+        int flag, w, nval;  // IGR(4), characters per value, values
+        std::vector<std::string> lines;
+        int ierr;
+        std::string want;  // when ierr is 0
+    };
+    const std::string colons(124, ':');
+    const Case cases[] = {
+        {"tokens", 1, 1, 4, {" 1. ;<z:"}, 0, ";<z:"},
+        {"repeat of the previous token", 1, 1, 4, {" 1. ;~!<"}, 0, ";;;<"},
+        {"repeat cut at the row's end", 1, 1, 3, {" 1. ;~#"}, 0, ";;;"},
+        {"repeat of a token of the line before", 1, 1, 3, {" 1. ;", " 1. ~!"}, 0, ";;;"},
+        {"two-character tokens", 1, 2, 4, {" 1. ;:~!<<"}, 0, ";:;:;:<<"},
+        {"short last token padded with a blank", 1, 2, 2, {" 1. ;:<"}, 0, ";:< "},
+        {"row ends inside a line", 1, 1, 2, {" 1. ;<=>"}, 0, ";<"},
+        {"a final ~ is a token", 1, 1, 2, {" 1. ;~"}, 0, ";~"},
+        {"characters 5 to 128 only", 1, 1, 125, {" 1. " + colons + ";", " 2. <"}, 0, colons + "<"},
+        {"fixed counts: blanks of a short line count", 3, 1, 4, {" 1. ;<"}, 0, ";<  "},
+        {"fixed counts: 41 tokens of 3 a line", 3, 3, 42, {" 1. " + std::string(123, ':') + "yyy", " 2. ;;;"}, 0,
+         std::string(123, ':') + ";;;"},
+        {"repeat first in the row", 1, 1, 3, {" 1. ~!;"}, -1, ""},
+        {"empty line", 1, 1, 3, {" 1. ;", ""}, -1, ""},
+        {"end of the data", 1, 1, 3, {" 1. ;<"}, -1, ""},
+        {"width 0", 1, 0, 1, {" 1. ;"}, -1, ""},
+        {"width 4", 1, 4, 1, {" 1. ;;;;"}, -1, ""},
+        {"negative count", 1, 1, -1, {" 1. ;"}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        OpenText f(lines_of(c.lines));
+        std::string buf = "old";
+        int ierr = 5;
+        CHGROW(f.fd(), c.flag, c.w, c.nval, buf, ierr);
+        EXPECT_EQ(ierr, c.ierr) << c.what;
+        if (c.ierr == 0) {
+            EXPECT_EQ(buf, c.want) << c.what;
+        }
+    }
+}
+
+TEST(CharGridRows, HeaderSkippedAndRowsDecodedOverTheCodingRange) {
+    // Two fixed lines, one extra line, the line of spacings, then the rows.
+    OpenText f(lines_of({"$$GRID$$", "second", "extra", "spacings", " 1. ;< {z", " 2. zz:;yy", " 3. ;"}));
+    ASSERT_TRUE(grdfmt::chargrid_skip_header(f.fd(), 1));
+    const float B = -1.0e32f;
+    // Value = (73 - 10) * N / 63 + 10 = N + 10; a blank (code -26) and "{"
+    // (65) are decoded as digits like any other.
+    std::vector<float> row(5);
+    std::string tokens;
+    ASSERT_EQ(grdfmt::chargrid_row(f.fd(), 1, 1, 10.0f, 73.0f, 63.0f, tokens, row), 0);
+    EXPECT_EQ(row, (std::vector<float>{11, 12, -16, 75, B}));
+    row.resize(3);
+    const auto value = [](float n) { return (4000.0f - 5.0f) * n / 4000.0f + 5.0f; };
+    ASSERT_EQ(grdfmt::chargrid_row(f.fd(), 1, 2, 5.0f, 4000.0f, 4000.0f, tokens, row), 0);
+    EXPECT_EQ(row, (std::vector<float>{B, value(1), value(4095)}));
+    EXPECT_EQ(grdfmt::chargrid_row(f.fd(), 1, 1, 10.0f, 73.0f, 63.0f, tokens, row), -1);
+}
+
+TEST(CharGridRows, HeaderEndingEarlyIsRefused) {
+    struct Case {
+        std::vector<std::string> lines;
+        int extra;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c"}, 0, true},
+        {{"a", "b"}, 0, false},
+        {{"a", "b", "c", "d"}, 2, false},
+        {{"a", "b", "c"}, -4, true},  // a negative count of extra lines is none
+        {{"a", "", "c"}, 0, false},   // an empty line
+    };
+    for (const Case& c : cases) {
+        OpenText f(lines_of(c.lines));
+        EXPECT_EQ(grdfmt::chargrid_skip_header(f.fd(), c.extra), c.ok) << c.lines.size() << " " << c.extra;
+    }
 }
 
 TEST(CharGridLines, RowLabels) {

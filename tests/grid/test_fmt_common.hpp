@@ -34,6 +34,18 @@ void run_reader(Reader reader, const std::string& bytes, int code, Record<Real>&
     reader(job);
 }
 
+// BYTES in a file of a fresh directory, open read-only, for the row readers.
+struct OpenText {
+    testutil::TempDir dir;
+    plat::ByteFile file;
+    explicit OpenText(const std::string& bytes) {
+        const std::string path = dir.file("rows.txt");
+        testutil::write_file(path, bytes);
+        file = plat::ByteFile::open(path, plat::Access::Read);
+    }
+    int fd() const { return file.fd(); }
+};
+
 // Every truncation of BYTES read without a crash; returns how many lengths
 // completed with status 0.
 template <typename Real, typename Reader>

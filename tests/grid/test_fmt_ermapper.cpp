@@ -1,9 +1,14 @@
-// ER Mapper header reader.
+// ER Mapper: the header reader, the data file's name and its rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "grid/formats/ermapper.hpp"
 #include "test_fmt_common.hpp"
 
 namespace {
@@ -302,6 +307,70 @@ TEST(ErMapper, EveryTruncationIsSafe) {
               static_cast<int>(text.size()) - need);
     EXPECT_EQ(fmttest::run_truncations<double>(read_header_ermapper<double>, text, 1),
               static_cast<int>(text.size()) - need);
+}
+
+TEST(ErMapperRows, DataFileBesideTheHeader) {
+    struct Case {
+        const char* header;
+        std::vector<const char*> files;  // besides the header
+        const char* want;                // "" when there is none
+    };
+    const Case cases[] = {
+        {"g.ers", {"g"}, "g"},
+        {"g.ers", {"g.erm"}, "g.erm"},
+        {"g.ers", {"g", "g.erm"}, "g"},
+        {"G.ERS", {"G"}, "G"},
+        {"g.ers", {"g.dat"}, ""},
+        {"g.Ers", {"g"}, "g.Ers"},  // the extension is not removed: the name itself exists
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        testutil::write_file(dir.file(c.header), "header");
+        for (const char* f : c.files) testutil::write_file(dir.file(f), "data");
+        const std::string want = *c.want ? dir.file(c.want) : std::string();
+        EXPECT_EQ(grdfmt::ermapper_data_file(dir.file(c.header)), want) << c.header;
+    }
+}
+
+// The bytes of a row, least significant first, or most significant first
+// when REVERSE.
+template <typename T>
+std::vector<std::byte> stored(const std::vector<T>& values, bool reverse) {
+    std::vector<std::byte> raw;
+    for (T v : values) {
+        std::byte b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        if (reverse) std::reverse(std::begin(b), std::end(b));
+        raw.insert(raw.end(), std::begin(b), std::end(b));
+    }
+    return raw;
+}
+
+TEST(ErMapperRows, EveryCellTypeInBothByteOrders) {
+    struct Case {
+        const char* what;
+        int element, bytes;
+        bool reverse;
+        std::vector<std::byte> raw;
+        std::vector<float> want;
+    };
+    std::vector<Case> cases;
+    for (bool r : {false, true}) {
+        cases.push_back({"8-byte reals", 4, 8, r, stored<double>({1.5, -2.25e10, 0.1}, r),
+                         {1.5f, -2.25e10f, static_cast<float>(0.1)}});
+        cases.push_back({"16-bit integers", 2, 2, r, stored<std::int16_t>({-32767, 0, 300}, r), {-32767, 0, 300}});
+        cases.push_back({"32-bit integers in thousandths", 1, 4, r, stored<std::int32_t>({-1500, 2, 7}, r),
+                         {-1500 / 1000.0f, 2 / 1000.0f, 7 / 1000.0f}});
+        cases.push_back({"4-byte reals", 0, 4, r, stored<float>({3.25f, -1.0e32f, 9}, r), {3.25f, -1.0e32f, 9}});
+        // Bytes have no order.
+        cases.push_back({"unsigned bytes", 3, 1, r, {std::byte{0}, std::byte{200}, std::byte{255}}, {0, 200, 255}});
+    }
+    for (Case& c : cases) {
+        EXPECT_EQ(grdfmt::ermapper_value_bytes(c.element), c.bytes) << c.what;
+        std::vector<float> out(c.want.size(), 12345.0f);
+        grdfmt::ermapper_row(c.raw, c.element, c.reverse, out);
+        EXPECT_EQ(out, c.want) << c.what << (c.reverse ? ", most significant byte first" : "");
+    }
 }
 
 }  // namespace

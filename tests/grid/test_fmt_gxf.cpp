@@ -1,13 +1,18 @@
-// GXF header reader.
+// GXF: the header reader, the pass over the header to the data and the
+// compressed rows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "grid/formats/gxf.hpp"
+#include "grid/hdrtext.hpp"
 #include "test_fmt_common.hpp"
 
 namespace {
 
+using fmttest::OpenText;
 using fmttest::Record;
 using fmttest::run_reader;
 
@@ -131,6 +136,98 @@ TEST(Gxf, EveryTruncationIsSafe) {
     // Only cuts after the "#GRID" line end (or inside the values) succeed.
     EXPECT_EQ(ok, static_cast<int>(text.size() - (text.find("#GRID") + 5)));
     fmttest::run_truncations<double>(read_header_gxf<double>, text, 3);
+}
+
+TEST(GxfRows, GxfirowRepeatsDummiesAndCommentLines) {
+    OpenText f("$skip\n\"\"%)&&!!\n%0\nnext");
+    std::vector<std::int64_t> row;
+    int ierr = 0;
+    GXFIROW(f.fd(), 2, 6, row, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(row, (std::vector<std::int64_t>{91, 91, 91, 91, -1, 11}));
+    GXFIROW(f.fd(), 2, 3, row, ierr);  // "next" gives two tokens, then the end
+    EXPECT_EQ(ierr, -1);
+}
+
+// Base-90 digits: "%" is 0, "&" 1, "'" 2, "(" 3; '"' marks a repeat (count
+// token, then value token), "!" a dummy.
+TEST(GxfRows, GxfirowTable) {
+    struct Case {
+        const char* what;
+        std::string data;
+        int w, nval;
+        int ierr;
+        std::vector<std::int64_t> want;  // when ierr is 0
+    };
+    const Case cases[] = {
+        {"single digits", "&'(\n", 1, 3, 0, {1, 2, 3}},
+        {"row over two lines", "&'\n(\n", 1, 3, 0, {1, 2, 3}},
+        {"three-character numbers", "&%%%%&\n", 3, 2, 0, {8100, 1}},
+        {"nine-character number", "&%%%%%%%%\n", 9, 1, 0, {4304672100000000}},
+        {"dummy", "!&\n", 1, 2, 0, {-1, 1}},
+        {"repeat cut at the row's end", "\"(&\n", 1, 2, 0, {1, 1}},
+        {"repeat of a dummy", "\"'!\n", 1, 2, 0, {-1, -1}},
+        {"repeat count zero adds nothing", "\"%&'\n", 1, 1, 0, {2}},
+        {"repeat tokens on the next lines", "\"\n(\n&\n", 1, 3, 0, {1, 1, 1}},
+        {"no values wanted", "", 1, 0, 0, {}},
+        {"width 0", "&\n", 0, 1, -1, {}},
+        {"width 10", "&%%%%%%%%%\n", 10, 1, -1, {}},
+        {"negative count", "&\n", 1, -1, -1, {}},
+        {"blank line", "&\n   \n'\n", 1, 2, -1, {}},
+        {"empty line", "&\n\n'\n", 1, 2, -1, {}},
+        {"end of the data", "&'", 1, 3, -1, {}},
+        {"repeat without its value", "\"(", 1, 2, -1, {}},
+        {"token cut by the line's end", "&'(\n", 2, 2, -1, {}},
+    };
+    for (const Case& c : cases) {
+        OpenText f(c.data);
+        std::vector<std::int64_t> row{7};
+        int ierr = 5;
+        GXFIROW(f.fd(), c.w, c.nval, row, ierr);
+        EXPECT_EQ(ierr, c.ierr) << c.what;
+        if (c.ierr == 0) {
+            EXPECT_EQ(row, c.want) << c.what;
+        }
+    }
+}
+
+TEST(GxfRows, CompressedRowsAsRealsAndEachRowOnItsOwnLines) {
+    // The first row ends inside its line: the rest of that line is unused.
+    OpenText f("&!(\n)*\n'\n");
+    std::vector<std::int64_t> codes;
+    std::vector<float> row;
+    ASSERT_EQ(grdfmt::gxf_compressed_row(f.fd(), 1, 2, codes, row), 0);
+    EXPECT_EQ(row, (std::vector<float>{1, -1.0e32f}));
+    ASSERT_EQ(grdfmt::gxf_compressed_row(f.fd(), 1, 2, codes, row), 0);
+    EXPECT_EQ(row, (std::vector<float>{4, 5}));
+    EXPECT_EQ(grdfmt::gxf_compressed_row(f.fd(), 1, 2, codes, row), -1);
+}
+
+TEST(GxfRows, SkipHeaderStopsAfterTheFirstLineHoldingGrid) {
+    struct Case {
+        const char* what;
+        std::string data;
+        bool found;
+        std::string next;  // the line read after the header
+    };
+    const std::string x254(254, 'x');
+    const Case cases[] = {
+        {"keyword line", "#POINTS\n4\n#GRID\n1 2\n", true, "1 2"},
+        {"word within a title", "#TITLE\nGRIDDED\n#GRID\n1 2\n", true, "#GRID"},
+        {"empty lines before it", "\n\n#GRID\n3\n", true, "3"},
+        {"a line of 300 bytes in pieces", std::string(300, 'x') + "GRID\n5\n", true, "5"},
+        {"none", "#POINTS\n4\n", false, ""},
+        {"split between two pieces", x254 + "GRID\n6\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        OpenText f(c.data);
+        EXPECT_EQ(grdfmt::gxf_skip_header(f.fd()), c.found) << c.what;
+        if (!c.found) continue;
+        std::string line(80, ' ');
+        int nc = 0;
+        RDLINE(f.fd(), line, nc);
+        EXPECT_EQ(line.substr(0, static_cast<std::size_t>(nc)), c.next) << c.what;
+    }
 }
 
 }  // namespace

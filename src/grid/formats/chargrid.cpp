@@ -1,20 +1,38 @@
 // CHARGRID text grid (code 7): the fixed-column header lines that follow the
-// "$$GRID$$" tag. The coded data lines are in grid/chargrid_lines.hpp.
+// "$$GRID$$" tag, and the rows of coded values that follow them. The coded
+// data lines the raster programs write are in grid/chargrid_lines.hpp.
+#include "grid/formats/chargrid.hpp"
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "grid/chargrid_lines.hpp"
 #include "grid/formats/format.hpp"
 #include "grid/formats/table.hpp"
 #include "grid/hdrtext.hpp"
 
 namespace {
 
-constexpr std::size_t kLineLength = 512;
+constexpr std::size_t kLineLength = 512;  // header line buffer
+constexpr std::size_t kRowLine = 256;     // data line buffer
+constexpr int kRowTokens = 124;           // characters of tokens per data line
+constexpr float kBlank = -1.0e32f;        // a node without data
 
 // Columns first..last (counted from 1) of a blank-padded line.
 std::string_view columns(const std::string& line, std::size_t first, std::size_t last) {
     return std::string_view(line).substr(first - 1, last - first + 1);
+}
+
+// Reads a line through RDLINE; false at the end of the data, on a failed
+// read or for an empty line.
+bool read_line(int fd, std::string& line) {
+    int nc = 0, iost = 0;
+    RDLINE(fd, line, nc, iost);
+    return iost == 0 && nc >= 1;
 }
 
 }  // namespace
@@ -25,11 +43,7 @@ void read_header_chargrid(HeaderJob<Real>& job) {
     RgrT<Real>& RGR = job.RGR;
     std::string line(kLineLength, ' ');
     // The next line; false when none was read or the read failed part way.
-    auto next_line = [&] {
-        int nc = 0, iost = 0;
-        RDLINE(job.fd, line, nc, iost);
-        return nc > 0 && iost == 0;
-    };
+    auto next_line = [&] { return read_line(job.fd, line); };
     auto real = [&](std::size_t a, std::size_t b) { return static_cast<Real>(hdrtext::to_double(columns(line, a, b))); };
     auto integer = [&](std::size_t a, std::size_t b) { return hdrtext::to_int(columns(line, a, b)); };
 
@@ -86,3 +100,79 @@ void read_header_chargrid(HeaderJob<Real>& job) {
 
 template void read_header_chargrid<float>(HeaderJob<float>&);
 template void read_header_chargrid<double>(HeaderJob<double>&);
+
+bool grdfmt::chargrid_skip_header(int handle, int extra) {
+    std::string line(kRowLine, ' ');
+    const int lines = 2 + std::max(extra, 0) + 1;
+    for (int k = 0; k < lines; ++k)
+        if (!read_line(handle, line)) return false;
+    return true;
+}
+
+int grdfmt::chargrid_row(int handle, int IGR4, int W, float low, float high, float levels, std::string& tokens,
+                         std::span<float> row) {
+    int ierr = 0;
+    CHGROW(handle, IGR4, W, static_cast<int>(row.size()), tokens, ierr);
+    if (ierr != 0) return ierr;
+    const auto w = static_cast<std::size_t>(W);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::string_view t = std::string_view(tokens).substr(c * w, w);
+        if (chargrid::is_blank_code(t)) {
+            row[c] = kBlank;
+        } else {
+            const float n = static_cast<float>(chargrid::code_number(t));
+            row[c] = (high - low) * n / levels + low;
+        }
+    }
+    return 0;
+}
+
+void CHGROW(int handle, int IGR4, int W, int NVAL, std::string& BUF, int& IERR) {
+    IERR = 0;
+    BUF.clear();
+    if (W < 1 || W > 3 || NVAL < 0) {
+        IERR = -1;
+        return;
+    }
+    const auto w = static_cast<std::size_t>(W);
+    const std::size_t want = static_cast<std::size_t>(NVAL) * w;  // the buffer grows as tokens are read
+    std::string line(kRowLine, ' ');
+    std::string last;  // the previous token of the row
+    while (BUF.size() < want) {
+        if (!read_line(handle, line)) {
+            IERR = -1;
+            return;
+        }
+        if (IGR4 == 3) {
+            // Fixed token counts from the fifth character on.
+            const std::size_t per_line = static_cast<std::size_t>(kRowTokens / W) * w;
+            const std::size_t take = std::min(per_line, want - BUF.size());
+            std::string part = line.substr(4, take);
+            part.resize(take, ' ');
+            BUF += part;
+            continue;
+        }
+        // Characters 5 to 128 up to the last non-blank one.
+        int used = 0;
+        FTAIL(std::string_view(line).substr(4, kRowTokens), used);
+        const std::string_view s = std::string_view(line).substr(4, static_cast<std::size_t>(used));
+        std::size_t p = 0;
+        while (p < s.size() && BUF.size() < want) {
+            if (s[p] == '~' && p + 1 < s.size()) {
+                if (last.empty()) {
+                    IERR = -1;
+                    return;
+                }
+                const int n = static_cast<unsigned char>(s[p + 1]) - 31;
+                for (int r = 0; r < n && BUF.size() < want; ++r) BUF += last;
+                p += 2;
+            } else {
+                std::string token(s.substr(p, w));
+                token.resize(w, ' ');
+                BUF += token;
+                last = std::move(token);
+                p += w;
+            }
+        }
+    }
+}

@@ -1,14 +1,20 @@
 // ER Mapper raster header (".ers"): data offset, cell type and byte order,
 // grid size, cell size, null value, registration, band names, datum and
-// projection.
+// projection; the data file's name and its rows.
+#include "grid/formats/ermapper.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "grid/byteorder.hpp"
 #include "grid/formats/format.hpp"
 #include "grid/hdrtext.hpp"
+#include "platform/file.hpp"
 
 namespace {
 
@@ -227,3 +233,65 @@ void read_header_ermapper(HeaderJob<Real>& job) {
 
 template void read_header_ermapper<float>(HeaderJob<float>&);
 template void read_header_ermapper<double>(HeaderJob<double>&);
+
+std::string grdfmt::ermapper_data_file(const std::string& name) {
+    std::string base = name;
+    if (base.size() >= 4) {
+        const std::string_view ext = std::string_view(base).substr(base.size() - 4);
+        if (ext == ".ers" || ext == ".ERS") base.resize(base.size() - 4);
+    }
+    if (plat::file_exists(base)) return base;
+    if (plat::file_exists(base + ".erm")) return base + ".erm";
+    return {};
+}
+
+int grdfmt::ermapper_value_bytes(int element) {
+    switch (element) {
+        case 4: return 8;
+        case 3: return 1;
+        case 2: return 2;
+        default: return 4;
+    }
+}
+
+void grdfmt::ermapper_row(std::span<std::byte> raw, int element, bool reverse, std::span<float> out) {
+    const std::size_t n = out.size();
+    int ierr = 0;
+    switch (element) {
+        case 4: {
+            if (reverse) CHREVARR8(static_cast<int>(n), raw, ierr);
+            for (std::size_t k = 0; k < n; ++k) {
+                double d = 0;
+                std::memcpy(&d, raw.data() + 8 * k, 8);
+                out[k] = static_cast<float>(d);
+            }
+            break;
+        }
+        case 3:
+            for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<float>(std::to_integer<unsigned char>(raw[k]));
+            break;
+        case 2: {
+            if (reverse) CHREVARR2(static_cast<int>(n), raw, ierr);
+            for (std::size_t k = 0; k < n; ++k) {
+                std::int16_t v = 0;
+                std::memcpy(&v, raw.data() + 2 * k, 2);
+                out[k] = static_cast<float>(v);
+            }
+            break;
+        }
+        case 1: {
+            if (reverse) CHREVARR(static_cast<int>(n), raw, ierr);
+            for (std::size_t k = 0; k < n; ++k) {
+                std::int32_t v = 0;
+                std::memcpy(&v, raw.data() + 4 * k, 4);
+                out[k] = static_cast<float>(v) / 1000.0f;
+            }
+            break;
+        }
+        default: {
+            if (reverse) CHREVARR(static_cast<int>(n), raw, ierr);
+            for (std::size_t k = 0; k < n; ++k) std::memcpy(&out[k], raw.data() + 4 * k, 4);
+            break;
+        }
+    }
+}

@@ -4,7 +4,9 @@
 // code, open the grid file or its ".hdr" side file, preset the record and then
 // hand a HeaderJob to the reader of that code. Each format's reader lives in a
 // file of its own in this folder and is instantiated for the single-precision
-// (float) and double-precision (double) record. The table of codes,
+// (float) and double-precision (double) record; a format whose rows the grid
+// conversion decodes (ER Mapper, GXF, CHARGRID) has that decoding in the same
+// file, declared in a header of the format's name. The table of codes,
 // extensions and content tests in recognition order is in table.cpp.
 #pragma once
 

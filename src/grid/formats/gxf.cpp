@@ -1,7 +1,11 @@
 // GXF text grid (code 3): keyword lines, each followed by its value line, up
-// to "#GRID". The rows themselves are read by the contouring program's grid
-// conversion.
+// to "#GRID", and the compressed rows that follow them (plain rows are free
+// format fields, read by the grid conversion).
+#include "grid/formats/gxf.hpp"
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,8 +15,26 @@
 
 namespace {
 
-constexpr std::size_t kLineLength = 512;
+constexpr std::size_t kLineLength = 512;  // header line buffer
+constexpr std::size_t kSkipLine = 256;    // line buffer of the conversion's pass over the header
+constexpr std::size_t kRowLine = 80;      // compressed row line buffer
 constexpr int kStatusHeader = -2006;
+constexpr float kBlank = -1.0e32f;        // a dummy value
+
+// One base-90 number of W characters, 37 subtracted from every code.
+std::int64_t base90(std::string_view token) {
+    std::int64_t n = 0;
+    for (char c : token) n = n * 90 + (static_cast<unsigned char>(c) - 37);
+    return n;
+}
+
+// Reads a line through RDLINE; false at the end of the data, on a failed
+// read or for an empty line.
+bool read_line(int fd, std::string& line, int& nc) {
+    int iost = 0;
+    RDLINE(fd, line, nc, iost);
+    return iost == 0 && nc >= 1;
+}
 
 enum class Key { Points, Rows, PtSep, RwSep, Rot, Sense, GType, XOr, YOr, ZMin, ZMax, Transf, Dummy, Grid, None };
 
@@ -150,3 +172,83 @@ void read_header_gxf(HeaderJob<Real>& job) {
 
 template void read_header_gxf<float>(HeaderJob<float>&);
 template void read_header_gxf<double>(HeaderJob<double>&);
+
+bool grdfmt::gxf_skip_header(int handle) {
+    std::string line(kSkipLine, ' ');
+    for (;;) {
+        int nc = 0, iost = 0;
+        RDLINE(handle, line, nc, iost);
+        if (iost != 0) return false;
+        if (std::string_view(line.data(), static_cast<std::size_t>(nc)).find("GRID") != std::string_view::npos)
+            return true;
+    }
+}
+
+int grdfmt::gxf_compressed_row(int handle, int W, int NVAL, std::vector<std::int64_t>& codes,
+                               std::vector<float>& row) {
+    int ierr = 0;
+    GXFIROW(handle, W, NVAL, codes, ierr);
+    if (ierr != 0) return ierr;
+    row.resize(codes.size());
+    for (std::size_t c = 0; c < row.size(); ++c) row[c] = codes[c] < 0 ? kBlank : static_cast<float>(codes[c]);
+    return 0;
+}
+
+void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& IERR) {
+    IERR = 0;
+    IROW.clear();
+    if (W < 1 || W > 9 || NVAL < 0) {
+        IERR = -1;
+        return;
+    }
+    const auto w = static_cast<std::size_t>(W);
+    const std::string repeat(w, '"'), dummy(w, '!');
+    std::string line(kRowLine, ' ');
+    std::string_view s;
+    std::size_t p = 0;
+    // The next token of the row, reading further lines as needed.
+    auto token = [&](std::string_view& t) -> bool {
+        while (p + w > s.size()) {
+            int nc = 0;
+            do {
+                if (!read_line(handle, line, nc)) return false;
+            } while (line[0] == '$');
+            int used = 0;
+            FTAIL(std::string_view(line).substr(0, static_cast<std::size_t>(nc)), used);
+            if (used == 0) return false;
+            s = std::string_view(line).substr(0, static_cast<std::size_t>(used));
+            p = 0;
+        }
+        t = s.substr(p, w);
+        p += w;
+        return true;
+    };
+    auto value = [&](std::string_view t) -> std::int64_t { return t == dummy ? -1 : base90(t); };
+    const auto n = static_cast<std::size_t>(NVAL);  // the row grows as values are decoded
+    while (IROW.size() < n) {
+        std::string_view t;
+        if (!token(t)) {
+            IERR = -1;
+            return;
+        }
+        if (t == repeat) {
+            // Each token is decoded before the next is read: reading may
+            // replace the line the token lies in.
+            std::string_view count_token, value_token;
+            if (!token(count_token)) {
+                IERR = -1;
+                return;
+            }
+            const std::int64_t count = base90(count_token);
+            if (!token(value_token)) {
+                IERR = -1;
+                return;
+            }
+            const std::int64_t v = value(value_token);
+            const auto room = static_cast<std::int64_t>(n - IROW.size());
+            if (count > 0) IROW.resize(IROW.size() + static_cast<std::size_t>(std::min(count, room)), v);
+        } else {
+            IROW.push_back(value(t));
+        }
+    }
+}
