@@ -1,4 +1,4 @@
-// Private to the polygon tests (polygon.cpp, inpoly_rows.cpp): read access to
+// Private to the polygon module (polygon.cpp, inpoly_rows.cpp): read access to
 // the edge table CNVPOL builds.
 #pragma once
 
