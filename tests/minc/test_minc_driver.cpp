@@ -1,6 +1,6 @@
 // The gridding driver end to end: node-exact round trips through several
-// partitions, transforms and row orders, the status table, the log and the
-// cleanup of work files.
+// partitions, transforms and row orders, the rotation's folding, the status
+// table, the search window and the cleanup of work files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,59 +12,14 @@
 #include <vector>
 
 #include "minc/minc.hpp"
+#include "minc/minc_driver_cases.hpp"
 #include "minc/minclog.hpp"
 #include "platform/file.hpp"
 #include "testutil.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using testutil::TempDir;
-
-struct Geometry {
-    float x0 = 100.0f, y0 = 200.0f, dx = 2.0f, dy = 2.0f;
-    int nc = 40, nr = 30;
-};
-
-float surface(float x, float y) { return 3.0f + std::sin(x / 40.0f) + std::cos(y / 30.0f); }
-
-// One point on every node (x, y, two channels: a constant and the surface).
-std::vector<float> node_points(const Geometry& g) {
-    std::vector<float> p;
-    for (int j = 0; j < g.nr; ++j)
-        for (int i = 0; i < g.nc; ++i) {
-            const float x = g.x0 + g.dx * static_cast<float>(i), y = g.y0 + g.dy * static_cast<float>(j);
-            p.insert(p.end(), {x, y, 7.0f, surface(x, y)});
-        }
-    return p;
-}
-
-void write_points(const std::string& name, const std::vector<float>& p) {
-    testutil::write_file(name, std::string(reinterpret_cast<const char*>(p.data()), p.size() * 4));
-}
-
-// Grid values after the 512-byte header, bottom row first whatever the order.
-std::vector<float> read_grid(const std::string& name, int nc, int nr, bool bottom_first) {
-    const std::string bytes = testutil::read_file(name);
-    std::vector<float> v(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr));
-    if (bytes.size() != 512 + v.size() * 4) return {};
-    std::memcpy(v.data(), bytes.data() + 512, v.size() * 4);
-    if (bottom_first) return v;
-    std::vector<float> flipped(v.size());
-    for (int r = 0; r < nr; ++r)
-        std::memcpy(&flipped[static_cast<std::size_t>(r) * static_cast<std::size_t>(nc)],
-                    &v[static_cast<std::size_t>(nr - 1 - r) * static_cast<std::size_t>(nc)], static_cast<std::size_t>(nc) * 4);
-    return flipped;
-}
-
-std::vector<std::string> work_files(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string n = e.path().filename().string();
-        if (n.find("~minc") == 0) out.push_back(n);
-    }
-    return out;
-}
+using namespace driver_cases;
 
 struct RoundTrip {
     const char* name;
@@ -164,30 +119,6 @@ TEST(RotationFolding, FoldsIntoPlusMinus45AndDropsSmallAngles) {
     for (const auto& r : rows) EXPECT_FLOAT_EQ(minc_fold_rotation(r.in), r.out) << r.in;
 }
 
-struct Sparse {
-    TempDir dir;
-    Geometry g;
-    std::string pts = dir.file("pts.dat");
-    std::string out = dir.file("grid.grd");
-    // Four points in the lower-left corner of a 60 x 50 grid.
-    Sparse() {
-        g.nc = 60;
-        g.nr = 50;
-        write_points(pts, {110, 210, 1, 1, 114, 210, 1, 2, 110, 214, 1, 3, 114, 214, 1, 4});
-    }
-    int run(float radius, int ierr_in = 0, float rot = 0.0f) {
-        float dmin = 0, dmax = 0;
-        int ierr = ierr_in;
-        MINC(out, g.x0, g.y0, g.dx, g.dy, g.nc, g.nr, radius, pts, 2, -99999.0f, 2, 0, 1, dmin, dmax, rot, ierr);
-        return ierr;
-    }
-    int blanks() {
-        const auto v = read_grid(out, g.nc, g.nr, true);
-        int n = 0;
-        for (float x : v) n += x <= -1e31f;
-        return v.empty() ? -1 : n;
-    }
-};
 
 TEST(Driver, IterationLimitComesFromIerrAndSuccessIsZero) {
     struct { int in, nim; } rows[] = {{100, 100}, {32, 32}, {31, 512}, {0, 512}, {-5, 512}};
@@ -487,167 +418,6 @@ TEST(Driver, WindowBeyondTheWholeGridBlanksAsTheWholeGridWindow) {
             EXPECT_TRUE(g == ref) << what << " " << h;
         }
         EXPECT_TRUE(work_files(dir.path()).empty()) << what;
-    }
-}
-
-TEST(Driver, PointFileNamesAndRotation) {
-    Sparse s;
-    float dmin = 0, dmax = 0;
-    int ierr = 0;
-    MINC(s.out, s.g.x0, s.g.y0, 2, 2, 60, 50, 0, " ", 2, -99999.0f, 2, 0, 1, dmin, dmax, 0.0f, ierr);
-    EXPECT_EQ(ierr, -1000);
-    ierr = 0;
-    MINC(s.out, s.g.x0, s.g.y0, 2, 2, 60, 50, 0, s.dir.file("missing.dat"), 2, -99999.0f, 2, 0, 1, dmin, dmax, 0.0f,
-         ierr);
-    EXPECT_EQ(ierr, minc_status::IO_FAIL);
-    // The point file name ends at a NUL.
-    ierr = 0;
-    MINC(s.out, s.g.x0, s.g.y0, 2, 2, 60, 50, 0, s.pts + std::string(1, '\0') + "junk", 2, -99999.0f, 2, 0, 1, dmin,
-         dmax, 0.0f, ierr);
-    EXPECT_EQ(ierr, 0);
-    // Below 2 degrees the grid is not rotated; 2 degrees and more rotate.
-    EXPECT_EQ(s.run(0.0f, 0, 1.9f), 0);
-    EXPECT_EQ(s.run(0.0f, 0, 270.0f), 0);
-    ASSERT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
-    EXPECT_EQ(s.run(0.0f, 0, 2.0f), 0);
-    EXPECT_EQ(testutil::read_file(s.out).size(), 512u + 60u * 50u * 4u);
-    EXPECT_TRUE(work_files(s.dir.path()).empty());
-    // A rotated run that fails leaves the grid of the run before as it was.
-    write_points(s.pts, {110, 210, 1, 1, 114, 210, 1, 2});  // rotated by 30 degrees they span both axes
-    EXPECT_EQ(s.run(0.0f, 0, 30.0f), 0);
-    const std::string before = testutil::read_file(s.out);
-    write_points(s.pts, {110, 210, 1, -99999.0f});  // no usable point: empty rotated range
-    EXPECT_EQ(s.run(0.0f, 0, 30.0f), -1000);
-    EXPECT_EQ(testutil::read_file(s.out), before);
-    EXPECT_TRUE(work_files(s.dir.path()).empty());
-}
-
-// The log's parameter lines for the Sparse case, the same in both editions.
-const std::string kSparseParameterLines =
-    " x origin             100.00\r\n"
-    " y origin             200.00\r\n"
-    " x cell size          2.0000\r\n"
-    " y cell size          2.0000\r\n"
-    " num columns             60.\r\n"
-    " num rows                50.\r\n"
-    " z channel                2.\r\n"
-    " max chan                 2.\r\n"
-    " search radius         0.000\r\n"
-    " rotation angle        0.000 \r\n"
-    " null data        -99999.000\r\n"
-    " half window              1.\r\n"
-    " total columns           62.\r\n"
-    " total rows              52.\r\n"
-    " number tiers             1.\r\n"
-    " sections/tier            1.\r\n"
-    " columns/block           64.\r\n"
-    " rows/block              54.\r\n";
-
-TEST(Driver, LogNamePlaceAndLines) {
-    Sparse s;
-    ASSERT_EQ(s.run(0.0f), 0);
-    const std::string dirp = s.dir.path().string() + "/";
-    const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
-    const std::string head = "Path: " + dirp + "\r\n" + "Grid: " + s.out + "\r\n" + kSparseParameterLines +
-                             " data minimum         1.0000\r\n"
-                             " data maximum         4.0000\r\n"
-                             "\r\n"
-                             " tier  sect      init err       end err    #iterations\r\n";
-    EXPECT_EQ(log.substr(0, head.size()), head);
-    // Then one 60-character block line.
-    EXPECT_EQ(log.size(), head.size() + 62);
-    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
-}
-
-TEST(Driver, DirectoryIsTakenFromTheNameBeforeItsNul) {
-    Sparse s;
-    s.out = s.dir.file("line1.grd") + std::string(1, '\0') + "/elsewhere/x.grd  ";
-    ASSERT_EQ(s.run(0.0f), 0);
-    EXPECT_TRUE(plat::file_exists(s.dir.file("line1.grd")));
-    EXPECT_TRUE(plat::file_exists(s.dir.file("line1_minc.log")));
-    EXPECT_EQ(testutil::read_file(s.dir.file("line1_minc.log")).substr(0, 6 + s.dir.path().string().size() + 3),
-              "Path: " + s.dir.path().string() + "/\r\n");
-}
-
-TEST(Driver, LogBesideAnOutputWhoseBaseBeginsWithTilde) {
-    TempDir dir;
-    Sparse s;
-    s.out = dir.file("~tmpgrid.grd");
-    ASSERT_EQ(s.run(0.0f), 0);
-    EXPECT_TRUE(plat::file_exists(dir.file("minc.log")));
-    // No "Grid: " line for a name holding "~".
-    EXPECT_EQ(testutil::read_file(dir.file("minc.log")).find("Grid: "), std::string::npos);
-    EXPECT_TRUE(work_files(dir.path()).empty());
-}
-
-TEST(Driver, OutputWithoutDirectoryLogsInTheCurrentDirectory) {
-    Sparse s;
-    testutil::ChangeDir cd(s.dir.path());
-    s.out = "plain.grd";
-    ASSERT_EQ(s.run(0.0f), 0);
-    const std::string log = testutil::read_file("minc.log");
-    EXPECT_EQ(log.substr(0, 6 + s.dir.path().string().size() + 3), "Path: " + s.dir.path().string() + "/\r\n");
-    EXPECT_TRUE(plat::file_exists("plain.grd"));
-    // A blank name writes "outfile.grd".
-    s.out = " ";
-    ASSERT_EQ(s.run(0.0f), 0);
-    EXPECT_TRUE(plat::file_exists("outfile.grd"));
-}
-
-TEST(Driver, EarlierEditionLogAndBlankingRule) {
-    Sparse s;
-    testutil::ChangeDir cd(s.dir.path());
-    float dmin = 0, dmax = 0;
-    int ierr = 0;
-    MINC(MincEdition::obsmerge(), s.dir.file("sub.grd"), s.g.x0, s.g.y0, 2, 2, 60, 50, 0.0f, s.pts, 2, -99999.0f, 2,
-         0, 1, dmin, dmax, 0.0f, ierr);
-    EXPECT_EQ(ierr, 0);
-    const std::string log = testutil::read_file("minc.log");
-    // The current edition's lines less "Path: ", "Grid: " and the data range,
-    // then the older block header and one 41-character block line.
-    const std::string head = kSparseParameterLines +
-                             "\r\n"
-                             " tier  sect   init err    end err    #iterations\r\n";
-    EXPECT_EQ(log.substr(0, head.size()), head);
-    ASSERT_EQ(log.size(), head.size() + 43);
-    EXPECT_EQ(log.substr(head.size(), 12), "   1.    1. ");
-    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
-    EXPECT_FALSE(plat::file_exists(s.dir.file("sub_minc.log")));
-    EXPECT_TRUE(work_files(s.dir.path()).empty());
-    // ipdgrids: half window = int(radius + 0.5) and blanking from a half window of 1.
-    ierr = 0;
-    MINC(MincEdition::ipdgrids(), s.out, s.g.x0, s.g.y0, 2, 2, 60, 50, 1.2f, s.pts, 2, -99999.0f, 2, 0, 1, dmin, dmax,
-         0.0f, ierr);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_NE(testutil::read_file("minc.log").find(" half window              1.\r\n"), std::string::npos);
-    EXPECT_GT(s.blanks(), 2500);
-}
-
-TEST(Driver, ArrayModeReturnsTheGridAndLogsAnEmptyGridLine) {
-    Sparse s;
-    testutil::ChangeDir cd(s.dir.path());
-    Geometry g;
-    g.nc = 50;
-    g.nr = 40;
-    const auto data = node_points(g);
-    for (int idir : {1, 2}) {
-        std::vector<float> grid(static_cast<std::size_t>(g.nc * g.nr), 0.0f);
-        float dmin = 0, dmax = 0;
-        int ierr = 0;
-        MINC_V2(1, g.nc * g.nr, data, grid, "ignored.grd", g.x0, g.y0, g.dx, g.dy, g.nc, g.nr, 0.0f, "ignored.dat", 2,
-                -99999.0f, 2, 0, idir, dmin, dmax, 0.0f, ierr);
-        ASSERT_EQ(ierr, 0);
-        float worst = 0;
-        for (int j = 0; j < g.nr; ++j)
-            for (int i = 0; i < g.nc; ++i) {
-                const int row = idir == 1 ? j : g.nr - 1 - j;
-                const float want = surface(g.x0 + g.dx * static_cast<float>(i), g.y0 + g.dy * static_cast<float>(j));
-                worst = std::max(worst, std::fabs(grid[static_cast<std::size_t>(row * g.nc + i)] - want));
-            }
-        EXPECT_LT(worst, 1e-6f) << idir;
-        EXPECT_FALSE(plat::file_exists("ignored.grd"));
-        EXPECT_EQ(testutil::read_file("minc.log").substr(0, 8), "Grid: \r\n");
-        EXPECT_TRUE(work_files(s.dir.path()).empty());
     }
 }
 

@@ -1,0 +1,108 @@
+// Private to the gridder's driver (minc.cpp, stages_setup.cpp,
+// stages_grid.cpp): the state one run hands from stage to stage, and the
+// stages minc_run calls in order. Each stage returning bool returns false when
+// the run ends there, with IERR set; the step numbers in the comments are
+// those of minc_run.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "minc/context.hpp"
+#include "platform/file.hpp"
+
+namespace minc_stages {
+
+inline std::size_t uz(long long v) { return static_cast<std::size_t>(v); }
+
+// The grids of a rotated run: "~mincrt" takes the unrotated grid, "~mincra"
+// (array mode) the rotated one whose nodes are delivered. Both are deleted
+// as the run ends, before its work files.
+struct RotationGrids {
+    MincWorkFile unrotated, rotated;
+    RotationGrids() = default;
+    RotationGrids(const RotationGrids&) = delete;
+    RotationGrids& operator=(const RotationGrids&) = delete;
+    ~RotationGrids() {
+        for (MincWorkFile* wf : {&unrotated, &rotated}) {
+            wf->file.close();
+            if (!wf->name.empty()) plat::delete_file(wf->name);
+        }
+    }
+};
+
+// One run's arguments and what its stages hand on to the later ones. Each
+// stage below returns false when the run ends there, with IERR set.
+struct RunState {
+    // The call's arguments.
+    const MincEdition& ED;
+    int NPTS;
+    std::span<const float> DATA;
+    std::span<float> GRID;
+    const std::string& OUTFIL;
+    float XOI, YOI, DELXI, DELYI;
+    int NCI, NRI;
+    float RADIUSI;
+    const std::string& DATFIL;
+    int IZCHANI;
+    float DVALI;
+    int MAXCHN, IGLOG, IDIR;
+    float& DATMIN;
+    float& DATMAX;
+    float GRDROT;
+    int& IERR;
+
+    bool array_mode;  // MODE 1: points and grid in memory
+    bool earlier;     // the earlier edition
+    int nwork;        // words of the work area
+
+    // Named with the work files (steps 3 to 5).
+    std::string prefix{};  // folder of the work files and the log
+    std::string base{};    // the output's name, without folder and extension
+    std::string grdout{};  // the grid written in step 22
+    std::string grdfin{};  // with rotation, the grid rotated into in step 23
+    bool rotating = false;
+    int naming = 0;  // -1 when a work file took its unnumbered name
+    RotationGrids rot{};
+
+    int part_status = 0;  // the partition's verdict (step 14)
+    int npb3 = 0;         // words of a data-block record (step 15)
+    float xo2 = 0.0f;     // node 1 of the padded grid (step 16)
+    float yo2 = 0.0f;
+    int source = -1;  // the spool the grid is written from (step 21)
+    int status = 0;   // the run's status when it completes
+};
+
+// Takes a numbered work-file name "prefix + base + nnnn.tmp" by exclusive
+// create and keeps the open file. When all 257 numbered names are taken, the
+// file is made under the unnumbered name "prefix + base" (also exclusively,
+// so that no other run shares it) and -1 is returned: the run goes on, and
+// the caller lets the -1 take effect where the run's status is next tested.
+// minc_status::IO_FAIL when no file could be made at all.
+int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base);
+
+// Opens the point file for reading under its significant name: 0, -1000
+// for a name too short to be one, or IO_FAIL.
+int open_point_file(const std::string& DATFIL, plat::ByteFile& file);
+
+// Steps 1 to 11 (stages_setup.cpp).
+void settle_limits(MincContext& C, RunState& s);             // 1, 2
+bool name_work_files(MincContext& C, RunState& s);           // 3 to 5
+void reset_context(MincContext& C);                          // 6
+void open_log(MincContext& C, const RunState& s);            // 7
+bool check_arguments(RunState& s);
+void set_parameters(MincContext& C, const RunState& s);      // 8
+bool size_working_grid(MincContext& C, RunState& s);         // 9, 10
+void size_search_window(MincContext& C, const RunState& s);  // 11
+
+// Steps 12 to 23 (stages_grid.cpp).
+void partition_grid(MincContext& C, RunState& s);            // 14
+bool make_spool_and_mask(MincContext& C, RunState& s);       // 12, 13
+bool size_blocks(MincContext& C, RunState& s);               // 15
+bool sort_points(MincContext& C, RunState& s);               // 16, 17
+bool solve(MincContext& C, RunState& s);                     // 18 to 20
+bool blank_beyond_radius(MincContext& C, RunState& s);       // 21
+bool write_and_rotate(MincContext& C, RunState& s);          // 22, 23
+
+}  // namespace minc_stages
