@@ -12,7 +12,9 @@
 #include "grid/byteorder.hpp"
 #include "grid/geosoft.hpp"
 #include "grid/hdrtext.hpp"
+#include "platform/blanks.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 
 namespace {
@@ -25,15 +27,13 @@ constexpr std::size_t kCharLine = 256;   // CHARGRID line buffer
 constexpr std::size_t kGxfLine = 80;     // GXF line buffer
 constexpr int kCharTokens = 124;         // characters of tokens per CHARGRID line
 
-// A file name: up to its first NUL, or up to its last non-blank character.
-// Empty when the name is unusable.
+// A file name (plat::name_to_nul). Empty when the name is unusable: blank,
+// or one character long without a NUL after it.
 std::string usable_name(std::string_view raw) {
-    if (!raw.empty() && raw.front() == '\0') return {};
-    const std::size_t nul = raw.find('\0');
-    std::string_view name = nul == std::string_view::npos ? hdrtext::rtrim(raw) : raw.substr(0, nul);
-    if (hdrtext::trim(name).empty()) return {};
-    if (nul == std::string_view::npos && name.size() < 2) return {};
-    return std::string(name);
+    const std::string name = plat::name_to_nul(raw);
+    if (plat::is_blank(name)) return {};
+    if (raw.find('\0') == std::string_view::npos && name.size() < 2) return {};
+    return name;
 }
 
 // One axis of the window: first and last node (1-based, counted from the

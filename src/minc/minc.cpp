@@ -16,6 +16,7 @@
 #include "minc/rejonl.hpp"
 #include "minc/tiers.hpp"
 #include "minc/workfiles.hpp"
+#include "platform/names.hpp"
 #include "platform/scratch.hpp"
 #include "platform/system.hpp"
 
@@ -114,20 +115,12 @@ float minc_fold_rotation(float GRDROT) {
     return r;
 }
 
-std::string minc_significant_name(const std::string& name) {
-    const std::size_t nul = name.find('\0');
-    if (nul != std::string::npos && nul >= 1) return name.substr(0, nul);
-    const std::string s = nul == std::string::npos ? name : std::string();
-    const std::size_t last = s.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-}
-
 namespace {
 
 // Opens the point file for reading under its significant name: 0, -1000
 // for a name too short to be one, or IO_FAIL.
 int open_point_file(const std::string& DATFIL, plat::ByteFile& file) {
-    const std::string datname = minc_significant_name(DATFIL);
+    const std::string datname = plat::name_to_nul(DATFIL);
     if (datname.size() <= 1) return -1000;
     file = plat::ByteFile::open(datname, plat::Access::Read);
     return file.is_open() ? 0 : minc_status::IO_FAIL;
