@@ -11,6 +11,7 @@
 #include "platform/blanks.hpp"
 #include "platform/file.hpp"
 #include "platform/textfile.hpp"
+#include "textio/textfields.hpp"
 
 namespace hdrtext {
 
@@ -148,13 +149,7 @@ void FTRIM(std::string& STR, int& NC) {
     NC = static_cast<int>(STR.find_last_not_of(' ') + 1);
 }
 
-void FTAIL(std::string_view STR, int& NC) {
-    NC = 0;
-    if (plat::is_blank(STR)) return;
-    NC = static_cast<int>(STR.size());
-    while (NC > 0 && (STR[static_cast<std::size_t>(NC - 1)] == ' ' || STR[static_cast<std::size_t>(NC - 1)] == '\0'))
-        --NC;
-}
+void FTAIL(std::string_view STR, int& NC) { TAIL(STR, NC); }
 
 void FDCDARR(std::string_view LINE, std::span<double> DARR, int NVAL, int& IERR) {
     decode_fields(LINE, DARR, NVAL, IERR, 255, [](std::string_view f) { return hdrtext::to_double(f); });

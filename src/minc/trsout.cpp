@@ -42,7 +42,8 @@ bool extendable(plat::ByteFile& f, int NX, geosoft::Header& h) {
 }  // namespace
 
 std::string trsout_name(const std::string& FILOUT, TrsoutEdition edition) {
-    if (edition == TrsoutEdition::Meshexport) return plat::name_to_nul_or_blank(std::string_view(FILOUT).substr(0, 256));
+    if (edition == TrsoutEdition::Meshexport)
+        return plat::name_to_nul_or_blank(std::string_view(FILOUT).substr(0, 256));
     return plat::name_to_nul(FILOUT);
 }
 

@@ -43,9 +43,6 @@ void banner() {
     free_blank();
 }
 
-// A name asked for, trailing blanks removed.
-std::string ask(const std::string& question) { return plat::name_trimmed(plat::ask(question)); }
-
 // A number answered free-format: empty lines are skipped; an answer that is
 // not a number, or the end of the input, is a run-time error.
 float ask_number(const std::string& question) {
@@ -68,16 +65,16 @@ struct Settings {
 Settings dialogue() {
     Settings s;
     const char* input_prompt = " Enter name of input datafile : ";
-    s.input = ask(input_prompt);
+    s.input = plat::name_trimmed(plat::ask(input_prompt));
     for (;;) {
         if (plat::is_blank(s.input)) plat::fail(" no data file name supplied", plat::Stream::Err);
         if (plat::file_exists(s.input)) break;
         plat::say(" that file does not exists, try again ");
-        s.input = ask(input_prompt);
+        s.input = plat::name_trimmed(plat::ask(input_prompt));
     }
     plat::register_input(s.input);
     for (;;) {
-        s.output = ask(" Enter name of output datafile : ");
+        s.output = plat::name_trimmed(plat::ask(" Enter name of output datafile : "));
         if (plat::is_blank(s.output)) plat::fail(" no data file name supplied", plat::Stream::Err);
         if (!plat::file_exists(s.output)) break;
         if (!plat::ask_yes(" that file exists, overwrite [n] : ")) continue;

@@ -57,9 +57,6 @@ void banner() {
     plat::say(blank);
 }
 
-// A name asked for, trailing blanks removed.
-std::string ask(const std::string& question) { return name_trimmed(plat::ask(question)); }
-
 struct Names {
     std::string res, chg, out;  // chg empty in log mode
     bool merge = false;
@@ -75,16 +72,17 @@ Names read_names(const std::vector<std::string>& args) {
         n.out = name_trimmed(args.back());
         return n;
     }
-    n.res = ask(" enter the name of Zonge input res model file (*.ipm): ");
+    n.res = name_trimmed(plat::ask(" enter the name of Zonge input res model file (*.ipm): "));
     if (n.res.empty()) end_run(" no file name supplied ");
-    const std::string second = ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): ");
+    const std::string second =
+        name_trimmed(plat::ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): "));
     if (second.empty()) end_run(" no file name supplied ");
     n.dialogue = true;
     // An existing output file is overwritten only after a yes; otherwise
     // the question is asked again.
     std::string third;
     do {
-        third = ask(" enter the name of Zonge (optional) output model file (*.ipm): ");
+        third = name_trimmed(plat::ask(" enter the name of Zonge (optional) output model file (*.ipm): "));
     } while (!third.empty() && plat::file_exists(third) && !plat::ask_overwrite());
     if (third.empty()) {
         // The second question also offers the input IP model: an existing

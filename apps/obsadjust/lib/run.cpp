@@ -39,7 +39,7 @@ struct Settings {
 };
 
 // A question after a line of one blank.
-std::string ask(const std::string& question) {
+std::string ask_after_blank_line(const std::string& question) {
     plat::say(" ");
     return plat::ask(question);
 }
@@ -72,17 +72,19 @@ float argument_real(const std::string& text, const char* what) {
 // Names and values in their order, each tested as soon as it is known.
 Settings take_settings(const std::vector<std::string>& args) {
     Settings s;
-    s.local = plat::name_trimmed(args.size() >= 1 ? args[0] : ask(" Enter name of the local data file : "));
+    s.local = plat::name_trimmed(args.size() >= 1 ? args[0]
+                                                  : ask_after_blank_line(" Enter name of the local data file : "));
     if (s.local.empty()) no_name();
     if (!plat::file_exists(s.local)) plat::fail(" The specified local data file does not exist");
     plat::register_input(s.local);
 
-    s.operation = plat::name_trimmed(args.size() >= 2 ? args[1] : ask(" Enter operation to perform (+/-) : "));
+    s.operation = plat::name_trimmed(args.size() >= 2 ? args[1]
+                                                      : ask_after_blank_line(" Enter operation to perform (+/-) : "));
     if (s.operation != "+" && s.operation != "-") plat::fail(" The specified operation is not supported");
     s.add = s.operation == "+";
 
     s.regional = plat::name_trimmed(
-        args.size() >= 3 ? args[2] : ask(" Enter name of the regional data file or offset value : "));
+        args.size() >= 3 ? args[2] : ask_after_blank_line(" Enter name of the regional data file or offset value : "));
     if (s.regional.empty()) no_name();
     if (!plat::file_exists(s.regional)) {
         if (textio::read_free(s.regional, {s.offset}) != textio::ReadStatus::Ok)
@@ -98,7 +100,7 @@ Settings take_settings(const std::vector<std::string>& args) {
         plat::refuse_input_outputs({s.output});
     } else {
         for (;;) {
-            s.output = plat::name_trimmed(ask(" Enter name of output data file : "));
+            s.output = plat::name_trimmed(ask_after_blank_line(" Enter name of output data file : "));
             if (s.output.empty()) no_name();
             if (plat::is_input(s.output)) {
                 plat::say(plat::OUTPUT_IS_INPUT + s.output);
