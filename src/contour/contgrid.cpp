@@ -12,6 +12,7 @@
 #include "contour/spool.hpp"
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 
 namespace {
@@ -93,7 +94,7 @@ int trace_levels(plat::OutputFile& out, std::span<const float> values, const Igr
 // is left.
 template <typename Trace>
 int write_contour_file(std::string_view OUTPUT, const Rgr& RGR, Trace trace) {
-    const std::string out_name = grdrow::grid_file_name(OUTPUT);
+    const std::string out_name = plat::name_to_nul_trimmed(OUTPUT);
     // Written beside its name and put in place when complete: a failure
     // leaves nothing of it and a file of its name as it was.
     plat::OutputFile out;
@@ -138,7 +139,7 @@ int contgrid::contour_values(std::span<const float> VALUES, const Igr& IGR, cons
 
 int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
              std::span<const float> LEVELS) {
-    const std::string grid_name = grdrow::grid_file_name(GRID);
+    const std::string grid_name = plat::name_to_nul_trimmed(GRID);
     if (NLEV > static_cast<int>(LEVELS.size())) NLEV = static_cast<int>(LEVELS.size());
     return write_contour_file(OUTPUT, RGR, [&](plat::OutputFile& out) {
         plat::ByteFile grid = plat::ByteFile::open(grid_name, plat::Access::Read);

@@ -1,9 +1,11 @@
 #include "contour/contwrt.hpp"
 
+#include "platform/blanks.hpp"
+
 namespace contour {
 
 void CONTWRT(LineSink& out, std::span<CntPoint> points, std::int32_t pieces, std::string_view label) {
-    if (label.find_first_not_of(' ') == std::string_view::npos) return;
+    if (plat::is_blank(label)) return;
     const std::size_t n = points.size();
     if (n == 0) return;
     const bool closed = points[0].x == points[n - 1].x && points[0].y == points[n - 1].y;

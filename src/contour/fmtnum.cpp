@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/blanks.hpp"
+
 namespace {
 
 constexpr int kMaxWidth = 21;
@@ -28,8 +30,7 @@ int place(const std::string& body, int W, std::string& text) {
     const std::size_t len = std::max(text.size(), out.size());
     out.resize(len, ' ');
     text = std::move(out);
-    const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+    return static_cast<int>(plat::significant_length(text));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "grid/formats/gxf.hpp"
 #include "grid/geosoft.hpp"
 #include "grid/hdrtext.hpp"
+#include "platform/blanks.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 
 namespace {
@@ -26,15 +28,13 @@ constexpr float kBlank = -1.0e32f;
 constexpr float kNullLimit = -1.0e30f;
 constexpr std::size_t kEsriLine = 256;   // ESRI ASCII header line buffer
 
-// A file name: up to its first NUL, or up to its last non-blank character.
-// Empty when the name is unusable.
+// A file name (plat::name_to_nul). Empty when the name is unusable: blank,
+// or one character long without a NUL after it.
 std::string usable_name(std::string_view raw) {
-    if (!raw.empty() && raw.front() == '\0') return {};
-    const std::size_t nul = raw.find('\0');
-    std::string_view name = nul == std::string_view::npos ? hdrtext::rtrim(raw) : raw.substr(0, nul);
-    if (hdrtext::trim(name).empty()) return {};
-    if (nul == std::string_view::npos && name.size() < 2) return {};
-    return std::string(name);
+    const std::string name = plat::name_to_nul(raw);
+    if (plat::is_blank(name)) return {};
+    if (raw.find('\0') == std::string_view::npos && name.size() < 2) return {};
+    return name;
 }
 
 // One axis of the window: first and last node (1-based, counted from the

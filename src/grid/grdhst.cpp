@@ -7,6 +7,7 @@
 
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 
 namespace {
 
@@ -175,7 +176,7 @@ void narrow_to(Rgr& RGR, float Z0, float DZ, int imin, int imax) {
 
 void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
             int& IERR) {
-    const std::string name = grdrow::grid_file_name(GSNAME);
+    const std::string name = plat::name_to_nul_trimmed(GSNAME);
     bool narrow = false;
     IERR = start_histogram(name, IGR, RGR, CELL, kBins, narrow);
     if (IERR != 0) return;
@@ -221,7 +222,7 @@ void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std:
 
 void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
                std::span<std::int32_t> CUMCELL, int& IERR) {
-    const std::string name = grdrow::grid_file_name(GSNAME);
+    const std::string name = plat::name_to_nul_trimmed(GSNAME);
     bool narrow = false;
     IERR = start_histogram(name, IGR, RGR, CELL, CUMCELL.size(), narrow);
     if (IERR != 0) return;
@@ -277,7 +278,7 @@ void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, s
 
 void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, float& ZMAX, float& ZMEAN,
              float& ZSTD, int& NDAT, int& NNULL, int& IERR) {
-    const std::string name = grdrow::grid_file_name(GSNAME);
+    const std::string name = plat::name_to_nul_trimmed(GSNAME);
     IERR = refuse(name, IGR, false);
     if (IERR != 0) return;
 

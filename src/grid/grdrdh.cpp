@@ -6,29 +6,24 @@
 
 #include "grid/formats/table.hpp"
 #include "grid/grdhdr_steps.hpp"
+#include "platform/blanks.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 
 namespace {
 
 using namespace grdfmt;
 
-bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
-// The name as the routine uses it: up to the first NUL, otherwise up to the
-// last non-blank character; or a failure status.
+// The name as the routine uses it (plat::name_to_nul), or a failure status.
 int take_name(std::string_view GRID, GrdEdition edition, std::string& name) {
     const bool isoline = edition == GrdEdition::Isoline;
     if (isoline) {
         if (!GRID.empty() && GRID[0] == '\0') return kErrIsolineNul;
-    } else if (GRID.empty() || GRID[0] == '\0' || all_blank(GRID)) {
+    } else if (GRID.empty() || GRID[0] == '\0' || plat::is_blank(GRID)) {
         return kErrBlankName;
     }
-    if (const auto nul = GRID.find('\0'); nul != std::string_view::npos) {
-        name.assign(GRID.substr(0, nul));
-        return 0;
-    }
-    const auto last = GRID.find_last_not_of(' ');
-    name.assign(last == std::string_view::npos ? std::string_view() : GRID.substr(0, last + 1));
+    name = plat::name_to_nul(GRID);
+    if (GRID.find('\0') != std::string_view::npos) return 0;
     return name.size() <= 1 ? kErrShortName : 0;
 }
 

@@ -20,12 +20,6 @@ bool geosoft_float_rows(const Igr& IGR) {
            IGR(igr::VALUE_KIND) == 2 && by_rows && IGR(igr::NCOLS) >= 1 && IGR(igr::NROWS) >= 1;
 }
 
-std::string grid_file_name(std::string_view text) {
-    std::string_view s = text.substr(0, text.find('\0'));
-    const auto last = s.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));
-}
-
 FloatRows::Status FloatRows::open(const std::string& name, plat::Access access, std::int64_t ncols,
                                   std::int64_t nrows) {
     file_ = plat::ByteFile::open(name, access);

@@ -47,9 +47,6 @@ inline constexpr std::int64_t kGeosoftHeader = 512;
 // by row, with at least one column and one row in IGR(8) and IGR(9).
 bool geosoft_float_rows(const Igr& IGR);
 
-// The file name inside a blank-padded text: cut before the first NUL, then
-// trailing blanks removed. Empty when the text is blank or starts with a NUL.
-std::string grid_file_name(std::string_view text);
 
 // A Geosoft float grid file opened by name, with a buffer for one stored row
 // of 'ncols' reals: the file access of the histogram, statistics and masking

@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/blanks.hpp"
 #include "platform/file.hpp"
 #include "platform/textfile.hpp"
+#include "textio/textfields.hpp"
 
 namespace hdrtext {
 
@@ -28,16 +30,12 @@ std::int32_t to_int(std::string_view text) {
 }
 
 std::string_view rtrim(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
-    return text.substr(0, n);
+    return text.substr(0, plat::significant_length(text, plat::BLANK_NUL));
 }
 
 std::string_view trim(std::string_view text) {
     text = rtrim(text);
-    std::size_t p = 0;
-    while (p < text.size() && text[p] == ' ') ++p;
-    return text.substr(p);
+    return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
 }
 
 std::string upper(std::string_view text) {
@@ -50,12 +48,6 @@ std::string upper(std::string_view text) {
 }  // namespace hdrtext
 
 namespace {
-
-bool is_blank_text(std::string_view s) {
-    for (char c : s)
-        if (c != ' ') return false;
-    return true;
-}
 
 bool blank_or_comma(char c) { return c == ' ' || c == ','; }
 bool field_end(char c) { return c == ' ' || c == ',' || c == '\0'; }
@@ -144,7 +136,7 @@ private:
 
 void FTRIM(std::string& STR, int& NC) {
     NC = 0;
-    if (is_blank_text(STR)) return;
+    if (plat::is_blank(STR)) return;
     for (char& c : STR)
         if (c == '\0') c = ' ';
     const std::size_t p = STR.find_first_not_of(' ');
@@ -157,13 +149,7 @@ void FTRIM(std::string& STR, int& NC) {
     NC = static_cast<int>(STR.find_last_not_of(' ') + 1);
 }
 
-void FTAIL(std::string_view STR, int& NC) {
-    NC = 0;
-    if (is_blank_text(STR)) return;
-    NC = static_cast<int>(STR.size());
-    while (NC > 0 && (STR[static_cast<std::size_t>(NC - 1)] == ' ' || STR[static_cast<std::size_t>(NC - 1)] == '\0'))
-        --NC;
-}
+void FTAIL(std::string_view STR, int& NC) { TAIL(STR, NC); }
 
 void FDCDARR(std::string_view LINE, std::span<double> DARR, int NVAL, int& IERR) {
     decode_fields(LINE, DARR, NVAL, IERR, 255, [](std::string_view f) { return hdrtext::to_double(f); });

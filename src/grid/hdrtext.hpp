@@ -14,7 +14,8 @@
 
 // NULs become blanks, the text is left-justified, NC = its significant length.
 void FTRIM(std::string& STR, int& NC);
-// NC = position of the last character that is neither blank nor NUL, 0 if none.
+// NC = position of the last character that is neither blank nor NUL, 0 if
+// none: the header readers' name for TAIL.
 void FTAIL(std::string_view STR, int& NC);
 
 // Convert the first NVAL blank- or comma-separated fields of LINE. IERR = -1

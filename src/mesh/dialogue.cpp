@@ -3,19 +3,13 @@
 #include "mesh/window.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
 namespace mesh {
-
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string a;
-    plat::read_answer(a);
-    return a;
-}
 
 void say_text(const std::string& text) { plat::say(textio::free_line({text})); }
 
@@ -26,9 +20,9 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
     for (;;) {
         if (dialogue) {
             if (q.empty_line_first) plat::say(textio::FreeLine().str());
-            name = ask(q.prompt);
+            name = plat::ask(q.prompt);
         }
-        const std::string file = trim_name(name);
+        const std::string file = plat::name_trimmed_both(name);
         if (file.empty() && (dialogue || !q.blank_is_missing_on_command_line)) {
             if (q.blank_allowed) return file;
             no_file_name();
@@ -44,13 +38,15 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
     }
 }
 
-bool may_write(const std::string& name) { return !plat::file_exists(trim_name(name)) || plat::ask_overwrite(); }
+bool may_write(const std::string& name) {
+    return !plat::file_exists(plat::name_trimmed_both(name)) || plat::ask_overwrite();
+}
 
 std::string output_file(const std::string& prompt) {
     for (;;) {
         plat::say(textio::FreeLine().str());
-        const std::string name = ask(prompt);
-        if (trim_name(name).empty()) no_file_name();
+        const std::string name = plat::ask(prompt);
+        if (plat::name_trimmed_both(name).empty()) no_file_name();
         if (may_write(name)) return name;
     }
 }

@@ -11,10 +11,6 @@
 
 namespace mesh {
 
-// Ask a question and read one answer line, whole (a name of any length is
-// taken as it stands).
-std::string ask(const std::string& question);
-
 // A free-format console line of one text.
 void say_text(const std::string& text);
 

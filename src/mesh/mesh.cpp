@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -63,7 +64,7 @@ public:
         }
         ++records_;
         last_ = clip(last_);
-        if (last_.find_first_not_of(' ') == std::string::npos) {
+        if (plat::is_blank(last_)) {
             // One blank line is passed over; a second one is taken as the record.
             if (in_.read_line(last_) != plat::LineResult::Ok) return failed();
             last_ = clip(last_);

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "mesh/mesh.hpp"
+#include "platform/blanks.hpp"
 #include "platform/textfile.hpp"
 #include "textio/freeformat.hpp"
 
@@ -23,8 +24,6 @@ Failure topo_unreadable(const plat::TextReader& in, textio::ReadStatus st, const
                                              ": the file ends before " + what});
     return runtime({TOPO_READ_ERROR, why + " (" + what + ")"});
 }
-
-bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
 }  // namespace
 
@@ -53,7 +52,7 @@ Result read_topo(const std::string& path, const TopoSettings& s, Topo& t) {
         std::string line;
         plat::LineResult r;
         while ((r = in.read_line(line)) == plat::LineResult::Ok) {
-            if (!blank(line))
+            if (!plat::is_blank(line, plat::BLANK_TAB))
                 return topo_error(" " + path + ", line " + std::to_string(in.line_number()) + ": more than the " +
                                   std::to_string(n) + " topo points counted");
         }

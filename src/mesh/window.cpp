@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
-#include "platform/system.hpp"
 #include "survey/pseudoframe.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -27,19 +27,13 @@ std::string fmt(std::string_view layout, std::initializer_list<textio::Item> ite
     return textio::joined(textio::format(layout, items));
 }
 
-std::string ask(const Dialogue& io, const std::string& question) {
-    io.prompt(question);
-    return io.answer();
-}
-
-bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
 // A range question: the two defaults, or the first two numbers of the answer.
 Result ask_range(const Dialogue& io, const std::string& what, float lo, float hi, float& a, float& b) {
     io.say(textio::FreeLine().str());
     std::string q = fmt("(A,F10.2,A,F10.2,A,$)", {" enter desired " + what + " range [", lo, ",", hi, "] : "});
-    const std::string ans = ask(io, q);
-    if (blank(ans)) {
+    const std::string ans = io.ask(q);
+    if (plat::is_blank(ans, plat::BLANK_TAB)) {
         a = lo;
         b = hi;
         return std::nullopt;
@@ -56,8 +50,8 @@ Result ask_range(const Dialogue& io, const std::string& what, float lo, float hi
 // A cell-size question: the default or the first number of the answer.
 Result ask_cell(const Dialogue& io, const std::string& what, float def, float& cell) {
     const std::string q = fmt("(A,F10.2,A,$)", {" enter desired " + what + " cell size [", def, "] : "});
-    const std::string ans = ask(io, q);
-    if (blank(ans)) {
+    const std::string ans = io.ask(q);
+    if (plat::is_blank(ans, plat::BLANK_TAB)) {
         cell = def;
         return std::nullopt;
     }
@@ -105,12 +99,7 @@ bool parse_padding(std::string_view arg, Pads& p, std::string& why) {
 Dialogue console() {
     Dialogue d;
     d.say = [](const std::string& s) { plat::say(s); };
-    d.prompt = [](const std::string& s) { plat::prompt(s); };
-    d.answer = [] {
-        std::string a;
-        plat::read_answer(a);
-        return a;
-    };
+    d.ask = [](const std::string& q) { return plat::ask(q); };
     return d;
 }
 
@@ -218,33 +207,6 @@ bool square_frame(const Window& w, float ZTOP, SquareFrame& f) {
     f.NC = static_cast<int>(nc);
     f.NR = static_cast<int>(nr);
     return true;
-}
-
-std::string trim_name(std::string_view name) {
-    const std::size_t a = name.find_first_not_of(std::string_view(" \0", 2));
-    if (a == std::string_view::npos) return std::string();
-    const std::size_t b = name.find_last_not_of(std::string_view(" \0", 2));
-    return std::string(name.substr(a, b - a + 1));
-}
-
-std::string output_stem(std::string_view name) {
-    const std::string dir = plat::dir_part(name);
-    const std::string base(name.substr(dir.size()));
-    const std::size_t dot = base.rfind('.');
-    return dir + (dot == std::string::npos ? base : base.substr(0, dot));
-}
-
-std::string gxf_to_grd(std::string_view name) {
-    const std::string dir = plat::dir_part(name);
-    const std::string base(name.substr(dir.size()));
-    std::size_t at = base.find(".gxf");
-    if (at == std::string::npos) at = base.find(".GXF");
-    return dir + (at == std::string::npos ? base : base.substr(0, at) + ".grd");
-}
-
-std::string prefix_file_name(std::string_view name, std::string_view prefix) {
-    const std::string dir = plat::dir_part(name);
-    return dir + std::string(prefix) + std::string(name.substr(dir.size()));
 }
 
 }  // namespace mesh

@@ -40,11 +40,10 @@ struct Window {
 
 // The console of the window questions.
 struct Dialogue {
-    Sink say;                                        // a line
-    std::function<void(const std::string&)> prompt;  // text without a line end
-    std::function<std::string()> answer;             // one line; empty at end of input
+    Sink say;                                             // a line
+    std::function<std::string(const std::string&)> ask;  // a question and its answer line ("" at end of input)
 };
-// Standard output and standard input.
+// Standard output and standard input (plat::say, plat::ask).
 Dialogue console();
 
 // Default window, ranges and cell sizes; in dialogue mode each is offered
@@ -75,18 +74,5 @@ struct SquareFrame {
 };
 // False when the counts cannot be represented.
 bool square_frame(const Window& w, float ZTOP, SquareFrame& f);
-
-// ---- names ----
-
-// Leading and trailing blanks (and NULs) removed.
-std::string trim_name(std::string_view name);
-// The name without the extension of its last path component (from that
-// component's last "."); the whole name when the component has none.
-std::string output_stem(std::string_view name);
-// The first ".gxf" (otherwise ".GXF") of the last path component and
-// everything after it replaced by ".grd".
-std::string gxf_to_grd(std::string_view name);
-// A prefix put in front of the last path component.
-std::string prefix_file_name(std::string_view name, std::string_view prefix);
 
 }  // namespace mesh

@@ -8,6 +8,7 @@
 
 #include "grid/geosoft.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 
 namespace {
@@ -105,17 +106,10 @@ void convert_row(std::span<float> row, int IGLOG, float DVAL, RangeScan& scan) {
 
 }  // namespace
 
-std::string grid_read_name(const std::string& NAME) {
-    const std::size_t nul = NAME.find('\0');
-    if (nul != std::string::npos && nul >= 1) return NAME.substr(0, nul);
-    const std::size_t last = NAME.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : NAME.substr(0, last + 1);
-}
-
 std::string geoout_name(const std::string& OUTFIL) {
     const std::size_t nul = OUTFIL.find('\0');
     const bool cut_at_nul = nul != std::string::npos && nul >= 1;
-    std::string name = grid_read_name(OUTFIL);
+    std::string name = plat::name_to_nul_after_first(OUTFIL);
     if (!cut_at_nul && name.size() <= 1) return "outfile.grd";
     return name;
 }

@@ -49,12 +49,7 @@ void GEOOUT_ARRAY(int IGRID, std::span<float> ZS, int NC, int NR, std::span<cons
                   float DELX, float DELY, int IGLOG, int IDIR, float DVAL, float& DATMIN, float& DATMAX,
                   std::span<float> GRID, int& IERR);
 
-// Name of a grid file that is read (or rewritten in place): the text before
-// the first NUL when that NUL stands at position 2 or later, otherwise the
-// text without trailing blanks (empty for a blank name).
-std::string grid_read_name(const std::string& NAME);
-
 // Output grid name rule of the writers (also used by the grid transforms):
-// the read rule, with "outfile.grd" for a name that is not cut at a NUL and
-// has at most one character.
+// plat::name_to_nul_after_first, with "outfile.grd" for a name that is not
+// cut at a NUL and has at most one character.
 std::string geoout_name(const std::string& OUTFIL);

@@ -8,6 +8,7 @@
 #include "grid/geosoft.hpp"
 #include "minc/geoout.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 
@@ -29,7 +30,7 @@ struct Grid {
 // Open a grid and read its header; the counts are checked against the file
 // size before any value is read.
 int open_grid(const std::string& name, plat::ByteFile& file, Grid& grid) {
-    file = plat::ByteFile::open(grid_read_name(name), plat::Access::Read);
+    file = plat::ByteFile::open(plat::name_to_nul_after_first(name), plat::Access::Read);
     if (!file.is_open()) return kGeoOpenFailed;
     if (!geosoft::read_header(file.fd(), grid.header)) return kGeoReadFailed;
     if (grid.header.element_size != 4 || grid.header.value_kind != 2) return kGeoUnsupported;
@@ -143,7 +144,7 @@ void GEOVALID(const std::string& INFILE, int& IERR) {
     for (int i = 0; i < grid.nr; ++i)
         std::copy_n(grid.values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(grid.nr - 1 - i) * nc),
                     nc, reversed.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * nc));
-    IERR = write_grid(grid_read_name(INFILE), out, reversed);
+    IERR = write_grid(plat::name_to_nul_after_first(INFILE), out, reversed);
 }
 
 void GEOLIMITS(const std::string& INFILE, int& IXS, int& IXE, int& IYS, int& IYE, int& IERR) {

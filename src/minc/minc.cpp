@@ -51,14 +51,6 @@ float minc_fold_rotation(float GRDROT) {
     return r;
 }
 
-std::string minc_significant_name(const std::string& name) {
-    const std::size_t nul = name.find('\0');
-    if (nul != std::string::npos && nul >= 1) return name.substr(0, nul);
-    const std::string s = nul == std::string::npos ? name : std::string();
-    const std::size_t last = s.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-}
-
 namespace {
 
 // One gridding run, stage by stage; a stage that ends the run leaves its

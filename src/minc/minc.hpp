@@ -66,7 +66,3 @@ std::string minc_log_name(const MincEdition& EDITION, const std::string& OUTFIL)
 
 // Rotation folded into [-45, 45] degrees; below 2 degrees in magnitude: 0.
 float minc_fold_rotation(float GRDROT);
-
-// Significant part of a name: before its first NUL when that stands at
-// position 2 or later, otherwise up to its last non-blank character.
-std::string minc_significant_name(const std::string& name);

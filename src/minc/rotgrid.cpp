@@ -7,6 +7,7 @@
 
 #include "minc/geoout.hpp"
 #include "minc/georot.hpp"
+#include "platform/names.hpp"
 
 namespace rotgrid {
 
@@ -32,7 +33,7 @@ std::int16_t to_i16(float v) {
 }  // namespace
 
 int Input::open(const std::string& INFILE, int NCI, int NRI, bool accept16, bool hold) {
-    name = grid_read_name(INFILE);
+    name = plat::name_to_nul_after_first(INFILE);
     if (NCI < 2 || NRI < 2) return kGeoBadGeometry;
     file = plat::ByteFile::open(name, plat::Access::Read);
     if (!file.is_open()) return kGeoOpenFailed;

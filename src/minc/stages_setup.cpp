@@ -11,6 +11,7 @@
 #include "minc/minclog.hpp"
 #include "minc/points.hpp"
 #include "minc/stages.hpp"
+#include "platform/names.hpp"
 #include "platform/scratch.hpp"
 #include "platform/system.hpp"
 
@@ -34,7 +35,7 @@ int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base
 }
 
 int open_point_file(const std::string& DATFIL, plat::ByteFile& file) {
-    const std::string datname = minc_significant_name(DATFIL);
+    const std::string datname = plat::name_to_nul(DATFIL);
     if (datname.size() <= 1) return -1000;
     file = plat::ByteFile::open(datname, plat::Access::Read);
     return file.is_open() ? 0 : minc_status::IO_FAIL;

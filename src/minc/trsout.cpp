@@ -10,6 +10,7 @@
 #include "grid/geosoft.hpp"
 #include "minc/georot.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "textio/real2char.hpp"
 
@@ -41,16 +42,9 @@ bool extendable(plat::ByteFile& f, int NX, geosoft::Header& h) {
 }  // namespace
 
 std::string trsout_name(const std::string& FILOUT, TrsoutEdition edition) {
-    if (edition == TrsoutEdition::Meshexport) {
-        const std::string head = FILOUT.substr(0, 256);
-        const std::size_t nul = head.find('\0');
-        if (nul != std::string::npos) return head.substr(0, nul);
-        return head.substr(0, head.find(' '));
-    }
-    const std::size_t nul = FILOUT.find('\0');
-    if (nul != std::string::npos) return FILOUT.substr(0, nul);
-    const std::size_t last = FILOUT.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : FILOUT.substr(0, last + 1);
+    if (edition == TrsoutEdition::Meshexport)
+        return plat::name_to_nul_or_blank(std::string_view(FILOUT).substr(0, 256));
+    return plat::name_to_nul(FILOUT);
 }
 
 void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IHDR, int IDIR, int RESTDET,

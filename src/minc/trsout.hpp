@@ -57,5 +57,6 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
             int IEXTR, int JEXTR, float ZCOEFF, float XCOEFF, float YCOEFF, float& DATMIN, float& DATMAX, int ILOGF,
             int& IERR, TrsoutEdition edition = TrsoutEdition::Current);
 
-// The output name of TRSOUT.
+// The output name of TRSOUT: plat::name_to_nul, or for meshexport's edition
+// plat::name_to_nul_or_blank of the first 256 characters.
 std::string trsout_name(const std::string& FILOUT, TrsoutEdition edition);

@@ -9,13 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/names.hpp"
 #include "platform/textfile.hpp"
 
 using plat::ScratchStatus;
 
 void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FILE) {
-    std::size_t last = NAME.find_last_not_of(' ');
-    std::string base = last == std::string::npos ? std::string() : NAME.substr(0, last + 1);
+    std::string base = plat::name_trimmed(NAME);
     if (base.empty()) base = "~scratch";
     N = static_cast<int>(base.size());
     IERR = ScratchStatus::Ok;

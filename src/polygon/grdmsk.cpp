@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "grid/grdrow.hpp"
+#include "platform/names.hpp"
 #include "polygon/polygon.hpp"
 
 void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, int NPOLY,
             std::span<const double> POLY, float TOL, int& IERR) {
     IERR = 0;
-    const std::string name = grdrow::grid_file_name(NAME);
+    const std::string name = plat::name_to_nul_trimmed(NAME);
     if (name.empty()) { IERR = -1; return; }
     const std::int64_t nx = IGR(igr::NCOLS), ny = IGR(igr::NROWS);
     const int sense = IGR(igr::SCAN_SENSE);

@@ -8,6 +8,7 @@
 #include "grid/geosoft.hpp"
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "sampling/floatgrid.hpp"
 #include "sampling/grdval.hpp"
 
@@ -17,7 +18,7 @@ constexpr int kWriteFailed = -5;
 
 void GRDMODIFY(std::string_view GSNAME, double XO, double DELX, double YO, double DELY, int& IERR) {
     IERR = 0;
-    const std::string name = grdrow::grid_file_name(GSNAME);
+    const std::string name = plat::name_to_nul_trimmed(GSNAME);
     if (name.empty()) {
         IERR = -1;
         return;
@@ -50,8 +51,8 @@ void GRDMODIFY(std::string_view GSNAME, double XO, double DELX, double YO, doubl
 void GRDMSK2(std::string_view GSNAME, const Igr& IGR, const Rgr& RGR, std::string_view GSMASK, const Igr& IGRM,
              const Rgr& RGRM, int& IERR) {
     IERR = 0;
-    const std::string name = grdrow::grid_file_name(GSNAME);
-    const std::string mask_name = grdrow::grid_file_name(GSMASK);
+    const std::string name = plat::name_to_nul_trimmed(GSNAME);
+    const std::string mask_name = plat::name_to_nul_trimmed(GSMASK);
     if (name.empty() || mask_name.empty()) {
         IERR = -1;
         return;

@@ -9,6 +9,7 @@
 #include "grid/geosoft.hpp"
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "sampling/floatgrid.hpp"
 #include "sampling/grdval.hpp"
@@ -180,7 +181,7 @@ int copy_rows(Input& in, const Selection& s, Output& out) {
 bool prepare(std::string_view OUTFIL, Input& in, std::string& out, float& XMIN,
              float& XMAX, float& YMIN, float& YMAX, Selection& s, int& IERR) {
     IERR = 0;
-    out = grdrow::grid_file_name(OUTFIL);
+    out = plat::name_to_nul_trimmed(OUTFIL);
     if (in.name.empty() || out.empty()) {
         IERR = -1;
         return false;
@@ -193,7 +194,7 @@ bool prepare(std::string_view OUTFIL, Input& in, std::string& out, float& XMIN,
 
 void GRDSUB(std::string_view INFILE, const Igr& IGR, const Rgr& RGR, std::string_view OUTFIL, float& XMIN,
             float& XMAX, float& YMIN, float& YMAX, int& IERR) {
-    Input in(grdrow::grid_file_name(INFILE), IGR, RGR);
+    Input in(plat::name_to_nul_trimmed(INFILE), IGR, RGR);
     std::string outname;
     Selection s;
     if (!prepare(OUTFIL, in, outname, XMIN, XMAX, YMIN, YMAX, s, IERR)) return;
@@ -206,7 +207,7 @@ void GRDSUB(std::string_view INFILE, const Igr& IGR, const Rgr& RGR, std::string
 
 void GRDRESAMP(std::string_view INFILE, const Igr& IGR, const Rgr& RGR, std::string_view OUTFIL, float& XMIN,
                float& XMAX, float DXNEW, float& YMIN, float& YMAX, float DYNEW, int& IERR) {
-    Input in(grdrow::grid_file_name(INFILE), IGR, RGR);
+    Input in(plat::name_to_nul_trimmed(INFILE), IGR, RGR);
     std::string outname;
     Selection s;
     if (!prepare(OUTFIL, in, outname, XMIN, XMAX, YMIN, YMAX, s, IERR)) return;

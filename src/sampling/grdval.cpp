@@ -7,6 +7,7 @@
 #include <string>
 
 #include "grid/grdrow.hpp"
+#include "platform/names.hpp"
 #include "polygon/cellinterp.hpp"
 #include "sampling/floatgrid.hpp"
 #include "sampling/nbrules.hpp"
@@ -150,7 +151,7 @@ float block_value(const Block& b, float p, float q) {
 // name, or an empty text with IERR set when the call ends here.
 std::string checked_name(std::string_view GSNAME, std::int64_t npts, std::size_t nx, std::size_t ny,
                          std::size_t nz, int& IERR) {
-    std::string name = grdrow::grid_file_name(GSNAME);
+    std::string name = plat::name_to_nul_trimmed(GSNAME);
     if (name.empty()) {
         IERR = -1;
         return name;

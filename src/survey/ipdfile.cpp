@@ -3,12 +3,13 @@
 #include <cmath>
 #include <span>
 
+#include "platform/blanks.hpp"
 #include "textio/freeformat.hpp"
 
 namespace survey {
 
 bool is_ipd_header(std::string_view line) {
-    if (line.find_first_not_of(' ') == std::string_view::npos) return true;
+    if (plat::is_blank(line)) return true;
     const char first = line.front();
     if (first == '!' || first == '"' || first == '\\') return true;
     return line.find("plt") != std::string_view::npos || line.find("PLT") != std::string_view::npos;

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <span>
 
+#include "platform/blanks.hpp"
 #include "platform/textfile.hpp"
 #include "textio/freeformat.hpp"
 
 namespace survey {
 
 bool ipm_is_header(std::string_view line) {
-    if (line.find_first_not_of(' ') == std::string_view::npos) return true;
+    if (plat::is_blank(line)) return true;
     const char c = line.front();
     if (c == '!' || c == '"' || c == '\\') return true;
     return line.find("STN") != std::string_view::npos || line.find("Stn") != std::string_view::npos ||

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "platform/blanks.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/textfields.hpp"
 
@@ -43,12 +44,6 @@ constexpr float NO_SD = -99999.0f;
 
 // Source blocks read from a file in layout B; later blocks are not read.
 constexpr long long MAX_B_BLOCKS = 1000;
-
-bool is_blank(std::string_view s) {
-    int nc = 0;
-    TAIL(s, nc);
-    return nc == 0;
-}
 
 int tail_length(std::string_view s) {
     int nc = 0;
@@ -167,7 +162,7 @@ ObsStatus read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b
     if (!skip_title(file)) return fail_io(file);
     std::string line;
     if (!first_data_line(file, line)) return fail_io(file);
-    if (is_blank(line)) return fail_sources(name);
+    if (plat::is_blank(line, plat::BLANK_NUL)) return fail_sources(name);
 
     std::array<float, 8> v{};
     long long nblocks = 0;
@@ -185,10 +180,10 @@ ObsStatus read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b
     const int nvalues = std::abs(info.ITYPE) + (as_b ? 2 : 0);
     int ierr = 0;
     for (long long j = 1; j <= nblocks; ++j) {
-        if (is_blank(line)) {
+        if (plat::is_blank(line, plat::BLANK_NUL)) {
             READLINE(file, line, ierr);
             if (ierr != 0) return fail_io(file);
-            if (as_b && is_blank(line)) break;
+            if (as_b && plat::is_blank(line, plat::BLANK_NUL)) break;
         }
         ObsReading r;
         r.source = static_cast<int>(std::min<long long>(j, 2147483647LL));
@@ -237,7 +232,7 @@ ObsStatus read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b
     if (as_b && nblocks == MAX_B_BLOCKS) {
         // A data line after the last block read is data left out.
         READLINE(file, line, ierr);
-        if (ierr == 0 && !is_blank(line))
+        if (ierr == 0 && !plat::is_blank(line, plat::BLANK_NUL))
             done.warning = " only the first " + std::to_string(MAX_B_BLOCKS) +
                            " source blocks are read from : " + file.path();
     }
@@ -258,7 +253,7 @@ ObsStatus read_lines(plat::TextReader& file, const ObsFileInfo& info,
         READLINE(file, line, ierr);
         while (ierr == 0 && has_pole(line)) READLINE(file, line, ierr);
         if (ierr != 0) return fail_io(file);
-        if (is_blank(line)) break;
+        if (plat::is_blank(line, plat::BLANK_NUL)) break;
         bool ok = decode_exact(line, nvalues, v);
         if (!ok && tail_length(line) == 54) ok = decode_exact(split_fixed_54(line), nvalues, v);
         // Layout C has no source blocks: the message names the line.
@@ -300,7 +295,7 @@ ObsStatus detect_obs_layout(plat::TextReader& file, const std::string& name, Obs
     if (!skip_title(file)) return fail_io(file);
     std::string line;
     if (!first_data_line(file, line)) return fail_io(file);
-    if (is_blank(line)) return fail_sources(name);
+    if (plat::is_blank(line, plat::BLANK_NUL)) return fail_sources(name);
 
     std::array<float, 8> v{};
     int count = 0;

@@ -1,5 +1,6 @@
 #include "textio/real2char.hpp"
 
+#include "platform/blanks.hpp"
 #include "textio/fields.hpp"
 
 int REAL2CHAR(float RVAL, int NWID, int NDIG, std::string& CHFIELD) {
@@ -9,8 +10,7 @@ int REAL2CHAR(float RVAL, int NWID, int NDIG, std::string& CHFIELD) {
         return 0;
     }
     CHFIELD = textio::fmt_F(static_cast<double>(RVAL), NWID, NDIG);
-    std::size_t n = CHFIELD.find_last_not_of(' ');
-    return n == std::string::npos ? 0 : static_cast<int>(n + 1);
+    return static_cast<int>(plat::significant_length(CHFIELD));
 }
 
 int INT2CHAR(int INUM, std::string& CHSTRF) {

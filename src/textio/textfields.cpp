@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/blanks.hpp"
+
 namespace {
 
 // Characters are looked at by 1-based position, as the statuses report them.
@@ -16,7 +18,6 @@ int length(std::string_view s) {
                : static_cast<int>(s.size());
 }
 
-bool is_blank_text(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 bool blank_or_nul(char c) { return c == ' ' || c == '\0'; }
 bool is_separator(char c) { return c == ' ' || c == ','; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -24,7 +25,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 
 void dcint_current(std::string_view s, int& ivalue, int& ierr) {
-    if (is_blank_text(s)) {
+    if (plat::is_blank(s)) {
         ierr = -1;
         return;
     }
@@ -112,7 +113,7 @@ enum class BlankRest { Decode, Ends, Fails };
 template <typename T, typename Decode>
 long long decode_list(std::string_view s, std::span<T> value, long long want, BlankRest rest, int& ierr,
                       Decode decode) {
-    if (is_blank_text(s)) {
+    if (plat::is_blank(s)) {
         ierr = -1;
         return 0;
     }
@@ -136,7 +137,7 @@ long long decode_list(std::string_view s, std::span<T> value, long long want, Bl
             ierr = p;
             return count;
         }
-        if (rest != BlankRest::Decode && is_blank_text(s.substr(static_cast<std::size_t>(std::min(p - 1, len))))) {
+        if (rest != BlankRest::Decode && plat::is_blank(s.substr(static_cast<std::size_t>(std::min(p - 1, len))))) {
             ierr = rest == BlankRest::Ends ? p : -1;
             return count;
         }
@@ -149,7 +150,7 @@ long long decode_list(std::string_view s, std::span<T> value, long long want, Bl
 
 void TAIL(std::string_view STR, int& NC) {
     NC = 0;
-    if (is_blank_text(STR)) return;
+    if (plat::is_blank(STR)) return;
     NC = length(STR);
     while (NC > 0 && blank_or_nul(at(STR, NC))) --NC;
 }
@@ -157,7 +158,7 @@ void TAIL(std::string_view STR, int& NC) {
 void TRIM(std::span<char> STR, int& NC) {
     NC = 0;
     const std::string_view s(STR.data(), STR.size());
-    if (is_blank_text(s)) return;
+    if (plat::is_blank(s)) return;
     const int len = length(s);
     // The last character is never tested: the search stops there at the latest.
     int p = 1;

@@ -42,8 +42,8 @@ struct Script {
     mesh::Dialogue dialogue() {
         mesh::Dialogue d;
         d.say = [this](const std::string& s) { shown += s + "\n"; };
-        d.prompt = [this](const std::string& s) { shown += s; };
-        d.answer = [this] {
+        d.ask = [this](const std::string& q) {
+            shown += q;
             std::string a;
             if (!answers.empty()) {
                 a = answers.front();
@@ -316,34 +316,6 @@ TEST(Padding, Argument) {
             EXPECT_NE(why.find(r.arg), std::string::npos) << why;
         }
     }
-}
-
-TEST(Names, RulesOnTheLastPathComponent) {
-    struct Row {
-        const char* name;
-        const char* stem;
-        const char* grd;
-        const char* prefixed;
-    } rows[] = {
-        {"section.grd", "section", "section.grd", "Mesh_section.grd"},
-        {"section", "section", "section", "Mesh_section"},
-        {"a.b.grd", "a.b", "a.b.grd", "Mesh_a.b.grd"},
-        {"out.gxf", "out", "out.grd", "Mesh_out.gxf"},
-        {"x.GXF.gxf", "x.GXF", "x.GXF.grd", "Mesh_x.GXF.gxf"},
-        {"out.GXF", "out", "out.grd", "Mesh_out.GXF"},
-        {"out.gxf.bak", "out.gxf", "out.grd", "Mesh_out.gxf.bak"},
-        {"run.2/result", "run.2/result", "run.2/result", "run.2/Mesh_result"},
-        {"C:\\run.2\\result", "C:\\run.2\\result", "C:\\run.2\\result", "C:\\run.2\\Mesh_result"},
-        {"d.gxf/o.grd", "d.gxf/o", "d.gxf/o.grd", "d.gxf/Mesh_o.grd"},
-        {"", "", "", "Mesh_"},
-    };
-    for (const Row& r : rows) {
-        EXPECT_EQ(mesh::output_stem(r.name), r.stem) << r.name;
-        EXPECT_EQ(mesh::gxf_to_grd(r.name), r.grd) << r.name;
-        EXPECT_EQ(mesh::prefix_file_name(r.name, "Mesh_"), r.prefixed) << r.name;
-    }
-    EXPECT_EQ(mesh::trim_name("  a b  "), "a b");
-    EXPECT_EQ(mesh::trim_name(std::string("x\0  ", 4)), "x");
 }
 
 }  // namespace

@@ -153,16 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"inner_blank_kept", "my grid.grd  ", "my grid.grd"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(GridReadName, Table) {
-    // No default name on the read side: a blank or one-character name stays.
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"in.grd   ", "in.grd"}, {"in.grd\0junk"s, "in.grd"}, {"x\0 "s, "x"}, {"x   ", "x"},
-        {"    ", ""},          {"", ""},                     {"\0in.grd  "s, "\0in.grd"s},
-        {" lead.grd ", " lead.grd"},
-    };
-    for (const auto& [in, want] : cases) EXPECT_EQ(grid_read_name(in), want) << '"' << in << '"';
-}
-
 TEST(Geoout, LongNameTakenWhole) {
     testutil::TempDir dir;
     std::filesystem::path p = dir.path();

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "survey/ipmfile.hpp"
-#include "survey/names.hpp"
 #include "testutil.hpp"
 
 using survey::IpmLayout;
@@ -251,27 +250,4 @@ TEST(IpmFile, StationsWindowAndSpacing) {
     EXPECT_EQ(s.spacing, 100.0f);
     EXPECT_EQ(s.vmin, (std::array<float, 4>{0, -3, 0, 0}));
     EXPECT_EQ(s.vmax, (std::array<float, 4>{200, 250, 20, 2}));
-}
-
-TEST(Names, LastPathComponent) {
-    struct Case {
-        const char* name;
-        const char* stem;
-        bool dot;
-    };
-    const Case cases[] = {
-        {"line1.ipm", "line1", true},
-        {"line1", "line1", false},
-        {"a.b.c  ", "a", true},
-        {"dir.v2/line1", "dir.v2/line1", false},
-        {"dir.v2\\line1.ipm", "dir.v2\\line1", true},
-        {"my dir/line 1.ipm", "my dir/line 1", true},
-        {"", "", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(survey::name_stem(c.name), c.stem) << c.name;
-        EXPECT_EQ(survey::name_has_dot(c.name), c.dot) << c.name;
-    }
-    EXPECT_TRUE(survey::name_contains("x/LINE.IPM", ".IPM"));
-    EXPECT_FALSE(survey::name_contains("x.ipm/line", ".ipm"));
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/names.hpp"
+
 namespace ipr12 {
 
 const std::string COLUMN_HEADER =
@@ -10,9 +12,7 @@ const std::string COLUMN_HEADER =
     "     IP13     IP14";
 
 std::string header_source(const std::string& dump_name) {
-    std::string name = dump_name;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return "IP data from dump file : " + name;
+    return "IP data from dump file : " + plat::name_trimmed(dump_name);
 }
 
 std::string header_line(const std::string& label, bool pole, float spacing) {

@@ -1,12 +1,11 @@
 #include "dizazo/lib/records.hpp"
 
+#include "platform/blanks.hpp"
 #include "textio/textfields.hpp"
 
 namespace ipr12 {
 
 namespace {
-
-bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // Position of the first character that is neither a blank nor a comma.
 std::size_t skip_separators(const std::string& s, std::size_t from) {
@@ -107,7 +106,7 @@ ChannelStatus decode_channels(const LineSource& next, const Reading& r, Channels
     std::string& line = out.line;
     do {
         if (!next(line)) return ChannelStatus::Eof;
-    } while (is_blank(line));
+    } while (plat::is_blank(line));
 
     // Tau: the second of two numbers after "|" (or of the whole line).
     std::array<float, 8> store = r.v;
@@ -130,7 +129,7 @@ ChannelStatus decode_channels(const LineSource& next, const Reading& r, Channels
                 line.clear();
                 break;
             }
-        } while (is_blank(line));
+        } while (plat::is_blank(line));
         if (out.at_end || line.compare(0, 3, "   ") != 0) break;
     }
     return out.values.empty() ? ChannelStatus::NoChannels : ChannelStatus::Ok;

@@ -14,8 +14,10 @@
 #include "dizazo/lib/geometry.hpp"
 #include "dizazo/lib/records.hpp"
 #include "dizazo/lib/windows.hpp"
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -31,13 +33,6 @@ constexpr int kReadingsPerBlock = 8;
 
 void free_blank() { plat::say(textio::FreeLine().str()); }
 
-bool is_blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string trim_trailing(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 void banner() {
     free_blank();
     const std::string stars(43, '*'), empty = "*" + std::string(41, ' ') + "*";
@@ -46,13 +41,6 @@ void banner() {
                                      std::string("*          values from IPR-12             *"), empty, empty, stars})
         plat::say(std::string(17, ' ') + line);
     free_blank();
-}
-
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string answer;
-    plat::read_answer(answer);
-    return trim_trailing(answer);
 }
 
 // A number answered free-format: empty lines are skipped; an answer that is
@@ -77,20 +65,19 @@ struct Settings {
 Settings dialogue() {
     Settings s;
     const char* input_prompt = " Enter name of input datafile : ";
-    s.input = ask(input_prompt);
+    s.input = plat::name_trimmed(plat::ask(input_prompt));
     for (;;) {
-        if (is_blank(s.input)) plat::fail(" no data file name supplied", plat::Stream::Err);
+        if (plat::is_blank(s.input)) plat::fail(" no data file name supplied", plat::Stream::Err);
         if (plat::file_exists(s.input)) break;
         plat::say(" that file does not exists, try again ");
-        s.input = ask(input_prompt);
+        s.input = plat::name_trimmed(plat::ask(input_prompt));
     }
     plat::register_input(s.input);
     for (;;) {
-        s.output = ask(" Enter name of output datafile : ");
-        if (is_blank(s.output)) plat::fail(" no data file name supplied", plat::Stream::Err);
+        s.output = plat::name_trimmed(plat::ask(" Enter name of output datafile : "));
+        if (plat::is_blank(s.output)) plat::fail(" no data file name supplied", plat::Stream::Err);
         if (!plat::file_exists(s.output)) break;
-        const std::string yes = ask(" that file exists, overwrite [n] : ");
-        if (yes.empty() || (yes[0] != 'y' && yes[0] != 'Y')) continue;
+        if (!plat::ask_yes(" that file exists, overwrite [n] : ")) continue;
         if (plat::is_input(s.output)) {
             plat::say(plat::OUTPUT_IS_INPUT + s.output);
             continue;
@@ -146,7 +133,7 @@ private:
     bool next_nonblank(std::string& line) {
         do {
             if (!next(line)) return false;
-        } while (is_blank(line));
+        } while (plat::is_blank(line));
         return true;
     }
 
@@ -173,7 +160,7 @@ private:
     // output: the line as decoding left it, then the file and the line.
     [[noreturn]] void decode_error(const std::string& line, long line_no) {
         plat::say(" decode error ");
-        plat::say(trim_trailing(line));
+        plat::say(plat::trim_right(line));
         out_.abandon();
         in_.close();
         plat::runtime_error(s_.input + ", line " + std::to_string(line_no) + ": decode error");

@@ -18,8 +18,10 @@
 #include "ipdgrids/lib/readings.hpp"
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -44,20 +46,6 @@ struct Settings {
     bool NOPROMPT = false;
 };
 
-std::string trim_right(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string answer;
-    if (!plat::read_answer(answer)) answer.clear();
-    return answer;
-}
-
-bool is_blank(const std::string& s) { return trim_right(s).empty(); }
-
 // Options after the input name, by their first two characters.
 void read_options(const std::vector<std::string>& args, Settings& s) {
     for (std::size_t k = 1; k < args.size(); ++k) {
@@ -72,9 +60,9 @@ void read_options(const std::vector<std::string>& args, Settings& s) {
 void ask_output(Settings& s) {
     for (;;) {
         plat::say("");
-        const std::string name = ask(" enter name of output file : ");
-        if (is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        const std::string out = trim_right(name);
+        const std::string name = plat::ask(" enter name of output file : ");
+        if (plat::is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string out = plat::name_trimmed(name);
         if (plat::is_input(out)) {
             plat::say(plat::OUTPUT_IS_INPUT + out);
             continue;
@@ -227,8 +215,8 @@ void run(const std::vector<std::string>& args) {
         s.OUTFIL = ipdgrids::command_line_output(args[0]);
         read_options(args, s);
     } else {
-        s.DATFIL = ask(" enter name of Zonge input data file (*.ipd): ");
-        if (is_blank(s.DATFIL)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        s.DATFIL = plat::ask(" enter name of Zonge input data file (*.ipd): ");
+        if (plat::is_blank(s.DATFIL)) plat::fail(" no file name supplied ", plat::Stream::Err);
     }
     s.DATFIL = ipdgrids::input_name(s.DATFIL);
     g_input = s.DATFIL;

@@ -18,8 +18,10 @@
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -27,7 +29,6 @@
 #include "polygon/grdmsk.hpp"
 #include "survey/ipmfile.hpp"
 #include "ipmslice/lib/modelsection.hpp"
-#include "survey/names.hpp"
 #include "survey/pseudoframe.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -35,8 +36,8 @@
 
 namespace {
 
-using survey::name_stem;
-using survey::name_trimmed;
+using plat::name_stem;
+using plat::name_trimmed;
 
 void say_free(const textio::Item& item) { plat::say((textio::FreeLine() << item).str()); }
 void say_blank() { plat::say(textio::FreeLine().str()); }
@@ -88,21 +89,9 @@ void banner() {
     say_blank();
 }
 
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string answer;
-    if (!plat::read_answer(answer)) answer.clear();
-    return answer;
-}
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // A prompt in a record layout with the answer on the same line.
 std::string ask_layout(const char* layout, std::initializer_list<textio::Item> items) {
-    textio::say(textio::format(layout, items));
-    std::string answer;
-    if (!plat::read_answer(answer)) answer.clear();
-    return answer;
+    return plat::ask(textio::joined(textio::format(layout, items)));
 }
 
 // Exactly N reals from a non-blank answer.
@@ -132,7 +121,7 @@ struct Run {
 // A cell size: the default for a blank answer, else one positive real.
 float ask_cell(const char* question, float dflt) {
     const std::string a = ask_layout("(A,F10.2,A,$)", {question, dflt, "] : "});
-    if (blank(a)) return dflt;
+    if (plat::is_blank(a)) return dflt;
     float v[1] = {0.0f};
     if (!decode(a, v) || !(v[0] > 0.0f)) end_run(" error decoding cell size ");
     return v[0];
@@ -140,7 +129,7 @@ float ask_cell(const char* question, float dflt) {
 
 void ask_range(const char* question, float& lo, float& hi) {
     const std::string a = ask_layout("(A,F10.2,A,F10.2,A,$)", {question, lo, ",", hi, "] : "});
-    if (blank(a)) return;
+    if (plat::is_blank(a)) return;
     float v[2] = {0.0f, 0.0f};
     if (!decode(a, v)) end_run(" error decoding limits ");
     lo = v[0];
@@ -301,7 +290,7 @@ void run(const std::vector<std::string>& args) {
     r.command_line = !args.empty();
     if (r.command_line) {
         r.input = name_trimmed(args[0]);
-        if (survey::name_has_dot(r.input)) {
+        if (plat::name_has_dot(r.input)) {
             r.output = name_stem(r.input) + ".xyz";
         } else {
             r.output = r.input + ".xyz";
@@ -311,10 +300,10 @@ void run(const std::vector<std::string>& args) {
         if (!survey::parse_slice_options(std::vector<std::string>(args.begin() + 1, args.end()), r.opt, bad))
             plat::runtime_error("cannot read the number of the option " + bad);
     } else {
-        r.input = name_trimmed(ask(" enter name of Zonge input model file (*.ipm): "));
+        r.input = name_trimmed(plat::ask(" enter name of Zonge input model file (*.ipm): "));
         if (r.input.empty()) end_run(" no file name supplied ");
     }
-    if (!survey::name_contains(r.input, ".IPM") && !survey::name_contains(r.input, ".ipm")) r.input += ".ipm";
+    r.input = plat::name_with_extension(r.input, ".ipm");
     g_log_name = name_stem(r.input) + ".log";
     g_input = r.input;
     if (!plat::file_exists(r.input)) end_run(" The specified data file does not exist");
@@ -344,12 +333,12 @@ void run(const std::vector<std::string>& args) {
     if (!r.command_line) {
         for (;;) {
             say_blank();
-            r.output = name_trimmed(ask(" enter name of output file : "));
+            r.output = name_trimmed(plat::ask(" enter name of output file : "));
             if (r.output.empty()) end_run(" no file name supplied ");
             if (!plat::file_exists(r.output) || plat::ask_overwrite()) break;
         }
     }
-    r.xyz = survey::name_has_dot(r.output) ? r.output : r.output + ".xyz";
+    r.xyz = plat::name_has_dot(r.output) ? r.output : r.output + ".xyz";
     // No output may lead to the input (an overwrite answered in the
     // dialogue included); nothing is made before this is known.
     plat::refuse_input_outputs(output_names(r));

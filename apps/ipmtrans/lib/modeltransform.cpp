@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/system.hpp"
-#include "survey/names.hpp"
+#include "platform/names.hpp"
 #include "textio/layout.hpp"
 
 namespace survey {
@@ -42,17 +41,9 @@ void merge_chargeability(std::vector<IpmRow>& rows, const std::vector<IpmRow>& c
 }
 
 std::string ipd_name_for(std::string_view model_name) {
-    std::string name = name_trimmed(model_name);
-    std::size_t start = 0;
-    for (std::size_t i = name.size(); i > 0; --i)
-        if (plat::is_separator(name[i - 1])) {
-            start = i;
-            break;
-        }
-    std::size_t at = name.find(".ipm", start);
-    if (at == std::string::npos) at = name.find(".IPM", start);
-    if (at != std::string::npos) name.erase(at);
-    return name + ".ipd";
+    // A name without ".ipm" first gets one, so that it is replaced too.
+    const std::string model = plat::name_with_extension(plat::name_trimmed(model_name), ".ipm");
+    return plat::name_replace_extension(model, ".ipm", ".ipd");
 }
 
 std::string ipd_merged_line(const IpdReading& res, const IpdReading& chg) {

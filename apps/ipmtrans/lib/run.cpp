@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
@@ -19,12 +20,12 @@
 #include "survey/ipdfile.hpp"
 #include "survey/ipmfile.hpp"
 #include "ipmtrans/lib/modeltransform.hpp"
-#include "survey/names.hpp"
+#include "platform/names.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
 
-using survey::name_trimmed;
+using plat::name_trimmed;
 
 std::string free_text(const std::string& text) { return (textio::FreeLine() << text).str(); }
 
@@ -56,13 +57,6 @@ void banner() {
     plat::say(blank);
 }
 
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string answer;
-    if (!plat::read_answer(answer)) answer.clear();
-    return name_trimmed(answer);
-}
-
 struct Names {
     std::string res, chg, out;  // chg empty in log mode
     bool merge = false;
@@ -78,16 +72,17 @@ Names read_names(const std::vector<std::string>& args) {
         n.out = name_trimmed(args.back());
         return n;
     }
-    n.res = ask(" enter the name of Zonge input res model file (*.ipm): ");
+    n.res = name_trimmed(plat::ask(" enter the name of Zonge input res model file (*.ipm): "));
     if (n.res.empty()) end_run(" no file name supplied ");
-    const std::string second = ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): ");
+    const std::string second =
+        name_trimmed(plat::ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): "));
     if (second.empty()) end_run(" no file name supplied ");
     n.dialogue = true;
     // An existing output file is overwritten only after a yes; otherwise
     // the question is asked again.
     std::string third;
     do {
-        third = ask(" enter the name of Zonge (optional) output model file (*.ipm): ");
+        third = name_trimmed(plat::ask(" enter the name of Zonge (optional) output model file (*.ipm): "));
     } while (!third.empty() && plat::file_exists(third) && !plat::ask_overwrite());
     if (third.empty()) {
         // The second question also offers the input IP model: an existing
@@ -104,10 +99,7 @@ Names read_names(const std::vector<std::string>& args) {
     return n;
 }
 
-std::string with_model_extension(const std::string& name) {
-    if (survey::name_contains(name, ".ipm") || survey::name_contains(name, ".IPM")) return name;
-    return name + ".ipm";
-}
+std::string with_model_extension(const std::string& name) { return plat::name_with_extension(name, ".ipm"); }
 
 void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
     const survey::IpmStatus st = survey::read_ipm_model(name, layout, model);
@@ -142,7 +134,7 @@ void read_data_file(const std::string& name, bool with_headers, std::vector<Data
         const survey::IpdRead r = in.next(line);
         if (r == survey::IpdRead::End) return;
         if (r == survey::IpdRead::Header) {
-            if (with_headers) out.push_back({true, name_trimmed(line.text), {}});
+            if (with_headers) out.push_back({true, plat::trim_right(line.text), {}});
             continue;
         }
         if (r != survey::IpdRead::Data) end_run(" error reading ipd data files", survey::ipd_problem(name, r, line));
@@ -246,7 +238,7 @@ void run(const std::vector<std::string>& args, Names& n) {
     std::size_t kept = 0;
     for (const std::string& h : model.headers) {
         if (kept++ == survey::IPM_KEPT_HEADERS) break;
-        const std::string t = name_trimmed(h);
+        const std::string t = plat::trim_right(h);
         if (!t.empty()) lines.push_back(t);
     }
     for (const survey::IpmRow& r : model.rows) lines.push_back(survey::ipm_model_line(r));

@@ -14,8 +14,10 @@
 #include "contour/grdrdg.hpp"
 #include "grid/grdhdr.hpp"
 #include "grid/grdrdh.hpp"
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/scratch.hpp"
 #include "platform/system.hpp"
@@ -30,12 +32,7 @@ constexpr std::size_t NAME_LENGTH = 256;
 // The largest work grid kept in memory rather than in a work file.
 constexpr std::int64_t kMemoryGrid = std::int64_t{512} << 20;
 
-std::string trim_right(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-bool is_blank(const std::string& s) { return trim_right(s).empty(); }
+using plat::name_trimmed_nul;
 
 void banner() {
     static const char* const box[] = {
@@ -53,23 +50,16 @@ void banner() {
     plat::say(" ");
 }
 
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string answer;
-    if (!plat::read_answer(answer)) answer.clear();
-    return answer;
-}
-
 // An input name: from the command line (a missing file ends the run with
 // MISSING and the name), or asked for until it names a file that exists.
 std::string input_name(bool command_line, const std::string& given, const std::string& question,
                        const std::string& missing) {
     if (command_line) {
-        const std::string name = trim_right(given);
+        const std::string name = name_trimmed_nul(given);
         if (!plat::file_exists(name)) {
             // The name as a blank-padded field of 256 characters (a longer
             // name is shown whole).
-            std::string field = trim_right(given);
+            std::string field = name_trimmed_nul(given);
             if (field.size() < NAME_LENGTH) field.resize(NAME_LENGTH, ' ');
             plat::say(missing);
             plat::fail(" " + field);
@@ -77,9 +67,9 @@ std::string input_name(bool command_line, const std::string& given, const std::s
         return name;
     }
     for (;;) {
-        const std::string answer = ask(question);
-        if (is_blank(answer)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        const std::string name = trim_right(answer);
+        const std::string answer = plat::ask(question);
+        if (plat::is_blank(answer, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string name = name_trimmed_nul(answer);
         if (plat::file_exists(name)) return name;
         plat::say(" that file does not exist, try again ");
     }
@@ -88,14 +78,13 @@ std::string input_name(bool command_line, const std::string& given, const std::s
 // The output name; in the dialogue an existing file is overwritten only when
 // the answer to the question begins with Y or y.
 std::string output_name(bool command_line, const std::string& given) {
-    if (command_line) return trim_right(given);
+    if (command_line) return name_trimmed_nul(given);
     for (;;) {
-        const std::string answer = ask(" enter name of the output contour file : ");
-        if (is_blank(answer)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        const std::string name = trim_right(answer);
+        const std::string answer = plat::ask(" enter name of the output contour file : ");
+        if (plat::is_blank(answer, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        const std::string name = name_trimmed_nul(answer);
         if (!plat::file_exists(name)) return name;
-        const std::string yes = ask(" The specified contour file already exists. Overwrite [N]:");
-        if (!yes.empty() && (yes[0] == 'Y' || yes[0] == 'y')) return name;
+        if (plat::ask_yes(" The specified contour file already exists. Overwrite [N]:")) return name;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "minc/pointfile.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -101,7 +102,7 @@ void write_cells(const Run& r, const std::string& xyz) {
     plat::TextWriter out;
     if (!out.open(xyz)) plat::fail(" cannot create xyz file : " + xyz);
 
-    std::string label = mesh::trim_name(r.label);
+    std::string label = plat::name_trimmed_both(r.label);
     const bool labelled = !label.empty();
     label.resize(10, ' ');
     out.write_line(labelled ? HEADER_LABEL : HEADER);
@@ -194,14 +195,14 @@ void run(Run& r, const std::vector<std::string>& args) {
     plat::register_input(r.chg_name);
 
     if (r.dialogue) r.output = mesh::output_file(" enter name of output file : ");
-    const std::string stem = mesh::output_stem(mesh::trim_name(r.output));
+    const std::string stem = plat::name_stem_last_dot(plat::name_trimmed_both(r.output));
     const std::string xyz = stem + ".xyz";
 
     const std::string topo = mesh::input_file(
         r.dialogue, r.topo_name,
         {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true, false, NAME_FIELD});
     if (!topo.empty()) plat::register_input(topo);
-    plat::refuse_input_outputs(output_names(mesh::trim_name(r.output), stem));
+    plat::refuse_input_outputs(output_names(plat::name_trimmed_both(r.output), stem));
     if (!topo.empty()) {
         if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
         r.has_topo = true;

@@ -6,6 +6,7 @@
 
 #include "grid/geosoft.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -103,7 +104,7 @@ bool is_gxf_name(const std::string& name) {
 }
 
 std::string block_grid_name(const std::string& pass_name) {
-    return mesh::prefix_file_name(mesh::gxf_to_grd(pass_name), "Mesh_");
+    return plat::name_prefixed(plat::name_replace_extension(pass_name, ".gxf", ".grd"), "Mesh_");
 }
 
 bool write_block_grid(const std::string& name, const mesh::Mesh& m, const mesh::Model& val, const mesh::Window& w,

@@ -15,8 +15,10 @@
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
 #include "minc/pointfile.hpp"
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -48,8 +50,6 @@ void usage() {
         say(*line ? free_line({line}) : textio::FreeLine().str());
     }
 }
-
-bool blank(const std::string& s) { return mesh::trim_name(s).empty(); }
 
 struct Names {
     std::string mesh, model, output, topo, inverted;
@@ -97,12 +97,12 @@ void ask_output_names(Run& r) {
     r.n.output = mesh::output_file(" enter name of output file : ");
     for (;;) {
         blank_line();
-        const std::string inv = mesh::ask(" enter name of optional inverted output file : ");
-        if (mesh::trim_name(inv) == mesh::trim_name(r.n.output)) {
+        const std::string inv = plat::ask(" enter name of optional inverted output file : ");
+        if (plat::name_trimmed_both(inv) == plat::name_trimmed_both(r.n.output)) {
             plat::prompt(" that inverted file name must be differentto the standard output file name ");
             continue;
         }
-        if (blank(inv) || mesh::may_write(inv)) {
+        if (plat::is_blank(inv, plat::BLANK_NUL) || mesh::may_write(inv)) {
             r.n.inverted = inv;
             return;
         }
@@ -116,7 +116,7 @@ std::vector<std::string> output_names(const Run& r, const std::string& xyz) {
     for (const std::string& pass : {r.n.output, r.n.inverted}) {
         if (pass.empty()) continue;
         names.push_back(meshslice::block_grid_name(pass));
-        names.push_back(mesh::trim_name(mesh::gxf_to_grd(pass)));
+        names.push_back(plat::name_trimmed_both(plat::name_replace_extension(pass, ".gxf", ".grd")));
     }
     return names;
 }
@@ -141,7 +141,7 @@ void read_model(Run& r) {
 void write_xyz(const Run& r, const std::string& name) {
     plat::TextWriter out;
     if (!out.open(name)) plat::fail(" cannot create xyz file : " + name);
-    const bool inv = !blank(r.n.inverted);
+    const bool inv = !plat::is_blank(r.n.inverted, plat::BLANK_NUL);
     const textio::Layout layout(inv ? "(4(1X,E13.6))" : "(3(1X,E13.6))");
     mesh::walk_cells(r.m, r.w, mesh::WalkOrder::Rows, [&](int i, int j, float xc, float zc) {
         const float v = r.val(i, j);
@@ -216,7 +216,7 @@ void grid_pass(Run& r, const std::string& pass_name) {
     if (!meshslice::write_block_grid(block, r.m, r.val, r.w, r.topo.ZTOP, r.scan.VMIN, r.scan.VMAX, why))
         plat::fail(why);
 
-    const std::string grid = mesh::trim_name(mesh::gxf_to_grd(pass_name));
+    const std::string grid = plat::name_trimmed_both(plat::name_replace_extension(pass_name, ".gxf", ".grd"));
     mesh::SquareFrame f;
     if (!mesh::square_frame(r.w, r.topo.ZTOP, f)) {
         say(" grid not made, its size cannot be represented : " + grid);
@@ -255,14 +255,14 @@ void run(Run& r, const std::vector<std::string>& args) {
     } else if (r.n.model.find(".CON") == std::string::npos && r.n.model.find(".con") == std::string::npos &&
                r.dialogue) {
         blank_line();
-        const std::string a = mesh::ask(" Does data file contain conductivity values: [y]");
+        const std::string a = plat::ask(" Does data file contain conductivity values: [y]");
         r.conductivity = !(!a.empty() && (a[0] == 'n' || a[0] == 'N'));
     }
 
     if (r.dialogue) ask_output_names(r);
-    r.n.output = mesh::trim_name(r.n.output);
-    r.n.inverted = mesh::trim_name(r.n.inverted);
-    const std::string xyz = mesh::output_stem(r.n.output) + ".xyz";
+    r.n.output = plat::name_trimmed_both(r.n.output);
+    r.n.inverted = plat::name_trimmed_both(r.n.inverted);
+    const std::string xyz = plat::name_stem_last_dot(r.n.output) + ".xyz";
 
     r.n.topo = mesh::input_file(r.dialogue, r.n.topo,
                                 {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});

@@ -14,6 +14,7 @@
 #include "mesh/window.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -64,7 +65,7 @@ Names take_names(const std::vector<std::string>& args) {
         if (args.size() == 4) n.topo = args[3];
     } else {
         auto ask = [](const char* q, bool required) {
-            const std::string a = mesh::trim_name(mesh::ask(q));
+            const std::string a = plat::name_trimmed_both(plat::ask(q));
             if (required && a.empty()) stop(" no file name supplied ");
             return a;
         };
@@ -77,10 +78,10 @@ Names take_names(const std::vector<std::string>& args) {
         } while (plat::file_exists(n.output) && !plat::ask_overwrite());
         n.topo = ask(" enter the name of (optional) topo file: ", false);
     }
-    n.mesh = mesh::trim_name(n.mesh);
-    n.model = mesh::trim_name(n.model);
-    n.output = mesh::trim_name(n.output);
-    n.topo = mesh::trim_name(n.topo);
+    n.mesh = plat::name_trimmed_both(n.mesh);
+    n.model = plat::name_trimmed_both(n.model);
+    n.output = plat::name_trimmed_both(n.output);
+    n.topo = plat::name_trimmed_both(n.topo);
     return n;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "survey/names.hpp"
+#include "platform/names.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -28,7 +28,7 @@ std::size_t field_count(std::string_view s) {
 
 bool gravity_name(std::string_view regional) {
     for (const char* word : {"DEN", "den", "GRV", "grv", "GRAV", "grav"})
-        if (survey::name_contains(regional, word)) return true;
+        if (plat::name_contains(regional, word)) return true;
     return false;
 }
 

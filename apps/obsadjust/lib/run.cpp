@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "obsadjust/lib/gravmag.hpp"
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
-#include "survey/names.hpp"
+#include "platform/names.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -37,12 +38,10 @@ struct Settings {
     float percent = 0.0f, error_offset = 0.0f, scale = 1.0f;
 };
 
-std::string ask(const std::string& question, bool empty_line_before = true) {
-    if (empty_line_before) plat::say(" ");
-    plat::prompt(question);
-    std::string answer;
-    if (!plat::read_answer(answer)) answer.clear();
-    return answer;
+// A question after a line of one blank.
+std::string ask_after_blank_line(const std::string& question) {
+    plat::say(" ");
+    return plat::ask(question);
 }
 
 // A real answered on the console, free-format: empty lines are skipped.
@@ -52,7 +51,7 @@ float ask_real(const std::string& question, bool empty_line_before) {
     std::string answer;
     for (;;) {
         if (!plat::read_answer(answer)) plat::runtime_error("end of input while reading the answer to:" + question);
-        if (answer.find_first_not_of(" \t") != std::string::npos) break;
+        if (!plat::is_blank(answer, plat::BLANK_TAB)) break;
     }
     float v = 0.0f;
     std::string why;
@@ -73,17 +72,19 @@ float argument_real(const std::string& text, const char* what) {
 // Names and values in their order, each tested as soon as it is known.
 Settings take_settings(const std::vector<std::string>& args) {
     Settings s;
-    s.local = survey::name_trimmed(args.size() >= 1 ? args[0] : ask(" Enter name of the local data file : "));
+    s.local = plat::name_trimmed(args.size() >= 1 ? args[0]
+                                                  : ask_after_blank_line(" Enter name of the local data file : "));
     if (s.local.empty()) no_name();
     if (!plat::file_exists(s.local)) plat::fail(" The specified local data file does not exist");
     plat::register_input(s.local);
 
-    s.operation = survey::name_trimmed(args.size() >= 2 ? args[1] : ask(" Enter operation to perform (+/-) : "));
+    s.operation = plat::name_trimmed(args.size() >= 2 ? args[1]
+                                                      : ask_after_blank_line(" Enter operation to perform (+/-) : "));
     if (s.operation != "+" && s.operation != "-") plat::fail(" The specified operation is not supported");
     s.add = s.operation == "+";
 
-    s.regional = survey::name_trimmed(
-        args.size() >= 3 ? args[2] : ask(" Enter name of the regional data file or offset value : "));
+    s.regional = plat::name_trimmed(
+        args.size() >= 3 ? args[2] : ask_after_blank_line(" Enter name of the regional data file or offset value : "));
     if (s.regional.empty()) no_name();
     if (!plat::file_exists(s.regional)) {
         if (textio::read_free(s.regional, {s.offset}) != textio::ReadStatus::Ok)
@@ -94,20 +95,19 @@ Settings take_settings(const std::vector<std::string>& args) {
     }
 
     if (args.size() >= 4) {
-        s.output = survey::name_trimmed(args[3]);
+        s.output = plat::name_trimmed(args[3]);
         if (s.output.empty()) no_name();
         plat::refuse_input_outputs({s.output});
     } else {
         for (;;) {
-            s.output = survey::name_trimmed(ask(" Enter name of output data file : "));
+            s.output = plat::name_trimmed(ask_after_blank_line(" Enter name of output data file : "));
             if (s.output.empty()) no_name();
             if (plat::is_input(s.output)) {
                 plat::say(plat::OUTPUT_IS_INPUT + s.output);
                 continue;
             }
             if (!plat::file_exists(s.output)) break;
-            const std::string yes = ask(" The specified file already exists, overwrite [n] : ", false);
-            if (!yes.empty() && (yes[0] == 'Y' || yes[0] == 'y')) break;
+            if (plat::ask_yes(" The specified file already exists, overwrite [n] : ")) break;
         }
     }
 

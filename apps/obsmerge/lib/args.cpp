@@ -1,6 +1,6 @@
 #include "obsmerge/lib/args.hpp"
 
-#include "survey/names.hpp"
+#include "platform/names.hpp"
 #include "textio/freeformat.hpp"
 
 namespace obsmerge {
@@ -136,6 +136,6 @@ std::vector<std::string> obsmerge_help_lines() {
     return l;
 }
 
-std::string obsmerge_base_name(std::string_view outfil) { return survey::name_stem(outfil); }
+std::string obsmerge_base_name(std::string_view outfil) { return plat::name_stem(outfil); }
 
 }  // namespace obsmerge

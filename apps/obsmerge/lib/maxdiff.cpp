@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/blanks.hpp"
 #include "platform/textfile.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -21,12 +22,8 @@ namespace {
 const textio::Layout LINE_LAYOUT("(2F10.1,2(1X,E14.4))");
 const textio::Layout ROW_LAYOUT("(4F10.1,2F10.0,8(1X,E14.5))");
 
-std::string trim_right(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-bool is_blank(const std::string& s) { return trim_right(s).empty(); }
+// A result line may end in blanks, tabs, CRs and NULs.
+constexpr std::string_view LINE_END = plat::BLANK_TAB_CR_NUL;
 
 // Exactly twelve numbers separated by blanks or commas.
 bool twelve_numbers(const std::string& line, std::array<float, 12>& v) {
@@ -142,17 +139,17 @@ ResultFileStatus read_receiver_file(const std::string& path, std::vector<Receive
     plat::LineResult lr = in.read_line(line);
     if (lr == plat::LineResult::Error) return {false, " error reading result file : " + path};
     if (lr == plat::LineResult::Eof) return {};
-    if (trim_right(line) != trim_right(RECEIVER_HEADER))
+    if (plat::trim_right(line, LINE_END) != plat::trim_right(RECEIVER_HEADER, LINE_END))
         return {false, " not a receiver result file (-R) : " + path};
     for (;;) {
         lr = in.read_line(line);
         if (lr == plat::LineResult::Eof) break;
         if (lr == plat::LineResult::Error) return {false, " error reading result file : " + path};
-        if (is_blank(line)) continue;
+        if (plat::is_blank(line, LINE_END)) continue;
         ReceiverRow row;
         if (!twelve_numbers(line, row.v))
             return {false, " error decoding line " + std::to_string(in.line_number()) + " of result file : " + path};
-        row.text = trim_right(line);
+        row.text = plat::trim_right(line, LINE_END);
         rows.push_back(std::move(row));
     }
     return {};

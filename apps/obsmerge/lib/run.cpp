@@ -14,8 +14,10 @@
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "obsmerge/lib/args.hpp"
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -43,19 +45,7 @@ MincPointFile g_points;
 // The first input, named in the last-resort message.
 std::string g_input;
 
-std::string trim_right(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-bool is_blank(const std::string& s) { return trim_right(s).empty(); }
-
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string answer;
-    if (!plat::read_answer(answer)) answer.clear();
-    return answer;
-}
+using plat::name_trimmed_nul;
 
 // Dialogue: the help text and the input names (up to four; a blank answer
 // ends the questions).
@@ -64,8 +54,8 @@ void ask_inputs(ObsMergeSettings& s) {
     s.DATFIL.clear();
     while (s.DATFIL.size() < 4) {
         const std::string name =
-            ask(" enter name of input file " + textio::fmt_I(static_cast<long long>(s.DATFIL.size()), 2) + " : ");
-        if (is_blank(name)) break;
+            plat::ask(" enter name of input file " + textio::fmt_I(static_cast<long long>(s.DATFIL.size()), 2) + " : ");
+        if (plat::is_blank(name, plat::BLANK_NUL)) break;
         s.DATFIL.push_back(name);
     }
     if (s.DATFIL.empty()) plat::fail(" no file name supplied ", plat::Stream::Err);
@@ -77,9 +67,9 @@ void ask_inputs(ObsMergeSettings& s) {
 void ask_output(ObsMergeSettings& s) {
     plat::say("");
     for (;;) {
-        const std::string name = ask(" enter name of output file : ");
-        if (is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        if (!plat::file_exists(trim_right(name)) || plat::ask_overwrite()) {
+        const std::string name = plat::ask(" enter name of output file : ");
+        if (plat::is_blank(name, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
+        if (!plat::file_exists(name_trimmed_nul(name)) || plat::ask_overwrite()) {
             s.OUTFIL = name;
             return;
         }
@@ -97,14 +87,14 @@ struct Inputs {
 Inputs open_inputs(const ObsMergeSettings& s) {
     Inputs in;
     for (int k = 0; k < s.NINP; ++k) {
-        const std::string name = trim_right(s.DATFIL[static_cast<std::size_t>(k)]);
+        const std::string name = name_trimmed_nul(s.DATFIL[static_cast<std::size_t>(k)]);
         if (!plat::file_exists(name)) plat::fail(" File does not exist : " + name);
         plat::register_input(name);
     }
     in.files.resize(static_cast<std::size_t>(s.NINP));
     in.info.resize(static_cast<std::size_t>(s.NINP));
     for (std::size_t k = 0; k < in.files.size(); ++k) {
-        const std::string name = trim_right(s.DATFIL[k]);
+        const std::string name = name_trimmed_nul(s.DATFIL[k]);
         if (!in.files[k].open(name)) plat::fail(" cannot open data file : " + name);
         const survey::ObsStatus st = survey::detect_obs_layout(in.files[k], name, in.info[k]);
         if (!st.ok) plat::fail(st.message);
@@ -142,7 +132,7 @@ Table read_inputs(Inputs& in, const ObsMergeSettings& s) {
 // The IP data file and the point file, one row and one record per
 // configuration; returns the extents of the points.
 survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float polesize) {
-    const std::string outname = trim_right(s.OUTFIL);
+    const std::string outname = name_trimmed_nul(s.OUTFIL);
     survey::IpDataFile data(survey::OBSMERGE_EDITION);
     if (!data.open(outname)) plat::fail(" cannot create output file : " + outname);
     data.write_header(survey::ipdata_header(s.NINP, s.mode));
@@ -192,7 +182,7 @@ bool ends_with_line_end(const std::string& path) {
 // Maximum-difference mode: the result file named by the output name in
 // full gains a line (or, per receiver, is rewritten with the maxima so far).
 void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
-    const std::string outname = trim_right(s.OUTFIL);
+    const std::string outname = name_trimmed_nul(s.OUTFIL);
     survey::MaxDiffOptions opt;
     opt.XORIGIN = s.XORIGIN;
     opt.YORIGIN = s.YORIGIN;
@@ -262,7 +252,7 @@ void usage() {
 // data file, the grids and colour tables of its base name and the gridding
 // log.
 std::vector<std::string> output_names(const ObsMergeSettings& s) {
-    const std::string outname = trim_right(s.OUTFIL);
+    const std::string outname = name_trimmed_nul(s.OUTFIL);
     std::vector<std::string> names = {outname};
     if (s.DOMAXDIFF) return names;
     const std::string base = obsmerge::obsmerge_base_name(s.OUTFIL);
@@ -280,7 +270,7 @@ void run(const std::vector<std::string>& args) {
     const obsmerge::ArgScan scan = obsmerge::scan_obsmerge_args(args, s);
     if (!scan.ok) plat::fail(" " + scan.error, plat::Stream::Err);
     if (scan.dialogue) ask_inputs(s);
-    if (!s.DATFIL.empty()) g_input = trim_right(s.DATFIL.front());
+    if (!s.DATFIL.empty()) g_input = name_trimmed_nul(s.DATFIL.front());
     // One input has nothing to pair an IP file with: the run would write no
     // values at all.
     if (s.NINP == 1 && s.mode == DataMode::Both) plat::fail(" the -BOTH flag needs two input files");
@@ -292,7 +282,7 @@ void run(const std::vector<std::string>& args) {
     if (scan.dialogue) ask_output(s);
     // No output may lead to an input; nothing is made before this is known.
     plat::refuse_input_outputs(output_names(s));
-    const bool existed = plat::file_exists(trim_right(s.OUTFIL));
+    const bool existed = plat::file_exists(name_trimmed_nul(s.OUTFIL));
 
     const float polesize = survey::dizazo_size(t.IPDATA);
     plat::say(textio::FreeLine().str());

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/blanks.hpp"
 #include "textio/textfields.hpp"
-
-std::string trim_trailing(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 
 bool is_comment_record(const std::string& record) {
     if (!record.empty() && (record[0] == '#' || record[0] == '\\')) return true;
-    return record.find_first_not_of(' ') == std::string::npos;
+    return plat::is_blank(record);
 }
 
 void NXTFLD(std::string& REC, std::string& FIELD, int& NCHAR) {
@@ -75,9 +71,9 @@ bool split_fields(const std::string& record, std::vector<std::string>& fields, i
 std::string join_fields(const std::vector<std::string>& fields, const std::vector<int>& columns) {
     std::string out;
     for (int c : columns) {
-        out = trim_trailing(std::move(out));
+        out = plat::trim_right(out, plat::BLANK_NUL);
         out += ' ';
         if (c >= 1 && static_cast<std::size_t>(c) <= fields.size()) out += fields[static_cast<std::size_t>(c) - 1];
     }
-    return trim_trailing(std::move(out));
+    return plat::trim_right(out, plat::BLANK_NUL);
 }

@@ -26,8 +26,5 @@ bool split_fields(const std::string& record, std::vector<std::string>& fields, i
 // record does not have are empty. Trailing blanks are removed.
 std::string join_fields(const std::vector<std::string>& fields, const std::vector<int>& columns);
 
-// The text without trailing blanks.
-std::string trim_trailing(std::string s);
-
 // A comment record: first character "#" or "\", or nothing but blanks.
 bool is_comment_record(const std::string& record);

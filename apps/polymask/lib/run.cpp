@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -94,27 +96,20 @@ void usage() {
 // Ends the run on a blank parameter-file name: nothing to do, no message.
 [[noreturn]] void quit_silently() { plat::end_run(1); }
 
-std::string ask(const std::string& question) {
-    plat::prompt(question);
-    std::string answer;
-    plat::read_answer(answer);
-    return answer;
-}
-
 struct Parameters {
     std::string data_file, polygon_file;
     int nhdr = 0, nname = 0, nskip = 0, indx = 0, indy = 0, nout = 0, mask = 0;
     std::vector<int> columns;
 };
 
-// A whole line of the parameter file (a file name), trailing blanks removed.
+// A whole line of the parameter file (a file name), trailing blanks and NULs removed.
 std::string read_name(plat::TextReader& in, const char* what) {
     std::string line;
     const plat::LineResult r = in.read_line(line);
     if (r != plat::LineResult::Ok)
         plat::runtime_error(in.path() + ": " + (r == plat::LineResult::Eof ? "ends before the " : "cannot read the ") +
                             what);
-    return trim_trailing(line);
+    return plat::name_trimmed_nul(line);
 }
 
 void read_numbers(plat::TextReader& in, std::initializer_list<textio::Target> targets) {
@@ -229,7 +224,7 @@ public:
     // The record as written: whole, or rebuilt from the listed fields.
     void write_record(const std::string& record, long line_no) {
         if (p_.nout <= 0) {
-            out_.write_line(trim_trailing(record));
+            out_.write_line(plat::trim_right(record, plat::BLANK_NUL));
             return;
         }
         split(record, line_no);
@@ -294,7 +289,7 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
                 if (!next()) return;
             if (!next()) return;
             if (!line.empty() && (line[0] == '\\' || line[0] == '#')) line[0] = ' ';
-            if (line.find_first_not_of(' ') != std::string::npos) pass.write_record(line, in.line_number());
+            if (!plat::is_blank(line)) pass.write_record(line, in.line_number());
         }
         if (!in.rewind()) {
             read_ok = false;
@@ -323,16 +318,16 @@ void run(int argc, char** argv, std::string& parname) {
         parname = argv[1];
         outname = argv[2];
     } else {
-        parname = ask(" enter name of input file : ");
-        if (trim_trailing(parname).find_first_not_of(' ') == std::string::npos) quit_silently();
+        parname = plat::ask(" enter name of input file : ");
+        if (plat::is_blank(parname, plat::BLANK_NUL)) quit_silently();
         // An existing file is overwritten only after a yes; otherwise the
         // name is asked for again.
         do {
-            outname = ask(" enter name of output file : ");
-        } while (plat::file_exists(trim_trailing(outname)) && !plat::ask_overwrite());
+            outname = plat::ask(" enter name of output file : ");
+        } while (plat::file_exists(plat::name_trimmed_nul(outname)) && !plat::ask_overwrite());
     }
-    parname = trim_trailing(parname);
-    outname = trim_trailing(outname);
+    parname = plat::name_trimmed_nul(parname);
+    outname = plat::name_trimmed_nul(outname);
 
     plat::register_input(parname);
     const Parameters p = read_parameters(parname);

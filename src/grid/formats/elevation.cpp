@@ -6,7 +6,7 @@
 
 #include "grid/formats/format.hpp"
 #include "grid/formats/table.hpp"
-#include "platform/system.hpp"
+#include "platform/names.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -18,8 +18,7 @@ using namespace grdfmt;
 // the latitude, "E" or "W" (upper case only) and the longitude.
 template <typename Real>
 int srtm_corner(std::string_view path, Real& lat, Real& lon) {
-    std::string name = plat::base_part(path);
-    if (const auto dot = name.find('.'); dot != std::string::npos) name.erase(dot);
+    const std::string name = plat::name_base_stem(path);
     if (name.size() < 2) return kErrSrtmName;
     const char hemisphere = name[0];
     const std::string rest = name.substr(1);

@@ -1,0 +1,129 @@
+// The console question and the blank tests and trims.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/blanks.hpp"
+#include "platform/console.hpp"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Every answer of a script read by successive questions, and what the
+// questions showed.
+struct Asked {
+    std::vector<std::string> answers;
+    std::string shown;
+};
+
+Asked ask_all(const std::string& input, int questions) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    Asked a;
+    for (int k = 0; k < questions; ++k) a.answers.push_back(plat::ask(" q" + std::to_string(k) + " : ", in, out));
+    a.shown = out.str();
+    return a;
+}
+
+TEST(Ask, AnswerLinesWholeWithoutLineEnds) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"lf", "one\ntwo\n", {"one", "two"}},
+        {"crlf", "one\r\ntwo\r\n", {"one", "two"}},
+        {"blanks kept", "  a b  \n\t x\t\n", {"  a b  ", "\t x\t"}},
+        {"empty lines", "\n\r\n", {"", ""}},
+        {"only one cr removed", "a\r\r\n", {"a\r"}},
+        {"cr inside kept", "a\rb\n", {"a\rb"}},
+        {"last line without end", "one\nlast", {"one", "last"}},
+        {"end of input", "", {"", ""}},
+        {"end of input after an answer", "one\n", {"one", "", ""}},
+        {"nul kept", "a\0b\n"s, {"a\0b"s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Asked a = ask_all(c.input, static_cast<int>(c.answers.size()));
+        EXPECT_EQ(a.answers, c.answers);
+        // Each question is shown as it stands, trailing blank included, with
+        // no line end of its own, also at the end of the input.
+        std::string want;
+        for (std::size_t k = 0; k < c.answers.size(); ++k) want += " q" + std::to_string(k) + " : ";
+        EXPECT_EQ(a.shown, want);
+    }
+}
+
+TEST(Ask, StandardStreamsAndTheYesQuestions) {
+    // Two questions in turn: the overwrite question, then one of a program's
+    // own; yes is an answer whose first character is Y or y.
+    struct Case {
+        std::string input;
+        bool first, second;
+    } cases[] = {
+        {"y\n", true, false},     {"Y\n", true, false},  {"yes please\n", true, false}, {"y\r\n", true, false},
+        {"n\n", false, false},    {" y\n", false, false}, {"\n", false, false},          {"", false, false},
+        {"N\nYes\n", false, true}, {"y\nn", true, false}, {"\ny", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.input));
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        std::streambuf* const cin_buf = std::cin.rdbuf(in.rdbuf());
+        std::streambuf* const cout_buf = std::cout.rdbuf(out.rdbuf());
+        const bool first = plat::ask_overwrite();
+        const bool second = plat::ask_yes(" Overwrite [N]:");
+        std::cin.rdbuf(cin_buf);
+        std::cout.rdbuf(cout_buf);
+        std::cin.clear();
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(out.str(), " that file already exists, overwrite [n] :  Overwrite [N]:");
+    }
+}
+
+TEST(Blanks, TestsAndTrimsBySet) {
+    using plat::BLANK;
+    using plat::BLANK_NUL;
+    using plat::BLANK_TAB;
+    using plat::BLANK_TAB_CR_NUL;
+    struct Case {
+        std::string in;
+        std::string_view set;
+        bool blank;
+        std::string right, left, both;
+        std::size_t length;
+    } cases[] = {
+        {"", BLANK, true, "", "", "", 0},
+        {"   ", BLANK, true, "", "", "", 0},
+        {"  a b  ", BLANK, false, "  a b", "a b  ", "a b", 5},
+        {" \t ", BLANK, false, " \t", "\t ", "\t", 2},
+        {" \t ", BLANK_TAB, true, "", "", "", 0},
+        {"\ta\t", BLANK_TAB, false, "\ta", "a\t", "a", 2},
+        {" \0 "s, BLANK, false, " \0"s, "\0 "s, "\0"s, 2},
+        {" \0 "s, BLANK_NUL, true, "", "", "", 0},
+        {"\0a \0"s, BLANK_NUL, false, "\0a"s, "a \0"s, "a", 2},
+        {"a\r\n"s, BLANK_TAB_CR_NUL, false, "a\r\n"s, "a\r\n"s, "a\r\n"s, 3},
+        {"a \t\r\0"s, BLANK_TAB_CR_NUL, false, "a", "a \t\r\0"s, "a", 1},
+        {"\r\t \0"s, BLANK_TAB_CR_NUL, true, "", "", "", 0},
+        {"a \t\r\0"s, BLANK_NUL, false, "a \t\r"s, "a \t\r\0"s, "a \t\r"s, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in) + " in " + testing::PrintToString(std::string(c.set)));
+        EXPECT_EQ(plat::is_blank(c.in, c.set), c.blank);
+        EXPECT_EQ(plat::trim_right(c.in, c.set), c.right);
+        EXPECT_EQ(plat::trim_left(c.in, c.set), c.left);
+        EXPECT_EQ(plat::trim(c.in, c.set), c.both);
+        EXPECT_EQ(plat::significant_length(c.in, c.set), c.length);
+    }
+    // The default set is the blank alone.
+    EXPECT_TRUE(plat::is_blank("  "));
+    EXPECT_FALSE(plat::is_blank(" \t"));
+    EXPECT_EQ(plat::trim_right("a \0 "s), "a \0"s);
+}
+
+}  // namespace
