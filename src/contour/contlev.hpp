@@ -19,6 +19,7 @@
 #include "contour/contseg.hpp"
 #include "contour/contwrt.hpp"
 #include "contour/spool.hpp"
+#include "grid/geosoft.hpp"
 
 namespace contour {
 
@@ -26,7 +27,7 @@ namespace contour {
 struct GridView {
     int NX = 0, NY = 0;
     std::span<const float> values;
-    float BLANK = -1.0e32f;
+    float BLANK = geosoft::BLANK;
     // Map geometry: x of column 1, y of grid row 1 (the top row), spacings.
     float xmin = 0.0f, ymax = 0.0f, DX = 1.0f, DY = 1.0f;
 };

@@ -24,7 +24,6 @@ namespace {
 
 using namespace grdrdg;
 
-constexpr float kBlank = -1.0e32f;
 constexpr float kNullLimit = -1.0e30f;
 constexpr std::size_t kEsriLine = 256;   // ESRI ASCII header line buffer
 
@@ -130,7 +129,7 @@ void decode_geosoft(std::span<std::byte> raw, int element, std::span<float> out)
 
 void null_test(std::span<float> row, float null) {
     for (float& v : row)
-        if (std::fabs(v - null) < 0.1f) v = kBlank;
+        if (std::fabs(v - null) < 0.1f) v = geosoft::BLANK;
 }
 
 // True when base and divisor leave the values as they are.
@@ -267,11 +266,11 @@ int Conversion::write_header() {
                                                static_cast<double>(RGR(6) * static_cast<float>(rows_.step)),
                                                static_cast<double>(RGR(1) + static_cast<float>(cols_.first - 1) * RGR(5)),
                                                static_cast<double>(RGR(3) + static_cast<float>(rows_.first - 1) * RGR(6)),
-                                               kBlank, kBlank);
+                                               geosoft::BLANK, geosoft::BLANK);
     h.valid_count = 0;
-    h.median = kBlank;
-    h.mean = kBlank;
-    h.variance = static_cast<double>(kBlank);
+    h.median = geosoft::BLANK;
+    h.mean = geosoft::BLANK;
+    h.variance = static_cast<double>(geosoft::BLANK);
     return geosoft::write_header(out_.fd(), h) ? 0 : kWriteFailed;
 }
 
@@ -475,7 +474,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
     RGR(6) = dy * static_cast<float>(rows_.step);
     IGR(8) = cols_.count;
     IGR(9) = rows_.count;
-    RGR(7) = kBlank;
+    RGR(7) = geosoft::BLANK;
     RGR(10) = RGR(14) = stats_.min;
     RGR(11) = RGR(15) = stats_.max;
     if (stats_.count > 0) {

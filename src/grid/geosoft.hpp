@@ -14,6 +14,13 @@
 namespace geosoft {
 
 inline constexpr std::size_t kHeaderSize = 512;
+
+// The blank value of every grid of the suite: a node without a value, in
+// this file's values, in the grid records and in every in-memory grid. A
+// single-precision value; where a double is needed it is widened
+// (-1.0000000331813535E32), never written as the double -1.0E32.
+inline constexpr float BLANK = -1.0E32f;
+
 using HeaderBytes = std::array<unsigned char, kHeaderSize>;
 
 // Field offsets within the header.
@@ -45,9 +52,9 @@ struct Header {
     // The range fields hold reals for float grids and int32 for integer
     // grids; they are kept as raw 32-bit patterns (see as_float / as_int).
     std::uint32_t zmin_bits = 0, zmax_bits = 0;
-    float median = -1.0E32f;
-    float mean = -1.0E32f;
-    double variance = static_cast<double>(-1.0E32f);
+    float median = BLANK;
+    float mean = BLANK;
+    double variance = static_cast<double>(BLANK);
     std::int32_t reserved = 0;
     std::string user = std::string(324, ' ');
 

@@ -1,4 +1,5 @@
 #include "grid/grdhdr_steps.hpp"
+#include "grid/geosoft.hpp"
 
 void grdhdr_entry(Igr& IGR, GrdEdition edition) {
     if (edition == GrdEdition::Isoline) return;
@@ -9,7 +10,7 @@ template <typename Real>
 void grdhdr_presets(RgrT<Real>& RGR, GrdEdition edition) {
     RGR(rgr::BASE) = Real(0);
     RGR(rgr::MULT) = Real(1);
-    const Real fill = edition == GrdEdition::Isoline ? RGR(rgr::BLANK) : grd_const<Real>(grdconst::kBlank);
+    const Real fill = edition == GrdEdition::Isoline ? RGR(rgr::BLANK) : grd_const<Real>(geosoft::BLANK);
     for (int slot = rgr::ZMIN; slot <= rgr::HIST_HI; ++slot) RGR(slot) = fill;
 }
 
@@ -24,7 +25,7 @@ void grdhdr_exit(Igr& IGR, RgrT<Real>& RGR, GrdEdition edition) {
     }
     // A NaN blank value fails the comparison and leaves the range slots alone.
     const Real blank = RGR(rgr::BLANK);
-    if (blank > grd_const<Real>(grdconst::kBlank)) {
+    if (blank > grd_const<Real>(geosoft::BLANK)) {
         for (int slot = rgr::ZMIN; slot <= rgr::HIST_HI; ++slot)
             if (RGR(slot) <= grd_const<Real>(grdconst::kNullLimit)) RGR(slot) = blank;
     }

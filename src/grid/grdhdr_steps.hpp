@@ -10,7 +10,6 @@
 #include "grid/grdhdr.hpp"
 
 namespace grdconst {
-inline constexpr float kBlank = -1.0E32f;     // blank node, "not computed"
 inline constexpr float kNullLimit = -1.0E30f; // at or below: null / range unknown
 }  // namespace grdconst
 

@@ -8,6 +8,7 @@
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
 #include "platform/names.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -306,7 +307,7 @@ void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, flo
         }
     }
 
-    float zmean = -1.0E32f, zstd = -1.0E32f;
+    float zmean = geosoft::BLANK, zstd = geosoft::BLANK;
     if (ndat > 0) {
         const double n = static_cast<double>(ndat);
         double var = (sumsq - sum * sum / n) / n;
@@ -314,7 +315,7 @@ void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, flo
         zmean = static_cast<float>(shift + sum / n);
         zstd = static_cast<float>(std::sqrt(var));
     } else {
-        zmin = zmax = -1.0E32f;
+        zmin = zmax = geosoft::BLANK;
     }
     ZMIN = zmin;
     ZMAX = zmax;

@@ -1,4 +1,5 @@
 #include "mesh/section.hpp"
+#include "grid/geosoft.hpp"
 
 namespace mesh {
 
@@ -15,7 +16,9 @@ MincGridResult make_section_grid(const MincEdition& edition, const std::string& 
                            .RADIUS = radius,
                            .points = points,
                            .channel = channel,
-                           .DVAL = GRID_NULL,
+                           // The blank as null value: no real value (a zero
+                           // chargeability, a resistivity of 1) is taken for a missing one.
+                           .DVAL = geosoft::BLANK,
                            .MAXCHN = nchan,
                            .IGLOG = iglog});
 }

@@ -9,11 +9,6 @@
 
 namespace mesh {
 
-// Null value handed to the gridder and the mask: the grid blank itself, so
-// that no real value (a zero chargeability, a resistivity of 1) is taken
-// for a missing one.
-inline constexpr float GRID_NULL = -1.0E32f;
-
 // One section grid by minimum curvature over the frame, from channel
 // `channel` of the `nchan` channels of the point file, with the value
 // transform IGLOG (2 natural logarithm, 1 none). The result follows

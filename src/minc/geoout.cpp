@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr float kOutNul = -1.0E32f;  // blank value of the output file
 constexpr float kE = 2.7182817f;     // e as the gridder's single precision holds it
 
 // Undo the gridder's forward transform: 2 natural logarithm, 3 signed
@@ -33,7 +32,7 @@ float back_transform(float v, int IGLOG) {
 // Values that are not numbers take no part.
 struct RangeScan {
     bool any = false;
-    float lo = kOutNul, hi = kOutNul;
+    float lo = geosoft::BLANK, hi = geosoft::BLANK;
     void add(float v) {
         if (std::isnan(v)) return;
         if (!any) {
@@ -96,7 +95,7 @@ private:
 void convert_row(std::span<float> row, int IGLOG, float DVAL, RangeScan& scan) {
     for (float& v : row) {
         if (v == DVAL) {
-            v = kOutNul;
+            v = geosoft::BLANK;
             continue;
         }
         v = back_transform(v, IGLOG);
@@ -117,8 +116,8 @@ std::string geoout_name(const std::string& OUTFIL) {
 void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, int NR, std::span<const float> G,
             float XO, float YO, float DELX, float DELY, int IGLOG, int IDIR, float DVAL, float& DATMIN,
             float& DATMAX, int& IERR, GeooutEdition edition) {
-    DATMIN = kOutNul;
-    DATMAX = kOutNul;
+    DATMIN = geosoft::BLANK;
+    DATMAX = geosoft::BLANK;
     const std::string name = geoout_name(OUTFIL);
 
     RowSource source(IGRID, NC, NR, G, edition);
@@ -183,8 +182,8 @@ void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, i
 void GEOOUT_ARRAY(int IGRID, std::span<float> /*ZS*/, int NC, int NR, std::span<const float> G, float /*XO*/,
                   float /*YO*/, float /*DELX*/, float /*DELY*/, int IGLOG, int IDIR, float DVAL, float& DATMIN,
                   float& DATMAX, std::span<float> GRID, int& IERR) {
-    DATMIN = kOutNul;
-    DATMAX = kOutNul;
+    DATMIN = geosoft::BLANK;
+    DATMAX = geosoft::BLANK;
     RowSource source(IGRID, NC, NR, G, GeooutEdition::Current);
     IERR = source.prepare();
     if (IERR != 0) return;

@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr float kBlank = -1.0E32f;
 
-bool non_blank(float v) { return v > kBlank; }  // false for NaN as well
+bool non_blank(float v) { return v > geosoft::BLANK; }  // false for NaN as well
 
 struct Grid {
     geosoft::Header header;
@@ -61,7 +60,7 @@ int load_grid(const std::string& name, Grid& grid) {
 // Smallest and largest non-blank value, or -1.0E32 twice when there is none.
 std::pair<float, float> data_range(std::span<const float> values) {
     bool any = false;
-    float lo = kBlank, hi = kBlank;
+    float lo = geosoft::BLANK, hi = geosoft::BLANK;
     for (float v : values) {
         if (!non_blank(v)) continue;
         if (!any) {

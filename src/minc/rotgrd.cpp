@@ -3,6 +3,7 @@
 
 #include "minc/georot.hpp"
 #include "minc/rotgrid.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -10,7 +11,7 @@ namespace {
 // inside the grid with edge-pair and single-corner fallbacks, the anchor's
 // own value (or its neighbour's) on the last column and the top row.
 float lookup(rotgrid::Input& in, float u, float v, int& ierr) {
-    if (!rotgrid::inside(u, in.nci) || !rotgrid::inside(v, in.nri)) return rotgrid::kBlank;
+    if (!rotgrid::inside(u, in.nci) || !rotgrid::inside(v, in.nri)) return geosoft::BLANK;
     const int is = static_cast<int>(u), it = static_cast<int>(v);
     const float ds = u - static_cast<float>(is), dt = v - static_cast<float>(it);
     const float z11 = in.at(is, it, ierr);

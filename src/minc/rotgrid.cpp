@@ -8,6 +8,7 @@
 #include "minc/geoout.hpp"
 #include "minc/georot.hpp"
 #include "platform/names.hpp"
+#include "grid/geosoft.hpp"
 
 namespace rotgrid {
 
@@ -17,7 +18,7 @@ std::int16_t get_i16(const unsigned char* b) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
 }
 
-float from_i16(std::int16_t v) { return v == -32767 ? kBlank : static_cast<float>(v); }
+float from_i16(std::int16_t v) { return v == -32767 ? geosoft::BLANK : static_cast<float>(v); }
 
 // Stored row of bottom-counted row it.
 std::int64_t stored_row(int indir, int nri, int it) { return indir == 1 ? it : nri - 1 - it; }
@@ -147,7 +148,7 @@ float GETROTVALUE(int IS, int IT, int NBYT, int INDIR, bool USEARRAY, int IGRID,
     IERR = 0;
     if (IS < 0 || IT < 0 || IS >= NCI || IT >= NRI || (NBYT != 2 && NBYT != 4)) {
         IERR = kGeoBadGeometry;
-        return kBlank;
+        return geosoft::BLANK;
     }
     const std::int64_t k = stored_row(INDIR, NRI, IT) * NCI + IS;
     if (USEARRAY) {
@@ -155,14 +156,14 @@ float GETROTVALUE(int IS, int IT, int NBYT, int INDIR, bool USEARRAY, int IGRID,
         if (NBYT == 4 && uk < ZINR4.size()) return ZINR4[uk];
         if (NBYT == 2 && uk < ZINI2.size()) return from_i16(ZINI2[uk]);
         IERR = kGeoBadGeometry;
-        return kBlank;
+        return geosoft::BLANK;
     }
     std::array<unsigned char, 4> b{};
     const std::int64_t at = 512 + k * NBYT;
     if (plat::seek_handle(IGRID, at, plat::Whence::Start) != at ||
         !plat::read_exact(IGRID, b.data(), static_cast<std::size_t>(NBYT))) {
         IERR = kGeoReadFailed;
-        return kBlank;
+        return geosoft::BLANK;
     }
     return NBYT == 2 ? from_i16(get_i16(b.data())) : geosoft::get_f32(b, 0);
 }

@@ -16,7 +16,6 @@
 namespace rotgrid {
 
 inline constexpr float kMissing = -1.0E30f;  // a corner at or below is missing
-inline constexpr float kBlank = -1.0E32f;    // an anchor at or below is copied; the output blank
 
 // The open input grid.
 struct Input {
@@ -76,11 +75,11 @@ bool inside(T u, int n) {
 // inward shift and the one-corner rebuild; otherwise the ipdgrids rule.
 template <class T>
 float blend(Input& in, T u, T v, bool full, int& ierr) {
-    if (!inside(u, in.nci) || !inside(v, in.nri)) return kBlank;
+    if (!inside(u, in.nci) || !inside(v, in.nri)) return geosoft::BLANK;
     const int is = static_cast<int>(u), it = static_cast<int>(v);
     const T ds = u - static_cast<T>(is), dt = v - static_cast<T>(it);
     const float anchor = in.at(is, it, ierr);
-    const T missing = static_cast<T>(kMissing), blank = static_cast<T>(kBlank);
+    const T missing = static_cast<T>(kMissing), blank = static_cast<T>(geosoft::BLANK);
     auto bilinear = [](T z11, T z21, T z12, T z22, T f, T g) {
         const T sum1 = (1 - f) * z11 + f * z21;
         const T sum2 = (1 - f) * z12 + f * z22;
@@ -94,7 +93,7 @@ float blend(Input& in, T u, T v, bool full, int& ierr) {
             return bilinear(z11, z21, z12, z22, ds, dt);
         return anchor;
     }
-    if (anchor <= kBlank) return anchor;
+    if (anchor <= geosoft::BLANK) return anchor;
     int i0 = is, j0 = it;
     T f = ds, g = dt;
     if (is == in.nci - 1) {
@@ -116,15 +115,15 @@ float blend(Input& in, T u, T v, bool full, int& ierr) {
         else if (formed(dy2))
             z12 = z11 + dy2;
         else
-            return kBlank;
+            return geosoft::BLANK;
     } else if (!formed(dx1)) {
-        if (!formed(dx2)) return kBlank;
+        if (!formed(dx2)) return geosoft::BLANK;
         if (formed(dy1))
             z21 = z22 - dy1;
         else if (formed(dy2))
             z11 = z12 - dy2;
         else
-            return kBlank;
+            return geosoft::BLANK;
     }
     return bilinear(z11, z21, z12, z22, f, g);
 }

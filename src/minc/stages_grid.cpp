@@ -33,10 +33,10 @@ bool deliver(const std::string& name, int nc, int nr, std::span<float> GRID, flo
     plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);
     if (!f.is_open() || GRID.size() < n || f.seek(512) != 512 || !f.read_exact(GRID.data(), n * 4)) return false;
     geosoft::floats_from_file(GRID.first(n));
-    lo = hi = -1.0E32f;
+    lo = hi = geosoft::BLANK;
     bool any = false;
     for (float v : GRID.first(n)) {
-        if (!(v > -1.0E32f)) continue;
+        if (!(v > geosoft::BLANK)) continue;
         if (!any) {
             lo = hi = v;
             any = true;

@@ -1,10 +1,10 @@
 #include "polygon/cellinterp.hpp"
+#include "grid/geosoft.hpp"
 
 #include <cstdint>
 
 namespace {
 
-constexpr float kBlank = -1.0E32f;
 
 // Index of node (i, j), or -1 when it lies outside an array of 'size'
 // values with nx values per row.
@@ -21,7 +21,7 @@ float BILIN(std::span<const float> UBIL, int NX, int I, int J, float X, float Y,
     const std::int64_t c = node(UBIL.size(), NX, I, J + 1LL), d = node(UBIL.size(), NX, I + 1LL, J + 1LL);
     if (a < 0 || b < 0 || c < 0 || d < 0) {
         IERR = -1;
-        return kBlank;
+        return geosoft::BLANK;
     }
     IERR = 0;
     const double x = X, y = Y;
@@ -41,7 +41,7 @@ float BIQUAD(std::span<const float> UBIQ, int NX, int I, float /*X*/, float /*Y*
     if (AQ.size() < 3 || BQ.size() < 3 || node(UBIQ.size(), NX, I - 1LL, 3) < 0 ||
         node(UBIQ.size(), NX, I + 1LL, 3) < 0) {
         IERR = -1;
-        return kBlank;
+        return geosoft::BLANK;
     }
     IERR = 0;
     double sum2 = 0.0;

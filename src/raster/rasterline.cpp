@@ -13,10 +13,10 @@
 #include "polygon/cellinterp.hpp"
 #include "sampling/nbrules.hpp"
 #include "textio/real2char.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
-constexpr float kBlank = -1.0E32f;
 constexpr int kShortArray = -4;
 
 bool has_data(float v) { return v > -1.0E30f; }
@@ -236,7 +236,7 @@ void INTERP_GRID_LINE(int ISELG, int& JCURRENT, float /*X0*/, float /*X1*/, floa
         // or one that cannot be read, is blank. The element before each
         // slot's first value (the last of the slot before) and after its
         // last value are blank pads.
-        std::fill(IMAGE_RBUFF.begin(), IMAGE_RBUFF.begin() + static_cast<std::ptrdiff_t>(4 * slots.len), kBlank);
+        std::fill(IMAGE_RBUFF.begin(), IMAGE_RBUFF.begin() + static_cast<std::ptrdiff_t>(4 * slots.len), geosoft::BLANK);
         JCURRENT = jj;
         for (int k = 0; k < 3; ++k) {
             const int row = jj - 1 + k;
@@ -246,10 +246,10 @@ void INTERP_GRID_LINE(int ISELG, int& JCURRENT, float /*X0*/, float /*X1*/, floa
             GRDRDL(handle_of(IMAGE_HANDLE, ISELG), g, r, row, s, ierr);
             IMAGE_ERR = ierr;
             if (ierr != 0) {
-                std::fill(s.begin(), s.end(), kBlank);
+                std::fill(s.begin(), s.end(), geosoft::BLANK);
                 JCURRENT = 0;  // read again for the next line
             } else {
-                std::fill(s.begin() + n, s.end(), kBlank);
+                std::fill(s.begin() + n, s.end(), geosoft::BLANK);
             }
         }
         for (int j = 1; j <= n; ++j) {

@@ -108,7 +108,7 @@ public:
                                     in.top_first ? -2 : 1, dx, dy,
                                     static_cast<double>(in.xmin) + static_cast<double>(s.i1 - 1) * in.dx,
                                     static_cast<double>(in.ymin) + static_cast<double>(s.j1 - 1) * in.dy,
-                                    -1.0E32f, -1.0E32f);
+                                    geosoft::BLANK, geosoft::BLANK);
     }
     // Takes rotation, base and multiplier from the input's own header, and
     // its row order code from the record; then starts the output, unless

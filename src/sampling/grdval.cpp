@@ -11,6 +11,7 @@
 #include "polygon/cellinterp.hpp"
 #include "sampling/floatgrid.hpp"
 #include "sampling/nbrules.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -51,7 +52,7 @@ public:
                     if (!get(i + k, j, out + k, 1)) return false;
                 return true;
             }
-            *out = kSampleBlank;
+            *out = geosoft::BLANK;
             return true;
         }
         const std::int64_t s = top_first_ ? nrows_ - 1 - j : j;
@@ -138,13 +139,13 @@ bool load_block(Nodes& nodes, std::int64_t i0, std::int64_t j0, bool log_mode, B
 
 // Value in a loaded block at offsets (p, q) from its centre, or blank.
 float block_value(const Block& b, float p, float q) {
-    if (b.blanks == 9) return kSampleBlank;
+    if (b.blanks == 9) return geosoft::BLANK;
     if (b.blanks == 0) {
         const std::array<float, 3> aq = nbrules::lagrange(p), bq = nbrules::lagrange(q);
         return BIQUAD(b.n, 3, 2, p, q, aq, bq);
     }
     const auto r = nbrules::interpolate(b.n, b.has_data, p, q);
-    return r ? r->value : kSampleBlank;
+    return r ? r->value : geosoft::BLANK;
 }
 
 // Name, array and status checks shared by the samplers. Returns the file
@@ -173,7 +174,7 @@ void sample_quadratic(int IMEM, std::string_view GSNAME, const Igr& IGR, const R
     const std::string name = checked_name(GSNAME, npts, X.size(), Y.size(), Z.size(), IERR);
     if (name.empty()) return;
     IERR = 0;
-    std::fill_n(Z.begin(), npts, kSampleBlank);
+    std::fill_n(Z.begin(), npts, geosoft::BLANK);
     const int code = IGR(igr::FORMAT);
     const Frame f(IGR, RGR);
     // Image formats hold no floats; the block needs three columns and rows.
@@ -197,7 +198,7 @@ void sample_quadratic(int IMEM, std::string_view GSNAME, const Igr& IGR, const R
         float v0 = 0;
         if (!nodes.get(i, j, &v0, 1)) {
             IERR = sampling::kReadFailed;
-            std::fill_n(Z.begin(), npts, kSampleBlank);
+            std::fill_n(Z.begin(), npts, geosoft::BLANK);
             return;
         }
         if (std::fabs(p) + std::fabs(q) < 0.001f) {
@@ -213,7 +214,7 @@ void sample_quadratic(int IMEM, std::string_view GSNAME, const Igr& IGR, const R
             else if (j == 0) j0 = 0, q -= 1;
             if ((i0 != block.i0 || j0 != block.j0) && !load_block(nodes, i0, j0, log_mode, block)) {
                 IERR = sampling::kReadFailed;
-                std::fill_n(Z.begin(), npts, kSampleBlank);
+                std::fill_n(Z.begin(), npts, geosoft::BLANK);
                 return;
             }
             z = block_value(block, p, q);
@@ -247,7 +248,7 @@ void BICUBIC_GRID_INTERPOLATION(int IMEM, std::string_view GSNAME, const Igr& IG
     const std::string name = checked_name(GSNAME, npts, X.size(), Y.size(), Z.size(), IERR);
     if (name.empty()) return;
     IERR = 0;
-    std::fill_n(Z.begin(), npts, kSampleBlank);
+    std::fill_n(Z.begin(), npts, geosoft::BLANK);
     const Frame f(IGR, RGR);
     const bool top_first = IGR(igr::SCAN_SENSE) == -2;
     Nodes nodes;
@@ -257,7 +258,7 @@ void BICUBIC_GRID_INTERPOLATION(int IMEM, std::string_view GSNAME, const Igr& IG
 
     auto fail = [&] {
         IERR = sampling::kReadFailed;
-        std::fill_n(Z.begin(), npts, kSampleBlank);
+        std::fill_n(Z.begin(), npts, geosoft::BLANK);
     };
     for (std::int64_t k = 0; k < npts; ++k) {
         const float x = X[static_cast<std::size_t>(k)], y = Y[static_cast<std::size_t>(k)];

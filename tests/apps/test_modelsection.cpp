@@ -116,7 +116,7 @@ TEST(SliceGrids, ChannelsAndPrintedValues) {
     // A missing logarithm is the gridder's null, never a value.
     const auto ch0 = survey::slice_channels(cell(0, 0, 0, 0, 0, 0.1f, 0, 1));
     EXPECT_EQ(ch0[0], 0.0f);
-    EXPECT_EQ(ch0[1], survey::SLICE_NULL);
+    EXPECT_EQ(ch0[1], geosoft::BLANK);
     EXPECT_EQ(ch0[2], 0.0f);
     const auto ch = survey::slice_channels(cell(0, 0, 0, 0, 1, 0.1f, 3, 0.5f));
     EXPECT_EQ(ch, (std::array<float, 5>{1.0f, 0.0f, 3.0f, 0.1f, 0.5f}));

@@ -4,6 +4,7 @@
 
 #include "polygon/polygon.hpp"
 #include "textio/layout.hpp"
+#include "grid/geosoft.hpp"
 
 namespace survey {
 
@@ -65,7 +66,7 @@ std::string xyz_row(const IpmRow& r) {
 }
 
 std::array<float, SLICE_CHANNELS> slice_channels(const IpmRow& r) {
-    const float logres = r(11) > 0.0f ? r(16) : SLICE_NULL;
+    const float logres = r(11) > 0.0f ? r(16) : geosoft::BLANK;
     return {r(11), logres, r(13), r(12), r(14)};
 }
 

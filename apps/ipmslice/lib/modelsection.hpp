@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/geosoft.hpp"
 #include "survey/ipmfile.hpp"
 
 namespace survey {
@@ -43,10 +44,6 @@ std::string xyz_row(const IpmRow& row);
 
 // ---- grid frame ----
 
-// The null value handed to the gridder: outside the domain of every channel
-// (a real zero chargeability and a node of exactly 1.0 are data).
-inline constexpr float SLICE_NULL = -1.0e32f;
-
 struct SliceGrid {
     const char* suffix;
     const char* message;
@@ -63,7 +60,7 @@ inline constexpr std::array<SliceGrid, 5> SLICE_GRIDS{{
 inline constexpr int SLICE_CHANNELS = 5;
 
 // The five channels of a row in the point file: resistivity, its logarithm
-// (SLICE_NULL where it cannot be taken), chargeability and the two
+// (geosoft::BLANK where it cannot be taken), chargeability and the two
 // normalised errors.
 std::array<float, SLICE_CHANNELS> slice_channels(const IpmRow& row);
 

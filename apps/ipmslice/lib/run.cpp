@@ -33,6 +33,7 @@
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 #include "textio/textfields.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -190,7 +191,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
     RGR(rgr::YMIN) = r.ZMIN;
     RGR(rgr::DX) = r.dx;
     RGR(rgr::DY) = r.dz;
-    RGR(rgr::BLANK) = -1.0e32f;
+    RGR(rgr::BLANK) = geosoft::BLANK;
 
     for (std::size_t k = 0; k < survey::SLICE_GRIDS.size(); ++k) {
         const survey::SliceGrid& g = survey::SLICE_GRIDS[k];
@@ -218,7 +219,8 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
                                                     .RADIUS = radius,
                                                     .points = points.name(),
                                                     .channel = g.channel,
-                                                    .DVAL = survey::SLICE_NULL,
+                                                    // The blank as null value: outside every channel.
+                                                    .DVAL = geosoft::BLANK,
                                                     .MAXCHN = survey::SLICE_CHANNELS,
                                                     .IGLOG = g.transform});
         if (!made.complete()) {

@@ -57,7 +57,7 @@ bool write_binary(const std::string& name, const mesh::Mesh& m, const mesh::Mode
     std::vector<float> xs, row;
     const std::vector<int> idx = column_cells(m, w, xs);
     for (int j = 1; j <= w.NCZ; ++j) {
-        block_row(m, val, w, idx, xs, j, -1.0E32f, row);
+        block_row(m, val, w, idx, xs, j, geosoft::BLANK, row);
         geosoft::floats_to_file(row);
         if (!f.write_all(row.data(), row.size() * sizeof(float))) return false;
     }

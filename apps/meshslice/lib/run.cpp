@@ -27,6 +27,7 @@
 #include "polygon/polygon.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -191,7 +192,7 @@ bool mask_grid(const Run& r, const std::string& grid, const mesh::SquareFrame& f
     rgr(rgr::YMIN) = f.YO;
     rgr(rgr::DX) = f.D;
     rgr(rgr::DY) = f.D;
-    rgr(rgr::BLANK) = mesh::GRID_NULL;
+    rgr(rgr::BLANK) = geosoft::BLANK;
     int ierr = 0;
     GRDMSK(grid, igr, rgr, 1, r.NPOLY, r.POLY, 0.0f, ierr);
     if (ierr == 0) return true;

@@ -11,6 +11,7 @@
 #include "grid/formats/table.hpp"
 #include "grid/grdhdr_steps.hpp"
 #include "platform/file.hpp"
+#include "grid/geosoft.hpp"
 
 namespace grdfmt {
 
@@ -251,7 +252,7 @@ int read_header22(HeaderJob<Real>& job) {
     IGR(igr::NROWS) = le_i32(h, 4);
     for (int k = 0; k < 6; ++k) RGR(rgr::XMIN + k) = static_cast<Real>(extent22(h, k));
     set_layout(IGR, {.data_start = 892, .element = 4, .sense = -2, .kind = 2});
-    RGR(rgr::BLANK) = widen<Real>(grdconst::kBlank);
+    RGR(rgr::BLANK) = widen<Real>(geosoft::BLANK);
     return 0;
 }
 

@@ -14,13 +14,13 @@
 #include "grid/formats/format.hpp"
 #include "grid/formats/table.hpp"
 #include "grid/hdrtext.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
 constexpr std::size_t kLineLength = 512;  // header line buffer
 constexpr std::size_t kRowLine = 256;     // data line buffer
 constexpr int kRowTokens = 124;           // characters of tokens per data line
-constexpr float kBlank = -1.0e32f;        // a node without data
 
 // Columns first..last (counted from 1) of a blank-padded line.
 std::string_view columns(const std::string& line, std::size_t first, std::size_t last) {
@@ -118,7 +118,7 @@ int grdfmt::chargrid_row(int handle, int IGR4, int W, float low, float high, flo
     for (std::size_t c = 0; c < row.size(); ++c) {
         const std::string_view t = std::string_view(tokens).substr(c * w, w);
         if (chargrid::is_blank_code(t)) {
-            row[c] = kBlank;
+            row[c] = geosoft::BLANK;
         } else {
             const float n = static_cast<float>(chargrid::code_number(t));
             row[c] = (high - low) * n / levels + low;

@@ -15,6 +15,7 @@
 #include "grid/formats/format.hpp"
 #include "grid/hdrtext.hpp"
 #include "platform/file.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -84,7 +85,7 @@ void read_header_ermapper(HeaderJob<Real>& job) {
     RgrT<Real>& RGR = job.RGR;
     Pixstr& PIXSTR = job.PIXSTR;
     const bool isoline = job.edition == GrdEdition::Isoline;
-    const Real blank32 = static_cast<Real>(-1.0e32f);
+    const Real blank32 = static_cast<Real>(geosoft::BLANK);
 
     IGR(2) = 1;
     IGR(3) = 1;

@@ -69,7 +69,7 @@ void read_big_endian_record(HeaderJob<Real>& job) {
 template <typename Real>
 void set_blank(RgrT<Real>& RGR, std::int32_t kind, std::int32_t size) {
     if (kind == 2) {
-        RGR(rgr::BLANK) = grd_const<Real>(grdconst::kBlank);
+        RGR(rgr::BLANK) = grd_const<Real>(geosoft::BLANK);
         return;
     }
     if (kind == 0) {
@@ -139,7 +139,7 @@ void read_ordinary(HeaderJob<Real>& job) {
 
     const std::int32_t size = IGR(igr::ELEMENT) < 0 ? -IGR(igr::ELEMENT) : IGR(igr::ELEMENT);
     if (isoline) {
-        if (size == 4) RGR(rgr::BLANK) = grd_const<Real>(grdconst::kBlank);
+        if (size == 4) RGR(rgr::BLANK) = grd_const<Real>(geosoft::BLANK);
         if (size == 2) RGR(rgr::BLANK) = Real(-32767);
         if (size == 1) RGR(rgr::BLANK) = Real(-127);
     } else {

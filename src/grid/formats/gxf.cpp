@@ -12,6 +12,7 @@
 
 #include "grid/formats/format.hpp"
 #include "grid/hdrtext.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr std::size_t kLineLength = 512;  // header line buffer
 constexpr std::size_t kSkipLine = 256;    // line buffer of the conversion's pass over the header
 constexpr std::size_t kRowLine = 80;      // compressed row line buffer
 constexpr int kStatusHeader = -2006;
-constexpr float kBlank = -1.0e32f;        // a dummy value
 
 // One base-90 number of W characters, 37 subtracted from every code.
 std::int64_t base90(std::string_view token) {
@@ -81,7 +81,7 @@ void read_header_gxf(HeaderJob<Real>& job) {
     RGR(rgr::YMIN) = Real(0);
     RGR(rgr::DX) = Real(1);
     RGR(rgr::DY) = Real(1);
-    RGR(rgr::BLANK) = static_cast<Real>(-1.0e32f);
+    RGR(rgr::BLANK) = static_cast<Real>(geosoft::BLANK);
     RGR(rgr::BASE) = Real(0);
     RGR(rgr::MULT) = Real(1);
     IGR(igr::ELEMENT) = 0;
@@ -190,7 +190,7 @@ int grdfmt::gxf_compressed_row(int handle, int W, int NVAL, std::vector<std::int
     GXFIROW(handle, W, NVAL, codes, ierr);
     if (ierr != 0) return ierr;
     row.resize(codes.size());
-    for (std::size_t c = 0; c < row.size(); ++c) row[c] = codes[c] < 0 ? kBlank : static_cast<float>(codes[c]);
+    for (std::size_t c = 0; c < row.size(); ++c) row[c] = codes[c] < 0 ? geosoft::BLANK : static_cast<float>(codes[c]);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "grid/byteorder.hpp"
 #include "grid/formats/format.hpp"
 #include "platform/file.hpp"
+#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -169,7 +170,7 @@ std::vector<Attribute> read_attributes(Reader& r) {
                 const unsigned char* p = raw.data() + k * esize;
                 // The 32-bit real of four bytes FF stands for the standard blank.
                 const bool ff = a.type == NcFloat && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF;
-                a.values.push_back(ff ? static_cast<double>(-1.0e32f) : be_value(p, a.type));
+                a.values.push_back(ff ? static_cast<double>(geosoft::BLANK) : be_value(p, a.type));
             }
         }
         atts.push_back(std::move(a));
@@ -179,7 +180,7 @@ std::vector<Attribute> read_attributes(Reader& r) {
 
 template <typename Real>
 Real fill_value(double v) {
-    return std::isfinite(v) ? static_cast<Real>(v) : static_cast<Real>(-1.0e32f);
+    return std::isfinite(v) ? static_cast<Real>(v) : static_cast<Real>(geosoft::BLANK);
 }
 
 template <typename Real>
