@@ -22,7 +22,8 @@ using testgrid::read_grid;
 
 using apptest::lines;
 
-RunResult run_ipmslice(const testutil::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+RunResult run_ipmslice(const testutil::TempDir& dir, const std::vector<std::string>& args,
+                       const std::string& input = "") {
     return apptest::run(apptest::program_path("ipmslice"), dir, args, input);
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 using apptest::RunResult;
 
-RunResult run_ipmtrans(const testutil::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+RunResult run_ipmtrans(const testutil::TempDir& dir, const std::vector<std::string>& args,
+                       const std::string& input = "") {
     return apptest::run(apptest::program_path("ipmtrans"), dir, args, input);
 }
 

@@ -16,7 +16,8 @@ using apptest::RunResult;
 
 const std::string MESHEXPORT = apptest::program_path("meshexport");
 
-RunResult run_meshexport(const testutil::TempDir& d, const std::vector<std::string>& args, const std::string& input = "") {
+RunResult run_meshexport(const testutil::TempDir& d, const std::vector<std::string>& args,
+                         const std::string& input = "") {
     return apptest::run(MESHEXPORT, d, args, input);
 }
 
@@ -59,7 +60,8 @@ TEST(Meshexport, BannerAndDialogueInItsOrder) {
     const RunResult r = run_meshexport(f.d, {"a", "b", "c"}, answers);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<std::string> out = lines(r.out);
-    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(EXPORT_BANNER.size())), EXPORT_BANNER);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(EXPORT_BANNER.size())),
+              EXPORT_BANNER);
     const std::vector<std::string> order = {
         " enter name of mesh file :   that file does not exist, try again \n",
         " enter name of mesh file :  \n x mesh range :",

@@ -15,7 +15,8 @@ using apptest::RunResult;
 
 const std::string MESHSLICE = apptest::program_path("meshslice");
 
-RunResult run_meshslice(const testutil::TempDir& d, const std::vector<std::string>& args, const std::string& input = "") {
+RunResult run_meshslice(const testutil::TempDir& d, const std::vector<std::string>& args,
+                        const std::string& input = "") {
     return apptest::run(MESHSLICE, d, args, input);
 }
 

@@ -15,7 +15,8 @@ using mesh_apps::lines;
 
 const std::string MESHTRANS = apptest::program_path("meshtrans");
 
-RunResult run_meshtrans(const testutil::TempDir& d, const std::vector<std::string>& args, const std::string& input = "") {
+RunResult run_meshtrans(const testutil::TempDir& d, const std::vector<std::string>& args,
+                        const std::string& input = "") {
     return apptest::run(MESHTRANS, d, args, input);
 }
 

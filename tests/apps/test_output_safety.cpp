@@ -225,7 +225,8 @@ TEST(OutputSafety, AUsersFileAtAnOldWorkFileNameIsLeftAlone) {
     EXPECT_EQ(testutil::read_file(dir.file("tmpdat.tmp")), "also mine\n");
     fs::remove(dir.file("tmpdat.tmp"));
     fs::create_symlink("mine.txt", dir.file("tmpdat.tmp"));
-    EXPECT_EQ(apptest::run(apptest::program_path("obsmerge"), dir, {"merged2.dat", "dcobs.obs", "dcmod.pre"}).status, 0);
+    EXPECT_EQ(apptest::run(apptest::program_path("obsmerge"), dir, {"merged2.dat", "dcobs.obs", "dcmod.pre"}).status,
+              0);
     EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
     EXPECT_TRUE(fs::is_symlink(dir.file("tmpdat.tmp")));
 }
