@@ -16,7 +16,7 @@ inline const char* const MESH = "5\n0 10 1\n20 1\n30 1\n35 1\n40 1\n1\n0 20 4\n"
 // Values 1..20, the top row first.
 inline const char* const MODEL = "5 4\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n";
 
-inline std::vector<std::string> lines(const std::string& text) { return apptest::split_lines(text); }
+using apptest::lines;
 
 // A scratch folder with the mesh as m.msh.
 struct Folder {
@@ -45,8 +45,14 @@ inline std::string missing_in_order(const std::string& out, const std::vector<st
     return std::string();
 }
 
-inline bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+using apptest::ends_with;
+
+// A missing file's name as shown after its message: one blank, then the
+// name in its field of the program's width.
+inline std::string name_line(const std::string& name, std::size_t width) {
+    std::string field = name;
+    field.resize(width, ' ');
+    return " " + field + "\n";
 }
 
 }  // namespace mesh_apps

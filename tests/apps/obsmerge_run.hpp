@@ -21,6 +21,6 @@ inline RunResult run(const testutil::TempDir& dir, const std::vector<std::string
     return apptest::run(PROGRAM, dir, args, input);
 }
 
-inline std::vector<std::string> lines(const std::string& text) { return apptest::split_lines(text); }
+using apptest::lines;
 
 }  // namespace obsmerge_test

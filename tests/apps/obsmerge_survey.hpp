@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/program_run.hpp"
 #include "testutil.hpp"
 
 namespace obsmerge_survey {
@@ -43,10 +44,7 @@ inline std::vector<std::string> point_files(const testutil::TempDir& dir) {
     return v;
 }
 
-inline std::vector<std::string> sorted(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-}
+using apptest::sorted;
 
 // A dipole-dipole survey, a = 10: six sources, levels 1 to 4. Observed and
 // modelled potentials are apparent resistivities divided by the closed-form

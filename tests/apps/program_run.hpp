@@ -2,6 +2,7 @@
 // output, with the answers to its questions on standard input.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -49,6 +50,26 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     std::istringstream s(text);
     for (std::string l; std::getline(s, l);) v.push_back(l);
     return v;
+}
+inline std::vector<std::string> lines(const std::string& text) { return split_lines(text); }
+inline std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Whether one line of the run's console output is exactly text.
+inline bool has_line(const RunResult& r, const std::string& text) {
+    for (const std::string& l : split_lines(r.out))
+        if (l == text) return true;
+    return false;
+}
+
+// A file of the repository's samples/ folder.
+inline std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+
+inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+inline bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace apptest

@@ -14,12 +14,10 @@ namespace {
 
 using apptest::RunResult;
 
-const std::string PROGRAM = apptest::program_path("dizazo");
+const std::string DIZAZO = apptest::program_path("dizazo");
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using apptest::contains;
+using apptest::ends_with;
 
 std::string count_line(int n) {
     std::string v = std::to_string(n);
@@ -46,7 +44,7 @@ struct DumpRun {
     std::string out;
     DumpRun(const std::string& dump, const std::string& input = answers()) {
         testutil::write_file(dir.file("dump.txt"), dump);
-        r = apptest::run(PROGRAM, dir, {}, input);
+        r = apptest::run(DIZAZO, dir, {}, input);
         out = testutil::read_file(dir.file("out.dat"));
     }
     std::vector<std::string> rows() const {
@@ -226,7 +224,7 @@ TEST(Dizazo, FailedWriteIsReported) {
     testutil::write_file(dir.file("dump.txt"), dump);
     // Files limited to 4 KiB (the signal ignored, so that the write fails);
     // the console output stays below that.
-    const RunResult r = apptest::run(PROGRAM, dir, {}, answers(), "trap '' XFSZ; ulimit -f 4;");
+    const RunResult r = apptest::run(DIZAZO, dir, {}, answers(), "trap '' XFSZ; ulimit -f 4;");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, " error writing output file : out.dat\n")) << r.out;
 }
@@ -238,7 +236,7 @@ TEST(Dizazo, DialogueReasks) {
     // A missing input, an existing output declined, the input itself as
     // output (refused also after "y"), then an accepted overwrite; empty
     // lines before the numbers are skipped.
-    const RunResult r = apptest::run(PROGRAM, dir, {},
+    const RunResult r = apptest::run(DIZAZO, dir, {},
                                      "none.txt\ndump.txt\nold.dat\nn\ndump.txt\ny\nold.dat\nY\n\n0\n0\n100\n\n500\n2\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, " Enter name of input datafile :  that file does not exists, try again \n"

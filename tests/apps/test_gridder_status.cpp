@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+using apptest::sample;
 
 struct Ended {
     int status;

@@ -20,11 +20,11 @@
 
 namespace {
 
-const std::string PROGRAM = apptest::program_path("ipdgrids");
+const std::string IPDGRIDS = apptest::program_path("ipdgrids");
 
-apptest::RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args,
+apptest::RunResult run_ipdgrids(const testutil::TempDir& dir, const std::vector<std::string>& args,
                         const std::string& input = "") {
-    return apptest::run(PROGRAM, dir, args, input);
+    return apptest::run(IPDGRIDS, dir, args, input);
 }
 
 using testgrid::Grid;
@@ -164,10 +164,7 @@ std::vector<std::string> names_in(const testutil::TempDir& dir) {
     return v;
 }
 
-std::vector<std::string> sorted(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-}
+using apptest::sorted;
 
 // Every file a complete run leaves, the input included.
 std::vector<std::string> complete_run(const std::string& input, const std::string& stem, const std::string& log) {
@@ -210,7 +207,7 @@ TEST(Ipdgrids, DataFileRowsMatchTheClosedForms) {
         testutil::write_file(dir.file("line1.ipd"), ipd_text(SURVEY));
         std::vector<std::string> args = {"line1"};
         if (g) args.push_back("-g");
-        const auto r = run(dir, args);
+        const auto r = run_ipdgrids(dir, args);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         check_data_file(dir.file("line1.out"), SURVEY, g);
         EXPECT_EQ(names_in(dir), complete_run("line1.ipd", "line1", "line1.log"));
@@ -221,7 +218,7 @@ TEST(Ipdgrids, DataFileRowsMatchTheClosedForms) {
 TEST(Ipdgrids, CrLfLineEndsReadAlike) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("crlf.ipd"), ipd_text(SURVEY, "\r\n"));
-    const auto r = run(dir, {"crlf.ipd"});
+    const auto r = run_ipdgrids(dir, {"crlf.ipd"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     check_data_file(dir.file("crlf.out"), SURVEY, false);
 }
@@ -242,7 +239,7 @@ TEST(Ipdgrids, GridFramesAndDataNodes) {
         testutil::write_file(dir.file("s.ipd"), ipd_text(SURVEY));
         std::vector<std::string> args = {"s"};
         if (c.edwards) args.push_back("-E");
-        const auto r = run(dir, args);
+        const auto r = run_ipdgrids(dir, args);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
 
         // Smallest dipole 10: cells of 1 over x 100..205, radius 10.
@@ -287,7 +284,7 @@ TEST(Ipdgrids, NodesAtReadingsHoldTheirValues) {
         }
     testutil::TempDir dir;
     testutil::write_file(dir.file("d.ipd"), ipd_text(rs));
-    const auto r = run(dir, {"d"});
+    const auto r = run_ipdgrids(dir, {"d"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     check_data_file(dir.file("d.out"), rs, false);
     for (int k = 0; k < 8; ++k) {
@@ -305,7 +302,7 @@ TEST(Ipdgrids, NodesAtReadingsHoldTheirValues) {
 TEST(Ipdgrids, GridMessagesAndConsole) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("s.ipd"), ipd_text(SURVEY));
-    const auto r = run(dir, {"s"});
+    const auto r = run_ipdgrids(dir, {"s"});
     ASSERT_EQ(r.status, 0);
     const auto l = apptest::split_lines(r.out);
     ASSERT_GE(l.size(), 4u);
@@ -343,7 +340,7 @@ TEST(Ipdgrids, CommandLineNames) {
         const std::string where = c.subdir ? dir.file(c.subdir) : dir.path().string();
         std::filesystem::create_directories(where);
         testutil::write_file(where + "/" + c.input, ipd_text(SURVEY));
-        const auto r = run(dir, c.args);
+        const auto r = run_ipdgrids(dir, c.args);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         std::vector<std::string> want = complete_run(c.input, c.stem, c.log);
         if (c.subdir) {
@@ -362,7 +359,7 @@ TEST(Ipdgrids, CommandLineNames) {
 TEST(Ipdgrids, EdwardsOptionOnlyChangesTheGriddedDepths) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("line1.ipd"), ipd_text(SURVEY));
-    ASSERT_EQ(run(dir, {"line1", "-edwards", "-x"}).status, 0);
+    ASSERT_EQ(run_ipdgrids(dir, {"line1", "-edwards", "-x"}).status, 0);
     // The data file keeps the plain depth and level.
     check_data_file(dir.file("line1.out"), SURVEY, false);
     const Grid g = read_grid(dir.file("line1oip.grd"));
@@ -375,7 +372,7 @@ TEST(Ipdgrids, DialogueNames) {
     testutil::write_file(dir.file("line1.log"), "stale\n");
     testutil::write_file(dir.file("res.dat"), "old\n");
     // The input name refused as output, an existing file refused, then a new name.
-    const auto r = run(dir, {}, "line1\nline1.ipd\nres.dat\nn\nres2.dat\n");
+    const auto r = run_ipdgrids(dir, {}, "line1\nline1.ipd\nres.dat\nn\nres2.dat\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" enter name of Zonge input data file (*.ipd): "), std::string::npos);
     EXPECT_NE(r.out.find(" the output file must differ from the input files : line1.ipd"), std::string::npos);
@@ -389,7 +386,7 @@ TEST(Ipdgrids, DialogueNames) {
     EXPECT_EQ(testutil::read_file(dir.file("line1.log")), "  ipdgrids complete\n");
 
     // Overwrite accepted.
-    const auto y = run(dir, {}, "line1.ipd\nres.dat\ny\n");
+    const auto y = run_ipdgrids(dir, {}, "line1.ipd\nres.dat\ny\n");
     ASSERT_EQ(y.status, 0) << y.out << y.err;
     check_data_file(dir.file("res.dat"), SURVEY, false);
 }
@@ -414,7 +411,7 @@ TEST(Ipdgrids, StopsWithMessages) {
         testutil::TempDir dir;
         testutil::write_file(dir.file("line1.ipd"), ipd_text(SURVEY));
         testutil::write_file(dir.file("line1.log"), "stale\n");
-        const auto r = run(dir, c.args, c.input);
+        const auto r = run_ipdgrids(dir, c.args, c.input);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
         EXPECT_EQ(r.err, c.err);
@@ -456,7 +453,7 @@ TEST(Ipdgrids, UnusableLinesEndTheRunNamingTheLine) {
         testutil::write_file(dir.file("bad.ipd"), text);
         testutil::write_file(dir.file("bad.log"), "stale\n");
         testutil::write_file(dir.file("bad.out"), "earlier\n");
-        const auto r = run(dir, {"bad"});
+        const auto r = run_ipdgrids(dir, {"bad"});
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         const auto lines = apptest::split_lines(c.status == 2 ? r.err : r.out);
         ASSERT_FALSE(lines.empty());
@@ -478,7 +475,7 @@ TEST(Ipdgrids, SixReadingsAreNeeded) {
         std::string text = ipd_text({rs.begin(), rs.begin() + 3}) + "\n   \n";
         for (std::size_t k = 3; k < n; ++k) text += data_line(rs[k]) + "\n";
         testutil::write_file(dir.file("few.ipd"), text);
-        const auto r = run(dir, {"few"});
+        const auto r = run_ipdgrids(dir, {"few"});
         check_data_file(dir.file("few.out"), rs, false);
         if (n == 5) {
             EXPECT_EQ(r.status, 1);
@@ -497,7 +494,7 @@ TEST(Ipdgrids, GridsThatCannotBeMadeAreNamed) {
     for (Reading& r : rs) r.perr = 9999;
     testutil::TempDir dir;
     testutil::write_file(dir.file("res.ipd"), ipd_text(rs));
-    const auto r = run(dir, {"res"});
+    const auto r = run_ipdgrids(dir, {"res"});
     EXPECT_EQ(r.status, 1);
     for (const char* c : {"oip", "mip", "eip", "zip"})
         EXPECT_NE(r.out.find(std::string(") : res") + c + ".grd"), std::string::npos) << c;

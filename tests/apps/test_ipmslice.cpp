@@ -20,9 +20,10 @@ namespace {
 using apptest::RunResult;
 using testgrid::read_grid;
 
-std::vector<std::string> lines(const std::string& text) { return apptest::split_lines(text); }
+using apptest::lines;
 
-RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+RunResult run_ipmslice(const testutil::TempDir& dir, const std::vector<std::string>& args,
+                       const std::string& input = "") {
     return apptest::run(apptest::program_path("ipmslice"), dir, args, input);
 }
 
@@ -76,10 +77,7 @@ std::vector<Station> line(float e0, float n0, float e1, float n1) {
     return st;
 }
 
-bool has_line(const RunResult& r, const std::string& text) {
-    const auto l = lines(r.out);
-    return std::find(l.begin(), l.end(), text) != l.end();
-}
+using apptest::has_line;
 
 std::vector<std::string> files(const testutil::TempDir& dir) {
     std::vector<std::string> v;
@@ -116,7 +114,7 @@ TEST(IpmSlice, CommandLineNames) {
         testutil::TempDir dir;
         std::filesystem::create_directories(std::filesystem::path(dir.file(c.input_file)).parent_path());
         testutil::write_file(dir.file(c.input_file), model(flat_line()));
-        const RunResult r = run(dir, c.args);
+        const RunResult r = run_ipmslice(dir, c.args);
         EXPECT_EQ(r.status, 0) << c.input_file << r.out << r.err;
         std::vector<std::string> expect{c.input_file, c.log, std::string(c.stem) + ".xyz", "minc.log"};
         if (std::string(c.stem).find('/') != std::string::npos) expect.back() = std::string(c.stem) + "ip_err_minc.log";
@@ -165,7 +163,7 @@ TEST(IpmSlice, DetectedErrorsEndWithStatusOneAndTheirLog) {
     for (const Case& c : cases) {
         testutil::TempDir dir;
         if (!c.text.empty()) testutil::write_file(dir.file("model.ipm"), c.text);
-        const RunResult r = run(dir, c.args, c.input);
+        const RunResult r = run_ipmslice(dir, c.args, c.input);
         EXPECT_EQ(r.status, 1) << c.what;
         for (const auto& m : c.messages) EXPECT_TRUE(has_line(r, m)) << c.what << ": " << m << "\n" << r.out;
         EXPECT_EQ(testutil::read_file(dir.file(c.log)), std::string(c.log_line) + "\n") << c.what;
@@ -177,7 +175,7 @@ TEST(IpmSlice, DetectedErrorsEndWithStatusOneAndTheirLog) {
 TEST(IpmSlice, DetectedErrorShownWhenItsRunLogCannotBeMade) {
     // The log would go beside the input, in a directory that does not exist.
     testutil::TempDir dir;
-    const RunResult r = run(dir, {"nodir/line1.ipm"});
+    const RunResult r = run_ipmslice(dir, {"nodir/line1.ipm"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has_line(r, "  The specified data file does not exist")) << r.out;
     EXPECT_NE(r.out.find("nodir/line1.log"), std::string::npos) << r.out;
@@ -201,7 +199,7 @@ TEST(IpmSlice, RunTimeErrorsEndWithoutLog) {
     for (const Case& c : cases) {
         testutil::TempDir dir;
         testutil::write_file(dir.file("model.ipm"), c.text);
-        const RunResult r = run(dir, c.args);
+        const RunResult r = run_ipmslice(dir, c.args);
         EXPECT_NE(r.status, 0) << c.what;
         EXPECT_NE(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << c.what << ": " << r.err;
@@ -213,7 +211,7 @@ TEST(IpmSlice, ClipStopWritesNoLog) {
     testutil::TempDir dir;
     // Two stations with a zero clip distance: the band has two edges.
     testutil::write_file(dir.file("model.ipm"), model({{0, 0, 5000, 100}, {50, 50, 5000, 90}}));
-    const RunResult r = run(dir, {"model.ipm", "-C0"});
+    const RunResult r = run_ipmslice(dir, {"model.ipm", "-C0"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has_line(r, " The topo could not be converted to a simple closed polygon")) << r.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("model.log")));
@@ -227,7 +225,7 @@ TEST(IpmSlice, DialogueNamesAndCellSizes) {
     testutil::write_file(dir.file("res.xyz"), "old");
     // Overwrite refused once, then accepted; x range kept, x cell 10, z
     // range -100 to 100, z cell 5.
-    const RunResult r = run(dir, {}, "line1.ipm\nres.xyz\nn\nres.xyz\ny\n\n10\n-100,100\n5\n");
+    const RunResult r = run_ipmslice(dir, {}, "line1.ipm\nres.xyz\nn\nres.xyz\ny\n\n10\n-100,100\n5\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" enter name of output file :  that file already exists, overwrite [n] : "
                          " \n enter name of output file :  that file already exists, overwrite [n] : "
@@ -247,7 +245,7 @@ TEST(IpmSlice, DialogueNamesAndCellSizes) {
     // An end before the output name is typed still writes the log.
     testutil::TempDir d2;
     testutil::write_file(d2.file("line1.ipm"), model(flat_line()));
-    const RunResult r2 = run(d2, {}, "line1\n\n");
+    const RunResult r2 = run_ipmslice(d2, {}, "line1\n\n");
     EXPECT_EQ(r2.status, 1);
     EXPECT_EQ(testutil::read_file(d2.file("line1.log")), "  no file name supplied \n");
 
@@ -257,7 +255,7 @@ TEST(IpmSlice, DialogueNamesAndCellSizes) {
              {"line1\nout\n\nabc\n", "  error decoding cell size "},
              {"line1\nout\n\n0\n", "  error decoding cell size "},
              {"line1\nout\n\n\n100,-100\n", "  range selected is invalid"}}) {
-        const RunResult e = run(d2, {}, answers);
+        const RunResult e = run_ipmslice(d2, {}, answers);
         EXPECT_EQ(e.status, 1) << answers;
         EXPECT_TRUE(has_line(e, message) || e.out.find(message + "\n") != std::string::npos) << answers << e.out;
     }
@@ -287,7 +285,7 @@ TEST(IpmSlice, WindowFromOptions) {
         testutil::write_file(dir.file("m.ipm"), model(st, value, {0, 200, 480}));
         std::vector<std::string> args{"m.ipm"};
         args.insert(args.end(), c.opts.begin(), c.opts.end());
-        const RunResult r = run(dir, args);
+        const RunResult r = run_ipmslice(dir, args);
         EXPECT_EQ(r.status, 0) << r.out;
         if (c.x_line) {
             EXPECT_TRUE(has_line(r, c.x_line)) << c.x_line << "\n" << r.out;
@@ -310,7 +308,7 @@ TEST(IpmSlice, GridFrameAndValues) {
     testutil::write_file(dir.file("m.ipm"), model(st, value, {0, 100, 300}));
     // A file of the first point-file name belongs to someone else.
     testutil::write_file(dir.file("~tmpipm0000.tmp"), "not ours");
-    const RunResult r = run(dir, {"m.ipm"});
+    const RunResult r = run_ipmslice(dir, {"m.ipm"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has_line(r, "  number of x cells :          101"));
     EXPECT_TRUE(has_line(r, "  number of z cells :           31"));
@@ -356,7 +354,7 @@ TEST(IpmSlice, ClipBandBlanksAboveTheTopsAndBelowTheDistance) {
     std::vector<Station> st = flat_line();
     for (Station& s : st) s.top += 200.0f;  // tops falling from 300 at station 0 to 290 at 1000
     testutil::write_file(dir.file("m.ipm"), model(st, default_cell, {0, 50, 100, 150, 200, 250}));
-    const RunResult r = run(dir, {"m.ipm", "-C100"});
+    const RunResult r = run_ipmslice(dir, {"m.ipm", "-C100"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has_line(r, " z mesh range :     190.00    300.00")) << r.out;
     const testgrid::Grid g = read_grid(dir.file("mrs_inv.grd"));
@@ -371,7 +369,7 @@ TEST(IpmSlice, ClipBandBlanksAboveTheTopsAndBelowTheDistance) {
     std::vector<Station> fst = flat_line(0.5f);
     for (Station& s : fst) s.top += 200.0f;
     testutil::write_file(flat.file("m.ipm"), model(fst, default_cell, {0, 50, 100, 150, 200, 250}));
-    const RunResult f = run(flat, {"m.ipm", "-C120"});
+    const RunResult f = run_ipmslice(flat, {"m.ipm", "-C120"});
     ASSERT_EQ(f.status, 0) << f.out;
     EXPECT_TRUE(has_line(f, " z mesh range :     180.00    300.00")) << f.out;
     const testgrid::Grid h = read_grid(flat.file("mrs_inv.grd"));
@@ -397,7 +395,7 @@ TEST(IpmSlice, ProfilePass) {
     for (const Case& c : cases) {
         testutil::TempDir dir;
         testutil::write_file(dir.file("m.ipm"), model(c.st));
-        const RunResult r = run(dir, {"m.ipm", "-C150"});
+        const RunResult r = run_ipmslice(dir, {"m.ipm", "-C150"});
         ASSERT_EQ(r.status, 0) << c.what << r.out;
         EXPECT_EQ(testutil::read_file(dir.file("m.log")), COMPLETE);
         EXPECT_EQ(std::filesystem::exists(dir.file("m.crd")), c.crd) << c.what;
@@ -432,7 +430,7 @@ TEST(IpmSlice, TwelveValueLayout) {
             text += b;
         }
     testutil::write_file(dir.file("m.ipm"), text);
-    const RunResult r = run(dir, {"m.ipm"});
+    const RunResult r = run_ipmslice(dir, {"m.ipm"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const auto xyz = lines(testutil::read_file(dir.file("m.xyz")));
     ASSERT_EQ(xyz.size(), 34u);
@@ -459,7 +457,7 @@ TEST(IpmSlice, SearchRadiusAndCellsFromTheSpacing) {
         testutil::write_file(dir.file("m.ipm"), model(st));
         std::vector<std::string> args{"m.ipm"};
         args.insert(args.end(), c.opts.begin(), c.opts.end());
-        const RunResult r = run(dir, args);
+        const RunResult r = run_ipmslice(dir, args);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(has_line(r, " dizazo       :      50.00")) << r.out;
         const std::string log = testutil::read_file(dir.file("minc.log"));
@@ -474,7 +472,7 @@ TEST(IpmSlice, DepthRangeWidenedToWholeCells) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("m.ipm"), model(flat_line()));
     // z range -103.7 to 96.2 with cells of 10: -110 to 100, 22 rows.
-    const RunResult r = run(dir, {}, "m\nout.xyz\n\n\n-103.7 96.2\n\n");
+    const RunResult r = run_ipmslice(dir, {}, "m\nout.xyz\n\n\n-103.7 96.2\n\n");
     ASSERT_EQ(r.status, 0) << r.out;
     const testgrid::Grid g = read_grid(dir.file("outrs_inv.grd"));
     EXPECT_DOUBLE_EQ(g.y0, -110.0);

@@ -13,15 +13,12 @@ namespace {
 
 using apptest::RunResult;
 
-RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+RunResult run_ipmtrans(const testutil::TempDir& dir, const std::vector<std::string>& args,
+                       const std::string& input = "") {
     return apptest::run(apptest::program_path("ipmtrans"), dir, args, input);
 }
 
-bool has_line(const RunResult& r, const std::string& text) {
-    for (const std::string& l : apptest::split_lines(r.out))
-        if (l == text) return true;
-    return false;
-}
+using apptest::has_line;
 
 bool exists(const testutil::TempDir& dir, const std::string& name) { return std::filesystem::exists(dir.file(name)); }
 
@@ -48,7 +45,7 @@ TEST(IpmTrans, LogModeHeadersAndShift) {
     lines.push_back("Stn late header");
     lines.push_back(mline(0, 80, 2000, 11));
     testutil::write_file(dir.file("res.ipm"), join(lines));
-    const RunResult r = run(dir, {"res", "out.ipm"});
+    const RunResult r = run_ipmtrans(dir, {"res", "out.ipm"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::string expect;
     for (int k = 1; k <= 16; ++k)
@@ -67,7 +64,7 @@ TEST(IpmTrans, LogModeHeadersAndShift) {
 TEST(IpmTrans, LogOfNonPositiveResistivityIsARunTimeError) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("res.ipm"), join({"Stn", mline(0, 100, 5, 10), mline(0, 90, 0, 10)}));
-    const RunResult r = run(dir, {"res.ipm", "out.ipm"});
+    const RunResult r = run_ipmtrans(dir, {"res.ipm", "out.ipm"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.status, 1);
     EXPECT_NE(r.err.find("res.ipm, line 3: the logarithm of a resistivity that is not above 0 is not defined"),
@@ -89,7 +86,7 @@ TEST(IpmTrans, MergeModeWithDataFiles) {
                          "10 -5 0 10 20 30 101 4 7.5 1.5 111 8.25\n"
                          "\"between\n"
                          "20 -10 10 20 30 40 201 4 9.5 9999 211 9.25\n");
-    const RunResult r = run(dir, {"line1.ipm", "line1ip", "out.ipm"});
+    const RunResult r = run_ipmtrans(dir, {"line1.ipm", "line1ip", "out.ipm"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(testutil::read_file(dir.file("out.ipm")),
               "! res\n"
@@ -128,7 +125,7 @@ TEST(IpmTrans, MergeOfModelsInEitherLayout) {
             testutil::write_file(dir.file("ip.ipm"), join({layout_line(chg12, 100, 55, 0.5, 9, 15, 0.75)}));
             testutil::write_file(dir.file("res.ipd"), "1 2 3 4 5 6 7 8 9 10 11 12\n");
             testutil::write_file(dir.file("ip.ipd"), "1 2 3 4 5 6 7 8 9 10 11 12\n");
-            const RunResult r = run(dir, {"res.ipm", "ip.ipm", "out.ipm"});
+            const RunResult r = run_ipmtrans(dir, {"res.ipm", "ip.ipm", "out.ipm"});
             const std::string what = std::string(res12 ? "12" : "14") + "-value res, " + (chg12 ? "12" : "14") + "-value ip";
             ASSERT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
             EXPECT_EQ(testutil::read_file(dir.file("out.ipm")), head + (res12 ? "  0.0  0.0" : "  1.0  2.0") + tail + "\n")
@@ -195,7 +192,7 @@ TEST(IpmTrans, RefusalsAndMessages) {
     for (const Case& c : cases) {
         testutil::TempDir dir;
         for (const auto& [name, text] : c.files) testutil::write_file(dir.file(name), text);
-        const RunResult r = run(dir, c.args, c.input);
+        const RunResult r = run_ipmtrans(dir, c.args, c.input);
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
         for (const auto& m : c.messages)
             EXPECT_TRUE(has_line(r, m) || r.out.find(m) != std::string::npos) << c.what << ": " << m << "\n" << r.out;
@@ -209,7 +206,7 @@ TEST(IpmTrans, DialogueAndNames) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("my line.ipm"), join({mline(0, 100, 0.5, 10), mline(0, 80, 2000, 11)}));
     // A blank third answer: log mode, the second answer names the output.
-    RunResult r = run(dir, {}, "my line\nlog out.ipm\n\n");
+    RunResult r = run_ipmtrans(dir, {}, "my line\nlog out.ipm\n\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" enter the name of Zonge input res model file (*.ipm):  enter the name of Zonge output log "
                          "res file or the input IP model file (*.ipm):  enter the name of Zonge (optional) output "
@@ -221,7 +218,7 @@ TEST(IpmTrans, DialogueAndNames) {
     testutil::write_file(dir.file("my ip.ipm"), join({mline(0, 100, 9, 15), mline(0, 80, 9, 25)}));
     testutil::write_file(dir.file("my line.ipd"), "1 2 3 4 5 6 7 8 9 10 11 12\n");
     testutil::write_file(dir.file("my ip.ipd"), "1 2 3 4 5 6 7 8 9 10 11 12\n");
-    r = run(dir, {"x", "y", "z", "w"}, "my line.ipm\nmy ip\nmerged model\n");
+    r = run_ipmtrans(dir, {"x", "y", "z", "w"}, "my line.ipm\nmy ip\nmerged model\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(exists(dir, "merged model"));
     EXPECT_TRUE(exists(dir, "merged model.ipd"));

@@ -18,7 +18,7 @@ namespace {
 
 using apptest::RunResult;
 
-const std::string PROGRAM = apptest::program_path("isoline");
+const std::string ISOLINE = apptest::program_path("isoline");
 
 std::string banner() {
     const char* box[] = {
@@ -48,14 +48,14 @@ void write_grid(const std::string& path) {
     testutil::write_file(path, bytes);
 }
 
-struct Fixture {
+struct IsolineFolder {
     testutil::TempDir dir;
-    Fixture() {
+    IsolineFolder() {
         write_grid(dir.file("g.grd"));
         testutil::write_file(dir.file("lev.txt"), "3\n4.5\n10 ten\n20.0\n");
     }
     RunResult run(const std::vector<std::string>& args, const std::string& input = "") const {
-        return apptest::run(PROGRAM, dir, args, input);
+        return apptest::run(ISOLINE, dir, args, input);
     }
     std::vector<std::string> files() const {
         std::vector<std::string> v;
@@ -82,7 +82,7 @@ const std::vector<std::string> ALL_LEVELS = {"    4.5000", "   10.0000", "   20.
 }  // namespace
 
 TEST(Isoline, CommandLineRunWritesTheContoursAndRemovesItsWorkGrid) {
-    Fixture f;
+    IsolineFolder f;
     const RunResult r = f.run({"g.grd", "lev.txt", "out.cnt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner());
@@ -104,7 +104,7 @@ TEST(Isoline, CommandLineRunWritesTheContoursAndRemovesItsWorkGrid) {
 }
 
 TEST(Isoline, WorkGridNameTakenByAnotherRunIsLeftAlone) {
-    Fixture f;
+    IsolineFolder f;
     testutil::write_file(f.dir.file("~contgrd0000.tmp"), "another run's work grid");
     const RunResult r = f.run({"g.grd", "lev.txt", "out.cnt"});
     EXPECT_EQ(r.status, 0);
@@ -114,7 +114,7 @@ TEST(Isoline, WorkGridNameTakenByAnotherRunIsLeftAlone) {
 }
 
 TEST(Isoline, DialogueAsksForAllThreeNamesWithFewerArguments) {
-    Fixture f;
+    IsolineFolder f;
     const RunResult r = f.run({"g.grd", "lev.txt"}, "g.grd\nlev.txt\nout.cnt\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner() + " enter name of grid file :  enter name of the contour list file : " +
@@ -123,7 +123,7 @@ TEST(Isoline, DialogueAsksForAllThreeNamesWithFewerArguments) {
 }
 
 TEST(Isoline, DialogueAsksAgainForMissingInputsAndRefusedOverwrites) {
-    Fixture f;
+    IsolineFolder f;
     testutil::write_file(f.dir.file("old.cnt"), "x");
     const RunResult r = f.run({}, "none.grd\ng.grd\nnone.txt\nlev.txt\nold.cnt\nN\nold.cnt\n\nold.cnt\nyes\n");
     EXPECT_EQ(r.status, 0);
@@ -138,7 +138,7 @@ TEST(Isoline, DialogueAsksAgainForMissingInputsAndRefusedOverwrites) {
 }
 
 TEST(Isoline, StopsWithTheirMessages) {
-    Fixture f;
+    IsolineFolder f;
     // A Geosoft grid cut short in its third stored row: the header is read,
     // the conversion refuses a file shorter than its values (-31).
     testutil::write_file(f.dir.file("short.grd"), testutil::read_file(f.dir.file("g.grd")).substr(0, 600));
@@ -175,7 +175,7 @@ TEST(Isoline, StopsWithTheirMessages) {
 }
 
 TEST(Isoline, LevelListsThatCannotBeReadEndWithARunTimeError) {
-    Fixture f;
+    IsolineFolder f;
     struct Case {
         std::string list;
     } cases[] = {{"x\n"}, {"2\n1.0\n"}, {"2\n1.0\nabc\n"}, {"1\n1e39\n"}, {"1\nnan\n"}, {"1\ninf\n"}};
@@ -190,7 +190,7 @@ TEST(Isoline, LevelListsThatCannotBeReadEndWithARunTimeError) {
 }
 
 TEST(Isoline, EmptyLevelListGivesAnEmptyContourFile) {
-    Fixture f;
+    IsolineFolder f;
     testutil::write_file(f.dir.file("none.txt"), "0\n");
     const RunResult r = f.run({"g.grd", "none.txt", "o.cnt"});
     EXPECT_EQ(r.status, 0);
@@ -198,7 +198,7 @@ TEST(Isoline, EmptyLevelListGivesAnEmptyContourFile) {
 }
 
 TEST(Isoline, ManyLevelsBeyondFourThousand) {
-    Fixture f;
+    IsolineFolder f;
     std::string list = "5000\n";
     for (int i = 0; i < 5000; ++i) list += std::to_string(0.5 + i * 0.005) + "\n";
     testutil::write_file(f.dir.file("many.txt"), list);
@@ -307,7 +307,7 @@ TEST(Isoline, HugeHeadersEndWithAStatusUnderAnAddressSpaceLimit) {
         testutil::write_file(dir.file(c.name), c.file);
         if (!c.side_name.empty()) testutil::write_file(dir.file(c.side_name), c.side);
         testutil::write_file(dir.file("lev.txt"), "1\n1.0\n");
-        const RunResult r = apptest::run(PROGRAM, dir, {c.name, "lev.txt", "o.cnt"}, "",
+        const RunResult r = apptest::run(ISOLINE, dir, {c.name, "lev.txt", "o.cnt"}, "",
                                          "ulimit -v " + std::to_string(c.limit_mb * 1024) + ";");
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
         const std::string message = " The grid could not be converted : ";

@@ -14,7 +14,7 @@ namespace {
 
 constexpr float M = -99999.0f;
 
-struct Reading {
+struct ObsModReading {
     int source;
     float c1, c2, p1, p2;
     float res_obs, res_mod, ip_obs, ip_mod;
@@ -26,7 +26,7 @@ struct Reading {
 //   2: potentials 0.5 / 0.2 (not below 0.1); modelled IP missing
 //   3: potentials 0.01 / 0.08 -> 0.07; IP 3 / 9 -> 6
 //   4: potentials -0.04 / 0.04 -> 0.08; IP 1 / 1.5 -> 0.5
-const std::vector<Reading> SURVEY = {
+const std::vector<ObsModReading> OBS_MOD_SURVEY = {
     {1, 0, 10, 20, 30, 0.05f, 0.02f, 10.0f, 8.0f},
     {1, 0, 10, 30, 40, 0.5f, 0.2f, 5.0f, M},
     {2, 10, 20, 30, 40, 0.01f, 0.08f, 3.0f, 9.0f},
@@ -38,10 +38,10 @@ struct Table {
     std::vector<int> tx;
 };
 
-Table make_table(const std::vector<Reading>& rs) {
+Table make_table(const std::vector<ObsModReading>& rs) {
     Table tb;
     int n = 0;
-    for (const Reading& r : rs) {
+    for (const ObsModReading& r : rs) {
         int pos = 0;
         SAVE_IP(r.c1, 0, r.c2, 0, r.p1, 0, r.p2, 0, n, tb.t, r.source, tb.tx, pos);
         IpRecord& rec = tb.t[static_cast<std::size_t>(pos - 1)];
@@ -73,7 +73,7 @@ TEST(MaxDiffScan, LargestDifferencesWithAndWithoutSourceList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Table tb = make_table(SURVEY);
+        Table tb = make_table(OBS_MOD_SURVEY);
         survey::MaxDiffOptions opt;
         opt.DOTXDIFF = c.by_source;
         opt.NTXUSE = c.sources;
@@ -103,7 +103,7 @@ TEST(MaxDiffScan, PotentialsMustBothLieBelowOneTenth) {
 }
 
 TEST(MaxDiffScan, PerReceiverMaximaAndOrigins) {
-    Table tb = make_table(SURVEY);
+    Table tb = make_table(OBS_MOD_SURVEY);
     survey::MaxDiffOptions opt;
     opt.DORXDIFF = true;
     opt.XORIGIN = 100.0f;
@@ -143,7 +143,7 @@ TEST(MaxDiffScan, PerReceiverMaximaAndOrigins) {
 }
 
 TEST(MaxDiffScan, SourceListLimitsTheReceivers) {
-    Table tb = make_table(SURVEY);
+    Table tb = make_table(OBS_MOD_SURVEY);
     survey::MaxDiffOptions opt;
     opt.DORXDIFF = true;
     opt.DOTXDIFF = true;
@@ -156,7 +156,7 @@ TEST(MaxDiffScan, SourceListLimitsTheReceivers) {
 }
 
 TEST(MaxDiffScan, ReceiverPositionWithinOneInTheSum) {
-    const Table tb = make_table(SURVEY);
+    const Table tb = make_table(OBS_MOD_SURVEY);
     struct Case {
         float p1, p1y, p2, p2y;
         int K;
@@ -236,7 +236,7 @@ TEST(ReceiverFile, ReadRefusesWhatIsNotAResultFile) {
 }
 
 TEST(ReceiverFile, RowsMergeByElectrodePositionsAndNoneIsDropped) {
-    Table tb = make_table(SURVEY);
+    Table tb = make_table(OBS_MOD_SURVEY);
     auto row = [](float p1, float p2, float vmax, float xv, float ipmax, float xi) {
         survey::ReceiverRow r;
         r.v = {p1, 0, p2, 0, (p1 + p2) / 2, 0, vmax, xv, 1, ipmax, xi, 2};
@@ -282,7 +282,7 @@ TEST(MaxDiffScan, SameDifferenceReadBackKeepsItsOrigin) {
     // 0.05 - 0.02 in single precision lies above the 0.03 that the file
     // keeps: found again in a later run it must not count as larger.
     ASSERT_GT(d(0.05f, 0.02f), 0.03f);
-    Table tb = make_table(SURVEY);
+    Table tb = make_table(OBS_MOD_SURVEY);
     std::vector<survey::ReceiverRow> rows(1);
     rows[0].v = {20, 0, 30, 0, 25, 0, 0.03f, 100, 200, 2.0f, 100, 200};
     int NDMAX = 0;

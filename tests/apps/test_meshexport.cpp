@@ -14,24 +14,18 @@ namespace {
 
 using apptest::RunResult;
 
-const std::string EXE = apptest::program_path("meshexport");
+const std::string MESHEXPORT = apptest::program_path("meshexport");
 
-RunResult run(const testutil::TempDir& d, const std::vector<std::string>& args, const std::string& input = "") {
-    return apptest::run(EXE, d, args, input);
+RunResult run_meshexport(const testutil::TempDir& d, const std::vector<std::string>& args,
+                         const std::string& input = "") {
+    return apptest::run(MESHEXPORT, d, args, input);
 }
 
 using mesh_apps::lines;
 using mesh_apps::missing_in_order;
+using mesh_apps::name_line;
 
-// A missing file's name as shown after its message: one blank, then the
-// name in its field of 132 characters.
-std::string name_line(const std::string& name) {
-    std::string field = name;
-    field.resize(132, ' ');
-    return " " + field + "\n";
-}
-
-const std::vector<std::string> BANNER = {
+const std::vector<std::string> EXPORT_BANNER = {
     " This program reads a UBC mesh and con and chg model files and",
     " converts them to XYZ and Geosoft grid files for res, chg and con",
     " ",
@@ -41,8 +35,8 @@ const std::vector<std::string> BANNER = {
 };
 
 // The mesh's x cell size is 0.5; the chargeabilities are all zero.
-struct Fixture : mesh_apps::Folder {
-    Fixture() {
+struct ExportFolder : mesh_apps::Folder {
+    ExportFolder() {
         put("m.con", mesh_apps::MODEL);
         put("m.chg", "5 4\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n");
     }
@@ -50,7 +44,7 @@ struct Fixture : mesh_apps::Folder {
 };
 
 TEST(Meshexport, BannerAndDialogueInItsOrder) {
-    Fixture f;
+    ExportFolder f;
     testutil::write_file(f.d.file("taken.xyz"), "x");
     const std::string answers =
         "no.msh\n"       // missing: asked again
@@ -63,10 +57,11 @@ TEST(Meshexport, BannerAndDialogueInItsOrder) {
         "\n"             // no topography
         "\n\n\n\n";      // window defaults
     // Three arguments: the dialogue, which ignores them.
-    const RunResult r = run(f.d, {"a", "b", "c"}, answers);
+    const RunResult r = run_meshexport(f.d, {"a", "b", "c"}, answers);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<std::string> out = lines(r.out);
-    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(BANNER.size())), BANNER);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(EXPORT_BANNER.size())),
+              EXPORT_BANNER);
     const std::vector<std::string> order = {
         " enter name of mesh file :   that file does not exist, try again \n",
         " enter name of mesh file :  \n x mesh range :",
@@ -89,8 +84,8 @@ TEST(Meshexport, BannerAndDialogueInItsOrder) {
 }
 
 TEST(Meshexport, CommandLineLabelsAndLayouts) {
-    Fixture f;
-    RunResult r = run(f.d, {"m.msh", "m.con", "m.chg", "plain"});
+    ExportFolder f;
+    RunResult r = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "plain"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> x = f.xyz("plain.xyz");
     ASSERT_EQ(x.size(), 9u);  // 2 core columns x 4 rows
@@ -102,14 +97,14 @@ TEST(Meshexport, CommandLineLabelsAndLayouts) {
     // Zero chargeabilities are gridded, not taken for missing values.
     EXPECT_TRUE(f.exists("plain_ip.grd"));
 
-    r = run(f.d, {"m.msh", "m.con", "m.chg", "lab.out", "", "-L27"});
+    r = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "lab.out", "", "-L27"});
     EXPECT_EQ(r.status, 0);
     x = f.xyz("lab.xyz");
     EXPECT_EQ(x[0], "/ Line                  X             Z   Resistivity Chargeability  Conductivity");
     EXPECT_EQ(x[1], " 27          0.325000E+02 -0.250000E+01  0.250000E+00  0.000000E+00  0.400000E+01");
     // A label longer than 10 characters is cut; any argument holding "-L"
     // is a label, even one meant as a topography; -P0,0,0: the whole mesh.
-    r = run(f.d, {"m.msh", "m.con", "m.chg", "long", "topo-Line.dat", "-P0,0,0"});
+    r = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "long", "topo-Line.dat", "-P0,0,0"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("elevation at top of mesh"), std::string::npos);
     x = f.xyz("long.xyz");
@@ -131,7 +126,7 @@ TEST(Meshexport, CommandLineLabelsAndLayouts) {
 }
 
 TEST(Meshexport, OutputNames) {
-    Fixture f;
+    ExportFolder f;
     std::filesystem::create_directory(f.d.file("run.2"));
     struct Row {
         const char* output;
@@ -141,7 +136,7 @@ TEST(Meshexport, OutputNames) {
         {"run.2/result", {"run.2/result.xyz", "run.2/result_res.grd", "run.2/result_con.grd"}},
     };
     for (const Row& r : rows) {
-        const RunResult res = run(f.d, {"m.msh", "m.con", "m.chg", r.output});
+        const RunResult res = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", r.output});
         EXPECT_EQ(res.status, 0) << r.output << res.out;
         for (const std::string& n : r.made) EXPECT_TRUE(f.exists(n)) << n;
     }
@@ -149,7 +144,7 @@ TEST(Meshexport, OutputNames) {
 }
 
 TEST(Meshexport, MessagesAndExitStatuses) {
-    Fixture f;
+    ExportFolder f;
     testutil::write_file(f.d.file("wx.con"), "4 4\n1 2 3 4\n");
     testutil::write_file(f.d.file("wz.chg"), "5 3\n1 2 3 4 5\n");
     testutil::write_file(f.d.file("air.con"), "5 4\n5*1e-8\n5*1e-8\n5*1e-8\n5*1e-8\n");
@@ -161,11 +156,11 @@ TEST(Meshexport, MessagesAndExitStatuses) {
     } rows[] = {
         // The name line shows the name's field of 132 characters.
         {"missing mesh", {"no.msh", "m.con", "m.chg", "o"}, 1,
-         "  the specified mesh file does not exist\n" + name_line("no.msh")},
+         "  the specified mesh file does not exist\n" + name_line("no.msh", 132)},
         {"missing chargeabilities", {"m.msh", "m.con", "no.chg", "o"}, 1,
-         "  the specified data file does not exist\n" + name_line("no.chg")},
+         "  the specified data file does not exist\n" + name_line("no.chg", 132)},
         {"missing topography", {"m.msh", "m.con", "m.chg", "o", "no.topo"}, 1,
-         "  the specified topo mesh file does not exist\n" + name_line("no.topo")},
+         "  the specified topo mesh file does not exist\n" + name_line("no.topo", 132)},
         {"a missing name longer than its field is shown whole", {"m.msh", std::string(140, 'c'), "m.chg", "o"}, 1,
          "  the specified data file does not exist\n " + std::string(140, 'c') + "\n"},
         {"x count", {"m.msh", "wx.con", "m.chg", "o"}, 1, "  the number of x data does not agree with mesh file\n"},
@@ -174,31 +169,31 @@ TEST(Meshexport, MessagesAndExitStatuses) {
         {"-P leaving no cell", {"m.msh", "m.con", "m.chg", "o", "-P2,3,0"}, 1, "  range selected is invalid\n"},
     };
     for (const Row& r : rows) {
-        const RunResult res = run(f.d, r.args);
+        const RunResult res = run_meshexport(f.d, r.args);
         EXPECT_EQ(res.status, r.status) << r.name << "\n" << res.out << res.err;
         EXPECT_TRUE(mesh_apps::ends_with(res.out, r.tail)) << r.name << "\n" << res.out;
         EXPECT_FALSE(f.exists("o.xyz")) << r.name;
     }
-    RunResult res = run(f.d, {"m.msh", "", "m.chg", "o"});
+    RunResult res = run_meshexport(f.d, {"m.msh", "", "m.chg", "o"});
     EXPECT_EQ(res.status, 1);
     EXPECT_EQ(res.err, " no file name supplied \n");
-    res = run(f.d, {"m.msh", "m.con", "m.chg", "o", "-P10,10"});
+    res = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "o", "-P10,10"});
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find("-P10,10"), std::string::npos) << res.err;
 }
 
 TEST(Meshexport, CellsCountedButNotWrittenAndEmptyWindows) {
-    Fixture f;
+    ExportFolder f;
     // 5.0E-7 lies above the air threshold (counted) but not above 1.0E-6
     // (not written).
     testutil::write_file(f.d.file("small.con"), "5 4\n1 2 3 5e-7 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n");
-    RunResult r = run(f.d, {"m.msh", "small.con", "m.chg", "s"});
+    RunResult r = run_meshexport(f.d, {"m.msh", "small.con", "m.chg", "s"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("  number of data read :           20          20\n"), std::string::npos);
     EXPECT_EQ(f.xyz("s.xyz").size(), 8u);
 
     // A window wider than the core writes only core cells; the grids span it.
-    r = run(f.d, {}, "m.msh\nm.con\nm.chg\nwide.xyz\n\n0 40\n\n\n\n");
+    r = run_meshexport(f.d, {}, "m.msh\nm.con\nm.chg\nwide.xyz\n\n0 40\n\n\n\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(f.xyz("wide.xyz").size(), 9u);
     const std::string head = testutil::read_file(f.d.file("wide_con.grd")).substr(0, 512);
@@ -209,7 +204,7 @@ TEST(Meshexport, CellsCountedButNotWrittenAndEmptyWindows) {
 
     // A window beside the core: no cell is written; the three grids are
     // attempted and reported.
-    r = run(f.d, {}, "m.msh\nm.con\nm.chg\nw.xyz\n\n0 25\n\n\n\n");
+    r = run_meshexport(f.d, {}, "m.msh\nm.con\nm.chg\nw.xyz\n\n0 25\n\n\n\n");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(f.xyz("w.xyz").size(), 1u);
     for (const char* g : {"w_res.grd", "w_ip.grd", "w_con.grd"}) {

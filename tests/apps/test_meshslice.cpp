@@ -13,14 +13,16 @@ namespace {
 
 using apptest::RunResult;
 
-const std::string EXE = apptest::program_path("meshslice");
+const std::string MESHSLICE = apptest::program_path("meshslice");
 
-RunResult run(const testutil::TempDir& d, const std::vector<std::string>& args, const std::string& input = "") {
-    return apptest::run(EXE, d, args, input);
+RunResult run_meshslice(const testutil::TempDir& d, const std::vector<std::string>& args,
+                        const std::string& input = "") {
+    return apptest::run(MESHSLICE, d, args, input);
 }
 
 using mesh_apps::lines;
 using mesh_apps::missing_in_order;
+using mesh_apps::name_line;
 
 const std::vector<std::string> USAGE = {
     " This program reads UBC mesh and model files",
@@ -42,24 +44,16 @@ const std::vector<std::string> USAGE = {
 
 using mesh_apps::MODEL;
 
-// A missing file's name as shown after its message: one blank, then the
-// name in its field of 80 characters.
-std::string name_line(const std::string& name) {
-    std::string field = name;
-    field.resize(80, ' ');
-    return " " + field + "\n";
-}
-
-struct Fixture : mesh_apps::Folder {
-    Fixture() {
+struct SliceFolder : mesh_apps::Folder {
+    SliceFolder() {
         put("m.con", MODEL);
         put("m.mod", MODEL);
     }
 };
 
 TEST(Meshslice, UsageTextOnEveryRunAndBlankNames) {
-    Fixture f;
-    const RunResult r = run(f.d, {});
+    SliceFolder f;
+    const RunResult r = run_meshslice(f.d, {});
     std::vector<std::string> out = lines(r.out);
     ASSERT_GE(out.size(), USAGE.size());
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(USAGE.size())), USAGE);
@@ -68,15 +62,15 @@ TEST(Meshslice, UsageTextOnEveryRunAndBlankNames) {
     EXPECT_EQ(r.status, 1);
 
     // Two arguments: the dialogue, which ignores them.
-    const RunResult two = run(f.d, {"m.msh", "m.con"}, "m.msh\n\n");
+    const RunResult two = run_meshslice(f.d, {"m.msh", "m.con"}, "m.msh\n\n");
     EXPECT_NE(two.out.find(" enter name of data file : "), std::string::npos);
     EXPECT_EQ(two.err, " no file name supplied \n");
     EXPECT_EQ(two.status, 1);
 }
 
 TEST(Meshslice, CommandLineRunAndOutputNames) {
-    Fixture f;
-    const RunResult r = run(f.d, {"m.msh", "m.con", "section", "-P0,0,0"});
+    SliceFolder f;
+    const RunResult r = run_meshslice(f.d, {"m.msh", "m.con", "section", "-P0,0,0"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // A name without an extension gets ".xyz"; no point file is left.
     EXPECT_TRUE(f.exists("section.xyz"));
@@ -97,7 +91,7 @@ TEST(Meshslice, CommandLineRunAndOutputNames) {
                     }));
     // "Mesh_" goes before the file name, not before its directory.
     std::filesystem::create_directory(f.d.file("sub"));
-    const RunResult s = run(f.d, {"m.msh", "m.con", "sub/out.grd", "-P0,0,0", "-Isub/inv.grd"});
+    const RunResult s = run_meshslice(f.d, {"m.msh", "m.con", "sub/out.grd", "-P0,0,0", "-Isub/inv.grd"});
     EXPECT_EQ(s.status, 0) << s.out << s.err;
     for (const char* n : {"sub/Mesh_out.grd", "sub/out.grd", "sub/out.xyz", "sub/Mesh_inv.grd", "sub/inv.grd"})
         EXPECT_TRUE(f.exists(n)) << n;
@@ -105,7 +99,7 @@ TEST(Meshslice, CommandLineRunAndOutputNames) {
 
     // With a topography: its line, and the gridded section blanked above it.
     f.put("t.dat", "2 10\n0 5\n40 5\n");
-    const RunResult t = run(f.d, {"m.msh", "m.con", "top.grd", "-P0,0,0", "t.dat"});
+    const RunResult t = run_meshslice(f.d, {"m.msh", "m.con", "top.grd", "-P0,0,0", "t.dat"});
     EXPECT_EQ(t.status, 0) << t.out << t.err;
     EXPECT_NE(t.out.find(" \n elevation at top of mesh :      10.00\n"), std::string::npos) << t.out;
     // Square cells of 5 from the section bottom at elevation -10 to its top
@@ -123,7 +117,7 @@ TEST(Meshslice, CommandLineRunAndOutputNames) {
 }
 
 TEST(Meshslice, DialogueInItsOrder) {
-    Fixture f;
+    SliceFolder f;
     testutil::write_file(f.d.file("taken.grd"), "x");
     const std::string answers =
         "nosuch.msh\n"   // missing: asked again
@@ -140,7 +134,7 @@ TEST(Meshslice, DialogueInItsOrder) {
         "5\n"            // x cell size
         "\n"             // z range: default 0..20
         "5\n";           // z cell size
-    const RunResult r = run(f.d, {}, answers);
+    const RunResult r = run_meshslice(f.d, {}, answers);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string want =
         " enter name of mesh file :   that file does not exist, try again \n"
@@ -169,7 +163,7 @@ TEST(Meshslice, DialogueInItsOrder) {
 }
 
 TEST(Meshslice, MessagesAndExitStatuses) {
-    Fixture f;
+    SliceFolder f;
     testutil::write_file(f.d.file("rev.msh"), "2\n100 50 4\n60 1\n1\n0 4 2\n");
     testutil::write_file(f.d.file("short.msh"), "2\n0 10 1\n");
     testutil::write_file(f.d.file("wx.con"), "4 4\n1 2 3 4\n");
@@ -188,15 +182,15 @@ TEST(Meshslice, MessagesAndExitStatuses) {
     } rows[] = {
         // The name line shows the name's field of 80 characters.
         {"missing mesh", {"no.msh", "m.con", "o.grd"}, 1,
-         "  the specified mesh file does not exist\n" + name_line("no.msh")},
+         "  the specified mesh file does not exist\n" + name_line("no.msh", 80)},
         {"blank mesh argument", {"", "m.con", "o.grd"}, 1,
-         "  the specified mesh file does not exist\n" + name_line("")},
+         "  the specified mesh file does not exist\n" + name_line("", 80)},
         {"missing model", {"m.msh", "no.con", "o.grd"}, 1,
-         "  the specified data file does not exist\n" + name_line("no.con")},
+         "  the specified data file does not exist\n" + name_line("no.con", 80)},
         {"missing topography", {"m.msh", "m.con", "o.grd", "no.dat"}, 1,
-         "  the specified topo mesh file does not exist\n" + name_line("no.dat")},
+         "  the specified topo mesh file does not exist\n" + name_line("no.dat", 80)},
         {"-I then a separate name: the name is a topography", {"m.msh", "m.con", "o.grd", "-I", "inv.grd"}, 1,
-         "  the specified topo mesh file does not exist\n" + name_line("inv.grd")},
+         "  the specified topo mesh file does not exist\n" + name_line("inv.grd", 80)},
         {"a missing name longer than its field is shown whole", {std::string(90, 'n'), "m.con", "o.grd"}, 1,
          "  the specified mesh file does not exist\n " + std::string(90, 'n') + "\n"},
         {"reversed segment", {"rev.msh", "m.con", "o.grd"}, 1,
@@ -212,7 +206,7 @@ TEST(Meshslice, MessagesAndExitStatuses) {
          " The topo could not be converted to a simple closed polygon\n"},
     };
     for (const Row& r : rows) {
-        const RunResult res = run(f.d, r.args);
+        const RunResult res = run_meshslice(f.d, r.args);
         EXPECT_EQ(res.status, r.status) << r.name << "\n" << res.out << res.err;
         EXPECT_TRUE(mesh_apps::ends_with(res.out, r.tail)) << r.name << "\n" << res.out;
         // Only the polygon is made after the XYZ file.
@@ -220,28 +214,28 @@ TEST(Meshslice, MessagesAndExitStatuses) {
         EXPECT_FALSE(f.exists("o.grd")) << r.name;
     }
     // A model that ends early: the message, then where (status 2).
-    RunResult res = run(f.d, {"m.msh", "cut.con", "o.grd", "-P0,0,0"});
+    RunResult res = run_meshslice(f.d, {"m.msh", "cut.con", "o.grd", "-P0,0,0"});
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.out.find("  error reading mesh data file \n"), std::string::npos) << res.out;
     EXPECT_NE(res.err.find("cut.con: end of file during a free-format read (after line 3)"), std::string::npos)
         << res.err;
     // A mesh file that ends where a record must stand, a -P argument that
     // cannot be read: run-time errors naming the file or argument.
-    res = run(f.d, {"short.msh", "m.con", "o.grd"});
+    res = run_meshslice(f.d, {"short.msh", "m.con", "o.grd"});
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find("short.msh"), std::string::npos) << res.err;
-    res = run(f.d, {"m.msh", "m.con", "o.grd", "-P10,10"});
+    res = run_meshslice(f.d, {"m.msh", "m.con", "o.grd", "-P10,10"});
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find("-P10,10"), std::string::npos) << res.err;
 }
 
 TEST(Meshslice, FailedGridIsReportedAndAnEarlierGridStays) {
-    Fixture f;
+    SliceFolder f;
     testutil::write_file(f.d.file("o.grd"), "an older grid");
     // Chargeabilities that are all negative: the block grid shows them, but
     // the point file holds no point, so the gridder can make no grid.
     testutil::write_file(f.d.file("neg.chg"), "5 4\n5*-0.5\n5*-0.5\n5*-0.5\n5*-0.5\n");
-    const RunResult r = run(f.d, {"m.msh", "neg.chg", "o.grd", "-P0,0,0"});
+    const RunResult r = run_meshslice(f.d, {"m.msh", "neg.chg", "o.grd", "-P0,0,0"});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find(" grid not made (gridder status -"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(") : o.grd\n"), std::string::npos) << r.out;
@@ -256,11 +250,11 @@ TEST(Meshslice, BlockGridTooLargeForMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
 #else
-    Fixture f;
+    SliceFolder f;
     // An x cell size of 1e-7 over the core 30..40: 1e8 block-grid columns,
     // more than the 600 MB of address space the run is given can index.
     const RunResult r =
-        apptest::run(EXE, f.d, {}, "m.msh\nm.con\no.grd\n\n\n\n1e-7\n\n20\n", "ulimit -v 600000;");
+        apptest::run(MESHSLICE, f.d, {}, "m.msh\nm.con\no.grd\n\n\n\n1e-7\n\n20\n", "ulimit -v 600000;");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(mesh_apps::ends_with(r.out, " not enough memory for a block grid of 100000000 columns : Mesh_o.grd\n"))
         << r.out;
@@ -271,13 +265,13 @@ TEST(Meshslice, BlockGridTooLargeForMemoryIsReported) {
 }
 
 TEST(Meshslice, ConductivityFlagFromTheModelName) {
-    Fixture f;
+    SliceFolder f;
     testutil::write_file(f.d.file("run.chg.txt"), MODEL);
     // A chargeability name asks nothing; the .con question is asked for .mod.
-    const RunResult r = run(f.d, {}, "m.msh\nrun.chg.txt\no.grd\n\n\n\n5\n\n5\n");
+    const RunResult r = run_meshslice(f.d, {}, "m.msh\nrun.chg.txt\no.grd\n\n\n\n5\n\n5\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("conductivity values"), std::string::npos);
-    const RunResult c = run(f.d, {"m.msh", "m.mod", "p.grd", "-P0,0,0"});
+    const RunResult c = run_meshslice(f.d, {"m.msh", "m.mod", "p.grd", "-P0,0,0"});
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(c.out.find("conductivity values"), std::string::npos);
 }

@@ -13,13 +13,14 @@ namespace {
 using apptest::RunResult;
 using mesh_apps::lines;
 
-const std::string EXE = apptest::program_path("meshtrans");
+const std::string MESHTRANS = apptest::program_path("meshtrans");
 
-RunResult run(const testutil::TempDir& d, const std::vector<std::string>& args, const std::string& input = "") {
-    return apptest::run(EXE, d, args, input);
+RunResult run_meshtrans(const testutil::TempDir& d, const std::vector<std::string>& args,
+                        const std::string& input = "") {
+    return apptest::run(MESHTRANS, d, args, input);
 }
 
-const std::vector<std::string> BANNER = {
+const std::vector<std::string> MESHTRANS_BANNER = {
     " ",
     " ",
     "                 ********************************************",
@@ -49,16 +50,16 @@ TEST(Meshtrans, BannerArgumentsAndDialogue) {
     mesh_apps::Folder f;
     f.put("m.con", mesh_apps::MODEL);
     // Three arguments: no question, no topography.
-    RunResult r = run(f.d, {"m.msh", "m.con", "o.con"});
+    RunResult r = run_meshtrans(f.d, {"m.msh", "m.con", "o.con"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(lines(r.out), BANNER);
+    EXPECT_EQ(lines(r.out), MESHTRANS_BANNER);
     EXPECT_TRUE(f.exists("o.con"));
     // Two or five arguments: all four names asked for; a blank topography
     // answer means none.
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"a", "b"}, std::vector<std::string>{"a", "b", "c", "d", "e"}}) {
         std::filesystem::remove(f.d.file("d.con"));  // an existing one would be asked about
-        r = run(f.d, args, "m.msh\nm.con\nd.con\n\n");
+        r = run_meshtrans(f.d, args, "m.msh\nm.con\nd.con\n\n");
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find(" enter the name of the UBC mesh file:  enter the name of the UBC con model file: "
                              " enter the name of output log con model file:  enter the name of (optional) topo "
@@ -70,11 +71,11 @@ TEST(Meshtrans, BannerArgumentsAndDialogue) {
     // A name longer than 80 characters is taken whole.
     const std::string longname = std::string(96, 'n') + ".con";
     f.put(longname, mesh_apps::MODEL);
-    r = run(f.d, {}, "m.msh\n" + longname + "\nlong.con\n\n");
+    r = run_meshtrans(f.d, {}, "m.msh\n" + longname + "\nlong.con\n\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(testutil::read_file(f.d.file("long.con")), testutil::read_file(f.d.file("o.con")));
 
-    r = run(f.d, {}, "m.msh\n\n");
+    r = run_meshtrans(f.d, {}, "m.msh\n\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(mesh_apps::ends_with(r.out, "file:   no file name supplied \n")) << r.out;
 }
@@ -119,7 +120,7 @@ TEST(Meshtrans, ChecksInTheirOrderAndRefusals) {
         {"model ends early", {"m.msh", "short.con", "o.con"}, "  error reading mesh data file \n", "short.con"},
     };
     for (const Row& r : rows) {
-        const RunResult res = run(f.d, r.args);
+        const RunResult res = run_meshtrans(f.d, r.args);
         EXPECT_EQ(res.status, r.diagnostic.empty() ? 1 : 2) << r.name << "\n" << res.out << res.err;
         EXPECT_TRUE(mesh_apps::ends_with(res.out, r.tail)) << r.name << "\n" << res.out;
         if (!r.diagnostic.empty()) {
@@ -127,7 +128,7 @@ TEST(Meshtrans, ChecksInTheirOrderAndRefusals) {
         }
         EXPECT_FALSE(f.exists("o.con")) << r.name;
     }
-    const RunResult topo = run(f.d, {"m.msh", "m.con", "o.con", "t0.dat"});
+    const RunResult topo = run_meshtrans(f.d, {"m.msh", "m.con", "o.con", "t0.dat"});
     EXPECT_NE(topo.out.find("  error reading topo mesh data file \n"), std::string::npos) << topo.out;
 }
 
@@ -175,7 +176,7 @@ TEST(Meshtrans, ThresholdShiftAndLayout) {
         f.put("in.con", model(r.rows));
         std::vector<std::string> args = {"m.msh", "in.con", "o.con"};
         if (r.topo) args.push_back(r.topo);
-        const RunResult res = run(f.d, args);
+        const RunResult res = run_meshtrans(f.d, args);
         EXPECT_EQ(res.status, 0) << r.name << res.out;
         const std::vector<std::string> out = f.text_lines("o.con");
         ASSERT_EQ(out.size(), 5u) << r.name;
@@ -186,7 +187,7 @@ TEST(Meshtrans, ThresholdShiftAndLayout) {
     // shift: refused, naming the cell, and no output.
     for (const char* zero : {"0", "-0"}) {
         f.put("zero.con", model({std::string("-1 0.1 ") + zero + " 0.1 0.1", "5*0.1", "5*0.1", "5*0.1"}));
-        const RunResult res = run(f.d, {"m.msh", "zero.con", "z.con", "low.dat"});
+        const RunResult res = run_meshtrans(f.d, {"m.msh", "zero.con", "z.con", "low.dat"});
         EXPECT_EQ(res.status, 1) << zero << res.out;
         EXPECT_NE(res.out.find(" of cell 3, 1 of zero.con"), std::string::npos) << res.out;
         EXPECT_FALSE(f.exists("z.con")) << zero;
@@ -195,7 +196,7 @@ TEST(Meshtrans, ThresholdShiftAndLayout) {
     // Twelve values a row: lines of 5, 5 and 2.
     f.put("wide.msh", "1\n0 12 12\n1\n0 2 2\n");
     f.put("wide.con", "12 2\n12*0.25\n12*0.25\n");
-    const RunResult res = run(f.d, {"wide.msh", "wide.con", "w.con"});
+    const RunResult res = run_meshtrans(f.d, {"wide.msh", "wide.con", "w.con"});
     EXPECT_EQ(res.status, 0);
     const std::vector<std::string> out = f.text_lines("w.con");
     ASSERT_EQ(out.size(), 7u);

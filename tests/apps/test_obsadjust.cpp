@@ -15,11 +15,11 @@
 
 namespace {
 
-const std::string PROGRAM = apptest::program_path("obsadjust");
+const std::string OBSADJUST = apptest::program_path("obsadjust");
 
-apptest::RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args,
+apptest::RunResult run_obsadjust(const testutil::TempDir& dir, const std::vector<std::string>& args,
                        const std::string& input = "") {
-    return apptest::run(PROGRAM, dir, args, input);
+    return apptest::run(OBSADJUST, dir, args, input);
 }
 
 std::vector<std::string> lines_of(const std::string& path) { return apptest::split_lines(testutil::read_file(path)); }
@@ -49,7 +49,7 @@ const std::string LOCAL = "3\n10 20 30 5.0 0.1\n11 21 31 -2.5\n12 22 32 7.25\n";
 TEST(Obsadjust, OffsetModeAddsAndScalesNothing) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("local.obs"), LOCAL);
-    const auto r = run(dir, {"local.obs", "+", "5.0", "out.obs", "5", "0.1"});
+    const auto r = run_obsadjust(dir, {"local.obs", "+", "5.0", "out.obs", "5", "0.1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out,
               " This program reads a local and regional observed\n"
@@ -72,7 +72,7 @@ TEST(Obsadjust, RegionalFileSubtractedAndScaledWithDroppedLines) {
     // Locations within 1.0 in sum (0.5 + 0.25 + 0.25); a NaN line dropped.
     testutil::write_file(dir.file("reg_grav.obs"), "3 ! count\n10.5 20.25 30.25 1.5\n11 21 31 NaN\n12 22 32 2\n");
     // Four arguments: percent error, offset and scale are asked for.
-    const auto r = run(dir, {"local.obs", "-", "reg_grav.obs", "out.obs"}, "10\n0.25\n\n2\n");
+    const auto r = run_obsadjust(dir, {"local.obs", "-", "reg_grav.obs", "out.obs"}, "10\n0.25\n\n2\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" \n Enter % error :  Enter error offset :  Enter data scale : "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  Nan skipped in file :            1  points skipped\n"), std::string::npos) << r.out;
@@ -97,7 +97,7 @@ TEST(Obsadjust, MagneticLayoutsWithAndWithoutAngles) {
         // Commas and a comment on the first line still pass the magnetic test.
         testutil::write_file(dir.file("mag.obs"), "1.5, 2, 3 ! inducing field\n" + c.line2 + "\n2\n" + obs);
         testutil::write_file(dir.file("regmag.obs"), "1.5 2 3\n" + c.line2 + "\n2\n" + reg);
-        const auto r = run(dir, {"mag.obs", "+", "regmag.obs", "out.obs", "2", "0.5"});
+        const auto r = run_obsadjust(dir, {"mag.obs", "+", "regmag.obs", "out.obs", "2", "0.5"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const auto l = lines_of(dir.file("out.obs"));
         ASSERT_EQ(l.size(), 5u);
@@ -139,7 +139,7 @@ TEST(Obsadjust, GravityChosenByTheRegionalFileNameOnly) {
             testutil::write_file(dir.file("local.obs"), "2 0 0\n1 1\n2\n10 20 30 5\n11 21 31 7\n");
             testutil::write_file(dir.file(c.regional), "2 0 0\n1 1\n2\n10 20 30 1\n11 21 31 2\n");
         }
-        const auto r = run(dir, {"local.obs", "+", c.regional, "out.obs", "0", "1"});
+        const auto r = run_obsadjust(dir, {"local.obs", "+", c.regional, "out.obs", "0", "1"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const auto l = lines_of(dir.file("out.obs"));
         ASSERT_EQ(l.size(), c.gravity ? 3u : 5u);
@@ -151,7 +151,7 @@ TEST(Obsadjust, FixedColumnsWhenFreeFormatFails) {
     testutil::TempDir dir;
     // x, y, z in touching 10-character fields, the value in 14.
     testutil::write_file(dir.file("local.obs"), "1\n12345.678922345.678932345.6789        1.2345\n");
-    const auto r = run(dir, {"local.obs", "-", "0.2345", "out.obs", "0", "0"});
+    const auto r = run_obsadjust(dir, {"local.obs", "-", "0.2345", "out.obs", "0", "0"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(lines_of(dir.file("out.obs"))[1], plain_row(12345.6789f, 22345.6789f, 32345.6789f, 1.2345f - 0.2345f, 0.0f));
 }
@@ -218,7 +218,7 @@ TEST(Obsadjust, StopsWithMessages) {
         testutil::write_file(dir.file("two.obs"), "5 6\n10 20 30 1\n");
         testutil::write_file(dir.file("comment.obs"), "   ! magnetic header\n10 20 30 1\n");
         testutil::write_file(dir.file("badcount_grav.obs"), "three\n10 20 30 1\n");
-        const auto r = run(dir, c.args, c.input);
+        const auto r = run_obsadjust(dir, c.args, c.input);
         EXPECT_EQ(r.status, c.status);
         const auto l = apptest::split_lines(r.out);
         ASSERT_FALSE(l.empty());
@@ -232,7 +232,7 @@ TEST(Obsadjust, UnreadableLineAfterDroppedLinesReportsBoth) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("local.obs"), "3\n10 20 30 1\n11 21 31 2\n12 22 32 x\n");
     testutil::write_file(dir.file("r_den.obs"), "3\n10 20 30 nan\n11 21 31 1\n12 22 32 1\n");
-    const auto r = run(dir, {"local.obs", "+", "r_den.obs", "o.obs", "1", "1"});
+    const auto r = run_obsadjust(dir, {"local.obs", "+", "r_den.obs", "o.obs", "1", "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "obsadjust: local.obs, line 4: observation 3 cannot be decoded\n");
     const auto l = apptest::split_lines(r.out);
@@ -248,7 +248,7 @@ TEST(Obsadjust, OutputNameRules) {
     testutil::write_file(dir.file("old.obs"), "keep\n");
     // Three arguments: the output is asked for, an existing one with the
     // overwrite question; a refusal asks again.
-    const auto r = run(dir, {"local.obs", "+", "1"}, "old.obs\nn\nnew.obs\n1\n0\n1\n");
+    const auto r = run_obsadjust(dir, {"local.obs", "+", "1"}, "old.obs\nn\nnew.obs\n1\n0\n1\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" Enter name of output data file :  The specified file already exists, overwrite [n] : "
                          " \n Enter name of output data file : "),
@@ -257,7 +257,7 @@ TEST(Obsadjust, OutputNameRules) {
     EXPECT_EQ(testutil::read_file(dir.file("old.obs")), "keep\n");
     EXPECT_EQ(lines_of(dir.file("new.obs")).size(), 4u);
     // Six arguments: an existing output is replaced without a question.
-    const auto s = run(dir, {"local.obs", "+", "1", "old.obs", "1", "0"});
+    const auto s = run_obsadjust(dir, {"local.obs", "+", "1", "old.obs", "1", "0"});
     ASSERT_EQ(s.status, 0);
     EXPECT_EQ(s.out.find("overwrite"), std::string::npos);
     EXPECT_EQ(lines_of(dir.file("old.obs"))[1], plain_row(10, 20, 30, 6.0f, 0.06f));
@@ -269,7 +269,7 @@ TEST(Obsadjust, NoLimitOnTheNumberOfObservations) {
     std::string text = std::to_string(n) + "\n";
     for (int i = 0; i < n; ++i) text += "1 2 3 4\n";
     testutil::write_file(dir.file("big.obs"), text);
-    const auto r = run(dir, {"big.obs", "+", "1", "o.obs", "0", "0"});
+    const auto r = run_obsadjust(dir, {"big.obs", "+", "1", "o.obs", "0", "0"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto l = lines_of(dir.file("o.obs"));
     ASSERT_EQ(l.size(), static_cast<std::size_t>(n) + 1);

@@ -69,7 +69,7 @@ const std::string HEADER = "         X         Y           Vmax          IPmax";
 const std::string RX_HEADER =
     "       p1x       p1y       p2x       p2y    pltptx    pltpty           Vmax            XVP            YVP"
     "          IPmax            XIP            YIP";
-const char* const M = "-0.99999E+05";
+const char* const M_TEXT = "-0.99999E+05";
 
 }  // namespace
 
@@ -162,7 +162,7 @@ TEST(ObsMergeMaxDiff, PerReceiverFileKeepsTheLargestAndItsOrigin) {
                 "0.20000E+01", "0.10000E+03", "0.20000E+03"}),
         rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", "0.70000E-01", "0.10000E+03", "0.20000E+03",
                 "0.60000E+01", "0.10000E+03", "0.20000E+03"}),
-        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M, M, M, M, M, M}),
+        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M_TEXT, M_TEXT, M_TEXT, M_TEXT, M_TEXT, M_TEXT}),
         rx_row({"40.0", "0.0", "50.0", "0.0", "45.", "0.", "0.80000E-01", "0.10000E+03", "0.20000E+03",
                 "0.50000E+00", "0.10000E+03", "0.20000E+03"}),
     };
@@ -189,7 +189,7 @@ TEST(ObsMergeMaxDiff, PerReceiverRowsMatchedByPositionAndNeverDropped) {
     const std::string other = rx_row({"500.0", "0.0", "510.0", "0.0", "505.", "0.", "0.90000E-01", "0.10000E+01",
                                       "0.20000E+01", "0.10000E+01", "0.10000E+01", "0.20000E+01"});
     const std::string r4 = rx_row({"40.0", "0.0", "50.0", "0.0", "45.", "0.", "0.90000E-01", "0.70000E+01",
-                                   "0.80000E+01", M, M, M});
+                                   "0.80000E+01", M_TEXT, M_TEXT, M_TEXT});
     const std::string r1 = rx_row({"20.0", "0.0", "30.0", "0.0", "25.", "0.", "0.10000E-01", "0.50000E+01",
                                    "0.60000E+01", "0.90000E+01", "0.50000E+01", "0.60000E+01"});
     testutil::write_file(dir.file("rx.txt"), RX_HEADER + "\n" + r4 + "\n" + other + "\n" + r1 + "\n");
@@ -201,8 +201,8 @@ TEST(ObsMergeMaxDiff, PerReceiverRowsMatchedByPositionAndNeverDropped) {
         // 0.03 beats the stored 0.01; the stored IP 9 beats 2.
         rx_row({"20.0", "0.0", "30.0", "0.0", "25.", "0.", "0.30000E-01", "0.10000E+03", "0.20000E+03",
                 "0.90000E+01", "0.50000E+01", "0.60000E+01"}),
-        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M, M, M, M, M, M}),
-        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M, M, M, M, M, M}),
+        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M_TEXT, M_TEXT, M_TEXT, M_TEXT, M_TEXT, M_TEXT}),
+        rx_row({"30.0", "0.0", "40.0", "0.0", "35.", "0.", M_TEXT, M_TEXT, M_TEXT, M_TEXT, M_TEXT, M_TEXT}),
         // Receiver 4 took no part in this run but keeps its stored maxima.
         r4,
         other,

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+using apptest::sample;
 
 // Every name in the folder with its content (the harness's console files,
 // whose names start with ".", are left out).

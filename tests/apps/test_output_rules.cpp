@@ -22,13 +22,13 @@ using testutil::TempDir;
 
 namespace {
 
-std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+using apptest::sample;
 
 void copy_samples(const TempDir& dir, const std::vector<std::string>& files) {
     for (const std::string& f : files) fs::copy_file(sample(f), dir.file(fs::path(f).filename().string()));
 }
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using apptest::contains;
 
 // A dump of twenty set-up blocks of eight readings: rows of far more bytes
 // than the console lines of the run.

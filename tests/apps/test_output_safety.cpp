@@ -13,14 +13,13 @@
 #include "testutil.hpp"
 
 namespace fs = std::filesystem;
-using apptest::run;
 using testutil::TempDir;
 
 namespace {
 
-std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+using apptest::sample;
 
-struct Program {
+struct ProgramRun {
     const char* what;
     const char* program;
     // Sample files copied into the run's folder ("folder/name" -> "name",
@@ -36,8 +35,8 @@ struct Program {
     std::string complete_answers = "";
 };
 
-const std::vector<Program>& programs() {
-    static const std::vector<Program> p = {
+const std::vector<ProgramRun>& programs() {
+    static const std::vector<ProgramRun> p = {
         {"obsmerge", "obsmerge",
          {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
          {"@", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}, "",
@@ -87,7 +86,7 @@ const std::vector<Program>& programs() {
 }
 
 // Copies a program's sample files into the folder.
-void lay_out(const Program& p, const TempDir& dir) {
+void lay_out(const ProgramRun& p, const TempDir& dir) {
     for (const std::string& f : p.files) {
         const std::size_t eq = f.find('=');
         const std::string from = f.substr(0, eq);
@@ -102,7 +101,7 @@ void lay_out(const Program& p, const TempDir& dir) {
     }
 }
 
-std::map<std::string, std::string> contents(const TempDir& dir) {
+std::map<std::string, std::string> contents_and_links(const TempDir& dir) {
     std::map<std::string, std::string> m;
     for (const auto& e : fs::directory_iterator(dir.path())) {
         const std::string n = e.path().filename().string();
@@ -121,14 +120,14 @@ std::string substitute(const std::string& text, const std::string& out) {
 
 // Runs the program with "@" replaced by 'out' and checks that it refused:
 // status 1, the folder exactly as before.
-void expect_refused(const Program& p, const TempDir& dir, const std::string& out) {
+void expect_refused(const ProgramRun& p, const TempDir& dir, const std::string& out) {
     SCOPED_TRACE(std::string(p.what) + ", output " + out);
-    const auto before = contents(dir);
+    const auto before = contents_and_links(dir);
     std::vector<std::string> args;
     for (const std::string& a : p.args) args.push_back(substitute(a, out));
-    const apptest::RunResult r = run(apptest::program_path(p.program), dir, args, substitute(p.answers, out));
+    const apptest::RunResult r = apptest::run(apptest::program_path(p.program), dir, args, substitute(p.answers, out));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    const auto after = contents(dir);
+    const auto after = contents_and_links(dir);
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [name, text] : before) {
         auto it = after.find(name);
@@ -142,7 +141,7 @@ void expect_refused(const Program& p, const TempDir& dir, const std::string& out
 
 class OutputSafety : public ::testing::TestWithParam<std::size_t> {
 protected:
-    const Program& program() const { return programs()[GetParam()]; }
+    const ProgramRun& program() const { return programs()[GetParam()]; }
 };
 
 // The programs whose inputs an output may name (the others land on an input
@@ -163,7 +162,7 @@ std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
 }
 
 TEST_P(OutputSafety, AnOutputNamingAnInputIsRefusedInEveryForm) {
-    const Program& p = program();
+    const ProgramRun& p = program();
     for (const std::string& input : p.inputs) {
         TempDir dir;
         lay_out(p, dir);
@@ -183,17 +182,17 @@ TEST_P(OutputSafety, AnOutputNamingAnInputIsRefusedInEveryForm) {
 TEST_P(OutputLinks, ALinkAtAnyNameTheRunWritesIsRefused) {
     // Every file a complete run leaves, made beforehand as a symbolic or a
     // hard link to an input: the run refuses and the input stays whole.
-    const Program& p = program();
+    const ProgramRun& p = program();
     TempDir first;
     lay_out(p, first);
-    const auto before = contents(first);
+    const auto before = contents_and_links(first);
     const std::string out = "made.out";
     std::vector<std::string> args;
     for (const std::string& a : p.args) args.push_back(substitute(a, out));
     const std::string& complete = p.complete_answers.empty() ? p.answers : p.complete_answers;
-    const apptest::RunResult r = run(apptest::program_path(p.program), first, args, substitute(complete, out));
+    const apptest::RunResult r = apptest::run(apptest::program_path(p.program), first, args, substitute(complete, out));
     std::vector<std::string> made;
-    for (const auto& [name, text] : contents(first))
+    for (const auto& [name, text] : contents_and_links(first))
         if (!before.count(name)) made.push_back(name);
     ASSERT_FALSE(made.empty()) << r.out << r.err;
     for (const std::string& name : made) {
@@ -221,12 +220,13 @@ TEST(OutputSafety, AUsersFileAtAnOldWorkFileNameIsLeftAlone) {
     testutil::write_file(dir.file("mine.txt"), "mine\n");
     testutil::write_file(dir.file("tmpdat.tmp"), "also mine\n");
     const apptest::RunResult r =
-        run(apptest::program_path("obsmerge"), dir, {"merged.dat", "dcobs.obs", "dcmod.pre"});
+        apptest::run(apptest::program_path("obsmerge"), dir, {"merged.dat", "dcobs.obs", "dcmod.pre"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(testutil::read_file(dir.file("tmpdat.tmp")), "also mine\n");
     fs::remove(dir.file("tmpdat.tmp"));
     fs::create_symlink("mine.txt", dir.file("tmpdat.tmp"));
-    EXPECT_EQ(run(apptest::program_path("obsmerge"), dir, {"merged2.dat", "dcobs.obs", "dcmod.pre"}).status, 0);
+    EXPECT_EQ(apptest::run(apptest::program_path("obsmerge"), dir, {"merged2.dat", "dcobs.obs", "dcmod.pre"}).status,
+              0);
     EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
     EXPECT_TRUE(fs::is_symlink(dir.file("tmpdat.tmp")));
 }

@@ -13,7 +13,7 @@ namespace {
 
 using apptest::RunResult;
 
-const std::string PROGRAM = apptest::program_path("polymask");
+const std::string POLYMASK = apptest::program_path("polymask");
 
 const std::string kSquare = "0\n4\n0 0\n10 0\n10 10\n0 10\n";
 // Names line, a comment, points inside, outside, on an edge, a blank line,
@@ -37,9 +37,7 @@ std::string summary(long read, long written, long trimmed) {
            "\n  number data points trimmed : " + count(trimmed) + "\n";
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+using apptest::ends_with;
 
 struct Files {
     testutil::TempDir dir;
@@ -49,7 +47,7 @@ struct Files {
         testutil::write_file(dir.file("poly.txt"), polygon);
     }
     RunResult run(const std::vector<std::string>& args = {"mask.inp", "out.dat"}, const std::string& input = "") {
-        return apptest::run(PROGRAM, dir, args, input);
+        return apptest::run(POLYMASK, dir, args, input);
     }
     std::string out() const { return testutil::read_file(dir.file("out.dat")); }
 };
@@ -251,7 +249,7 @@ TEST(Polymask, FailedWriteIsReported) {
     std::string data;
     for (int k = 0; k < 300; ++k) data += "5 5 a longer record of some text\n";
     Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", data, kSquare);
-    const RunResult r = apptest::run(PROGRAM, f.dir, {"mask.inp", "out.dat"}, "", "trap '' XFSZ; ulimit -f 4;");
+    const RunResult r = apptest::run(POLYMASK, f.dir, {"mask.inp", "out.dat"}, "", "trap '' XFSZ; ulimit -f 4;");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, " error writing the output file : out.dat\n")) << r.out;
 }

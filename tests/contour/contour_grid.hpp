@@ -10,6 +10,9 @@
 
 namespace contourtest {
 
+// The grids' blank value; B is short for the tables of values.
+inline constexpr float B = -1.0e32f;
+
 // ROWS[0] is the top row; every row has the same length.
 inline void write_converted_grid(const std::string& path, const std::vector<std::vector<float>>& rows) {
     const int nx = rows.empty() ? 0 : static_cast<int>(rows[0].size());

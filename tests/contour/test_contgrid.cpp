@@ -20,7 +20,7 @@
 namespace {
 
 using Rows = std::vector<std::vector<float>>;
-constexpr float B = -1.0e32f;
+using contourtest::B;
 
 // Grid header record of a converted grid: node (1, 1) at (0, NY - 1), spacing 1.
 void header(const Rows& rows, Igr& IGR, Rgr& RGR, float dx = 1.0f) {

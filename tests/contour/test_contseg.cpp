@@ -19,7 +19,7 @@ using contour::ContRuns;
 using contour::RowRun;
 using testutil::TempDir;
 
-constexpr float B = -1.0e32f;
+using contourtest::B;
 
 struct Scan {
     ContRuns runs;

@@ -27,7 +27,7 @@ struct BinaryCase {
 
 const float kB32 = -1.0E32f, kB30 = -1.0E30f;
 
-const BinaryCase kCases[] = {
+const BinaryCase kBinaryCases[] = {
     // Cell edges 0..100 at 10 and 200..260 at 20 become node extents.
     {"edges.bgd", 8, {{4, 512}, {5, 4}, {6, 77}, {7, 1}, {8, 10}, {9, 3}},
      {{1, 5}, {2, 95}, {3, 210}, {4, 250}, {5, 10}, {6, 20}, {7, -99999}, {8, 0}, {9, 1}, {10, 1.5},
@@ -67,7 +67,7 @@ void check_case(const BinaryCase& c, const rt::Record<Real>& r) {
 }
 
 TEST(BinaryHeaders, FixturesGiveTheHandWorkedRecordInBothPrecisions) {
-    for (const BinaryCase& c : kCases) {
+    for (const BinaryCase& c : kBinaryCases) {
         SCOPED_TRACE(c.file);
         const std::string path = testutil::data_path(std::string("grids_binary/") + c.file);
         rt::Record<float> s;

@@ -56,14 +56,14 @@ struct Header {
     }
 };
 
-Record<float> read(const std::string& text) {
+Record<float> read_chargrid(const std::string& text) {
     Record<float> rec;
     run_reader<float>(read_header_chargrid<float>, text, 7, rec);
     return rec;
 }
 
 TEST(CharGridHeader, CellEdgesBecomeNodes) {
-    const auto rec = read(Header{}.text());
+    const auto rec = read_chargrid(Header{}.text());
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.IGR(igr::NCOLS), 100);
     EXPECT_EQ(rec.IGR(igr::NROWS), 50);
@@ -125,7 +125,7 @@ TEST(CharGridHeader, Table) {
         {"ends_before_last_line", full.substr(0, full.rfind("\r\n", full.size() - 3) + 2), -2026},
     };
     for (const auto& c : cases) {
-        const auto rec = read(c.text);
+        const auto rec = read_chargrid(c.text);
         EXPECT_EQ(rec.IERR, c.ierr) << c.name;
         if (c.ierr != 0) continue;
         EXPECT_EQ(rec.RGR(1), c.xmin) << c.name;

@@ -37,7 +37,7 @@ std::vector<std::string> without(std::vector<std::string> lines, const std::stri
     return lines;
 }
 
-Record<float> read(const std::string& text, GrdEdition edition = GrdEdition::Current) {
+Record<float> read_ermapper(const std::string& text, GrdEdition edition = GrdEdition::Current) {
     Record<float> rec;
     rec.RGR(rgr::BLANK) = 5.0f;  // a caller's value that must not survive
     run_reader<float>(read_header_ermapper<float>, text, 1, rec, edition);
@@ -45,7 +45,7 @@ Record<float> read(const std::string& text, GrdEdition edition = GrdEdition::Cur
 }
 
 TEST(ErMapper, WorkedHeader) {
-    const auto rec = read(header(kBase));
+    const auto rec = read_ermapper(header(kBase));
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.IGR(igr::ELEMENT), -3);
     EXPECT_EQ(rec.IGR(igr::VALUE_KIND), 1);
@@ -76,7 +76,7 @@ TEST(ErMapper, RegistrationCell) {
         {"only_x_given_y_defaults_to_zero", {"RegistrationCellX = 0.5"}, 100, 499},
     };
     for (const auto& c : cases) {
-        const auto rec = read(header(with(kBase, c.more)));
+        const auto rec = read_ermapper(header(with(kBase, c.more)));
         ASSERT_EQ(rec.IERR, 0) << c.name;
         EXPECT_EQ(rec.RGR(1), c.xmin) << c.name;
         EXPECT_EQ(rec.RGR(4), c.ymax) << c.name;
@@ -103,7 +103,7 @@ TEST(ErMapper, NullCellValue) {
         auto lines = without(kBase, "CellType");
         lines.push_back("CellType = " + c.cell_type);
         lines.push_back(c.line);
-        const auto rec = read(header(lines));
+        const auto rec = read_ermapper(header(lines));
         ASSERT_EQ(rec.IERR, 0) << c.name;
         EXPECT_EQ(rec.RGR(rgr::BLANK), c.blank) << c.name;
     }
@@ -132,7 +132,7 @@ TEST(ErMapper, CellTypes) {
         auto lines = without(without(kBase, "CellType"), "ByteOrder");
         lines.push_back("CellType = " + c.type);
         lines.push_back("ByteOrder = " + c.order);
-        const auto rec = read(header(lines), c.edition);
+        const auto rec = read_ermapper(header(lines), c.edition);
         ASSERT_EQ(rec.IERR, 0) << c.name;
         EXPECT_EQ(rec.IGR(igr::ELEMENT), c.element) << c.name;
         EXPECT_EQ(rec.IGR(igr::VALUE_KIND), c.kind) << c.name;
@@ -143,13 +143,13 @@ TEST(ErMapper, MissingItemsFail) {
     const std::vector<std::string> required = {"NrOfLines", "NrOfCellsPerLine", "Xdimension", "Ydimension",
                                                "Eastings", "Northings"};
     for (const auto& key : required) {
-        const auto rec = read(header(without(kBase, key)));
+        const auto rec = read_ermapper(header(without(kBase, key)));
         EXPECT_EQ(rec.IERR, -2005) << key;
     }
     // A count of zero is no grid.
     auto lines = without(kBase, "NrOfLines");
     lines.push_back("NrOfLines = 0");
-    EXPECT_EQ(read(header(lines)).IERR, -2005);
+    EXPECT_EQ(read_ermapper(header(lines)).IERR, -2005);
 }
 
 TEST(ErMapper, ScanRules) {
@@ -181,7 +181,7 @@ TEST(ErMapper, ScanRules) {
          0, 101},
     };
     for (const auto& c : cases) {
-        const auto rec = read(c.text);
+        const auto rec = read_ermapper(c.text);
         EXPECT_EQ(rec.IERR, c.ierr) << c.name;
         if (c.ierr == 0) {
             EXPECT_EQ(rec.RGR(1), c.xmin) << c.name;
@@ -206,7 +206,7 @@ TEST(ErMapper, GeographicAngles) {
         lines.push_back("CoordinateType = LL");
         lines.push_back("Latitude = " + c.lat);
         lines.push_back("Longitude = " + c.lon);
-        const auto rec = read(header(lines));
+        const auto rec = read_ermapper(header(lines));
         ASSERT_EQ(rec.IERR, 0) << c.name;
         // Registration cell 0: the first node is half a cell in from the corner.
         EXPECT_FLOAT_EQ(rec.RGR(1), static_cast<float>(c.x + 1.0)) << c.name;
@@ -216,12 +216,12 @@ TEST(ErMapper, GeographicAngles) {
     auto lines = without(without(kBase, "Eastings"), "Northings");
     lines.push_back("Latitude = 1:0:0");
     lines.push_back("Longitude = 2:0:0");
-    EXPECT_EQ(read(header(lines)).IERR, -2005);
+    EXPECT_EQ(read_ermapper(header(lines)).IERR, -2005);
 }
 
 TEST(ErMapper, BandNamesDatumProjection) {
     auto lines = with(kBase, {"NrOfBands = 3", "BandId Begin", "Value = \"Red\"", "BandId End"});
-    auto rec = read(header(lines));
+    auto rec = read_ermapper(header(lines));
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.IGR(igr::BANDS), 3);
     EXPECT_EQ(rec.PIXSTR(1).substr(0, 4), "RED ");
@@ -230,14 +230,14 @@ TEST(ErMapper, BandNamesDatumProjection) {
     EXPECT_EQ(rec.PIXSTR(1).size(), 512u);
 
     lines = with(kBase, {"NrOfBands = 12"});
-    rec = read(header(lines));
+    rec = read_ermapper(header(lines));
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.PIXSTR(9).substr(0, 8), "Band  9 ");
     EXPECT_EQ(rec.PIXSTR(10).substr(0, 8), "Band 10 ");
     EXPECT_EQ(rec.PIXSTR(12).substr(0, 8), "Band 12 ");
 
     lines = with(kBase, {"Datum = \"WGS84\"", "Projection = \"NUTM50\""});
-    rec = read(header(lines));
+    rec = read_ermapper(header(lines));
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.PIXSTR(1).substr(0, 13), "WGS84/NUTM50 ");
 
@@ -255,12 +255,12 @@ TEST(ErMapper, BandNamesDatumProjection) {
         lines.push_back("Value = \"B" + std::to_string(b) + "\"");
         lines.push_back("BandId End");
     }
-    rec = read(header(lines));
+    rec = read_ermapper(header(lines));
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.IGR(igr::BANDS), 18);
     EXPECT_EQ(rec.PIXSTR(1).substr(0, 3), "B1 ");
     EXPECT_EQ(rec.PIXSTR(16).substr(0, 4), "B16 ");
-    rec = read(header(with(kBase, {"NrOfBands = 17"})));
+    rec = read_ermapper(header(with(kBase, {"NrOfBands = 17"})));
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.IGR(igr::BANDS), 17);
     EXPECT_EQ(rec.PIXSTR(16).substr(0, 8), "Band 16 ");
@@ -270,14 +270,14 @@ TEST(ErMapper, RawCoordinatesRegisterLikeOthers) {
     // A raw-coordinate header without a cell position gets cell 0, as any other.
     auto lines = without(kBase, "CoordinateType");
     lines.push_back("CoordinateType = RAW");
-    const auto rec = read(header(lines));
+    const auto rec = read_ermapper(header(lines));
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.RGR(1), 101.0f);
     EXPECT_EQ(rec.RGR(3), 481.0f);
 }
 
 TEST(ErMapper, HeaderOffset) {
-    const auto rec = read(header(with(kBase, {"HeaderOffset = 512"})));
+    const auto rec = read_ermapper(header(with(kBase, {"HeaderOffset = 512"})));
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.IGR(igr::DATA_START), 512);
 }

@@ -20,7 +20,7 @@ const std::string kWorked =
     "#POINTS\n100\n#ROWS\n50\n#PTSEPARATION\n25\n#RWSEPARATION\n25\n#XORIGIN\n1000\n#YORIGIN\n2000\n"
     "#SENSE\n1\n#DUMMY\n-1e30\n#GRID\n1 2 3\n";
 
-Record<float> read(const std::string& text, GrdEdition edition = GrdEdition::Current) {
+Record<float> read_gxf(const std::string& text, GrdEdition edition = GrdEdition::Current) {
     Record<float> rec;
     rec.IGR(igr::NCOLS) = 7;
     rec.IGR(igr::NROWS) = 7;
@@ -29,7 +29,7 @@ Record<float> read(const std::string& text, GrdEdition edition = GrdEdition::Cur
 }
 
 TEST(Gxf, WorkedHeader) {
-    const auto rec = read(kWorked);
+    const auto rec = read_gxf(kWorked);
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.IGR(igr::NCOLS), 100);
     EXPECT_EQ(rec.IGR(igr::NROWS), 50);
@@ -92,7 +92,7 @@ TEST(Gxf, Table) {
         {"dummy_on_last_line", dims + "#DUMMY", -2714},
     };
     for (const auto& c : cases) {
-        const auto rec = read(c.text);
+        const auto rec = read_gxf(c.text);
         EXPECT_EQ(rec.IERR, c.ierr) << c.name;
         if (c.ierr != 0) continue;
         EXPECT_EQ(rec.IGR(igr::NCOLS), c.ncols) << c.name;
@@ -125,8 +125,8 @@ TEST(Gxf, EditionsEndTheHeaderDifferently) {
     // The contouring program's edition ends the header at any keyword line
     // that holds GRID; the current edition only at "#GRID".
     const std::string text = "#POINTS\n4\n#MYGRID\nname\n#ROWS\n3\n#GRID\n";
-    EXPECT_EQ(read(text, GrdEdition::Current).IGR(igr::NROWS), 3);
-    const auto iso = read(text, GrdEdition::Isoline);
+    EXPECT_EQ(read_gxf(text, GrdEdition::Current).IGR(igr::NROWS), 3);
+    const auto iso = read_gxf(text, GrdEdition::Isoline);
     EXPECT_EQ(iso.IERR, -2006);  // ended before the row count
 }
 

@@ -48,7 +48,7 @@ struct Case {
 const double kUnset = static_cast<double>(-1.0e32f);
 const double kBlank30 = static_cast<double>(-1.0e30f);
 
-const std::vector<Case> kCases = {
+const std::vector<Case> kNetcdfCases = {
     {"nc_coards.nc", 0, 101, 51, 1, -4, 2, 0, 1000, 0, 500, 10, 10, kBlank30, 0, 1, -3, 12, 7.5},
     {"nc_pixel.nc", 0, 100, 50, -2, -2, 1, 5, 995, 5, 495, 10, 10, kBlank30, 100, 2, 1, 2, -32768},
     {"nc_offset_first.nc", 0, 4, 2, 1, -4, 2, 5, 35, 5, 15, 10, 10, kBlank30, 0, 1, kUnset, kUnset, 9.969209968386869e36},
@@ -97,11 +97,11 @@ void check(const Case& c) {
 }
 
 TEST(NetCdf, SinglePrecisionRecord) {
-    for (const auto& c : kCases) check<float>(c);
+    for (const auto& c : kNetcdfCases) check<float>(c);
 }
 
 TEST(NetCdf, DoublePrecisionRecord) {
-    for (const auto& c : kCases) check<double>(c);
+    for (const auto& c : kNetcdfCases) check<double>(c);
 }
 
 // Overwrite the first occurrence of FROM (the big-endian bytes of a value) with TO.

@@ -96,7 +96,7 @@ struct Pix {
     }
 };
 
-Record<float> read(const std::string& bytes) {
+Record<float> read_pcidsk(const std::string& bytes) {
     Record<float> rec;
     for (int s = 1; s <= 4; ++s) rec.RGR(s) = -7.0f;  // caller's values
     run_reader<float>(read_header_pcidsk<float>, bytes, 4, rec);
@@ -104,7 +104,7 @@ Record<float> read(const std::string& bytes) {
 }
 
 TEST(Pcidsk, ChannelsWithoutSegments) {
-    const auto rec = read(Pix{}.build());
+    const auto rec = read_pcidsk(Pix{}.build());
     ASSERT_EQ(rec.IERR, 0);
     EXPECT_EQ(rec.IGR(igr::BANDS), 3);
     EXPECT_EQ(rec.IGR(igr::NCOLS), 400);
@@ -156,7 +156,7 @@ TEST(Pcidsk, Table) {
     cases.push_back({"negative_coefficients", negative, 0, -1234.5f, -1156.5f, -78.25f, -20.25f});
 
     for (const auto& c : cases) {
-        const auto rec = read(c.pix.build());
+        const auto rec = read_pcidsk(c.pix.build());
         EXPECT_EQ(rec.IERR, c.ierr) << c.name;
         if (c.ierr != 0) continue;
         EXPECT_EQ(rec.RGR(1), c.xmin) << c.name;
@@ -199,7 +199,7 @@ TEST(Pcidsk, Fields) {
         p.ysize = c.ysize;
         p.image_start = c.image_start;
         p.channels = c.channels;
-        const auto rec = read(p.build());
+        const auto rec = read_pcidsk(p.build());
         EXPECT_EQ(rec.IERR, c.ierr) << c.name;
         if (c.ierr != 0) continue;
         EXPECT_EQ(rec.IGR(igr::ELEMENT), c.element) << c.name;

@@ -240,10 +240,10 @@ TEST(SurferGrids, Surfer7SectionFaults) {
 
 // Every truncation ends with a status; the header is complete once the
 // "DATA" opening is in the file.
-struct TruncCase { const char* what; std::string bytes; std::size_t min_ok; int short_status; };
+struct SurferTruncCase { const char* what; std::string bytes; std::size_t min_ok; int short_status; };
 
 TEST(SurferGrids, EveryTruncationEndsWithAStatus) {
-    const TruncCase cases[] = {
+    const SurferTruncCase cases[] = {
         {"DSBB", dsbb_3x2(), 120, grdfmt::kErrSurferShort},
         {"DSRB", dsrb(false), 120, grdfmt::kErrSurfer7},
         {"DSAA", "DSAA\n4 3\n0 30\n-10 10\n1.5 2.5\n1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4 "
@@ -251,7 +251,7 @@ TEST(SurferGrids, EveryTruncationEndsWithAStatus) {
          120, grdfmt::kErrSurferText},
     };
     testutil::TempDir dir;
-    for (const TruncCase& c : cases) {
+    for (const SurferTruncCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("cut.grd");
         for (std::size_t len = 0; len <= c.bytes.size(); ++len) {

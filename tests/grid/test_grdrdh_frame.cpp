@@ -379,7 +379,7 @@ TEST(Recognition, DoubleRecordHoldsWidenedConstants) {
 // The status of another format's reader, not checked here.
 constexpr int kAnyStatus = 1;
 
-struct IsolineCase {
+struct RecognitionCase {
     const char* what;
     std::string grid;      // name in the temporary folder, or a special name
     std::string bytes;     // content written under that name (none when empty)
@@ -388,7 +388,7 @@ struct IsolineCase {
 };
 
 TEST(Recognition, ContouringEditionAnswers) {
-    const IsolineCase cases[] = {
+    const RecognitionCase cases[] = {
         {"NUL first", std::string("\0x", 2), "", grdfmt::kErrIsolineNul, 0},
         {"blank name", "     ", "", grdfmt::kErrShortName, 0},
         {"one character", "x", "", grdfmt::kErrShortName, 0},
@@ -410,7 +410,7 @@ TEST(Recognition, ContouringEditionAnswers) {
              return s;
          }(), 0, 10},
     };
-    for (const IsolineCase& c : cases) {
+    for (const RecognitionCase& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::TempDir dir;
         testutil::ChangeDir cd(dir.path());

@@ -20,7 +20,7 @@ struct VulcanCase {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-const VulcanCase kCases[] = {
+const VulcanCase kVulcanCases[] = {
     {"1.0 least significant first", {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, -1, 1.0},
     {"1.0 most significant first", {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, 1, 1.0},
     {"-100.0 most significant first", {0xC0, 0x59, 0, 0, 0, 0, 0, 0}, 1, -100.0},
@@ -37,7 +37,7 @@ const VulcanCase kCases[] = {
 };
 
 TEST(DecodeVulcanBinary, BytesToDouble) {
-    for (const VulcanCase& c : kCases) {
+    for (const VulcanCase& c : kVulcanCases) {
         SCOPED_TRACE(c.what);
         const double v = DECODE_VULCAN_BINARY(std::span<const unsigned char>(c.bytes), c.iord);
         if (std::isnan(c.expect)) {

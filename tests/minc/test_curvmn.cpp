@@ -13,10 +13,11 @@
 #include "minc/assign.hpp"
 #include "minc/context.hpp"
 #include "minc/curvmn.hpp"
+#include "minc/null_value.hpp"
 
 namespace {
 
-constexpr float N = -99999.0f;  // null value of these cases
+using minctest::N;  // null value of these cases
 
 // ----------------------------------------------------------------- CURVMN ---
 

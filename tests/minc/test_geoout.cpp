@@ -24,7 +24,7 @@ using geofiles::values;
 
 using namespace std::string_literals;
 
-constexpr float kBlank = -1.0E32f;
+using geofiles::kBlank;
 
 // Expected header, field by field from the writer's table.
 std::string expected_header(std::int32_t nc, std::int32_t nr, std::int32_t code, float dx, float dy, float x0,

@@ -12,6 +12,9 @@
 
 namespace geofiles {
 
+// The grids' blank value.
+inline constexpr float kBlank = -1.0E32f;
+
 inline std::uint32_t u32(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
     for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(s.at(at + static_cast<std::size_t>(k)));

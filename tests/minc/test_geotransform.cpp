@@ -19,7 +19,7 @@ using geofiles::FileSizeLimit;
 using geofiles::i32;
 using geofiles::values;
 
-constexpr float kBlank = -1.0E32f;
+using geofiles::kBlank;
 constexpr float B = kBlank;
 
 // A grid file written by the test itself, with fields that the transforms

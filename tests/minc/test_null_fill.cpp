@@ -8,20 +8,21 @@
 
 #include "minc/context.hpp"
 #include "minc/curvmn.hpp"
+#include "minc/null_value.hpp"
 
 namespace {
 
-constexpr float N = -99999.0f;  // null value of these cases
+using minctest::N;  // null value of these cases
 
 // ------------------------------------------------------------------ PLUGM ---
 
-struct LineCase {
+struct FillLineCase {
     const char* name;
     int n;
     std::vector<float> in, out;
 };
 
-const LineCase kLines[] = {
+const FillLineCase kLines[] = {
     {"interior_gap_is_a_line", 4, {5, N, N, 8}, {5, 6, 7, 8}},
     {"both_ends_take_the_only_value", 3, {N, 2, N}, {2, 2, 2}},
     {"leading_trailing_and_gap", 7, {N, N, 3, N, N, 9, N}, {3, 3, 3, 5, 7, 9, 9}},
@@ -32,10 +33,10 @@ const LineCase kLines[] = {
     {"only_first_n_elements", 2, {N, 1, N}, {1, 1, N}},
 };
 
-class PlugLine : public ::testing::TestWithParam<LineCase> {};
+class PlugLine : public ::testing::TestWithParam<FillLineCase> {};
 
 TEST_P(PlugLine, FillsNullStretches) {
-    const LineCase& c = GetParam();
+    const FillLineCase& c = GetParam();
     std::vector<float> z = c.in;
     PLUGM(c.n, z, N);
     ASSERT_EQ(z.size(), c.out.size());

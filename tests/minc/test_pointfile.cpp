@@ -14,6 +14,7 @@
 #include "minc/points.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
+#include "minc/null_value.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::TempDir;
 
-constexpr float DVAL = -99999.0f;
+using minctest::N;  // null value of these cases
 
 TEST(PointFile, NameOfItsOwnPastAnythingAtTheNumberedNames) {
     // What stands at tmpdat0000.tmp before the run; the user's file the
@@ -93,7 +94,7 @@ TEST(PointFile, RecordsReadBackByTheGriddersReader) {
     TempDir dir;
     MincPointFile p;
     ASSERT_TRUE(p.create(dir.file("tmpdat")));
-    const float a[] = {5.0f, 7.0f}, b[] = {6.0f, DVAL}, c[] = {7.0f, 8.0f};
+    const float a[] = {5.0f, 7.0f}, b[] = {6.0f, N}, c[] = {7.0f, 8.0f};
     p.write(1.0f, 2.0f, a);
     p.write(10.0f, 20.0f, b);
     p.write(3.0f, -4.0f, c);
@@ -103,7 +104,7 @@ TEST(PointFile, RecordsReadBackByTheGriddersReader) {
     ASSERT_EQ(bytes.size(), 12u * sizeof(float));
     std::vector<float> raw(12);
     std::memcpy(raw.data(), bytes.data(), bytes.size());
-    EXPECT_EQ(raw, (std::vector<float>{1, 2, 5, 7, 10, 20, 6, DVAL, 3, -4, 7, 8}));
+    EXPECT_EQ(raw, (std::vector<float>{1, 2, 5, 7, 10, 20, 6, N, 3, -4, 7, 8}));
 
     struct Case {
         int channel;
@@ -114,7 +115,7 @@ TEST(PointFile, RecordsReadBackByTheGriddersReader) {
         MincContext C;
         C.GPARM.ROTANG = 0.0f;
         C.GPARM.XSCALE = C.GPARM.YSCALE = 1.0f;
-        C.GPARM.DVAL = DVAL;
+        C.GPARM.DVAL = N;
         C.FMT.IZCHAN = k.channel;
         plat::ByteFile in = plat::ByteFile::open(p.name(), plat::Access::Read);
         ASSERT_TRUE(in.is_open());

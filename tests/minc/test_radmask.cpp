@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int NC = 15, NR = 15;
+constexpr int MASK_NC = 15, MASK_NR = 15;
 
 struct Node {
     int row, col;  // 1-based, row 1 at the bottom
@@ -23,31 +23,31 @@ struct Node {
 
 using Flags = std::vector<std::vector<int>>;  // [row][col], 1-based
 
-Flags empty_flags() { return Flags(NR + 1, std::vector<int>(NC + 1, 0)); }
+Flags empty_flags() { return Flags(MASK_NR + 1, std::vector<int>(MASK_NC + 1, 0)); }
 
 // Writes the mask file: header, then rows 1 .. last_row (a file cut short
-// when last_row < NR).
-void write_mask(MincContext& C, plat::ByteFile& m, const Flags& f, int last_row = NR) {
-    C.IORECL.IMLEN = std::max(NC + 1, 30);
-    std::int32_t head[7] = {NC, NR, 1, 0, 0, 0, 0};
+// when last_row < MASK_NR).
+void write_mask(MincContext& C, plat::ByteFile& m, const Flags& f, int last_row = MASK_NR) {
+    C.IORECL.IMLEN = std::max(MASK_NC + 1, 30);
+    std::int32_t head[7] = {MASK_NC, MASK_NR, 1, 0, 0, 0, 0};
     ASSERT_TRUE(m.write_all(head, sizeof head));
-    std::vector<std::int32_t> row(NC);
+    std::vector<std::int32_t> row(MASK_NC);
     for (int r = 1; r <= last_row; ++r) {
-        for (int c = 1; c <= NC; ++c) row[static_cast<std::size_t>(c - 1)] = f[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        for (int c = 1; c <= MASK_NC; ++c) row[static_cast<std::size_t>(c - 1)] = f[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
         int st = -9;
-        ROWDA(C, m.fd(), NC, row, 0, r, st);
+        ROWDA(C, m.fd(), MASK_NC, row, 0, r, st);
         ASSERT_EQ(st, 0);
     }
 }
 
-Flags read_mask(MincContext& C, plat::ByteFile& m, int last_row = NR) {
+Flags read_mask(MincContext& C, plat::ByteFile& m, int last_row = MASK_NR) {
     Flags f = empty_flags();
-    std::vector<std::int32_t> row(NC);
+    std::vector<std::int32_t> row(MASK_NC);
     for (int r = 1; r <= last_row; ++r) {
         int st = -9;
-        ROWDA(C, m.fd(), NC, row, 1, r, st);
+        ROWDA(C, m.fd(), MASK_NC, row, 1, r, st);
         EXPECT_EQ(st, 0) << r;
-        for (int c = 1; c <= NC; ++c) f[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = row[static_cast<std::size_t>(c - 1)];
+        for (int c = 1; c <= MASK_NC; ++c) f[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = row[static_cast<std::size_t>(c - 1)];
     }
     return f;
 }
@@ -55,7 +55,7 @@ Flags read_mask(MincContext& C, plat::ByteFile& m, int last_row = NR) {
 struct Buffers {
     std::vector<std::int32_t> msum, mout, mbuff;
     explicit Buffers(int iwind)
-        : msum(NC), mout(NC), mbuff(static_cast<std::size_t>(std::max(iwind, 1)) * NC) {}
+        : msum(MASK_NC), mout(MASK_NC), mbuff(static_cast<std::size_t>(std::max(iwind, 1)) * MASK_NC) {}
 };
 
 struct MaskCase {
@@ -66,7 +66,7 @@ struct MaskCase {
     int mark_rows[2], mark_cols[2];  // box of the nodes RADMSK marks 2 (empty when lo > hi)
 };
 
-const MaskCase kCases[] = {
+const MaskCase kMaskCases[] = {
     // IWIND 5: IHW 2.
     {"single_node_is_cleared_and_marks_nothing", {{8, 8}}, 5, {}, {1, 0}, {1, 0}},
     {"two_nodes_ihw_apart_survive_and_mark_their_windows", {{8, 6}, {8, 8}}, 5, {{8, 6}, {8, 8}}, {6, 10}, {4, 10}},
@@ -89,13 +89,13 @@ TEST_P(RadiusMasking, RemovesIsolatedFlagsThenMarksTheirWindows) {
     write_mask(C, m, f);
     Buffers b(c.iwind);
     int ierr = -9;
-    RADREM(C, 1, m.fd(), NC, c.iwind, b.msum, b.mout, b.mbuff, ierr);
+    RADREM(C, 1, m.fd(), MASK_NC, c.iwind, b.msum, b.mout, b.mbuff, ierr);
     ASSERT_EQ(ierr, 0);
     Flags want = empty_flags();
     for (const Node& n : c.kept) want[static_cast<std::size_t>(n.row)][static_cast<std::size_t>(n.col)] = 1;
     EXPECT_EQ(read_mask(C, m), want) << "after RADREM";
     ierr = -9;
-    RADMSK(C, 1, m.fd(), NC, c.iwind, b.msum, b.mout, b.mbuff, ierr);
+    RADMSK(C, 1, m.fd(), MASK_NC, c.iwind, b.msum, b.mout, b.mbuff, ierr);
     ASSERT_EQ(ierr, 0);
     for (int r = c.mark_rows[0]; r <= c.mark_rows[1]; ++r)
         for (int col = c.mark_cols[0]; col <= c.mark_cols[1]; ++col) {
@@ -105,7 +105,7 @@ TEST_P(RadiusMasking, RemovesIsolatedFlagsThenMarksTheirWindows) {
     EXPECT_EQ(read_mask(C, m), want) << "after RADMSK";
 }
 
-INSTANTIATE_TEST_SUITE_P(Radmask, RadiusMasking, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Radmask, RadiusMasking, ::testing::ValuesIn(kMaskCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RadiusMasking, MinimumCountIsLimitedToTheWindow) {
@@ -127,7 +127,7 @@ TEST(RadiusMasking, MinimumCountIsLimitedToTheWindow) {
         write_mask(C, m, f);
         Buffers b(3);
         int ierr = -9;
-        RADMSK(C, r.np, m.fd(), NC, 3, b.msum, b.mout, b.mbuff, ierr);
+        RADMSK(C, r.np, m.fd(), MASK_NC, 3, b.msum, b.mout, b.mbuff, ierr);
         ASSERT_EQ(ierr, 0);
         int marked = 0;
         for (const auto& row : read_mask(C, m))
@@ -141,9 +141,9 @@ TEST(RadiusMasking, UnfitBuffersAndWindowsAreRefused) {
         const char* what;
         int ncol, iwind, want;
     } rows[] = {
-        {"row buffer shorter than a mask row", NC - 1, 5, -1013},
-        {"window argument 2", NC, 2, -1014},
-        {"window argument 1", NC, 1, -1014},
+        {"row buffer shorter than a mask row", MASK_NC - 1, 5, -1013},
+        {"window argument 2", MASK_NC, 2, -1014},
+        {"window argument 1", MASK_NC, 1, -1014},
     };
     for (const auto& r : rows) {
         testutil::TempDir dir;
@@ -176,9 +176,9 @@ TEST(RadiusMasking, UnreadableRowEndsWithStatus1AndLeavesLaterRows) {
         Buffers b(5);
         int ierr = -9;
         if (remove)
-            RADREM(C, 1, m.fd(), NC, 5, b.msum, b.mout, b.mbuff, ierr);
+            RADREM(C, 1, m.fd(), MASK_NC, 5, b.msum, b.mout, b.mbuff, ierr);
         else
-            RADMSK(C, 1, m.fd(), NC, 5, b.msum, b.mout, b.mbuff, ierr);
+            RADMSK(C, 1, m.fd(), MASK_NC, 5, b.msum, b.mout, b.mbuff, ierr);
         EXPECT_EQ(ierr, 1) << remove;
         const Flags got = read_mask(C, m, 9);
         if (remove) {

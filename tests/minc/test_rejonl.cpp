@@ -11,11 +11,12 @@
 #include "minc/context.hpp"
 #include "minc/rejonl.hpp"
 #include "platform/file.hpp"
+#include "minc/null_value.hpp"
 #include "testutil.hpp"
 
 namespace {
 
-constexpr float DVAL = -99999.0f;
+using minctest::N;  // null value of these cases
 
 struct Record {
     std::int32_t link;
@@ -41,7 +42,7 @@ std::unique_ptr<MincContext> make_ctx(const testutil::TempDir& dir, const Layout
     ctx->GPARM.NTIER = s.ntier;
     ctx->GPARM.LAP = s.lap;
     ctx->GPARM.EPSM = 1.0e-4f;
-    ctx->GPARM.DVAL = DVAL;
+    ctx->GPARM.DVAL = N;
     ctx->IORECL.IRLEN = s.npb3 + 2;
     ctx->FMT.MAXREC = static_cast<int>(recs.size());
     std::string bytes;

@@ -20,7 +20,7 @@ inline const bool kNoPause = [] {
     return true;
 }();
 
-inline constexpr float kBlank = -1.0E32f;
+using geofiles::kBlank;
 
 // values: nc x nr, bottom row first. es 2 stores them as 16-bit integers.
 inline void write_grid(const std::string& name, int nc, int nr, const std::vector<float>& values, int es = 4,

@@ -16,7 +16,7 @@ namespace {
 
 // Output grid 30 x 20 nodes; padded grid 34 x 24; blocks of 20 x 20
 // overlapping by 10: 3 sections x 2 tiers.
-constexpr int NCO = 30, NRO = 20, NC = 20, NR = 20, LAP = 10, NSEC = 3, NTIER = 2;
+constexpr int NCO = 30, NRO = 20, BLOCK_NC = 20, BLOCK_NR = 20, LAP = 10, NSEC = 3, NTIER = 2;
 
 float node_code(int pcol, int prow) { return static_cast<float>(1000 * prow + pcol); }
 
@@ -30,13 +30,13 @@ struct Assembly {
     Assembly() {
         C.GPARM.MXC = NCO + 4;
         C.GPARM.MXR = NRO + 4;
-        C.GPARM.NC = NC;
-        C.GPARM.NR = NR;
+        C.GPARM.NC = BLOCK_NC;
+        C.GPARM.NR = BLOCK_NR;
         C.GPARM.NSEC = NSEC;
         C.GPARM.NTIER = NTIER;
         C.GPARM.LAP = LAP;
         C.GPARM.DVAL = -99999.0f;
-        C.IORECL.ISLEN = NC * NR;
+        C.IORECL.ISLEN = BLOCK_NC * BLOCK_NR;
         C.IORECL.IMLEN = 40;
     }
 
@@ -44,17 +44,17 @@ struct Assembly {
     // codes are 0 except where `code` says.
     void store_tier(int j, int (*code)(int sec, int col, int row)) {
         for (int i = 1; i <= NSEC; ++i) {
-            std::vector<float> z(NC * NR);
-            std::vector<std::int32_t> q(NC * NR);
-            for (int r = 1; r <= NR; ++r)
-                for (int c = 1; c <= NC; ++c) {
-                    z[static_cast<std::size_t>((r - 1) * NC + c - 1)] = node_code((i - 1) * (NC - LAP) + c, (j - 1) * (NR - LAP) + r);
-                    q[static_cast<std::size_t>((r - 1) * NC + c - 1)] = code ? code(i, c, r) : 0;
+            std::vector<float> z(BLOCK_NC * BLOCK_NR);
+            std::vector<std::int32_t> q(BLOCK_NC * BLOCK_NR);
+            for (int r = 1; r <= BLOCK_NR; ++r)
+                for (int c = 1; c <= BLOCK_NC; ++c) {
+                    z[static_cast<std::size_t>((r - 1) * BLOCK_NC + c - 1)] = node_code((i - 1) * (BLOCK_NC - LAP) + c, (j - 1) * (BLOCK_NR - LAP) + r);
+                    q[static_cast<std::size_t>((r - 1) * BLOCK_NC + c - 1)] = code ? code(i, c, r) : 0;
                 }
             int st = 0;
-            WRBLK(C, sub.fd(), i, NC * NR, std::span<const float>(z), st);
+            WRBLK(C, sub.fd(), i, BLOCK_NC * BLOCK_NR, std::span<const float>(z), st);
             ASSERT_EQ(st, 0);
-            WRBLK(C, sub.fd(), NSEC + i, NC * NR, std::span<const std::int32_t>(q), st);
+            WRBLK(C, sub.fd(), NSEC + i, BLOCK_NC * BLOCK_NR, std::span<const std::int32_t>(q), st);
             ASSERT_EQ(st, 0);
         }
     }
@@ -65,12 +65,12 @@ class AssembPasses : public ::testing::TestWithParam<int> {};
 TEST_P(AssembPasses, SpoolHoldsEveryOutputNodeOnceBottomRowFirst) {
     const int nmax = GetParam();
     Assembly a;
-    std::vector<float> z(NC * NR), zw(static_cast<std::size_t>(nmax) * NCO);
-    std::vector<std::int32_t> marr(NC * NR), mw(1);
+    std::vector<float> z(BLOCK_NC * BLOCK_NR), zw(static_cast<std::size_t>(nmax) * NCO);
+    std::vector<std::int32_t> marr(BLOCK_NC * BLOCK_NR), mw(1);
     for (int j = 1; j <= NTIER; ++j) {
         a.store_tier(j, nullptr);
         int ierr = -9;
-        ASSEMB(a.C, NC, NR, z, marr, NCO, nmax, zw, mw, 0, j, 0, a.sub.fd(), a.spool.fd(), -1, 0, ierr);
+        ASSEMB(a.C, BLOCK_NC, BLOCK_NR, z, marr, NCO, nmax, zw, mw, 0, j, 0, a.sub.fd(), a.spool.fd(), -1, 0, ierr);
         ASSERT_EQ(ierr, 0);
     }
     EXPECT_EQ(a.C.FMT.NTOT, NRO);
@@ -92,8 +92,8 @@ TEST(AssembMask, FlagRowsCarryTheSeamColumnAndTheMargin) {
     Assembly a;
     constexpr int IHW = 2, MXCQ = NCO + 2 * IHW;
     a.C.QPARM.MXCQ = MXCQ;
-    std::vector<float> z(NC * NR), zw(1);
-    std::vector<std::int32_t> marr(NC * NR), mw(static_cast<std::size_t>(4) * MXCQ);
+    std::vector<float> z(BLOCK_NC * BLOCK_NR), zw(1);
+    std::vector<std::int32_t> marr(BLOCK_NC * BLOCK_NR), mw(static_cast<std::size_t>(4) * MXCQ);
     // Codes: section 1's column 11 (the next section's column 1) in block row
     // 5; section 3's column 7 in block row 8 with code -1; section 2's column 2
     // in block row 4.
@@ -105,7 +105,7 @@ TEST(AssembMask, FlagRowsCarryTheSeamColumnAndTheMargin) {
     });
     int ierr = -9;
     a.C.FMT.MROW = IHW;  // margin rows already written
-    ASSEMB(a.C, NC, NR, z, marr, MXCQ, 4, zw, mw, 0, 1, IHW, a.sub.fd(), -1, a.mask.fd(), 0, ierr);
+    ASSEMB(a.C, BLOCK_NC, BLOCK_NR, z, marr, MXCQ, 4, zw, mw, 0, 1, IHW, a.sub.fd(), -1, a.mask.fd(), 0, ierr);
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(a.C.FMT.MROW, IHW + 8);  // tier 1 gives output rows 1..8
     // Mask row = IHW + output row; output row = padded row - 2; mask column =

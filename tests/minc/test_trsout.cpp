@@ -18,7 +18,7 @@ namespace {
 
 using testutil::TempDir;
 
-constexpr float kBlank = -1.0E32f;
+using geofiles::kBlank;
 
 std::string floats(const std::vector<float>& v) {
     return std::string(reinterpret_cast<const char*>(v.data()), v.size() * 4);

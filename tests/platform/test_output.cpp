@@ -23,7 +23,8 @@ protected:
 
 bool write_text(OutputFile& out, const std::string& text) { return out.write_all(text.data(), text.size()); }
 
-}  // namespace
+// The tests stay in the namespace of their fixture (a unity build compiles
+// this file as part of a larger one).
 
 TEST_F(Output, AnInputIsRefusedUnderEveryName) {
     namespace fs = std::filesystem;
@@ -217,3 +218,5 @@ TEST_F(Output, RunningOutOfMemoryEndsTheRunLikeADetectedError) {
     plat::run_guarded([&] { ran = true; }, [] { return std::string(); });
     EXPECT_TRUE(ran);
 }
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "grid/test_grdrow_fixture.hpp"
 #include "polygon/grdmsk.hpp"
 #include "polygon/polygon.hpp"
+#include "polygon_fixture.hpp"
 
 using testutil::TempDir;
 
@@ -21,10 +22,7 @@ namespace {
 
 constexpr float B = -1.0E32f;
 
-struct Poly {
-    int n = 0;
-    std::vector<double> tab;
-};
+using polytest::Poly;
 
 // The triangle (-0.5,-0.5), (2.6,-0.5), (-0.5,2.6): nodes with x + y <= 2.1 inside.
 Poly triangle() {

@@ -15,24 +15,16 @@
 #include <vector>
 
 #include "polygon/polygon.hpp"
+#include "polygon_fixture.hpp"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Poly {
-    int n = 0;
-    std::vector<double> tab;
-};
+using polytest::Poly;
 
-Poly build8(const std::vector<double>& x, const std::vector<double>& y, double tol, int sign) {
-    Poly p;
-    p.n = sign * static_cast<int>(x.size());
-    p.tab.assign(polytab_size(p.n), 0.0);
-    CNVPOL8(p.n, p.tab, x, y, tol);
-    return p;
-}
+using polytest::build8;
 
 // Every point of every line (lines in the order given) against INPOLY8.
 ::testing::AssertionResult same_as_inpoly8(const Poly& p, double tol, const std::vector<double>& ys,

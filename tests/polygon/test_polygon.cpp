@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "polygon/polygon.hpp"
+#include "polygon_fixture.hpp"
 
 namespace {
 
-struct Poly {
-    int n = 0;
-    std::vector<double> tab;
-};
+using polytest::Poly;
 
 Poly build(std::vector<float> x, std::vector<float> y, float tol, int sign = 1) {
     Poly p;
@@ -23,13 +21,7 @@ Poly build(std::vector<float> x, std::vector<float> y, float tol, int sign = 1) 
     return p;
 }
 
-Poly build8(std::vector<double> x, std::vector<double> y, double tol, int sign = 1) {
-    Poly p;
-    p.n = sign * static_cast<int>(x.size());
-    p.tab.assign(polytab_size(p.n), -777.0);
-    CNVPOL8(p.n, p.tab, x, y, tol);
-    return p;
-}
+using polytest::build8;
 
 const std::vector<float> kSqX = {0, 10, 10, 0}, kSqY = {0, 0, 10, 10};       // counter-clockwise
 const std::vector<float> kSqCwX = {0, 0, 10, 10}, kSqCwY = {0, 10, 10, 0};   // clockwise

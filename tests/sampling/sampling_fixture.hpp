@@ -12,6 +12,9 @@
 
 namespace sampfix {
 
+// The grids' blank value; B is short for the tables of values.
+inline constexpr float B = -1.0E32f;
+
 struct Frame {
     int nx, ny;
     float x0, y0, dx, dy;

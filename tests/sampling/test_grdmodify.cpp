@@ -13,7 +13,7 @@ using testutil::TempDir;
 
 namespace {
 
-constexpr float B = -1.0E32f;
+using sampfix::B;
 
 TEST(Grdmodify, RewritesOnlySpacingsAndOrigin) {
     TempDir dir;

@@ -15,7 +15,7 @@ using testutil::TempDir;
 
 namespace {
 
-constexpr float B = -1.0E32f;
+using sampfix::B;
 const sampfix::Frame kFrame{12, 9, 1000.0f, 7000000.0f, 10.0f, 5.0f};
 
 float node_value(int i, int j) { return static_cast<float>(100 * j + i); }

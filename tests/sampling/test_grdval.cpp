@@ -15,8 +15,8 @@ using testutil::TempDir;
 
 namespace {
 
-constexpr float B = -1.0E32f;
-const sampfix::Frame kFrame{7, 6, 100.0f, 50.0f, 2.0f, 4.0f};
+using sampfix::B;
+const sampfix::Frame kValueFrame{7, 6, 100.0f, 50.0f, 2.0f, 4.0f};
 
 // A product of quadratics in x and y: the biquadratic block is exact for it.
 double tensor(double x, double y) {
@@ -46,13 +46,13 @@ TEST(Grdval, QuadraticSurfaceInEveryModeAndRowOrder) {
     const int n = static_cast<int>(pts.x.size());
     const std::vector<double> xd(pts.x.begin(), pts.x.end()), yd(pts.y.begin(), pts.y.end());
     for (int sense : {1, -2}) {
-        const auto values = sampfix::stored(kFrame, [](int i, int j) {
-            return static_cast<float>(tensor(kFrame.x(i), kFrame.y(j)));
+        const auto values = sampfix::stored(kValueFrame, [](int i, int j) {
+            return static_cast<float>(tensor(kValueFrame.x(i), kValueFrame.y(j)));
         }, sense);
         const std::string path = dir.file("q" + std::to_string(sense) + ".grd");
-        sampfix::write(path, kFrame, values, sense);
-        const Igr igr = sampfix::record_igr(kFrame, sense);
-        const Rgr rgr = sampfix::record_rgr(kFrame);
+        sampfix::write(path, kValueFrame, values, sense);
+        const Igr igr = sampfix::record_igr(kValueFrame, sense);
+        const Rgr rgr = sampfix::record_rgr(kValueFrame);
         for (int imem : {0, 1}) {
             for (bool dbl : {false, true}) {
                 std::vector<float> z(pts.x.size(), 7.0f);
@@ -79,19 +79,19 @@ TEST(Grdval, NearestNodeRulesAndWindow) {
         if (i == 5 && j == 1) return -1.0E30f;
         return static_cast<float>(10 * i + j);
     };
-    const auto values = sampfix::stored(kFrame, z);
-    sampfix::write(path, kFrame, values);
-    const Igr igr = sampfix::record_igr(kFrame);
-    const Rgr rgr = sampfix::record_rgr(kFrame);
+    const auto values = sampfix::stored(kValueFrame, z);
+    sampfix::write(path, kValueFrame, values);
+    const Igr igr = sampfix::record_igr(kValueFrame);
+    const Rgr rgr = sampfix::record_rgr(kValueFrame);
     struct Case { const char* what; float x, y, want; } cases[] = {
-        {"on a node", kFrame.x(3), kFrame.y(2), 32.0f},
-        {"within 0.001 cell of a node", kFrame.x(3) + 0.0008f, kFrame.y(2) + 0.0016f, 32.0f},
-        {"on a blank node: the stored blank", kFrame.x(2), kFrame.y(3), B},
-        {"on a node holding -1.0E30", kFrame.x(5), kFrame.y(1), -1.0E30f},
-        {"nearest node blank, its neighbours full", kFrame.x(2) + 0.6f, kFrame.y(3) - 1.0f, B},
-        {"half a cell west of the first column", 99.0f, kFrame.y(2), 2.0f - 5.0f},
-        {"just beyond half a cell west", 98.99f, kFrame.y(2), B},
-        {"just beyond half a cell north", kFrame.x(1), 72.01f, B},
+        {"on a node", kValueFrame.x(3), kValueFrame.y(2), 32.0f},
+        {"within 0.001 cell of a node", kValueFrame.x(3) + 0.0008f, kValueFrame.y(2) + 0.0016f, 32.0f},
+        {"on a blank node: the stored blank", kValueFrame.x(2), kValueFrame.y(3), B},
+        {"on a node holding -1.0E30", kValueFrame.x(5), kValueFrame.y(1), -1.0E30f},
+        {"nearest node blank, its neighbours full", kValueFrame.x(2) + 0.6f, kValueFrame.y(3) - 1.0f, B},
+        {"half a cell west of the first column", 99.0f, kValueFrame.y(2), 2.0f - 5.0f},
+        {"just beyond half a cell west", 98.99f, kValueFrame.y(2), B},
+        {"just beyond half a cell north", kValueFrame.x(1), 72.01f, B},
         {"east of the grid", 200.0f, 60.0f, B},
     };
     for (const auto& c : cases) {
@@ -109,15 +109,15 @@ TEST(Grdval, LogMode) {
     const std::string path = dir.file("l.grd");
     // 10 to the power of a quadratic: reproduced in log mode; node (4, 4) is 0.
     auto e = [](int i, int j) { return 0.1 * i - 0.02 * i * i + 0.05 * j; };
-    const auto values = sampfix::stored(kFrame, [&](int i, int j) {
+    const auto values = sampfix::stored(kValueFrame, [&](int i, int j) {
         return (i == 4 && j == 4) ? 0.0f : static_cast<float>(std::pow(10.0, e(i, j)));
     });
-    sampfix::write(path, kFrame, values);
-    const Igr igr = sampfix::record_igr(kFrame);
-    const Rgr rgr = sampfix::record_rgr(kFrame);
+    sampfix::write(path, kValueFrame, values);
+    const Igr igr = sampfix::record_igr(kValueFrame);
+    const Rgr rgr = sampfix::record_rgr(kValueFrame);
     // Points near (1.3, 1.6) in cells, away from the zero node, and on nodes.
-    std::vector<float> x{kFrame.x(1) + 0.6f, kFrame.x(3), kFrame.x(4), kFrame.x(4) + 1.0f},
-        y{kFrame.y(1) + 2.4f, kFrame.y(2), kFrame.y(4), kFrame.y(4) + 0.5f};
+    std::vector<float> x{kValueFrame.x(1) + 0.6f, kValueFrame.x(3), kValueFrame.x(4), kValueFrame.x(4) + 1.0f},
+        y{kValueFrame.y(1) + 2.4f, kValueFrame.y(2), kValueFrame.y(4), kValueFrame.y(4) + 0.5f};
     std::vector<float> z(4);
     int ierr = 99;
     GRDVAL(0, path, igr, rgr, {}, -4, x, y, z, ierr);
@@ -136,15 +136,15 @@ TEST(Grdval, LogMode) {
 TEST(Grdval, StatusCodes) {
     TempDir dir;
     const std::string good = dir.file("g.grd");
-    const auto values = sampfix::stored(kFrame, [](int i, int j) { return static_cast<float>(i + j); });
-    sampfix::write(good, kFrame, values);
+    const auto values = sampfix::stored(kValueFrame, [](int i, int j) { return static_cast<float>(i + j); });
+    sampfix::write(good, kValueFrame, values);
     const std::string narrow_elems = dir.file("int16.grd");
-    rowfix::write_geosoft(narrow_elems, values, kFrame.nx, kFrame.ny, 1, 2, 1);
+    rowfix::write_geosoft(narrow_elems, values, kValueFrame.nx, kValueFrame.ny, 1, 2, 1);
     const std::string cut = dir.file("cut.grd");
     testutil::write_file(cut, testutil::read_file(good).substr(0, 512 + 4 * 20));
-    const Rgr rgr = sampfix::record_rgr(kFrame);
+    const Rgr rgr = sampfix::record_rgr(kValueFrame);
     auto igr_with = [](int slot, int v) {
-        Igr g = sampfix::record_igr(kFrame);
+        Igr g = sampfix::record_igr(kValueFrame);
         g(slot) = v;
         return g;
     };
@@ -159,22 +159,22 @@ TEST(Grdval, StatusCodes) {
         int ierr;
         bool untouched;
     } cases[] = {
-        {"file mode", 0, good, sampfix::record_igr(kFrame), 2, 0, 2, 0, false},
-        {"memory mode", 1, "grid", sampfix::record_igr(kFrame), 2, values.size(), 2, 0, false},
-        {"no points: the file is still checked", 0, good, sampfix::record_igr(kFrame), 0, 0, 2, 0, true},
-        {"blank name, memory mode", 1, "   ", sampfix::record_igr(kFrame), 2, values.size(), 2, -1, true},
-        {"name starting with NUL", 1, std::string("\0abc", 4), sampfix::record_igr(kFrame), 2, values.size(), 2, -1,
+        {"file mode", 0, good, sampfix::record_igr(kValueFrame), 2, 0, 2, 0, false},
+        {"memory mode", 1, "grid", sampfix::record_igr(kValueFrame), 2, values.size(), 2, 0, false},
+        {"no points: the file is still checked", 0, good, sampfix::record_igr(kValueFrame), 0, 0, 2, 0, true},
+        {"blank name, memory mode", 1, "   ", sampfix::record_igr(kValueFrame), 2, values.size(), 2, -1, true},
+        {"name starting with NUL", 1, std::string("\0abc", 4), sampfix::record_igr(kValueFrame), 2, values.size(), 2, -1,
          true},
         {"image format code", 1, "grid", igr_with(1, 5), 2, values.size(), 2, -1, false},
         {"two columns", 1, "grid", igr_with(14, 2), 2, values.size(), 2, -1, false},
         {"two rows", 0, good, igr_with(15, 2), 2, 0, 2, -1, false},
-        {"missing file", 0, dir.file("none.grd"), sampfix::record_igr(kFrame), 2, 0, 2, -2, false},
-        {"16-bit grid", 0, narrow_elems, sampfix::record_igr(kFrame), 2, 0, 2, -3, false},
-        {"truncated file", 0, cut, sampfix::record_igr(kFrame), 2, 0, 2, -3, false},
+        {"missing file", 0, dir.file("none.grd"), sampfix::record_igr(kValueFrame), 2, 0, 2, -2, false},
+        {"16-bit grid", 0, narrow_elems, sampfix::record_igr(kValueFrame), 2, 0, 2, -3, false},
+        {"truncated file", 0, cut, sampfix::record_igr(kValueFrame), 2, 0, 2, -3, false},
         {"more rows in the record than the file", 0, good, igr_with(15, 7), 2, 0, 2, -3, false},
-        {"ZGRID shorter than the grid", 1, "grid", sampfix::record_igr(kFrame), 2, values.size() - 1, 2, -5, false},
-        {"Z shorter than the points", 1, "grid", sampfix::record_igr(kFrame), 2, values.size(), 1, -5, true},
-        {"log mode counts |NPTS|", 1, "grid", sampfix::record_igr(kFrame), -3, values.size(), 2, -5, true},
+        {"ZGRID shorter than the grid", 1, "grid", sampfix::record_igr(kValueFrame), 2, values.size() - 1, 2, -5, false},
+        {"Z shorter than the points", 1, "grid", sampfix::record_igr(kValueFrame), 2, values.size(), 1, -5, true},
+        {"log mode counts |NPTS|", 1, "grid", sampfix::record_igr(kValueFrame), -3, values.size(), 2, -5, true},
     };
     for (const Case& c : cases) {
         std::vector<float> z(c.zsize, 7.0f);

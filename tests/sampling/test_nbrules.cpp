@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "sampling/nbrules.hpp"
+#include "sampling_fixture.hpp"
 
 namespace {
 
-constexpr float B = -1.0E32f;
+using sampfix::B;
 
 struct Node { int c, r; };
 

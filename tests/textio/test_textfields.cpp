@@ -57,7 +57,7 @@ TEST(Tail, Table) {
     }
 }
 
-struct IntCase {
+struct DcintCase {
     const char* name;
     std::string text;
     int ierr;
@@ -65,7 +65,7 @@ struct IntCase {
 };
 
 TEST(Dcint, Table) {
-    const std::vector<IntCase> cases = {
+    const std::vector<DcintCase> cases = {
         {"separators_then_signed", "  ,+42x", 7, 42},
         {"negative", "-17", 4, -17},
         {"ends_at_comma", "12,34", 3, 12},
@@ -99,7 +99,7 @@ TEST(Dcint, Table) {
 }
 
 TEST(Dcint, EarlyEdition) {
-    const std::vector<IntCase> cases = {
+    const std::vector<DcintCase> cases = {
         {"separators_then_signed", "  ,+42x", 7, 42},
         {"any_number_of_digits", "00000000000042", 15, 42},
         {"smallest", "-2147483648", 12, -2147483647 - 1},
@@ -230,7 +230,7 @@ TEST(Dcdoub, AgreesWithStrtod) {
     }
 }
 
-struct RealCase {
+struct DcrealCase {
     const char* name;
     const char* text;
     int ierr;
@@ -238,7 +238,7 @@ struct RealCase {
 };
 
 TEST(Dcreal, Table) {
-    const RealCase cases[] = {
+    const DcrealCase cases[] = {
         {"just_below_bound", "9.9E27", 7, 9.9e27f},
         {"below_single_bound", "9.99999944E27", 14, 9.99999944e27f},
         {"plain", "1.5", 4, 1.5f},
