@@ -98,12 +98,6 @@ int scratch_handle(int IU) {
     return it == m.end() ? -1 : it->second.file.fd();
 }
 
-std::string scratch_name(int IU) {
-    auto& m = scratch_files();
-    auto it = m.find(IU);
-    return it == m.end() ? std::string() : it->second.name;
-}
-
 // ---- work files of the run -------------------------------------------------
 
 namespace {

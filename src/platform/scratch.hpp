@@ -43,8 +43,6 @@ void SCRCLOSE(int NMAX, std::span<int> IUNIT, int K);
 void SCRCLOSEALL(int NMAX, std::span<int> IUNIT);
 // Handle of the scratch file open on slot number IU (from IUNIT), or -1.
 int scratch_handle(int IU);
-// Name of the scratch file open on slot number IU, or "".
-std::string scratch_name(int IU);
 
 namespace plat {
 
