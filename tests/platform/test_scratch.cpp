@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,46 @@ TEST(ScratchSlots, OpenCloseAndDelete) {
     SCRCLOSEALL(3, iunit);
     EXPECT_EQ(iunit[1], 0);
     EXPECT_FALSE(plat::file_exists(name));
+}
+
+TEST(WorkFile, ReservedReopenedOnlyAsAPlainFileAndRemovedOnlyWhileHeld) {
+    TempDir dir;
+    const std::string base = dir.file("~work");
+    testutil::write_file(base + "0000.tmp", "user");
+    plat::WorkFile w;
+    ASSERT_EQ(w.reserve(base), plat::ScratchStatus::Ok);
+    EXPECT_TRUE(w.held());
+    EXPECT_EQ(w.name(), base + "0001.tmp");
+    ASSERT_TRUE(w.file().is_open());
+    ASSERT_TRUE(w.file().write_all("abc", 3));
+    w.file().close();
+    // Reopened emptied, for writing.
+    ASSERT_TRUE(w.reopen());
+    EXPECT_EQ(plat::file_size(w.name()), 0);
+    w.file().close();
+    // A symbolic link put at the name since is refused, not written through.
+    const std::string name = w.name();
+    std::filesystem::remove(name);
+    std::filesystem::create_symlink(base + "0000.tmp", name);
+    EXPECT_FALSE(w.reopen());
+    EXPECT_EQ(testutil::read_file(base + "0000.tmp"), "user");
+    std::filesystem::remove(name);
+    testutil::write_file(name, "");
+    // The end of the run removes every held name; a file made at the name
+    // after that is someone else's and the owner leaves it alone.
+    plat::remove_work_files();
+    EXPECT_FALSE(plat::file_exists(name));
+    testutil::write_file(name, "later");
+    w.remove();
+    EXPECT_FALSE(w.held());
+    EXPECT_EQ(testutil::read_file(name), "later");
+    EXPECT_EQ(testutil::read_file(base + "0000.tmp"), "user");
+    // A second reservation takes a new name; remove() deletes its file.
+    ASSERT_EQ(w.reserve(base), plat::ScratchStatus::Ok);
+    const std::string second = w.name();
+    EXPECT_TRUE(plat::file_exists(second));
+    w.remove();
+    EXPECT_FALSE(plat::file_exists(second));
 }
 
 }  // namespace
