@@ -149,15 +149,19 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
         status_ = Status::IsInput;
         return false;
     }
-    // A device or a pipe at the name (/dev/null, a terminal) is written as
-    // it stands: it cannot be replaced, and there is nothing of it to keep.
-    struct stat st {};
+    // A device or a pipe at the name (/dev/null, a terminal), or a link to
+    // one (/dev/stdout), is written as it stands: it cannot be replaced, and
+    // there is nothing of it to keep.
+    struct stat st {}, target {};
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
         status_ = Status::CannotCreate;
         return false;
     }
-    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    const bool special = exists && (S_ISLNK(st.st_mode) ? ::stat(path.c_str(), &target) == 0 &&
+                                                              !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)
+                                                        : !S_ISREG(st.st_mode));
+    if (special) {
         int fd;
         do { fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (keep_content ? O_APPEND : 0)); } while (fd < 0 && errno == EINTR);
         if (fd < 0) {

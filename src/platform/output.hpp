@@ -8,7 +8,8 @@
 //   - writes into a temporary file created exclusively in the output's own
 //     folder and renames it over the name only when committed, so that a
 //     failure leaves nothing of itself and an earlier file of that name as it
-//     was, and a symbolic link at the name is replaced, never written through;
+//     was, and a symbolic link at the name is replaced, never written through
+//     (a device or a pipe, or a link to one, is written in place);
 //   - removes its temporary when abandoned, and at every end of the run
 //     (end_run), since a run that ends early does not unwind its objects.
 #pragma once

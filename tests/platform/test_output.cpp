@@ -185,6 +185,18 @@ TEST_F(Output, ADeviceIsWrittenAsItStands) {
     struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    // A link to a device (as /dev/stdout is) is written through, in place:
+    // neither the link nor its folder is touched.
+    namespace fs = std::filesystem;
+    const std::string link = dir.file("out.dat");
+    fs::create_symlink("/dev/null", link);
+    OutputFile via;
+    ASSERT_TRUE(via.create(link));
+    EXPECT_TRUE(write_text(via, "gone\n"));
+    EXPECT_TRUE(via.commit());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
 }
 
 TEST_F(Output, AFolderOrAMissingFolderCannotBeAnOutput) {
