@@ -4,19 +4,13 @@
 // output's name before keeps its content.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "apps/program_run.hpp"
 #include "testutil.hpp"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-using apptest::sample;
 
 // A run of a program that fails; "earlier" names the file that stands at
 // its first output's name before the run.
@@ -73,22 +67,4 @@ TEST(OutputFailures, NothingHalfWrittenAndEarlierFilesKept) {
         for (const auto& [name, text] : before)
             EXPECT_TRUE(after.count(name) && after.at(name) == text) << name << " changed";
     }
-}
-
-TEST(OutputFailures, AUserFileAtTheOldPointFileNameIsLeftAlone) {
-    // obsmerge's point file takes a numbered name of its own; a file or a
-    // link at the fixed name it once had is neither written nor removed, and
-    // the point file goes at the end.
-    testutil::TempDir dir;
-    apptest::copy_samples(dir, {"survey/dcobs.obs", "survey/dcmod.pre"});
-    testutil::write_file(dir.file("mine.txt"), "mine\n");
-    fs::create_symlink("mine.txt", dir.file("tmpdat.tmp"));
-    testutil::write_file(dir.file("tmpdat0000.tmp"), "also mine\n");
-    const auto r = apptest::run(apptest::program_path("obsmerge"), dir, {"merged.dat", "dcobs.obs", "dcmod.pre"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
-    EXPECT_TRUE(fs::is_symlink(dir.file("tmpdat.tmp")));
-    EXPECT_EQ(testutil::read_file(dir.file("tmpdat0000.tmp")), "also mine\n");
-    EXPECT_FALSE(fs::exists(dir.file("tmpdat0001.tmp")));
-    EXPECT_TRUE(fs::exists(dir.file("merged.dat")));
 }

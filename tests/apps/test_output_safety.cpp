@@ -204,16 +204,21 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSafety, ::testing::Range<std::size_
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputLinks, ::testing::ValuesIn(with_inputs()), case_name);
 
 TEST(OutputSafety, AUsersFileAtAnOldWorkFileNameIsLeftAlone) {
-    // obsmerge's point file takes a name of its own; a file or a link at the
-    // name it once used is neither written nor removed.
+    // obsmerge's point file takes a numbered name of its own, past any in
+    // use; a file or a link at the fixed name it once used, or at a numbered
+    // one, is neither written nor removed, and the point file goes at the end.
     TempDir dir;
     apptest::copy_samples(dir, {"survey/dcobs.obs", "survey/dcmod.pre"});
     testutil::write_file(dir.file("mine.txt"), "mine\n");
     testutil::write_file(dir.file("tmpdat.tmp"), "also mine\n");
+    testutil::write_file(dir.file("tmpdat0000.tmp"), "mine too\n");
     const apptest::RunResult r =
         apptest::run(apptest::program_path("obsmerge"), dir, {"merged.dat", "dcobs.obs", "dcmod.pre"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(testutil::read_file(dir.file("tmpdat.tmp")), "also mine\n");
+    EXPECT_EQ(testutil::read_file(dir.file("tmpdat0000.tmp")), "mine too\n");
+    EXPECT_FALSE(fs::exists(dir.file("tmpdat0001.tmp")));
+    EXPECT_TRUE(fs::exists(dir.file("merged.dat")));
     fs::remove(dir.file("tmpdat.tmp"));
     fs::create_symlink("mine.txt", dir.file("tmpdat.tmp"));
     EXPECT_EQ(apptest::run(apptest::program_path("obsmerge"), dir, {"merged2.dat", "dcobs.obs", "dcmod.pre"}).status,
