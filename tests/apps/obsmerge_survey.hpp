@@ -30,7 +30,7 @@ inline std::vector<std::string> files_ending(const testutil::TempDir& dir, const
     std::vector<std::string> v;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         const std::string n = e.path().filename().string();
-        if (n.size() >= tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0) v.push_back(n);
+        if (apptest::ends_with(n, tail)) v.push_back(n);
     }
     std::sort(v.begin(), v.end());
     return v;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -66,6 +68,41 @@ inline bool has_line(const RunResult& r, const std::string& text) {
 
 // A file of the repository's samples/ folder.
 inline std::string sample(const std::string& rel) { return std::string(IPS_TEST_DATA) + "/../../samples/" + rel; }
+
+// Copies sample files ("folder/name") into the run's folder under their own names.
+inline void copy_samples(const testutil::TempDir& dir, const std::vector<std::string>& files) {
+    for (const std::string& f : files)
+        std::filesystem::copy_file(sample(f), dir.file(std::filesystem::path(f).filename().string()));
+}
+
+// Whether a name in the run's folder is one of run()'s own files (the
+// program's standard streams). Every other name, a hidden one included, is
+// the program's: an output's unfinished copy is hidden.
+inline bool harness_file(const std::string& name) {
+    return name == ".stdin" || name == ".stdout" || name == ".stderr";
+}
+
+// The names the run's folder holds, run()'s own files left out, sorted.
+inline std::vector<std::string> names_in(const testutil::TempDir& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        if (!harness_file(n)) v.push_back(n);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Each of those names with its content; a symbolic link as "-> target".
+inline std::map<std::string, std::string> folder_contents(const testutil::TempDir& dir) {
+    std::map<std::string, std::string> m;
+    for (const std::string& n : names_in(dir)) {
+        const std::filesystem::path p = dir.path() / n;
+        m[n] = std::filesystem::is_symlink(p) ? "-> " + std::filesystem::read_symlink(p).string()
+                                              : testutil::read_file(p.string());
+    }
+    return m;
+}
 
 inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 inline bool ends_with(const std::string& s, const std::string& tail) {

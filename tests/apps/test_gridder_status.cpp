@@ -123,8 +123,7 @@ TEST(GridderStatus, PositiveStatusKeepsEveryGridInEveryProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         testutil::TempDir real, stub;
-        for (const testutil::TempDir* d : {&real, &stub})
-            for (const std::string& f : c.inputs) fs::copy_file(sample(f), d->file(fs::path(f).filename().string()));
+        for (const testutil::TempDir* d : {&real, &stub}) apptest::copy_samples(*d, c.inputs);
         const apptest::RunResult a = apptest::run(apptest::program_path(c.program), real,
                                                   std::vector<std::string>(c.args.begin() + 1, c.args.end()));
         const Outcome b = stubbed_run(stub, c.entry, c.args);
@@ -133,7 +132,7 @@ TEST(GridderStatus, PositiveStatusKeepsEveryGridInEveryProgram) {
         for (const std::string& f : c.files) {
             ASSERT_TRUE(fs::exists(real.file(f))) << f;
             EXPECT_TRUE(testutil::read_file(stub.file(f)) == testutil::read_file(real.file(f))) << f << " differs";
-            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".grd") == 0 && f.rfind("Mesh_", 0) != 0) {
+            if (apptest::ends_with(f, ".grd") && f.rfind("Mesh_", 0) != 0) {
                 EXPECT_NE(b.out.find("grid not blanked beyond the search radius (gridder status 1) : " + f),
                           std::string::npos)
                     << f;

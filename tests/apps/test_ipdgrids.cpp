@@ -154,15 +154,7 @@ void check_data_file(const std::string& path, const std::vector<Reading>& rs, bo
 
 const char* const CODES[8] = {"ors", "mrs", "ers", "zrs", "oip", "mip", "eip", "zip"};
 
-std::vector<std::string> names_in(const testutil::TempDir& dir) {
-    std::vector<std::string> v;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-        const std::string n = e.path().filename().string();
-        if (n[0] != '.') v.push_back(n);
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
+using apptest::names_in;
 
 using apptest::sorted;
 

@@ -84,7 +84,7 @@ std::vector<std::string> files(const testutil::TempDir& dir) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
         if (!e.is_regular_file()) continue;
         const std::string n = std::filesystem::relative(e.path(), dir.path()).string();
-        if (n[0] != '.' || n == ".log") v.push_back(n);
+        if (!apptest::harness_file(n)) v.push_back(n);
     }
     std::sort(v.begin(), v.end());
     return v;

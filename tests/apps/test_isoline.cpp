@@ -57,15 +57,7 @@ struct IsolineFolder {
     RunResult run(const std::vector<std::string>& args, const std::string& input = "") const {
         return apptest::run(ISOLINE, dir, args, input);
     }
-    std::vector<std::string> files() const {
-        std::vector<std::string> v;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            const std::string n = e.path().filename().string();
-            if (n[0] != '.') v.push_back(n);
-        }
-        std::sort(v.begin(), v.end());
-        return v;
-    }
+    std::vector<std::string> files() const { return apptest::names_in(dir); }
 };
 
 std::vector<std::string> labels(const std::string& path) {
@@ -315,10 +307,8 @@ TEST(Isoline, HugeHeadersEndWithAStatusUnderAnAddressSpaceLimit) {
         ASSERT_NE(at, std::string::npos) << c.what << "\n" << r.out;
         EXPECT_EQ(std::stoi(r.out.substr(at + message.size())), c.status) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            const std::string n = e.path().filename().string();
-            EXPECT_TRUE(n[0] == '.' || n == c.name || n == c.side_name || n == "lev.txt") << c.what << ": " << n;
-        }
+        for (const std::string& n : apptest::names_in(dir))
+            EXPECT_TRUE(n == c.name || n == c.side_name || n == "lev.txt") << c.what << ": " << n;
     }
 #endif
 }

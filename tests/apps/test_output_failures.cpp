@@ -4,31 +4,13 @@
 // output's name before keeps its content.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "apps/program_run.hpp"
 #include "testutil.hpp"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-using apptest::sample;
-
-// Every name in the folder with its content (the harness's console files,
-// whose names start with ".", are left out).
-std::map<std::string, std::string> contents(const testutil::TempDir& dir) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string n = e.path().filename().string();
-        if (n[0] == '.') continue;
-        m[n] = testutil::read_file(e.path().string());
-    }
-    return m;
-}
 
 // A run of a program that fails; "earlier" names the file that stands at
 // its first output's name before the run.
@@ -72,12 +54,12 @@ TEST(OutputFailures, NothingHalfWrittenAndEarlierFilesKept) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         testutil::TempDir dir;
-        for (const std::string& f : c.files) fs::copy_file(sample(f), dir.file(fs::path(f).filename().string()));
+        apptest::copy_samples(dir, c.files);
         if (!c.earlier.empty()) testutil::write_file(dir.file(c.earlier), "an earlier file\n");
-        const auto before = contents(dir);
+        const auto before = apptest::folder_contents(dir);
         const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers, c.limits);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
-        const auto after = contents(dir);
+        const auto after = apptest::folder_contents(dir);
         std::vector<std::string> names_before, names_after;
         for (const auto& [name, text] : before) names_before.push_back(name);
         for (const auto& [name, text] : after) names_after.push_back(name);
@@ -85,23 +67,4 @@ TEST(OutputFailures, NothingHalfWrittenAndEarlierFilesKept) {
         for (const auto& [name, text] : before)
             EXPECT_TRUE(after.count(name) && after.at(name) == text) << name << " changed";
     }
-}
-
-TEST(OutputFailures, AUserFileAtTheOldPointFileNameIsLeftAlone) {
-    // obsmerge's point file takes a numbered name of its own; a file or a
-    // link at the fixed name it once had is neither written nor removed, and
-    // the point file goes at the end.
-    testutil::TempDir dir;
-    for (const char* f : {"survey/dcobs.obs", "survey/dcmod.pre"})
-        fs::copy_file(sample(f), dir.file(fs::path(f).filename().string()));
-    testutil::write_file(dir.file("mine.txt"), "mine\n");
-    fs::create_symlink("mine.txt", dir.file("tmpdat.tmp"));
-    testutil::write_file(dir.file("tmpdat0000.tmp"), "also mine\n");
-    const auto r = apptest::run(apptest::program_path("obsmerge"), dir, {"merged.dat", "dcobs.obs", "dcmod.pre"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
-    EXPECT_TRUE(fs::is_symlink(dir.file("tmpdat.tmp")));
-    EXPECT_EQ(testutil::read_file(dir.file("tmpdat0000.tmp")), "also mine\n");
-    EXPECT_FALSE(fs::exists(dir.file("tmpdat0001.tmp")));
-    EXPECT_TRUE(fs::exists(dir.file("merged.dat")));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/mesh_apps.hpp"
 #include "apps/program_run.hpp"
 #include "testutil.hpp"
 
@@ -24,9 +25,7 @@ namespace {
 
 using apptest::sample;
 
-void copy_samples(const TempDir& dir, const std::vector<std::string>& files) {
-    for (const std::string& f : files) fs::copy_file(sample(f), dir.file(fs::path(f).filename().string()));
-}
+using apptest::copy_samples;
 
 using apptest::contains;
 
@@ -79,7 +78,7 @@ TEST(OutputRules, AFailedWriteLeavesNoPartOfTheOutputAndAnEarlierFileAsItWas) {
         copy_samples(dir, c.samples);
         for (const auto& [name, text] : c.made) testutil::write_file(dir.file(name), text);
         for (const std::string& e : c.earlier) testutil::write_file(dir.file(e), "earlier " + e + "\n");
-        std::vector<std::string> before = testutil::folder_names(dir.path().string());
+        const std::vector<std::string> before = apptest::names_in(dir);
         // Files (the console's included) limited to 16 KiB, the signal
         // ignored so that the write fails.
         const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers,
@@ -87,9 +86,9 @@ TEST(OutputRules, AFailedWriteLeavesNoPartOfTheOutputAndAnEarlierFileAsItWas) {
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(contains(r.out, " error writing ")) << r.out;
         for (const std::string& e : c.earlier) EXPECT_EQ(testutil::read_file(dir.file(e)), "earlier " + e + "\n") << e;
-        for (const std::string& name : testutil::folder_names(dir.path().string())) {
+        for (const std::string& name : apptest::names_in(dir)) {
             const bool known = std::find(before.begin(), before.end(), name) != before.end();
-            EXPECT_TRUE(known || c.may_stay.count(name) || name[0] == '.') << name << " was left";
+            EXPECT_TRUE(known || c.may_stay.count(name)) << name << " was left";
         }
     }
 }
@@ -148,7 +147,7 @@ TEST(OutputRules, IpmtransLogModeNeverTakesAModelNamedInTheDialogue) {
             << r.out;
         EXPECT_EQ(testutil::read_file(dir.file("line1.ipm")), res);
         EXPECT_EQ(testutil::read_file(dir.file("line1ip.ipm")), ip);
-        EXPECT_EQ(testutil::folder_names(dir.path().string()).size(), 5u);  // the two models and the console files
+        EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"line1.ipm", "line1ip.ipm"}));
     }
 }
 
@@ -156,8 +155,7 @@ TEST(OutputRules, MeshFailuresEndAlikeInTheThreeMeshPrograms) {
     // The same faulty file gives the same status in meshslice, meshexport
     // and meshtrans: a file that ends early or a number that cannot be
     // decoded, status 2 naming the file (and the line); no output.
-    const std::string mesh = "5\n0 10 1\n20 1\n30 1\n35 1\n40 1\n1\n0 20 4\n";
-    const std::string model = "5 4\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n";
+    const std::string mesh = mesh_apps::MESH, model = mesh_apps::MODEL;
     struct Fault {
         const char* what;
         std::string mesh, model, topo;

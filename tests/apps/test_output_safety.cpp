@@ -101,16 +101,7 @@ void lay_out(const ProgramRun& p, const TempDir& dir) {
     }
 }
 
-std::map<std::string, std::string> contents_and_links(const TempDir& dir) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string n = e.path().filename().string();
-        if (n[0] == '.') continue;  // the harness's own console files
-        m[n] = fs::is_symlink(e.path()) ? "-> " + fs::read_symlink(e.path()).string()
-                                        : testutil::read_file(e.path().string());
-    }
-    return m;
-}
+using apptest::folder_contents;
 
 std::string substitute(const std::string& text, const std::string& out) {
     std::string s = text;
@@ -122,12 +113,12 @@ std::string substitute(const std::string& text, const std::string& out) {
 // status 1, the folder exactly as before.
 void expect_refused(const ProgramRun& p, const TempDir& dir, const std::string& out) {
     SCOPED_TRACE(std::string(p.what) + ", output " + out);
-    const auto before = contents_and_links(dir);
+    const auto before = folder_contents(dir);
     std::vector<std::string> args;
     for (const std::string& a : p.args) args.push_back(substitute(a, out));
     const apptest::RunResult r = apptest::run(apptest::program_path(p.program), dir, args, substitute(p.answers, out));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    const auto after = contents_and_links(dir);
+    const auto after = folder_contents(dir);
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [name, text] : before) {
         auto it = after.find(name);
@@ -185,14 +176,14 @@ TEST_P(OutputLinks, ALinkAtAnyNameTheRunWritesIsRefused) {
     const ProgramRun& p = program();
     TempDir first;
     lay_out(p, first);
-    const auto before = contents_and_links(first);
+    const auto before = folder_contents(first);
     const std::string out = "made.out";
     std::vector<std::string> args;
     for (const std::string& a : p.args) args.push_back(substitute(a, out));
     const std::string& complete = p.complete_answers.empty() ? p.answers : p.complete_answers;
     const apptest::RunResult r = apptest::run(apptest::program_path(p.program), first, args, substitute(complete, out));
     std::vector<std::string> made;
-    for (const auto& [name, text] : contents_and_links(first))
+    for (const auto& [name, text] : folder_contents(first))
         if (!before.count(name)) made.push_back(name);
     ASSERT_FALSE(made.empty()) << r.out << r.err;
     for (const std::string& name : made) {
@@ -213,16 +204,21 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSafety, ::testing::Range<std::size_
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputLinks, ::testing::ValuesIn(with_inputs()), case_name);
 
 TEST(OutputSafety, AUsersFileAtAnOldWorkFileNameIsLeftAlone) {
-    // obsmerge's point file takes a name of its own; a file or a link at the
-    // name it once used is neither written nor removed.
+    // obsmerge's point file takes a numbered name of its own, past any in
+    // use; a file or a link at the fixed name it once used, or at a numbered
+    // one, is neither written nor removed, and the point file goes at the end.
     TempDir dir;
-    for (const char* f : {"survey/dcobs.obs", "survey/dcmod.pre"}) fs::copy_file(sample(f), dir.file(fs::path(f).filename()));
+    apptest::copy_samples(dir, {"survey/dcobs.obs", "survey/dcmod.pre"});
     testutil::write_file(dir.file("mine.txt"), "mine\n");
     testutil::write_file(dir.file("tmpdat.tmp"), "also mine\n");
+    testutil::write_file(dir.file("tmpdat0000.tmp"), "mine too\n");
     const apptest::RunResult r =
         apptest::run(apptest::program_path("obsmerge"), dir, {"merged.dat", "dcobs.obs", "dcmod.pre"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(testutil::read_file(dir.file("tmpdat.tmp")), "also mine\n");
+    EXPECT_EQ(testutil::read_file(dir.file("tmpdat0000.tmp")), "mine too\n");
+    EXPECT_FALSE(fs::exists(dir.file("tmpdat0001.tmp")));
+    EXPECT_TRUE(fs::exists(dir.file("merged.dat")));
     fs::remove(dir.file("tmpdat.tmp"));
     fs::create_symlink("mine.txt", dir.file("tmpdat.tmp"));
     EXPECT_EQ(apptest::run(apptest::program_path("obsmerge"), dir, {"merged2.dat", "dcobs.obs", "dcmod.pre"}).status,

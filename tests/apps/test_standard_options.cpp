@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,16 +45,6 @@ const std::vector<std::vector<std::string>> PLACES = {
 // Answers a dialogue would take, were one started by mistake.
 const std::string ANSWERS = "a.txt\nb.txt\nc.txt\n0\n0\n100\n500\n2\n";
 
-// Names in the folder other than the run's own standard streams.
-std::set<std::string> left_behind(const testutil::TempDir& dir) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-        const std::string n = e.path().filename().string();
-        if (n != ".stdin" && n != ".stdout" && n != ".stderr") names.insert(n);
-    }
-    return names;
-}
-
 TEST(StandardOptions, VersionIsMajorMinorPatch) {
     EXPECT_TRUE(std::regex_match(std::string(plat::suite_version()), std::regex(R"(\d+\.\d+\.\d+)")))
         << plat::suite_version();
@@ -84,7 +73,7 @@ TEST(StandardOptions, EveryProgramPrintsUsageAndVersion) {
                     const apptest::RunResult r = apptest::run(program, dir, args, ANSWERS);
                     EXPECT_EQ(r.status, 0);
                     EXPECT_EQ(r.err, "");
-                    EXPECT_TRUE(left_behind(dir).empty()) << testing::PrintToString(left_behind(dir));
+                    EXPECT_EQ(apptest::names_in(dir), std::vector<std::string>{});
                     if (std::string(option) == "--version") {
                         EXPECT_EQ(r.out, version);
                         continue;

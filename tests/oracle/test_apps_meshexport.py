@@ -17,8 +17,8 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle_common as oc  # noqa: E402
-from test_apps_meshslice import (AIR, BLANK, F, core_window, e13_6, fixtures, read_grid,  # noqa: E402
-                            read_mesh, read_model, snapped, square_frame)
+from test_apps_meshslice import (AIR, BLANK, F, core_window, e13_6, fixture_folder,  # noqa: E402
+                                 read_grid, read_mesh, read_model, snapped, square_frame)
 
 HEADER = "/            X             Z   Resistivity Chargeability  Conductivity"
 HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity"
@@ -73,11 +73,7 @@ def main():
     args = oc.parse_args()
     ck = oc.Checker()
     exe = oc.program(args.build, "meshexport")
-    mk = fixtures(args.data)
-    with oc.tempdir() as d:
-        mk.write_all(d)
-        out = os.path.join(d, "out")
-        os.mkdir(out)
+    with fixture_folder(args.data) as (d, out):
         s = Export(d)
         want = s.rows()
 

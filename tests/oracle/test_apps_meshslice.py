@@ -15,6 +15,7 @@ their rules, and the outputs are compared:
 - model files in the row, five-per-line and comma forms give the same outputs;
   a chargeability model keeps a negative value in the block grid only.
 """
+import contextlib
 import os
 import struct
 import sys
@@ -31,10 +32,17 @@ AIR = F(-1.0e30)
 BLANK = F(-1.0e32)
 
 
-def fixtures(data):
+@contextlib.contextmanager
+def fixture_folder(data):
+    """A scratch folder holding the mesh fixtures of tests/data/mesh, and an
+    empty folder out/ in it to run the programs from: yields both paths."""
     sys.path.insert(0, os.path.join(data, "mesh"))
     import make_fixtures  # noqa: E402
-    return make_fixtures
+    with oc.tempdir() as d:
+        make_fixtures.write_all(d)
+        out = os.path.join(d, "out")
+        os.mkdir(out)
+        yield d, out
 
 
 def read_mesh(path):
@@ -223,11 +231,7 @@ def main():
     args = oc.parse_args()
     ck = oc.Checker()
     exe = oc.program(args.build, "meshslice")
-    mk = fixtures(args.data)
-    with oc.tempdir() as d:
-        mk.write_all(d)
-        out = os.path.join(d, "out")
-        os.mkdir(out)
+    with fixture_folder(args.data) as (d, out):
         r = oc.run([exe, "../small.msh", "../small.con", "sec.grd", "../small.topo", "-Iinv.grd"], cwd=out)
         ck.check(r.returncode == 0, "conductivity run ends with status 0")
         s = Section(d, "small.con")

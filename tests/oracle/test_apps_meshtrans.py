@@ -14,7 +14,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle_common as oc  # noqa: E402
-from test_apps_meshslice import F, fixtures, read_mesh, read_model  # noqa: E402
+from test_apps_meshslice import F, fixture_folder, read_mesh, read_model  # noqa: E402
 
 
 def e13_5_1p(v):
@@ -51,9 +51,7 @@ def main():
     args = oc.parse_args()
     ck = oc.Checker()
     exe = oc.program(args.build, "meshtrans")
-    mk = fixtures(args.data)
-    with oc.tempdir() as d:
-        mk.write_all(d)
+    with fixture_folder(args.data) as (d, _):
         # A model whose largest conductivity puts the smallest resistivity
         # below 1.025 (a shift), and the fixture's own (above it).
         rows = open(os.path.join(d, "small.con")).read().splitlines()
