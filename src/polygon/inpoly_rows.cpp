@@ -134,11 +134,12 @@ void InpolyRows::select(double Y) {
     std::sort(active_.begin(), active_.end());
 }
 
-void InpolyRows::line(double Y, std::span<const double> XS, std::span<logical32> IN) {
+bool InpolyRows::line(double Y, std::span<const double> XS, std::span<logical32> IN) {
     const std::size_t nx = XS.size();
+    if (IN.size() < nx) return false;
     if (!usable_) {
         std::fill(IN.begin(), IN.begin() + static_cast<std::ptrdiff_t>(nx), kFalse);
-        return;
+        return true;
     }
     const Table t(n_, poly_);
     const double tol = tol_;
@@ -221,4 +222,5 @@ void InpolyRows::line(double Y, std::span<const double> XS, std::span<logical32>
         if (n_ < 0) inside = !inside;
         IN[i] = inside ? kTrue : kFalse;
     }
+    return true;
 }
