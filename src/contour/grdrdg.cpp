@@ -284,7 +284,7 @@ int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
             if (!read_at(fd, start + (std::int64_t{k} - 1) * row_bytes_, raw_.data(), raw_.size())) return kBlockSeek;
             const bool reverse = IGR(7) == 1;
             if (format_ == 1) {
-                grdfmt::ermapper_row(raw_, element_, reverse, row);
+                if (!grdfmt::ermapper_row(raw_, element_, reverse, row)) return kBlockSeek;
                 null_test(row, null);
             } else {
                 int ierr = 0;
