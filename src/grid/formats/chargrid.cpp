@@ -13,8 +13,8 @@
 #include "grid/chargrid_lines.hpp"
 #include "grid/formats/format.hpp"
 #include "grid/formats/table.hpp"
-#include "grid/hdrtext.hpp"
 #include "grid/geosoft.hpp"
+#include "grid/hdrtext.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "grid/byteorder.hpp"
 #include "grid/formats/format.hpp"
+#include "grid/geosoft.hpp"
 #include "grid/hdrtext.hpp"
 #include "platform/file.hpp"
-#include "grid/geosoft.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "grid/formats/format.hpp"
-#include "grid/hdrtext.hpp"
 #include "grid/geosoft.hpp"
+#include "grid/hdrtext.hpp"
 
 namespace {
 
