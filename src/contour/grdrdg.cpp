@@ -91,14 +91,6 @@ struct Stats {
     }
 };
 
-// Reads a line through RDLINE; false at the end of the data, on a failed
-// read or for an empty line.
-bool next_line(int fd, std::string& line, int& nc) {
-    int iost = 0;
-    RDLINE(fd, line, nc, iost);
-    return iost == 0 && nc >= 1;
-}
-
 // Reads N bytes at OFFSET; false when they cannot all be read.
 bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
     if (plat::seek_handle(fd, offset, plat::Whence::Start) != offset) return false;
@@ -205,7 +197,7 @@ int Conversion::skip_text_header() {
         std::string line(kEsriLine, ' ');
         int nc = 0;
         for (int k = 0; k < IGR(4); ++k)
-            if (!next_line(in_.fd(), line, nc)) return kEsriHeader;
+            if (!hdrtext::next_line(in_.fd(), line, nc)) return kEsriHeader;
     } else if (format_ == 3) {
         // Data begin on the line after the first one that holds "GRID".
         if (!grdfmt::gxf_skip_header(in_.fd())) return kGxfNoGrid;
@@ -292,7 +284,7 @@ int Conversion::read_row(std::int32_t k, std::vector<float>& row) {
             if (!read_at(fd, start + (std::int64_t{k} - 1) * row_bytes_, raw_.data(), raw_.size())) return kBlockSeek;
             const bool reverse = IGR(7) == 1;
             if (format_ == 1) {
-                grdfmt::ermapper_row(raw_, element_, reverse, row);
+                if (!grdfmt::ermapper_row(raw_, element_, reverse, row)) return kBlockSeek;
                 null_test(row, null);
             } else {
                 int ierr = 0;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "grid/geosoft.hpp"
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
 #include "platform/names.hpp"
-#include "grid/geosoft.hpp"
 
 namespace {
 

@@ -47,7 +47,6 @@ inline constexpr std::int64_t kGeosoftHeader = 512;
 // by row, with at least one column and one row in IGR(8) and IGR(9).
 bool geosoft_float_rows(const Igr& IGR);
 
-
 // A Geosoft float grid file opened by name, with a buffer for one stored row
 // of 'ncols' reals: the file access of the histogram, statistics and masking
 // routines. Rows are numbered from 1 in stored order.

@@ -330,6 +330,12 @@ int keyword_line(std::string& line) {
     return n;
 }
 
+bool next_line(int fd, std::string& line, int& nc) {
+    int iost = 0;
+    RDLINE(fd, line, nc, iost);
+    return iost == 0 && nc >= 1;
+}
+
 bool first_field(std::string_view text, double& out) { return first_field_with(text, out, FDCDARR); }
 bool first_field(std::string_view text, float& out) { return first_field_with(text, out, FDCRARR); }
 bool first_field(std::string_view text, std::int32_t& out) { return first_field_with(text, out, FDCIARR); }

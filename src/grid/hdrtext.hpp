@@ -72,6 +72,10 @@ std::string upper(std::string_view text);
 // significant length.
 int keyword_line(std::string& line);
 
+// The next line through RDLINE into LINE, NC its characters; false at the
+// end of the data, on a failed read or for an empty line.
+bool next_line(int fd, std::string& line, int& nc);
+
 // The first field of TEXT converted by the field routine of the reader's
 // precision: FDCDARR for double, FDCRARR for float, FDCIARR for integers. A
 // blank is put after the text so that a number in its last column is found.

@@ -1,10 +1,10 @@
 #include "polygon/cellinterp.hpp"
-#include "grid/geosoft.hpp"
 
 #include <cstdint>
 
-namespace {
+#include "grid/geosoft.hpp"
 
+namespace {
 
 // Index of node (i, j), or -1 when it lies outside an array of 'size'
 // values with nx values per row.

@@ -17,21 +17,6 @@ namespace {
 constexpr double kModest = 1.0e150;
 bool modest(double v) { return std::fabs(v) <= kModest; }
 
-// The on-edge test of onpoly for one edge.
-bool on_edge(const Table& t, std::size_t k, double X, double Y, double tol) {
-    if (!(std::fabs(t.distance(k, X, Y)) <= tol)) return false;
-    const double along = t.near_horizontal(k) ? X : Y;
-    return t.LO(k) <= along && along <= t.HI(k);
-}
-
-// Whether inpoly counts edge k as crossed by the line at height Y.
-bool crosses_line(const Table& t, std::size_t k, double Y) {
-    if (t.near_horizontal(k) && (t.A(k) == 0.0 || t.B(k) == 0.0)) return false;
-    double lo = 0.0, hi = 0.0;
-    t.y_extent(k, lo, hi);
-    return lo <= Y && Y < hi;
-}
-
 // Rows [lo, hi] outside which edge k can neither be found on-edge nor be
 // counted as crossed (lo > hi: no row); false when no bounded range is known.
 bool edge_rows(const Table& t, std::size_t k, double tol, double& lo, double& hi) {
@@ -149,11 +134,12 @@ void InpolyRows::select(double Y) {
     std::sort(active_.begin(), active_.end());
 }
 
-void InpolyRows::line(double Y, std::span<const double> XS, std::span<logical32> IN) {
+bool InpolyRows::line(double Y, std::span<const double> XS, std::span<logical32> IN) {
     const std::size_t nx = XS.size();
+    if (IN.size() < nx) return false;
     if (!usable_) {
         std::fill(IN.begin(), IN.begin() + static_cast<std::ptrdiff_t>(nx), kFalse);
-        return;
+        return true;
     }
     const Table t(n_, poly_);
     const double tol = tol_;
@@ -181,7 +167,7 @@ void InpolyRows::line(double Y, std::span<const double> XS, std::span<logical32>
     slow_crosses_.clear();
     long crossed = 0;
     for (const std::size_t k : active_) {
-        const bool crosses = crosses_line(t, k, Y);
+        const bool crosses = t.crosses(k, Y);
         if (!bisect || !fast_[k]) {
             slow_.push_back(k);
             slow_crosses_.push_back(crosses);
@@ -219,7 +205,7 @@ void InpolyRows::line(double Y, std::span<const double> XS, std::span<logical32>
             bool on = false;
             if (!(Y > t.ymax() || Y < t.ymin() || X < t.xmin() || X > t.xmax())) {
                 on = on_here > 0;
-                for (std::size_t j = 0; !on && j < slow_.size(); ++j) on = on_edge(t, slow_[j], X, Y, tol);
+                for (std::size_t j = 0; !on && j < slow_.size(); ++j) on = t.on_edge(slow_[j], X, Y, tol);
             }
             if (on) {
                 inside = true;
@@ -236,4 +222,5 @@ void InpolyRows::line(double Y, std::span<const double> XS, std::span<logical32>
         if (n_ < 0) inside = !inside;
         IN[i] = inside ? kTrue : kFalse;
     }
+    return true;
 }

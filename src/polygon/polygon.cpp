@@ -75,11 +75,8 @@ void cnvpol(int& N, std::span<double> POLY, std::span<const Real> X, std::span<c
 logical32 onpoly(double X, double Y, const Table& t, double tol) {
     if (!t.usable()) return kFalse;
     if (Y > t.ymax() || Y < t.ymin() || X < t.xmin() || X > t.xmax()) return kFalse;
-    for (std::size_t k = 0; k < t.edges(); ++k) {
-        if (!(std::fabs(t.distance(k, X, Y)) <= tol)) continue;
-        const double along = t.near_horizontal(k) ? X : Y;
-        if (t.LO(k) <= along && along <= t.HI(k)) return kTrue;
-    }
+    for (std::size_t k = 0; k < t.edges(); ++k)
+        if (t.on_edge(k, X, Y, tol)) return kTrue;
     return kFalse;
 }
 
@@ -96,10 +93,7 @@ logical32 inpoly(double X, double Y, int N, const Table& t, double tol) {
         // R - S is -2 times the winding number.
         long r = 0, s = 0;
         for (std::size_t k = 0; k < t.edges(); ++k) {
-            if (t.near_horizontal(k) && (t.A(k) == 0.0 || t.B(k) == 0.0)) continue;
-            double lo = 0.0, hi = 0.0;
-            t.y_extent(k, lo, hi);
-            if (!(lo <= Y && Y < hi)) continue;
+            if (!t.crosses(k, Y)) continue;
             if (t.distance(k, X, Y) > tol) ++r;
             else ++s;
         }

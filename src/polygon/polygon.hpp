@@ -80,9 +80,9 @@ void POLLIN8(int N, std::span<const double> POLY, double TOL, double X1, double 
 class InpolyRows {
 public:
     InpolyRows(int N, std::span<const double> POLY, double TOL);
-    // IN[i] = INPOLY8(XS[i], Y, N, POLY, TOL) for every i < XS.size();
-    // IN must be as long as XS.
-    void line(double Y, std::span<const double> XS, std::span<logical32> IN);
+    // IN[i] = INPOLY8(XS[i], Y, N, POLY, TOL) for every i < XS.size().
+    // False, with IN untouched, when IN is shorter than XS.
+    bool line(double Y, std::span<const double> XS, std::span<logical32> IN);
 
 private:
     void select(double Y);

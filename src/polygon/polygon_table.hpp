@@ -39,6 +39,13 @@ public:
     // Near-horizontal edges carry their extent along x.
     bool near_horizontal(std::size_t k) const { return std::fabs(A(k)) <= thr_; }
     double distance(std::size_t k, double x, double y) const { return A(k) * x + B(k) * y + C(k); }
+    // Whether (x, y) lies on edge k within tol: on its line and within its
+    // extent (along x for a near-horizontal edge, along y otherwise).
+    bool on_edge(std::size_t k, double x, double y, double tol) const {
+        if (!(std::fabs(distance(k, x, y)) <= tol)) return false;
+        const double along = near_horizontal(k) ? x : y;
+        return LO(k) <= along && along <= HI(k);
+    }
 
     // y of the corner where edge k ends and edge k + 1 begins. An ordinary
     // edge on either side gives it exactly from its y extent; only between
@@ -62,6 +69,14 @@ public:
         const double y1 = corner_y((k + ne_ - 1) % ne_), y2 = corner_y(k);
         lo = std::min(y1, y2);
         hi = std::max(y1, y2);
+    }
+    // Whether edge k counts as crossing the horizontal line at height y, its
+    // upper end excluded.
+    bool crosses(std::size_t k, double y) const {
+        if (near_horizontal(k) && (A(k) == 0.0 || B(k) == 0.0)) return false;
+        double lo = 0.0, hi = 0.0;
+        y_extent(k, lo, hi);
+        return lo <= y && y < hi;
     }
     // The two ends of edge k, at LO and at HI of its extent; false when the
     // line cannot be solved for them (a vertical edge taken as near-horizontal

@@ -8,12 +8,12 @@
 
 #include "grid/byteorder.hpp"
 #include "grid/chargrid_lines.hpp"
+#include "grid/geosoft.hpp"
 #include "grid/grdrow.hpp"
 #include "platform/file.hpp"
 #include "polygon/cellinterp.hpp"
 #include "sampling/nbrules.hpp"
 #include "textio/real2char.hpp"
-#include "grid/geosoft.hpp"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "grid/geosoft.hpp"
 #include "grid/grdrow.hpp"
 #include "platform/names.hpp"
 #include "polygon/cellinterp.hpp"
 #include "sampling/floatgrid.hpp"
 #include "sampling/nbrules.hpp"
-#include "grid/geosoft.hpp"
 
 namespace {
 

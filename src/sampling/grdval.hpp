@@ -45,7 +45,6 @@
 
 #include "grid/grdhdr.hpp"
 
-
 void GRDVAL(int IMEM, std::string_view GSNAME, const Igr& IGR, const Rgr& RGR, std::span<const float> ZGRID,
             int NPTS, std::span<const float> X, std::span<const float> Y, std::span<float> Z, int& IERR);
 void GRDVALD(int IMEM, std::string_view GSNAME, const Igr& IGR, const Rgr& RGR, std::span<const float> ZGRID,

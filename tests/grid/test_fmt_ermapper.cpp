@@ -368,8 +368,16 @@ TEST(ErMapperRows, EveryCellTypeInBothByteOrders) {
     for (Case& c : cases) {
         EXPECT_EQ(grdfmt::ermapper_value_bytes(c.element), c.bytes) << c.what;
         std::vector<float> out(c.want.size(), 12345.0f);
-        grdfmt::ermapper_row(c.raw, c.element, c.reverse, out);
+        ASSERT_TRUE(grdfmt::ermapper_row(c.raw, c.element, c.reverse, out)) << c.what;
         EXPECT_EQ(out, c.want) << c.what << (c.reverse ? ", most significant byte first" : "");
+        // Bytes for one value fewer than asked: refused, nothing touched.
+        std::vector<std::byte> shorter = stored<float>({1, 2}, false);
+        shorter.resize(static_cast<std::size_t>(c.bytes) * (c.want.size() - 1) + static_cast<std::size_t>(c.bytes) - 1);
+        const std::vector<std::byte> before = shorter;
+        std::vector<float> untouched(c.want.size(), 12345.0f);
+        EXPECT_FALSE(grdfmt::ermapper_row(shorter, c.element, true, untouched)) << c.what;
+        EXPECT_EQ(shorter, before) << c.what;
+        EXPECT_EQ(untouched, std::vector<float>(c.want.size(), 12345.0f)) << c.what;
     }
 }
 

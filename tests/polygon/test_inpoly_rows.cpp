@@ -32,7 +32,7 @@ using polytest::build8;
     InpolyRows rows(p.n, p.tab, tol);
     std::vector<logical32> in(xs.size(), 7);
     for (const double y : ys) {
-        rows.line(y, xs, in);
+        if (!rows.line(y, xs, in)) return ::testing::AssertionFailure() << "line refused at y " << y;
         for (std::size_t i = 0; i < xs.size(); ++i) {
             const logical32 want = INPOLY8(xs[i], y, p.n, p.tab, tol);
             if (in[i] != want)
@@ -52,7 +52,7 @@ using polytest::build8;
     const std::vector<double> xd(xs.begin(), xs.end());
     std::vector<logical32> in(xs.size(), 7);
     for (const float y : ys) {
-        rows.line(y, xd, in);
+        if (!rows.line(y, xd, in)) return ::testing::AssertionFailure() << "line refused at y " << y;
         for (std::size_t i = 0; i < xs.size(); ++i) {
             const logical32 want = INPOLY(xs[i], y, p.n, p.tab, tol);
             if (in[i] != want)
@@ -323,6 +323,23 @@ TEST(InpolyRows, TablesWithOddValues) {
         none.n = n;
         none.tab.assign(3, 0.0);  // too short for any edge
         EXPECT_TRUE(same_as_inpoly8(none, 0.0, ys, xs)) << n;
+    }
+}
+
+TEST(InpolyRows, AnAnswerArrayShorterThanThePointsIsRefusedUntouched) {
+    const std::vector<double> xs = {-1, 1, 2, 3, 5};
+    for (const bool usable : {true, false}) {
+        Poly p = build8({0, 4, 4, 0}, {0, 0, 3, 3}, 0.0, 1);
+        if (!usable) p.tab.assign(3, 0.0);
+        InpolyRows rows(p.n, p.tab, 0.0);
+        std::vector<logical32> in(xs.size() - 1, 7), room(xs.size() + 2, 7);
+        EXPECT_FALSE(rows.line(1.0, xs, in)) << usable;
+        EXPECT_EQ(in, std::vector<logical32>(xs.size() - 1, 7)) << usable;
+        // A longer one is answered in its first XS.size() places.
+        ASSERT_TRUE(rows.line(1.0, xs, room)) << usable;
+        for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(room[i], INPOLY8(xs[i], 1.0, p.n, p.tab, 0.0)) << i;
+        EXPECT_EQ(room[xs.size()], 7);
+        EXPECT_EQ(room[xs.size() + 1], 7);
     }
 }
 

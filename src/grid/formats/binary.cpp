@@ -9,9 +9,9 @@
 
 #include "grid/formats/format.hpp"
 #include "grid/formats/table.hpp"
+#include "grid/geosoft.hpp"
 #include "grid/grdhdr_steps.hpp"
 #include "platform/file.hpp"
-#include "grid/geosoft.hpp"
 
 namespace grdfmt {
 

@@ -13,8 +13,8 @@
 #include "grid/chargrid_lines.hpp"
 #include "grid/formats/format.hpp"
 #include "grid/formats/table.hpp"
-#include "grid/hdrtext.hpp"
 #include "grid/geosoft.hpp"
+#include "grid/hdrtext.hpp"
 
 namespace {
 
@@ -27,12 +27,10 @@ std::string_view columns(const std::string& line, std::size_t first, std::size_t
     return std::string_view(line).substr(first - 1, last - first + 1);
 }
 
-// Reads a line through RDLINE; false at the end of the data, on a failed
-// read or for an empty line.
+// The next line (hdrtext::next_line) without its length.
 bool read_line(int fd, std::string& line) {
-    int nc = 0, iost = 0;
-    RDLINE(fd, line, nc, iost);
-    return iost == 0 && nc >= 1;
+    int nc = 0;
+    return hdrtext::next_line(fd, line, nc);
 }
 
 }  // namespace

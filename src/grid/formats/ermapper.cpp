@@ -13,9 +13,9 @@
 
 #include "grid/byteorder.hpp"
 #include "grid/formats/format.hpp"
+#include "grid/geosoft.hpp"
 #include "grid/hdrtext.hpp"
 #include "platform/file.hpp"
-#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -255,8 +255,9 @@ int grdfmt::ermapper_value_bytes(int element) {
     }
 }
 
-void grdfmt::ermapper_row(std::span<std::byte> raw, int element, bool reverse, std::span<float> out) {
+bool grdfmt::ermapper_row(std::span<std::byte> raw, int element, bool reverse, std::span<float> out) {
     const std::size_t n = out.size();
+    if (raw.size() / static_cast<std::size_t>(ermapper_value_bytes(element)) < n) return false;
     int ierr = 0;
     switch (element) {
         case 4: {
@@ -295,4 +296,5 @@ void grdfmt::ermapper_row(std::span<std::byte> raw, int element, bool reverse, s
             break;
         }
     }
+    return true;
 }

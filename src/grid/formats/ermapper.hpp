@@ -21,7 +21,8 @@ int ermapper_value_bytes(int element);
 // RAW (ermapper_value_bytes each), most significant byte first when REVERSE
 // (RAW is then reordered in place): 4 8-byte reals, 3 unsigned bytes, 2
 // 16-bit integers, 1 32-bit integers divided by 1000, anything else 4-byte
-// reals; all as single-precision reals.
-void ermapper_row(std::span<std::byte> raw, int element, bool reverse, std::span<float> out);
+// reals; all as single-precision reals. False, with RAW and OUT untouched,
+// when RAW holds fewer bytes than OUT.size() values take.
+bool ermapper_row(std::span<std::byte> raw, int element, bool reverse, std::span<float> out);
 
 }  // namespace grdfmt

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "grid/formats/format.hpp"
-#include "grid/hdrtext.hpp"
 #include "grid/geosoft.hpp"
+#include "grid/hdrtext.hpp"
 
 namespace {
 
@@ -26,14 +26,6 @@ std::int64_t base90(std::string_view token) {
     std::int64_t n = 0;
     for (char c : token) n = n * 90 + (static_cast<unsigned char>(c) - 37);
     return n;
-}
-
-// Reads a line through RDLINE; false at the end of the data, on a failed
-// read or for an empty line.
-bool read_line(int fd, std::string& line, int& nc) {
-    int iost = 0;
-    RDLINE(fd, line, nc, iost);
-    return iost == 0 && nc >= 1;
 }
 
 enum class Key { Points, Rows, PtSep, RwSep, Rot, Sense, GType, XOr, YOr, ZMin, ZMax, Transf, Dummy, Grid, None };
@@ -211,7 +203,7 @@ void GXFIROW(int handle, int W, int NVAL, std::vector<std::int64_t>& IROW, int& 
         while (p + w > s.size()) {
             int nc = 0;
             do {
-                if (!read_line(handle, line, nc)) return false;
+                if (!hdrtext::next_line(handle, line, nc)) return false;
             } while (line[0] == '$');
             int used = 0;
             FTAIL(std::string_view(line).substr(0, static_cast<std::size_t>(nc)), used);

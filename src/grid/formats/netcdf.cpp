@@ -15,8 +15,8 @@
 
 #include "grid/byteorder.hpp"
 #include "grid/formats/format.hpp"
-#include "platform/file.hpp"
 #include "grid/geosoft.hpp"
+#include "platform/file.hpp"
 
 namespace {
 
