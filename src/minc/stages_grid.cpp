@@ -187,7 +187,7 @@ bool sort_points(MincContext& C, RunState& s) {
                s.IERR);
         io.IDATA.close();
     }
-    if (!s.earlier && (s.IERR == 0 || s.IERR == -1 || s.IERR == -1002)) {
+    if (!s.ED.earlier && (s.IERR == 0 || s.IERR == -1 || s.IERR == -1002)) {
         minc_log_value(C, " data minimum ", dmin, 12, 4);
         minc_log_value(C, " data maximum ", dmax, 12, 4);
     }
