@@ -1,9 +1,9 @@
 #include "mesh/window.hpp"
 
 #include <array>
-#include <climits>
 #include <cmath>
 
+#include "minc/gridcall.hpp"
 #include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "survey/pseudoframe.hpp"
@@ -203,7 +203,7 @@ bool square_frame(const Window& w, float ZTOP, SquareFrame& f) {
     if (f.YO > ybot) f.YO -= d;
     const long long nc = survey::node_count(w.XMIN, w.XMAX, d);
     const long long nr = survey::node_count(f.YO, ytop, d);
-    if (nc < 1 || nr < 1 || nc > INT_MAX || nr > INT_MAX) return false;
+    if (!minc_counts_fit(nc, nr)) return false;
     f.NC = static_cast<int>(nc);
     f.NR = static_cast<int>(nr);
     return true;

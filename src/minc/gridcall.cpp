@@ -1,5 +1,7 @@
 #include "minc/gridcall.hpp"
 
+#include <climits>
+
 #include "minc/minc.hpp"
 
 namespace {
@@ -39,6 +41,12 @@ MincGridResult minc_grid_result(int status, const std::string& grid) {
         r.message = " grid not made (gridder status " + std::to_string(status) + ") : " + grid;
     }
     return r;
+}
+
+bool minc_counts_fit(long long nc, long long nr) { return nc >= 1 && nr >= 1 && nc <= INT_MAX && nr <= INT_MAX; }
+
+std::string minc_size_message(const std::string& grid) {
+    return " grid not made, its size cannot be represented : " + grid;
 }
 
 MincGridResult minc_make_grid(const MincGridRequest& request) {

@@ -44,6 +44,12 @@ struct MincGridResult {
 // The policy above: the outcome and message for a gridder status.
 MincGridResult minc_grid_result(int status, const std::string& grid);
 
+// Node counts the gridder can take: 1 to INT_MAX each. A grid whose counts
+// cannot be represented is not made, with the run's message
+// minc_size_message (" grid not made, its size cannot be represented : <grid>").
+bool minc_counts_fit(long long nc, long long nr);
+std::string minc_size_message(const std::string& grid);
+
 // One file-mode gridding of a point file: no rotation, row 1 at the bottom.
 struct MincGridRequest {
     std::optional<MincEdition> edition;  // none: plain MINC (the current edition)

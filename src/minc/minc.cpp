@@ -67,7 +67,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
                .DELXI = DELXI, .DELYI = DELYI, .NCI = NCI, .NRI = NRI, .RADIUSI = RADIUSI, .DATFIL = DATFIL,
                .IZCHANI = IZCHANI, .DVALI = DVALI, .MAXCHN = MAXCHN, .IGLOG = IGLOG, .IDIR = IDIR,
                .DATMIN = DATMIN, .DATMAX = DATMAX, .GRDROT = GRDROT, .IERR = IERR, .array_mode = MODE == 1,
-               .earlier = ED.earlier, .nwork = C.nwork()};
+               .nwork = C.nwork()};
 
     settle_limits(C, s);                      // 1, 2
     if (!name_work_files(C, s)) return;       // 3 to 5
@@ -113,11 +113,8 @@ void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, floa
 
 std::string minc_log_name(const MincEdition& EDITION, const std::string& OUTFIL) {
     if (EDITION.earlier) return "minc.log";
-    const std::string grdout = geoout_name(OUTFIL);
-    const std::string dir = plat::dir_part(grdout);
+    std::string dir, base;
+    output_folder_and_base(geoout_name(OUTFIL), dir, base);
     if (dir.empty()) return "minc.log";
-    const std::string after = grdout.substr(dir.size());
-    std::string base = after.size() > 4 ? after.substr(0, after.size() - 4) : std::string();
-    if (!base.empty() && base[0] == '~') base.clear();
     return dir + (base.empty() ? "minc.log" : base + "_minc.log");
 }

@@ -54,7 +54,6 @@ struct RunState {
     int& IERR;
 
     bool array_mode;  // MODE 1: points and grid in memory
-    bool earlier;     // the earlier edition
     int nwork;        // words of the work area
 
     // Named with the work files (steps 3 to 5).
@@ -81,6 +80,12 @@ struct RunState {
 // the caller lets the -1 take effect where the run's status is next tested.
 // minc_status::IO_FAIL when no file could be made at all.
 int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base);
+
+// The folder of an output grid's name and the base its log and work files
+// are named after: the name without folder and its four-character
+// extension, none for a name starting with "~" (a work grid). Both are
+// empty for a name without a folder.
+void output_folder_and_base(const std::string& grdout, std::string& dir, std::string& base);
 
 // Opens the point file for reading under its significant name: 0, -1000
 // for a name too short to be one, or IO_FAIL.

@@ -115,19 +115,16 @@ bool make_spool_and_mask(MincContext& C, RunState& s) {
         const float yo2 = nl.YO - static_cast<float>(q.IHWIND) * nl.DEL;
         C.IORECL.IMLEN = std::max(q.MXCQ + 1, 30);
         if ((s.IERR = take_counted(s, io.IMASK, "~mincms")) != 0) return false;
-        if (s.part_status != 0) {
-            minc_log_value(C, " total columns ", static_cast<float>(q.MXCQ), 12, 0);
-            minc_log_value(C, " total rows ", static_cast<float>(q.MXRQ), 12, 0);
-            s.IERR = s.part_status;
-            return false;
-        }
-        std::int32_t head[7] = {q.MXCQ, q.MXRQ, 1, 0, 0, 0, 0};
-        const float fh[4] = {xo2, nl.DEL, yo2, nl.DEL};
-        std::memcpy(head + 3, fh, sizeof fh);
-        if (!io.IMASK.file.write_all(head, sizeof head) ||
-            !write_zero_words(io.IMASK.file, static_cast<long long>(q.MXRQ) * q.MXCQ)) {
-            s.IERR = minc_status::IO_FAIL;
-            return false;
+        // A run the partition ends logs the mask's size without writing it.
+        if (s.part_status == 0) {
+            std::int32_t head[7] = {q.MXCQ, q.MXRQ, 1, 0, 0, 0, 0};
+            const float fh[4] = {xo2, nl.DEL, yo2, nl.DEL};
+            std::memcpy(head + 3, fh, sizeof fh);
+            if (!io.IMASK.file.write_all(head, sizeof head) ||
+                !write_zero_words(io.IMASK.file, static_cast<long long>(q.MXRQ) * q.MXCQ)) {
+                s.IERR = minc_status::IO_FAIL;
+                return false;
+            }
         }
         minc_log_value(C, " total columns ", static_cast<float>(q.MXCQ), 12, 0);
         minc_log_value(C, " total rows ", static_cast<float>(q.MXRQ), 12, 0);
@@ -187,7 +184,7 @@ bool sort_points(MincContext& C, RunState& s) {
                s.IERR);
         io.IDATA.close();
     }
-    if (!s.earlier && (s.IERR == 0 || s.IERR == -1 || s.IERR == -1002)) {
+    if (!s.ED.earlier && (s.IERR == 0 || s.IERR == -1 || s.IERR == -1002)) {
         minc_log_value(C, " data minimum ", dmin, 12, 4);
         minc_log_value(C, " data maximum ", dmax, 12, 4);
     }

@@ -34,6 +34,14 @@ int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base
     return -1;
 }
 
+void output_folder_and_base(const std::string& grdout, std::string& dir, std::string& base) {
+    dir = plat::dir_part(grdout);
+    base.clear();
+    if (dir.empty()) return;
+    const std::string after = grdout.substr(dir.size());
+    if (after.size() > 4 && after[0] != '~') base = after.substr(0, after.size() - 4);
+}
+
 int open_point_file(const std::string& DATFIL, plat::ByteFile& file) {
     const std::string datname = plat::name_to_nul(DATFIL);
     if (datname.size() <= 1) return -1000;
@@ -56,23 +64,20 @@ void settle_limits(MincContext& C, RunState& s) {
 // test (step 17).
 bool name_work_files(MincContext& C, RunState& s) {
     // 3. Directory prefix: the current directory.
-    s.prefix = plat::current_directory();
-    if (!s.prefix.empty() && !plat::is_separator(s.prefix.back())) s.prefix += '/';
+    std::string cwd = plat::current_directory();
+    if (!cwd.empty() && !plat::is_separator(cwd.back())) cwd += '/';
+    s.prefix = cwd;
 
     // 4, 5. Names.
     if (!s.array_mode) {
         s.grdout = geoout_name(s.OUTFIL);
-        std::string dir = plat::dir_part(s.grdout);
-        if (!dir.empty()) {
-            s.prefix = dir;
-            const std::string after = s.grdout.substr(dir.size());
-            s.base = after.size() > 4 ? after.substr(0, after.size() - 4) : std::string();
-            if (!s.base.empty() && s.base[0] == '~') s.base.clear();
-        }
+        std::string dir;
+        output_folder_and_base(s.grdout, dir, s.base);
+        if (!dir.empty()) s.prefix = dir;
     } else {
         s.prefix.clear();
     }
-    if (s.earlier) {
+    if (s.ED.earlier) {
         // The earlier edition keeps its work files and its log in the
         // current directory.
         s.prefix.clear();
@@ -83,9 +88,7 @@ bool name_work_files(MincContext& C, RunState& s) {
     // grid "~mincra" in array mode, whose nodes are then delivered.
     s.rotating = C.GPARM.ROTANG != 0.0f;
     if (s.rotating) {
-        const std::string dir = s.array_mode ? plat::current_directory() : s.prefix;
-        const std::string rprefix =
-            s.array_mode && !dir.empty() && !plat::is_separator(dir.back()) ? dir + '/' : dir;
+        const std::string rprefix = s.array_mode ? cwd : s.prefix;
         for (auto [wf, wbase] : {std::pair{&s.rot.unrotated, "~mincrt"}, std::pair{&s.rot.rotated, "~mincra"}}) {
             if (wf == &s.rot.rotated && !s.array_mode) break;
             const int r = take_work_file(*wf, rprefix, wbase);
@@ -125,9 +128,9 @@ void reset_context(MincContext& C) {
 // records what a refused run was asked for.
 void open_log(MincContext& C, const RunState& s) {
     const std::string logname =
-        s.earlier ? "minc.log" : s.prefix + (s.base.empty() ? "minc.log" : s.base + "_minc.log");
+        s.ED.earlier ? "minc.log" : s.prefix + (s.base.empty() ? "minc.log" : s.base + "_minc.log");
     minc_log_open(C, logname);
-    if (!s.earlier) {
+    if (!s.ED.earlier) {
         if (!s.prefix.empty()) minc_log_text(C, "Path: " + s.prefix);
         if (s.grdout.find('~') == std::string::npos) minc_log_text(C, "Grid: " + s.grdout);
     }

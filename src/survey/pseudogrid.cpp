@@ -1,7 +1,5 @@
 #include "survey/pseudogrid.hpp"
 
-#include <climits>
-
 #include "minc/gridcall.hpp"
 #include "platform/file.hpp"
 #include "survey/colourtable.hpp"
@@ -90,8 +88,8 @@ bool make_table(const GridJob& job, std::string& message) {
 }
 
 bool make_grid_and_table(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message) {
-    if (job.NC < 1 || job.NR < 1 || job.NC > INT_MAX || job.NR > INT_MAX) {
-        message = " grid not made, its size cannot be represented : " + job.grid_name;
+    if (!minc_counts_fit(job.NC, job.NR)) {
+        message = minc_size_message(job.grid_name);
         return false;
     }
     const MincGridResult grid = minc_make_grid({.edition = job.edition,

@@ -43,6 +43,20 @@ TEST(GridCall, PolicyForEveryStatus) {
     }
 }
 
+TEST(GridCall, NodeCountsTheGridderCanTake) {
+    struct Case {
+        long long nc, nr;
+        bool fits;
+    };
+    const Case cases[] = {{1, 1, true},  {2147483647LL, 3, true}, {0, 5, false},           {5, 0, false},
+                          {-1, 5, false}, {2147483648LL, 3, false}, {3, 2147483648LL, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nc) + " x " + std::to_string(c.nr));
+        EXPECT_EQ(minc_counts_fit(c.nc, c.nr), c.fits);
+    }
+    EXPECT_EQ(minc_size_message("a.grd"), " grid not made, its size cannot be represented : a.grd");
+}
+
 TEST(GridCall, RequestReachesTheGridderAndItsStatusTheResult) {
     MincGridRequest req{.edition = MincEdition::meshexport(), .grid = "s.grd", .XO = 1, .YO = -2, .DX = 0.5f,
                         .DY = 0.25f, .NC = 7, .NR = 9, .RADIUS = 3, .points = "tmpdat0003.tmp", .channel = 2,

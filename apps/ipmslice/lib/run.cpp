@@ -203,8 +203,8 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
         plat::say((textio::FreeLine() << " maximum data value : " << shown[1]).str());
 
         const std::string name = stem + g.suffix;
-        if (nc < 1 || nr < 1 || nc > INT_MAX || nr > INT_MAX) {
-            say_free(" grid not made, its size cannot be represented : " + name);
+        if (!minc_counts_fit(nc, nr)) {
+            say_free(minc_size_message(name));
             r.all_grids_made = false;
             continue;
         }

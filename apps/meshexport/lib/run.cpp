@@ -156,7 +156,7 @@ bool make_grids(const Run& r, const std::string& stem) {
         say(free_line({" maximum data value : ", g.hi}));
         const std::string name = stem + g.suffix;
         if (!framed) {
-            say(" grid not made, its size cannot be represented : " + name);
+            say(minc_size_message(name));
             all = false;
             continue;
         }

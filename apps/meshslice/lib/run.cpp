@@ -220,7 +220,7 @@ void grid_pass(Run& r, const std::string& pass_name) {
     const std::string grid = plat::name_trimmed_both(plat::name_replace_extension(pass_name, ".gxf", ".grd"));
     mesh::SquareFrame f;
     if (!mesh::square_frame(r.w, r.topo.ZTOP, f)) {
-        say(" grid not made, its size cannot be represented : " + grid);
+        say(minc_size_message(grid));
         r.all_made = false;
         return;
     }
