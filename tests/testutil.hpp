@@ -77,10 +77,6 @@ inline bool have_full_device() {
     return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-// Runs 'body' in a child process whose files cannot grow past 'bytes' (a full
-// disk, on any machine and for the superuser too): SIGXFSZ is ignored, so a
-// write past the limit fails with EFBIG. Returns the child's exit status (the
-// body's result), or -1 when it did not exit normally.
 // Runs 'body' in a child process; returns its result (the child's exit
 // status), or -1 when the child did not exit normally.
 inline int in_child(const std::function<int()>& body) {
@@ -92,6 +88,10 @@ inline int in_child(const std::function<int()>& body) {
     return WEXITSTATUS(status);
 }
 
+// Runs 'body' in a child process whose files cannot grow past 'bytes' (a full
+// disk, on any machine and for the superuser too): SIGXFSZ is ignored, so a
+// write past the limit fails with EFBIG. Returns the child's exit status (the
+// body's result), or -1 when it did not exit normally.
 inline int with_file_size_limit(rlim_t bytes, const std::function<int()>& body) {
     return in_child([&] {
         std::signal(SIGXFSZ, SIG_IGN);

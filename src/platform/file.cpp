@@ -1,5 +1,7 @@
 #include "platform/file.hpp"
 
+#include "platform/signals.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,7 +124,13 @@ bool file_exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool delete_file(const std::string& path) {
+    // Untracked after the unlink, so that an interrupt in between still
+    // finds the name.
+    const bool ok = ::unlink(path.c_str()) == 0;
+    untrack_removable(path);
+    return ok;
+}
 
 bool rename_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;

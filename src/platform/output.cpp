@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/signals.hpp"
 #include "platform/system.hpp"
 
 namespace plat {
@@ -70,6 +71,11 @@ std::set<std::string>& pending() {
     return s;
 }
 
+std::vector<std::string>& planned() {
+    static std::vector<std::string> v;
+    return v;
+}
+
 }  // namespace
 
 void register_input(const std::string& path) {
@@ -112,6 +118,43 @@ void refuse_input_outputs(const std::vector<std::string>& names) {
     if (!hit.empty()) fail(std::string(OUTPUT_IS_INPUT) + hit);
 }
 
+bool write_protected(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    // Opening for writing follows a link, so its target is what counts; a
+    // dangling link has nothing to protect.
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return false;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+bool is_planned_output(const std::string& path) {
+    for (const std::string& p : planned())
+        if (same_output_target(p, path)) return true;
+    return false;
+}
+
+void plan_outputs(const std::vector<std::string>& names) {
+    refuse_input_outputs(names);
+    std::vector<std::string> given;
+    for (const std::string& n : names) {
+        if (n.empty()) continue;
+        if (is_planned_output(n)) fail(std::string(OUTPUTS_COLLIDE) + n);
+        for (const std::string& g : given)
+            if (same_output_target(g, n)) fail(std::string(OUTPUTS_COLLIDE) + n);
+        given.push_back(n);
+    }
+    for (const std::string& n : given)
+        if (write_protected(n)) fail(std::string(OUTPUT_NOT_WRITABLE) + n);
+    planned().insert(planned().end(), given.begin(), given.end());
+}
+
+void forget_run_names() {
+    forget_inputs();
+    planned().clear();
+}
+
 OutputFile::OutputFile(OutputFile&& o) noexcept
     : file_(std::move(o.file_)),
       path_(std::move(o.path_)),
@@ -147,6 +190,10 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     }
     if (is_input(path)) {
         status_ = Status::IsInput;
+        return false;
+    }
+    if (write_protected(path)) {
+        status_ = Status::NotWritable;
         return false;
     }
     // A device or a pipe at the name (/dev/null, a terminal), or a link to
@@ -190,6 +237,7 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     }
     file_ = ByteFile(fd);
     pending().insert(temp_);
+    track_removable(temp_);
     status_ = Status::Open;
 
     // A plain file being replaced keeps its permissions.
@@ -222,11 +270,15 @@ bool OutputFile::commit() {
         status_ = closed && !failed_write_ ? Status::Committed : Status::WriteFailed;
         return status_ == Status::Committed;
     }
-    if (!closed || failed_write_ || !rename_file(temp_, path_)) {
+    // A file put at the name since the start that the user could not
+    // write is not replaced either.
+    const bool protect = write_protected(path_);
+    if (!closed || failed_write_ || protect || !rename_file(temp_, path_)) {
         abandon();
-        status_ = Status::WriteFailed;
+        status_ = protect ? Status::NotWritable : Status::WriteFailed;
         return false;
     }
+    untrack_removable(temp_);
     pending().erase(temp_);
     temp_.clear();
     status_ = Status::Committed;

@@ -11,7 +11,15 @@
 //     was, and a symbolic link at the name is replaced, never written through
 //     (a device or a pipe, or a link to one, is written in place);
 //   - removes its temporary when abandoned, and at every end of the run
-//     (end_run), since a run that ends early does not unwind its objects.
+//     (end_run) or interrupt (plat::track_removable), since a run that ends
+//     early does not unwind its objects;
+//   - refuses a name where a file stands that the user could not open for
+//     writing (a write-protected file, another user's file), as the shell's
+//     redirection would, instead of replacing it by the rename.
+//
+// A run also plans every name it will make before it makes any (plan_outputs):
+// two names that lead to one file are refused, and work files never take a
+// planned name.
 #pragma once
 
 #include <cstddef>
@@ -46,11 +54,35 @@ inline constexpr const char* OUTPUT_IS_INPUT = " the output file must differ fro
 // names is an input; nothing has been created then.
 void refuse_input_outputs(const std::vector<std::string>& names);
 
+// ---- The run's outputs ------------------------------------------------
+
+// The refusals of plan_outputs.
+inline constexpr const char* OUTPUTS_COLLIDE = " the output files must differ from each other : ";
+inline constexpr const char* OUTPUT_NOT_WRITABLE = " cannot write output file : ";
+
+// Plan names the run will make (its outputs, given and derived, logs,
+// tables), before any is made; empty names are passed over. The run ends
+// with status 1 and nothing made when a name is an input (OUTPUT_IS_INPUT),
+// when two names, of this call or of an earlier one in the run, lead to one
+// file (OUTPUTS_COLLIDE with the later name), or when a file stands at a
+// name that the user could not open for writing (OUTPUT_NOT_WRITABLE).
+void plan_outputs(const std::vector<std::string>& names);
+// True when the name leads to a planned output (SCRNAME passes over it).
+bool is_planned_output(const std::string& path);
+// Forget the planned outputs and the inputs (every end of the run does, so
+// that a harness can run a program again in one process).
+void forget_run_names();
+// True when a file stands at the name (a symbolic link: its target) that
+// the user could not open for writing.
+bool write_protected(const std::string& path);
+
 // ---- Outputs ----------------------------------------------------------
 
 class OutputFile {
 public:
-    enum class Status { Closed, Open, IsInput, CannotCreate, WriteFailed, Committed };
+    // NotWritable: a file the user could not open for writing stands at the
+    // name (refused at the start, and again before the rename).
+    enum class Status { Closed, Open, IsInput, CannotCreate, NotWritable, WriteFailed, Committed };
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;

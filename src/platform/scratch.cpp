@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "platform/names.hpp"
+#include "platform/output.hpp"
+#include "platform/signals.hpp"
 #include "platform/textfile.hpp"
 
 using plat::ScratchStatus;
@@ -23,8 +25,11 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FIL
         char num[16];
         std::snprintf(num, sizeof num, "%04d.tmp", k);
         NAME = base + num;
+        // A name the run makes as an output is never a work file's.
+        if (plat::is_planned_output(NAME)) continue;
         plat::ByteFile f = plat::ByteFile::create_exclusive(NAME);
         if (f.is_open()) {
+            plat::track_removable(NAME);
             N += 8;
             if (FILE) *FILE = std::move(f);
             return;

@@ -13,7 +13,7 @@ namespace plat {
 // Outcome of naming or opening a scratch file.
 enum class ScratchStatus {
     Ok,            // the name is taken (and the file open where asked)
-    AllTaken,      // all 257 numbered names exist
+    AllTaken,      // all 257 numbered names exist or are outputs of the run
     CannotCreate,  // a name cannot be created for another reason
     BadSlot,       // SCROPEN: slot number outside 1..NMAX
 };
@@ -23,11 +23,12 @@ enum class ScratchStatus {
 // SCRNAME: completes NAME (a base name, blank for "~scratch") to
 // NAME + four digits + ".tmp", the first of base0000.tmp .. base0256.tmp that
 // can be created exclusively (a name held by anything, a dangling symbolic
-// link or a folder too, is passed over); N receives the new length. The name is taken by
+// link or a folder too, is passed over, and so is a name the run makes as an
+// output: plat::plan_outputs); N receives the new length. The name is taken by
 // the exclusive create itself, so no other run can take it in between: the
 // open file is handed over in FILE when given, otherwise it is closed and left
 // empty on disk as the reservation (the caller deletes it). IERR AllTaken
-// when all 257 names exist (NAME holds the last one tried, N the base length);
+// when all 257 names are taken (NAME holds the last one tried, N the base length);
 // CannotCreate when a name cannot be created for another reason (no such
 // directory, no permission).
 void SCRNAME(std::string& NAME, int& N, plat::ScratchStatus& IERR, plat::ByteFile* FILE = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/output.hpp"
 #include "platform/scratch.hpp"
+#include "platform/signals.hpp"
 
 #include <cfenv>
 #include <chrono>
@@ -34,9 +35,12 @@ RunEndHandler& run_end_handler() {
 void set_run_end_handler(RunEndHandler handler) { run_end_handler() = handler; }
 
 [[noreturn]] void end_run(int status) {
-    // Outputs not completed leave nothing behind, nor do the work files.
+    // Outputs not completed leave nothing behind, nor do the work files
+    // (those of a routine whose objects are not unwound too).
     abandon_pending_outputs();
     remove_work_files();
+    remove_tracked_files();
+    forget_run_names();
     std::cout.flush();
     std::cerr.flush();
     if (RunEndHandler h = run_end_handler()) h(status);
@@ -57,8 +61,15 @@ void set_run_end_handler(RunEndHandler handler) { run_end_handler() = handler; }
 
 [[noreturn]] void finish() { end_run(0); }
 
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
 void run_guarded(const std::function<void()>& body, const std::function<std::string()>& input,
                  const std::function<void()>& cleanup) {
+    install_signal_cleanup();
     try {
         body();
         return;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -19,7 +20,12 @@ enum class Stream { Out, Err };
 // cannot be converted): "<program>: <text>" on standard error, status 2.
 [[noreturn]] void runtime_error(std::string_view text);
 
-// Runs a program's body. Memory that runs out anywhere in it
+// The program's arguments after its name (called inside run_guarded's body,
+// so that memory running out here ends the run like anywhere else).
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Runs a program's body, with the interrupt handlers installed
+// (install_signal_cleanup). Memory that runs out anywhere in it
 // (std::bad_alloc, std::length_error: a file far larger than memory) ends the
 // run like a detected error: 'cleanup' removes the run's work files, outputs
 // not complete are abandoned, and " not enough memory to process : <input>"
@@ -28,7 +34,9 @@ void run_guarded(const std::function<void()>& body, const std::function<std::str
                  const std::function<void()>& cleanup = {});
 
 // Every end above comes through end_run, which abandons the outputs not
-// complete, removes the run's work files (plat::WorkFile), flushes the
+// complete, removes the run's work files (plat::WorkFile and every file
+// still tracked for removal), forgets the run's inputs and planned outputs,
+// flushes the
 // console and exits with the status. A harness that runs a program's code inside its own
 // process (the fuzz targets) installs a handler that does not return (it
 // throws), so that an end of the run does not end the process.

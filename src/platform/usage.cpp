@@ -29,10 +29,20 @@ Asked asked(int argc, char** argv) {
     return a;
 }
 
+// The text asked for has been printed: a normal end, unless it could not be
+// written (standard output on a full disk, a closed pipe).
+[[noreturn]] void printed() {
+    std::cout.flush();
+    if (!std::cout.fail()) finish();
+    std::cout.clear();
+    std::cerr << " cannot write to standard output\n";
+    end_run(1);
+}
+
 [[noreturn]] void print_version(int argc, char** argv) {
     const std::string name = argc > 0 && argv[0] != nullptr ? base_part(argv[0]) : std::string("program");
     std::cout << name << ' ' << suite_version() << '\n';
-    finish();
+    printed();
 }
 
 }  // namespace
@@ -44,7 +54,7 @@ void standard_options(int argc, char** argv, std::string_view usage) {
     case Asked::Usage:
         std::cout << usage;
         if (!usage.empty() && usage.back() != '\n') std::cout << '\n';
-        finish();
+        printed();
     }
 }
 
@@ -54,7 +64,7 @@ void standard_options(int argc, char** argv, void (*print_usage)()) {
     case Asked::Version: print_version(argc, argv);
     case Asked::Usage:
         print_usage();
-        finish();
+        printed();
     }
 }
 

@@ -260,9 +260,8 @@ namespace ipmtrans {
 int run(int argc, char** argv) {
     plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("ipmtrans");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Names n;
-    plat::run_guarded([&] { ::run(args, n); }, [&] { return n.res; });
+    plat::run_guarded([&] { ::run(plat::arguments(argc, argv), n); }, [&] { return n.res; });
     plat::finish();
 }
 

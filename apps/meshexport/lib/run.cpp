@@ -231,9 +231,8 @@ namespace meshexport {
 int run(int argc, char** argv) {
     plat::standard_options(argc, argv, banner);
     plat::set_program_name("meshexport");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Run r;
-    plat::run_guarded([&] { ::run(r, args); }, [&] { return r.con_name; });
+    plat::run_guarded([&] { ::run(r, plat::arguments(argc, argv)); }, [&] { return r.con_name; });
     plat::finish();
 }
 

@@ -301,9 +301,8 @@ namespace meshslice {
 int run(int argc, char** argv) {
     plat::standard_options(argc, argv, usage);
     plat::set_program_name("meshslice");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Run r;
-    plat::run_guarded([&] { ::run(r, args); }, [&] { return r.n.model; });
+    plat::run_guarded([&] { ::run(r, plat::arguments(argc, argv)); }, [&] { return r.n.model; });
     plat::finish();
 }
 

@@ -178,10 +178,9 @@ namespace meshtrans {
 int run(int argc, char** argv) {
     plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("meshtrans");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Names n;
     try {
-        plat::run_guarded([&] { ::run(args, n); }, [&] { return n.model; });
+        plat::run_guarded([&] { ::run(plat::arguments(argc, argv), n); }, [&] { return n.model; });
     } catch (const std::out_of_range&) {
         plat::runtime_error("Program Exception - array bounds exceeded");
     }

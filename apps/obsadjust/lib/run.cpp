@@ -231,9 +231,8 @@ namespace obsadjust {
 int run(int argc, char** argv) {
     plat::standard_options(argc, argv, usage);
     plat::set_program_name("obsadjust");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Settings s;
-    plat::run_guarded([&] { ::run(args, s); }, [&] { return s.local; });
+    plat::run_guarded([&] { ::run(plat::arguments(argc, argv), s); }, [&] { return s.local; });
     plat::finish();
 }
 

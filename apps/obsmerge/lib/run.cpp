@@ -314,8 +314,7 @@ namespace obsmerge {
 int run(int argc, char** argv) {
     plat::standard_options(argc, argv, usage);
     plat::set_program_name("obsmerge");
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    plat::run_guarded([&] { ::run(args); }, [&] { return g_input; });
+    plat::run_guarded([&] { ::run(plat::arguments(argc, argv)); }, [&] { return g_input; });
     plat::finish();
 }
 

@@ -1,0 +1,252 @@
+// The whole run's files: planned outputs that may not meet each other or a
+// work file, write-protected files that are refused, and the temporaries and
+// work files an end or an interrupt removes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/output.hpp"
+#include "platform/scratch.hpp"
+#include "platform/signals.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
+#include "platform/usage.hpp"
+#include "testutil.hpp"
+
+using plat::OutputFile;
+using testutil::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunEnd {
+    int status;
+};
+[[noreturn]] void throw_run_end(int status) { throw RunEnd{status}; }
+
+// Calls plan_outputs with an end of the run turned into a result: the
+// status (0 when it returned) and what it printed.
+struct Planned {
+    int status = 0;
+    std::string said;
+};
+Planned plan(const std::vector<std::string>& names) {
+    plat::set_run_end_handler(throw_run_end);
+    std::ostringstream out;
+    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    Planned p;
+    try {
+        plat::plan_outputs(names);
+    } catch (const RunEnd& e) {
+        p.status = e.status;
+    }
+    std::cout.rdbuf(old);
+    plat::set_run_end_handler(nullptr);
+    p.said = out.str();
+    return p;
+}
+
+class RunNames : public ::testing::Test {
+protected:
+    void SetUp() override { plat::forget_run_names(); }
+    void TearDown() override { plat::forget_run_names(); }
+    TempDir dir;
+};
+
+TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
+    testutil::write_file(dir.file("made.grd"), "g");
+    fs::create_hard_link(dir.file("made.grd"), dir.file("hard.grd"));
+    fs::create_symlink("made.grd", dir.file("soft.grd"));
+    testutil::write_file(dir.file("in.obs"), "i");
+    testutil::ChangeDir cd(dir.path());
+    const std::string collide = plat::OUTPUTS_COLLIDE, is_input = plat::OUTPUT_IS_INPUT;
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"different names", {"a.grd", "b.grd", "a.xyz"}, 0, ""},
+        {"empty names are passed over", {"a.grd", "", ""}, 0, ""},
+        {"the same name twice", {"a.grd", "b.grd", "a.grd"}, 1, collide + "a.grd\n"},
+        {"through ./", {"a.grd", "./a.grd"}, 1, collide + "./a.grd\n"},
+        {"absolute", {"a.grd", dir.file("a.grd")}, 1, collide + dir.file("a.grd") + "\n"},
+        {"hard link", {"made.grd", "hard.grd"}, 1, collide + "hard.grd\n"},
+        {"symbolic link", {"soft.grd", "made.grd"}, 1, collide + "made.grd\n"},
+        {"an input first", {"a.grd", "in.obs", "a.grd"}, 1, is_input + "in.obs\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::register_input("in.obs");
+        const Planned p = plan(c.names);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.said, c.said);
+        plat::forget_run_names();
+    }
+    EXPECT_EQ(testutil::folder_names(dir.path().string()),
+              (std::vector<std::string>{"hard.grd", "in.obs", "made.grd", "soft.grd"}));
+}
+
+TEST_F(RunNames, ANamePlannedEarlierInTheRunIsTakenByNoOtherOutputOrWorkFile) {
+    testutil::ChangeDir cd(dir.path());
+    EXPECT_EQ(plan({"out.dat", "tmpdat0000.tmp"}).status, 0);
+    EXPECT_EQ(plan({"minc.log", "./out.dat"}).said, std::string(plat::OUTPUTS_COLLIDE) + "./out.dat\n");
+    plat::forget_run_names();
+
+    EXPECT_EQ(plan({"tmpdat0000.tmp", "tmpdat0002.tmp"}).status, 0);
+    plat::WorkFile work;
+    ASSERT_EQ(work.reserve("tmpdat"), plat::ScratchStatus::Ok);
+    EXPECT_EQ(work.name(), "tmpdat0001.tmp");
+    plat::WorkFile next;
+    ASSERT_EQ(next.reserve("tmpdat"), plat::ScratchStatus::Ok);
+    EXPECT_EQ(next.name(), "tmpdat0003.tmp");
+}
+
+TEST_F(RunNames, AFileTheUserCouldNotWriteIsRefusedAndKept) {
+    // As an ordinary user in a folder it may write: its own read-only file
+    // and another user's file are refused, by the plan and by the output
+    // itself (at the start and again before the rename); its own writable
+    // file is replaced.
+    fs::permissions(dir.path(), fs::perms::all);
+    testutil::write_file(dir.file("others.dat"), "root's\n");
+    const int rc = testutil::as_ordinary_user([&]() -> int {
+        testutil::ChangeDir cd(dir.path());
+        testutil::write_file("mine.dat", "mine\n");
+        testutil::write_file("locked.dat", "locked\n");
+        ::chmod("locked.dat", 0444);
+        int bad = 0;
+        for (const char* name : {"locked.dat", "others.dat"}) {
+            const Planned p = plan({"new.dat", name});
+            if (p.status != 1 || p.said != std::string(plat::OUTPUT_NOT_WRITABLE) + name + "\n") bad |= 1;
+            OutputFile out;
+            if (out.create(name) || out.status() != OutputFile::Status::NotWritable) bad |= 2;
+        }
+        if (plan({"mine.dat"}).status != 0) bad |= 4;
+        OutputFile late;
+        if (!late.create("late.dat") || !late.write_all("new\n", 4)) bad |= 8;
+        testutil::write_file("late.dat", "put there since\n");
+        ::chmod("late.dat", 0444);
+        if (late.commit() || late.status() != OutputFile::Status::NotWritable) bad |= 16;
+        OutputFile mine;
+        if (!mine.create("mine.dat") || !mine.write_all("new\n", 4) || !mine.commit()) bad |= 32;
+        return bad;
+    });
+    if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(testutil::read_file(dir.file("others.dat")), "root's\n");
+    EXPECT_EQ(testutil::read_file(dir.file("locked.dat")), "locked\n");
+    EXPECT_EQ(testutil::read_file(dir.file("late.dat")), "put there since\n");
+    EXPECT_EQ(testutil::read_file(dir.file("mine.dat")), "new\n");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()),
+              (std::vector<std::string>{"late.dat", "locked.dat", "mine.dat", "others.dat"}));
+}
+
+// Runs 'body' in a child; the signal that ended it, or 0 when it exited.
+int ended_by_signal(const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// A run caught part way: an output complete, one half written over an
+// earlier file, a work file, and a work file named by SCRNAME alone (as the
+// gridder's are), when signal 'sig' arrives.
+void part_way(const TempDir& dir, int sig) {
+    testutil::ChangeDir cd(dir.path());
+    plat::run_guarded(
+        [&] {
+            plat::TextWriter done("done.dat");
+            done.write_line("complete");
+            done.close();
+            plat::TextWriter half("out.dat");
+            half.write_line("half");
+            plat::WorkFile work;
+            work.reserve("tmpdat");
+            std::string name = "~mincgr";
+            int n = 0;
+            plat::ScratchStatus st;
+            SCRNAME(name, n, st);
+            ::raise(sig);
+        },
+        [] { return std::string(); });
+}
+
+TEST(Interrupts, EachSignalRemovesTheRunsFilesAndEndsTheRunByItself) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        testutil::write_file(dir.file("out.dat"), "earlier\n");
+        const int got = ended_by_signal([&] { part_way(dir, sig); });
+        EXPECT_EQ(got, sig);
+        EXPECT_EQ(testutil::folder_names(dir.path().string()), (std::vector<std::string>{"done.dat", "out.dat"}));
+        EXPECT_EQ(testutil::read_file(dir.file("out.dat")), "earlier\n");
+        EXPECT_EQ(testutil::read_file(dir.file("done.dat")), "complete\n");
+    }
+}
+
+TEST(Interrupts, ASignalIgnoredAtTheStartStaysIgnored) {
+    TempDir dir;
+    const int got = ended_by_signal([&] {
+        ::signal(SIGHUP, SIG_IGN);
+        plat::install_signal_cleanup();
+        testutil::ChangeDir cd(dir.path());
+        plat::TextWriter half("out.dat");
+        half.write_line("half");
+        ::raise(SIGHUP);
+        ::_exit(half.close() ? 0 : 3);
+    });
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(testutil::read_file(dir.file("out.dat")), "half\n");
+}
+
+TEST(Interrupts, AnEndOfTheRunRemovesWorkFilesNamedBySCRNAMEAlone) {
+    TempDir dir;
+    const int rc = testutil::in_child([&]() -> int {
+        testutil::ChangeDir cd(dir.path());
+        std::string name = "~mincms";
+        int n = 0;
+        plat::ScratchStatus st;
+        SCRNAME(name, n, st);
+        std::string kept = "~mincsb";
+        SCRNAME(kept, n, st);
+        plat::delete_file(kept);  // deleted by its owner: no longer the run's
+        testutil::write_file(kept, "another run's\n");
+        plat::fail(" stopped");
+    });
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"~mincsb0000.tmp"});
+}
+
+TEST(StandardOptions, AUsageTextThatCannotBeWrittenIsAFailure) {
+    if (!testutil::have_full_device()) GTEST_SKIP() << "no /dev/full";
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const int rc = testutil::in_child([&]() -> int {
+            const int fd = ::open("/dev/full", O_WRONLY);
+            if (fd < 0 || ::dup2(fd, 1) < 0) return 100;
+            const int errfd = ::open("/dev/null", O_WRONLY);
+            ::dup2(errfd, 2);
+            std::string prog = "prog", opt = option;
+            char* argv[] = {prog.data(), opt.data(), nullptr};
+            plat::standard_options(2, argv, "usage text\n");
+            return 50;
+        });
+        EXPECT_EQ(rc, 1);
+    }
+}
+
+}  // namespace
