@@ -13,6 +13,7 @@
 #include "minc/stages.hpp"
 #include "platform/names.hpp"
 #include "platform/scratch.hpp"
+#include "platform/signals.hpp"
 #include "platform/system.hpp"
 
 namespace minc_stages {
@@ -30,6 +31,7 @@ int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base
     const std::string bare = prefix + base;
     wf.file = plat::ByteFile::create_exclusive(bare);
     if (!wf.file.is_open()) return minc_status::IO_FAIL;
+    plat::track_removable(bare);
     wf.name = bare;
     return -1;
 }
