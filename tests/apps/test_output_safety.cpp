@@ -226,3 +226,68 @@ TEST(OutputSafety, AUsersFileAtAnOldWorkFileNameIsLeftAlone) {
     EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
     EXPECT_TRUE(fs::is_symlink(dir.file("tmpdat.tmp")));
 }
+
+// ---- One run's own names ------------------------------------------------
+//
+// Every name a run makes (given and derived outputs, logs, tables) is planned
+// before anything is made: two that lead to one file are refused with status
+// 1 and the folder as it was; a work file never takes a planned name, so an
+// output named like a work file is made and kept.
+
+struct OwnNamesRun {
+    const char* what;
+    const char* program;
+    std::vector<std::string> files;  // as in ProgramRun::files
+    std::vector<std::string> args;
+    std::string answers;
+    // Empty: the run is refused (two of its names lead to one file).
+    // Otherwise the run ends with status 0 and these names hold files.
+    std::vector<std::string> made = {};
+};
+
+const std::vector<OwnNamesRun>& own_names_runs() {
+    static const std::vector<OwnNamesRun> runs = {
+        // -- obsmerge, ipdgrids
+
+        // -- meshslice, meshexport, meshtrans
+        {"meshslice output named like its XYZ file", "meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", "out.xyz", "hill.topo"}, ""},
+
+        // -- ipmslice, ipmtrans, obsadjust
+
+        // -- isoline, polymask, dizazo
+
+    };
+    return runs;
+}
+
+class OwnNames : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(OwnNames, NoOutputOfARunReplacesAnotherOrIsTakenByAWorkFile) {
+    const OwnNamesRun& c = own_names_runs()[GetParam()];
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    lay_out(ProgramRun{c.what, c.program, c.files, {}, "", {}}, dir);
+    const auto before = folder_contents(dir);
+    const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers);
+    if (c.made.empty()) {
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::contains(r.out + r.err, "the output files must differ from each other")) << r.out << r.err;
+        EXPECT_EQ(folder_contents(dir), before);
+        return;
+    }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const std::string& name : c.made) {
+        EXPECT_TRUE(fs::is_regular_file(dir.file(name))) << name << " is missing";
+        EXPECT_GT(fs::file_size(dir.file(name)), 0u) << name << " is empty";
+    }
+}
+
+std::string own_names_case(const ::testing::TestParamInfo<std::size_t>& info) {
+    std::string n;
+    for (char c : std::string(own_names_runs()[info.param].what)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, OwnNames, ::testing::Range<std::size_t>(0, own_names_runs().size()),
+                         own_names_case);

@@ -268,7 +268,7 @@ void run(Run& r, const std::vector<std::string>& args) {
     r.n.topo = mesh::input_file(r.dialogue, r.n.topo,
                                 {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});
     if (!r.n.topo.empty()) plat::register_input(r.n.topo);
-    plat::refuse_input_outputs(output_names(r, xyz));
+    plat::plan_outputs(output_names(r, xyz));
 
     read_topography(r);
 
