@@ -145,6 +145,10 @@ void check_data_file(const std::string& path, const std::vector<Reading>& rs, bo
             const double got = field(l, at + 1, 13);
             if (e.values[v] == MISSING) {
                 EXPECT_EQ(l.substr(at + 1, 13), " -0.99999E+05") << "value " << v + 1;
+            } else if (e.values[v] == 0.0) {
+                // A missing reading's zero error (0 times -99999) is written
+                // unsigned: "-0.00000E+00" reads back as 0 too.
+                EXPECT_EQ(l.substr(at + 1, 13), "  0.00000E+00") << "value " << v + 1;
             } else {
                 EXPECT_TRUE(near_printed(got, e.values[v])) << "value " << v + 1 << ": " << got << " vs " << e.values[v];
             }

@@ -181,6 +181,26 @@ TEST(Isoline, LevelListsThatCannotBeReadEndWithARunTimeError) {
     }
 }
 
+TEST(Isoline, ARepeatedLevelIsInAscendingOrderAndTracedAgain) {
+    IsolineFolder f;
+    testutil::write_file(f.dir.file("once.txt"), "3\n4.5\n10\n20\n");
+    testutil::write_file(f.dir.file("twice.txt"), "4\n4.5\n10\n10\n20\n");
+    ASSERT_EQ(f.run({"g.grd", "once.txt", "once.cnt"}).status, 0);
+    const RunResult r = f.run({"g.grd", "twice.txt", "twice.cnt"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, banner());
+    cntfile::Contents once, twice;
+    ASSERT_EQ(cntfile::read(f.dir.file("once.cnt"), once), cntfile::kReadOk);
+    ASSERT_EQ(cntfile::read(f.dir.file("twice.cnt"), twice), cntfile::kReadOk);
+    const auto count = [](const cntfile::Contents& c, const char* label) {
+        return std::count_if(c.lines.begin(), c.lines.end(), [&](const auto& l) { return l.label == label; });
+    };
+    ASSERT_GT(count(once, "   10.0000"), 0);
+    EXPECT_EQ(count(twice, "   10.0000"), 2 * count(once, "   10.0000"));
+    EXPECT_EQ(count(twice, "    4.5000"), count(once, "    4.5000"));
+    EXPECT_EQ(count(twice, "   20.0000"), count(once, "   20.0000"));
+}
+
 TEST(Isoline, EmptyLevelListGivesAnEmptyContourFile) {
     IsolineFolder f;
     testutil::write_file(f.dir.file("none.txt"), "0\n");

@@ -2,6 +2,8 @@
 // statuses, output names, the XYZ file's layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -122,6 +124,53 @@ TEST(Meshexport, CommandLineLabelsAndLayouts) {
         float v = -1.0f;
         std::memcpy(&v, g.data() + 512 + (35 * 81 + 10) * 4, 4);
         EXPECT_EQ(v, want) << grid;
+    }
+}
+
+TEST(Meshexport, NodesAmongTheDataHoldValues) {
+    ExportFolder f;
+    // The whole mesh: cell centres at x 5, 15, 25, 32.5, 37.5 and elevations
+    // -2.5 to -17.5, on nodes of the 0.5 grid. The search radius is twice the
+    // largest core cell width, 2 x 5: every gap between the data is within it
+    // and bridged, so each node within the span of the XYZ points holds a
+    // value in all three grids (the blanks lie outside it).
+    const RunResult r = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "span", "-P0,0,0"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> x = f.xyz("span.xyz");
+    ASSERT_EQ(x.size(), 21u);
+    double x1 = 1e30, x2 = -1e30, y1 = 1e30, y2 = -1e30;
+    for (std::size_t k = 1; k < x.size(); ++k) {
+        const double px = std::stod(x[k].substr(0, 14)), py = std::stod(x[k].substr(14, 14));
+        x1 = std::min(x1, px), x2 = std::max(x2, px), y1 = std::min(y1, py), y2 = std::max(y2, py);
+    }
+    ASSERT_LT(x1, x2);
+    ASSERT_LT(y1, y2);
+    for (const char* grid : {"span_res.grd", "span_ip.grd", "span_con.grd"}) {
+        SCOPED_TRACE(grid);
+        const std::string g = testutil::read_file(f.d.file(grid));
+        ASSERT_GE(g.size(), 512u);
+        std::int32_t nc = 0, nr = 0;
+        double dx = 0, dy = 0, x0 = 0, y0 = 0;
+        std::memcpy(&nc, g.data() + 8, 4);
+        std::memcpy(&nr, g.data() + 12, 4);
+        std::memcpy(&dx, g.data() + 20, 8);
+        std::memcpy(&dy, g.data() + 28, 8);
+        std::memcpy(&x0, g.data() + 36, 8);
+        std::memcpy(&y0, g.data() + 44, 8);
+        ASSERT_EQ(g.size(), 512u + 4u * static_cast<std::size_t>(nc) * static_cast<std::size_t>(nr));
+        int inside = 0, blank = 0;
+        for (int row = 0; row < nr; ++row) {
+            for (int col = 0; col < nc; ++col) {
+                const double gx = x0 + col * dx, gy = y0 + row * dy;
+                if (gx < x1 - 1e-3 || gx > x2 + 1e-3 || gy < y1 - 1e-3 || gy > y2 + 1e-3) continue;
+                ++inside;
+                float v = 0.0f;
+                std::memcpy(&v, g.data() + 512 + (static_cast<std::size_t>(row) * nc + col) * 4, 4);
+                if (v == -1.0E32f) ++blank;
+            }
+        }
+        EXPECT_EQ(inside, 66 * 31);
+        EXPECT_EQ(blank, 0);
     }
 }
 

@@ -162,6 +162,22 @@ TEST(Meshslice, DialogueInItsOrder) {
     EXPECT_TRUE(f.exists("Mesh_out.grd"));
 }
 
+TEST(Meshslice, BlockGridCentresOnNodesTakeTheCellBefore) {
+    SliceFolder f;
+    // x 0..40 in cells of 20 and depth 0..20 in cells of 10: the column
+    // centres 10 and 30 and the row centres 5 and 15 all lie on mesh nodes.
+    // Each takes the cell on its left (above): mesh columns 1 and 3, depth
+    // rows 1 and 3.
+    const RunResult r = run_meshslice(f.d, {}, "m.msh\nm.con\no.grd\n\n\n0 40\n20\n\n10\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string g = testutil::read_file(f.d.file("Mesh_o.grd"));
+    ASSERT_EQ(g.size(), 512u + 2u * 2u * 4u);
+    std::vector<float> v(4);
+    std::memcpy(v.data(), g.data() + 512, 16);
+    // The bottom row first.
+    EXPECT_EQ(v, (std::vector<float>{11.0f, 13.0f, 1.0f, 3.0f}));
+}
+
 TEST(Meshslice, MessagesAndExitStatuses) {
     SliceFolder f;
     testutil::write_file(f.d.file("rev.msh"), "2\n100 50 4\n60 1\n1\n0 4 2\n");

@@ -263,6 +263,28 @@ TEST(Obsadjust, OutputNameRules) {
     EXPECT_EQ(lines_of(dir.file("old.obs"))[1], plain_row(10, 20, 30, 6.0f, 0.06f));
 }
 
+TEST(Obsadjust, DialogueAsksAgainForAnOutputThatIsTheLocalFile) {
+    struct Case {
+        const char* what;
+        std::string name;
+    };
+    testutil::TempDir dir;
+    const Case cases[] = {{"same name", "local.obs"}, {"through ./", "./local.obs"}, {"absolute", dir.file("local.obs")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::write_file(dir.file("local.obs"), LOCAL);
+        std::filesystem::remove(dir.file("new.obs"));
+        const auto r = run_obsadjust(dir, {"local.obs", "+", "1"}, c.name + "\nnew.obs\n1\n0\n1\n");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(" Enter name of output data file :  the output file must differ from the input files : " +
+                             c.name + "\n \n Enter name of output data file :  \n Enter % error : "),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file("local.obs")), LOCAL);
+        EXPECT_EQ(lines_of(dir.file("new.obs")).size(), 4u);
+    }
+}
+
 TEST(Obsadjust, NoLimitOnTheNumberOfObservations) {
     testutil::TempDir dir;
     const int n = 163841;

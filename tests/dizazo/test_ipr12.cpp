@@ -31,6 +31,7 @@ TEST(Ipr12Windows, Selection) {
         {"one window", 2, 60, 65, 1, 1, {5}, 5},
         {"span on window edges", 2, 70, 230, 2, 4, {40, 40, 80}, 160},
         {"start within 0.1 of an end moves on", 2, 109.95f, 150, 3, 3, {40.05f}, 40.05f},
+        {"end within 0.1 past an end stays in that window", 2, 100, 150.05f, 2, 3, {10, 40.05f}, 50.05f},
         {"start before the first window is clamped to it", 2, 10, 110, 1, 2, {20, 40}, 60},
         {"end past the last window is clamped to it", 1, 700, 5000, 9, 10, {5, 180}, 185},
     };

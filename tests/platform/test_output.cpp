@@ -162,6 +162,24 @@ TEST_F(Output, AFullDiskLeavesNothingAndTheEarlierFile) {
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
 }
 
+// The routine's own contract, whatever its caller checks: a write that
+// failed makes the commit fail, and the truncated temporary is not renamed.
+TEST_F(Output, ACommitAfterAFailedWriteFailsAndLeavesTheEarlierFile) {
+    const std::string name = dir.file("out.dat");
+    testutil::write_file(name, "earlier\n");
+    const std::string big(8192, 'x');
+    const int rc = testutil::with_file_size_limit(1024, [&] {
+        OutputFile out;
+        if (!out.create(name)) return 10;
+        if (out.write_all(big.data(), big.size())) return 11;
+        if (out.commit()) return 12;
+        return out.status() == OutputFile::Status::WriteFailed ? 0 : 13;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+    EXPECT_EQ(testutil::read_file(name), "earlier\n");
+}
+
 TEST_F(Output, AnEndOfTheRunRemovesUnfinishedOutputs) {
     const std::string name = dir.file("out.dat");
     testutil::write_file(name, "earlier\n");
