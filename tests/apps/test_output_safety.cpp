@@ -276,6 +276,14 @@ const std::vector<OwnNamesRun>& own_names_runs() {
         {"meshslice grid in a folder beside an input named minc log", "meshslice",
          {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo=minc.log"},
          {"hill.msh", "hill.con", "./a.grd", "minc.log"}, "", {"a.grd", "Mesh_a.grd", "a.xyz", "a_minc.log"}},
+        // The output name as typed is the XYZ file's name, or names nothing
+        // the run makes.
+        {"meshexport output named like its XYZ file", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "line5.xyz"}, "",
+         {"line5.xyz", "line5_res.grd", "line5_ip.grd", "line5_con.grd", "minc.log"}},
+        {"meshexport output named like its point file", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "tmpdat0000.tmp"},
+         "", {"tmpdat0000.xyz", "tmpdat0000_res.grd", "tmpdat0000_ip.grd", "tmpdat0000_con.grd", "minc.log"}},
 
         // -- ipmslice, ipmtrans, obsadjust
 
