@@ -252,6 +252,38 @@ const std::vector<OwnNamesRun>& own_names_runs() {
         // -- meshslice, meshexport, meshtrans
         {"meshslice output named like its XYZ file", "meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
          {"hill.msh", "hill.con", "out.xyz", "hill.topo"}, ""},
+        {"meshslice output named like its point file", "meshslice",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"}, {"hill.msh", "hill.con", "tmpdat0000.tmp", "hill.topo"},
+         "", {"tmpdat0000.tmp", "Mesh_tmpdat0000.tmp", "tmpdat0000.xyz", "minc.log"}},
+        {"meshslice output named like a gridder work file", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "~mincgr0000.tmp"}, "", {"~mincgr0000.tmp", "Mesh_~mincgr0000.tmp", "minc.log"}},
+        {"meshslice inverted grid named like the grid", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "a.grd", "-Ia.grd"}, ""},
+        {"meshslice inverted grid named like the block grid", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "a.grd", "-IMesh_a.grd"}, ""},
+        {"meshslice inverted block grid named like the grid", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "Mesh_a.grd", "-Ia.grd"}, ""},
+        {"meshslice inverted grid named like the grid through the gxf rule", "meshslice",
+         {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", "a.gxf", "-Ia.grd"}, ""},
+        {"meshslice inverted grid named like the XYZ file", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "a.grd", "-Ia.xyz"}, ""},
+        {"meshslice output named like its gridding log", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "minc.log"}, ""},
+        // A grid name with a folder logs to <folder>/<base>_minc.log, not to
+        // minc.log in the current folder.
+        {"meshslice inverted grid named like the first pass gridding log", "meshslice",
+         {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", "./a.grd", "-Ia_minc.log"}, ""},
+        {"meshslice grid in a folder beside an input named minc log", "meshslice",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo=minc.log"},
+         {"hill.msh", "hill.con", "./a.grd", "minc.log"}, "", {"a.grd", "Mesh_a.grd", "a.xyz", "a_minc.log"}},
+        // The output name as typed is the XYZ file's name, or names nothing
+        // the run makes.
+        {"meshexport output named like its XYZ file", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "line5.xyz"}, "",
+         {"line5.xyz", "line5_res.grd", "line5_ip.grd", "line5_con.grd", "minc.log"}},
+        {"meshexport output named like its point file", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "tmpdat0000.tmp"},
+         "", {"tmpdat0000.xyz", "tmpdat0000_res.grd", "tmpdat0000_ip.grd", "tmpdat0000_con.grd", "minc.log"}},
 
         // -- ipmslice, ipmtrans, obsadjust
 

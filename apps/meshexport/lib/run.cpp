@@ -172,9 +172,9 @@ bool make_grids(const Run& r, const std::string& stem) {
 }
 
 // Every file the run makes: the XYZ file, the three grids and the
-// gridder's log; and the output name as given, which names them all.
-std::vector<std::string> output_names(const std::string& output, const std::string& stem) {
-    return {output, stem + ".xyz", stem + "_res.grd", stem + "_ip.grd", stem + "_con.grd", "minc.log"};
+// gridder's log (always minc.log in the current folder).
+std::vector<std::string> output_names(const std::string& stem) {
+    return {stem + ".xyz", stem + "_res.grd", stem + "_ip.grd", stem + "_con.grd", "minc.log"};
 }
 
 void run(Run& r, const std::vector<std::string>& args) {
@@ -202,7 +202,10 @@ void run(Run& r, const std::vector<std::string>& args) {
         r.dialogue, r.topo_name,
         {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true, false, NAME_FIELD});
     if (!topo.empty()) plat::register_input(topo);
-    plat::refuse_input_outputs(output_names(plat::name_trimmed_both(r.output), stem));
+    // The output name as typed only gives the stem (it is the XYZ file's
+    // name, or no file's), yet it may not name an input.
+    plat::refuse_input_outputs({plat::name_trimmed_both(r.output)});
+    plat::plan_outputs(output_names(stem));
     if (!topo.empty()) {
         if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
         r.has_topo = true;

@@ -14,6 +14,8 @@
 #include "mesh/section.hpp"
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
+#include "minc/geoout.hpp"
+#include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/blanks.hpp"
 #include "platform/console.hpp"
@@ -110,15 +112,29 @@ void ask_output_names(Run& r) {
     }
 }
 
-// Every file the run makes: the XYZ file, per grid pass the block grid and
-// the gridded section, and the gridder's log.
+// The gridded section of a pass (".gxf" rule, no prefix).
+std::string section_grid_name(const std::string& pass_name) {
+    return plat::name_trimmed_both(plat::name_replace_extension(pass_name, ".gxf", ".grd"));
+}
+
+// Every file the run makes: the XYZ file, per grid pass the block grid, the
+// gridded section (under the name the gridder writes it) and the gridder's
+// log, which follows the grid's folder; two passes that log to one file
+// list it once.
 std::vector<std::string> output_names(const Run& r, const std::string& xyz) {
-    std::vector<std::string> names{xyz, "minc.log"};
+    std::vector<std::string> names{xyz};
+    std::vector<std::string> logs;
     for (const std::string& pass : {r.n.output, r.n.inverted}) {
         if (pass.empty()) continue;
+        const std::string grid = section_grid_name(pass) + '\0';
         names.push_back(meshslice::block_grid_name(pass));
-        names.push_back(plat::name_trimmed_both(plat::name_replace_extension(pass, ".gxf", ".grd")));
+        names.push_back(geoout_name(grid));
+        const std::string log = minc_log_name(MincEdition::current(), grid);
+        bool listed = false;
+        for (const std::string& l : logs) listed = listed || plat::same_output_target(l, log);
+        if (!listed) logs.push_back(log);
     }
+    names.insert(names.end(), logs.begin(), logs.end());
     return names;
 }
 
@@ -217,7 +233,7 @@ void grid_pass(Run& r, const std::string& pass_name) {
     if (!meshslice::write_block_grid(block, r.m, r.val, r.w, r.topo.ZTOP, r.scan.VMIN, r.scan.VMAX, why))
         plat::fail(why);
 
-    const std::string grid = plat::name_trimmed_both(plat::name_replace_extension(pass_name, ".gxf", ".grd"));
+    const std::string grid = section_grid_name(pass_name);
     mesh::SquareFrame f;
     if (!mesh::square_frame(r.w, r.topo.ZTOP, f)) {
         say(minc_size_message(grid));

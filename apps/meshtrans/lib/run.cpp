@@ -94,7 +94,7 @@ void check_names(const Names& n) {
     plat::register_input(n.mesh);
     plat::register_input(n.model);
     if (!n.topo.empty()) plat::register_input(n.topo);
-    plat::refuse_input_outputs({n.output});
+    plat::plan_outputs({n.output});
 }
 
 // Every cell above the threshold becomes 1 / log10(1 / M + shift); the
