@@ -263,15 +263,17 @@ void profile_pass(Run& r) {
     grid_pass(r, p.xcol, p.prefix);
 }
 
-// Every file the run makes: the XYZ file, the five grids of each pass, the
-// profile's coordinate and baseline files, the run log and the gridding log.
+// Every file the run makes: the XYZ file, the run log, the five grids of
+// each pass, the profile's coordinate and baseline files, and the gridding
+// logs (one each, though the grids of one folder share theirs).
 std::vector<std::string> output_names(const Run& r) {
-    std::vector<std::string> names = {r.xyz, g_log_name};
+    std::vector<std::string> names = {r.xyz, g_log_name}, logs;
     const std::string stem = name_stem(r.output);
     auto add_grids = [&](const std::string& prefix) {
         for (const survey::SliceGrid& g : survey::SLICE_GRIDS) {
             names.push_back(stem + prefix + g.suffix);
-            names.push_back(minc_log_name(MincEdition::current(), stem + prefix + g.suffix));
+            const std::string log = minc_log_name(MincEdition::current(), stem + prefix + g.suffix);
+            if (std::find(logs.begin(), logs.end(), log) == logs.end()) logs.push_back(log);
         }
     };
     add_grids("");
@@ -282,6 +284,7 @@ std::vector<std::string> output_names(const Run& r) {
         if (p.mode == survey::ProfileMode::P) names.push_back(stem + ".crd");
         names.push_back(stem + "_baseline.dat");
     }
+    names.insert(names.end(), logs.begin(), logs.end());
     return names;
 }
 
@@ -341,9 +344,9 @@ void run(const std::vector<std::string>& args) {
         }
     }
     r.xyz = plat::name_has_dot(r.output) ? r.output : r.output + ".xyz";
-    // No output may lead to the input (an overwrite answered in the
-    // dialogue included); nothing is made before this is known.
-    plat::refuse_input_outputs(output_names(r));
+    // No output may lead to an input (an overwrite answered in the dialogue
+    // included) or to another output; nothing is made before this is known.
+    plat::plan_outputs(output_names(r));
 
     if (!r.command_line) {
         say_blank();

@@ -97,7 +97,6 @@ Settings take_settings(const std::vector<std::string>& args) {
     if (args.size() >= 4) {
         s.output = plat::name_trimmed(args[3]);
         if (s.output.empty()) no_name();
-        plat::refuse_input_outputs({s.output});
     } else {
         for (;;) {
             s.output = plat::name_trimmed(ask_after_blank_line(" Enter name of output data file : "));
@@ -110,6 +109,7 @@ Settings take_settings(const std::vector<std::string>& args) {
             if (plat::ask_yes(" The specified file already exists, overwrite [n] : ")) break;
         }
     }
+    plat::plan_outputs({s.output});
 
     if (args.size() >= 6) {
         s.percent = argument_real(args[4], "% error");
