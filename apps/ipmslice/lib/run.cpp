@@ -57,11 +57,15 @@ bool write_log(const std::string& line) {
 
 // A detected error: the message, then (when given) what exactly failed; the
 // run log records the message (a log that cannot be written is said after
-// it); status 1.
+// it, and a log named like an input of the run, a name typed for the model
+// included, is not written); status 1.
 [[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
     std::string text = (textio::FreeLine() << message).str();
     if (!detail.empty()) text += "\n" + (textio::FreeLine() << " " + detail).str();
-    if (!write_log(message)) text += "\n" + (textio::FreeLine() << " cannot write the run log " + g_log_name).str();
+    if (plat::is_input(g_log_name))
+        text += "\n" + std::string(plat::OUTPUT_IS_INPUT) + g_log_name;
+    else if (!write_log(message))
+        text += "\n" + (textio::FreeLine() << " cannot write the run log " + g_log_name).str();
     plat::fail(text);
 }
 
@@ -295,6 +299,7 @@ void run(const std::vector<std::string>& args) {
     r.command_line = !args.empty();
     if (r.command_line) {
         r.input = name_trimmed(args[0]);
+        plat::register_input(r.input);
         if (plat::name_has_dot(r.input)) {
             r.output = name_stem(r.input) + ".xyz";
         } else {
@@ -307,12 +312,15 @@ void run(const std::vector<std::string>& args) {
     } else {
         r.input = name_trimmed(plat::ask(" enter name of Zonge input model file (*.ipm): "));
         if (r.input.empty()) end_run(" no file name supplied ");
+        plat::register_input(r.input);
     }
+    // The name typed is an input as well as the file opened: "m.log" reads
+    // m.log.ipm, whose run log m.log is then the user's file.
     r.input = plat::name_with_extension(r.input, ".ipm");
+    plat::register_input(r.input);
     g_log_name = name_stem(r.input) + ".log";
     g_input = r.input;
     if (!plat::file_exists(r.input)) end_run(" The specified data file does not exist");
-    plat::register_input(r.input);
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;
