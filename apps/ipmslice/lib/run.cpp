@@ -3,8 +3,10 @@
 // and the two relative errors, gridded against the station coordinate and,
 // when the stations are not a map coordinate, again along the line;
 // optionally blanked outside a band that hangs from the station tops down to
-// a clip distance. Every end but a clip band that cannot be made leaves a
-// one-line run log named after the input.
+// a clip distance. A complete run, and a run stopped by one of its own
+// messages, leave a one-line run log named after the input; a clip band that
+// cannot be made, a refused output, an output that cannot be written and a
+// run-time error leave none.
 #include "ipmslice/lib/run.hpp"
 
 #include <algorithm>
@@ -68,6 +70,10 @@ bool write_log(const std::string& line) {
         text += "\n" + (textio::FreeLine() << " cannot write the run log " + g_log_name).str();
     plat::fail(text);
 }
+
+// An output or work file that cannot be created or written: a detected
+// error (status 1), said like a run-time diagnostic; no run log.
+[[noreturn]] void output_failed(const std::string& text) { plat::fail("ipmslice: " + text, plat::Stream::Err); }
 
 void banner() {
     say_blank();
@@ -156,22 +162,22 @@ void read_model(Run& r) {
 
 void write_xyz(Run& r) {
     plat::TextWriter out;
-    if (!out.open(r.xyz)) plat::runtime_error("cannot create the XYZ file " + r.xyz);
+    if (!out.open(r.xyz)) output_failed("cannot create the XYZ file " + r.xyz);
     out.write_line(survey::xyz_header());
     for (survey::IpmRow& row : r.model.rows) {
         survey::normalise_errors(row);
         out.write_line(survey::xyz_row(row));
     }
-    if (!out.close()) plat::runtime_error("cannot write the XYZ file " + r.xyz);
+    if (!out.close()) output_failed("cannot write the XYZ file " + r.xyz);
 }
 
 // One pass of five grids against the model table's column XCOL.
 void grid_pass(Run& r, int xcol, const std::string& prefix) {
     // Removed when the pass ends, and by every end of the run.
     MincPointFile points;
-    if (!points.create("~tmpipm")) plat::runtime_error("cannot create a point file beside ~tmpipm");
+    if (!points.create("~tmpipm")) output_failed("cannot create a point file beside ~tmpipm");
     for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), survey::slice_channels(row));
-    if (!points.close()) plat::runtime_error("cannot write the point file " + points.name());
+    if (!points.close()) output_failed("cannot write the point file " + points.name());
 
     const float radius = r.opt.radius >= 0.0f ? r.opt.radius : 2.25f * r.survey.dizazo();
     r.XMIN = survey::widen_down(r.XMIN, r.dx);
@@ -245,7 +251,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
 }
 
 void write_lines(const std::string& name, const std::vector<std::string>& lines) {
-    if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
+    if (!plat::write_text_file(name, lines)) output_failed("cannot write " + name);
 }
 
 void profile_pass(Run& r) {
@@ -391,7 +397,7 @@ void run(const std::vector<std::string>& args) {
     profile_pass(r);
 
     if (!r.all_grids_made) end_run(" not every grid was made");
-    if (!write_log(" ipmslice complete")) plat::runtime_error("cannot write the run log " + g_log_name);
+    if (!write_log(" ipmslice complete")) output_failed("cannot write the run log " + g_log_name);
     plat::finish();
 }
 

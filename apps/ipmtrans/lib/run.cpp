@@ -156,8 +156,10 @@ DataFiles read_data_files(const std::string& res_name, const std::string& chg_na
     return d;
 }
 
+// An output that cannot be created or written is a detected error (status
+// 1), said like a run-time diagnostic.
 void write_file(const std::string& name, const std::vector<std::string>& lines) {
-    if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
+    if (!plat::write_text_file(name, lines)) plat::fail("ipmtrans: cannot write " + name, plat::Stream::Err);
 }
 
 // Printed for -h and --help.
