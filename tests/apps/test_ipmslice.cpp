@@ -479,3 +479,40 @@ TEST(IpmSlice, DepthRangeWidenedToWholeCells) {
     EXPECT_EQ(g.nr, 22);
     EXPECT_TRUE(has_line(r, "  z range to output :   -110.0000       100.0000    ")) << r.out;
 }
+
+TEST(IpmSlice, ANameTypedForTheModelIsAnInputNeverItsRunLog) {
+    // "m.log" names the model m.log.ipm, whose run log would be m.log: the
+    // name typed is an input of the run as well as the file opened, so the
+    // user's m.log stays as it was, whether the model is missing (the
+    // message then goes to the console only) or there (the run is refused).
+    struct Case {
+        const char* what;
+        bool model;
+        std::vector<std::string> args;
+        std::string answers;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing model", false, {"m.log"}, "", "  The specified data file does not exist"},
+        {"missing model, dialogue", false, {}, "m.log\n", "  The specified data file does not exist"},
+        {"model there", true, {"m.log"}, "", " the output file must differ from the input files : m.log"},
+        {"model there, dialogue", true, {}, "m.log\nout.xyz\n",
+         " the output file must differ from the input files : m.log"},
+    };
+    const std::string notes = "the user's notes\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("m.log"), notes);
+        std::vector<std::string> expect{"m.log"};
+        if (c.model) {
+            testutil::write_file(dir.file("m.log.ipm"), model(flat_line()));
+            expect.push_back("m.log.ipm");
+        }
+        const RunResult r = run_ipmslice(dir, c.args, c.answers);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::contains(r.out, c.message)) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file("m.log")), notes);
+        EXPECT_EQ(files(dir), expect);
+    }
+}

@@ -223,3 +223,21 @@ TEST(IpmTrans, DialogueAndNames) {
     EXPECT_TRUE(exists(dir, "merged model"));
     EXPECT_TRUE(exists(dir, "merged model.ipd"));
 }
+
+TEST(IpmTrans, TheMergedModelAndDataFileNeverLeadToOneFile) {
+    // The data file's name is made from the model's ("out.ipd" gives
+    // "out.ipd.ipd", never itself); a link at one of the two names to the
+    // other still leads them to one file, and the run is refused.
+    const std::string m2 = join({mline(0, 100, 50, 1), mline(0, 90, 60, 2)});
+    const std::string d2 = "1 2 3 4 5 6 7 8 9 10 11 12\n1 2 3 4 5 6 7 8 9 10 11 12\n";
+    testutil::TempDir dir;
+    for (const char* name : {"res.ipm", "ip.ipm"}) testutil::write_file(dir.file(name), m2);
+    for (const char* name : {"res.ipd", "ip.ipd"}) testutil::write_file(dir.file(name), d2);
+    testutil::write_file(dir.file("out.ipm"), "an earlier model\n");
+    std::filesystem::create_symlink("out.ipm", dir.file("out.ipd"));
+    const auto before = apptest::folder_contents(dir);
+    const RunResult r = run_ipmtrans(dir, {"res.ipm", "ip.ipm", "out.ipm"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(apptest::ends_with(r.out, " the output files must differ from each other : out.ipd\n")) << r.out;
+    EXPECT_EQ(apptest::folder_contents(dir), before);
+}

@@ -298,3 +298,25 @@ TEST(Obsadjust, NoLimitOnTheNumberOfObservations) {
     EXPECT_EQ(l[0], "      163841");
     EXPECT_EQ(l.back(), plain_row(1, 2, 3, 5.0f, 0.0f));
 }
+
+TEST(Obsadjust, AnOutputNamedInTheDialogueIsPlannedLikeOneGivenAsArgument) {
+    // A file the user could not open for writing, named at the output
+    // question and accepted for overwriting, is refused before anything is
+    // made (a superuser runs the program as an ordinary user for this).
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("local.obs"), LOCAL);
+    testutil::write_file(dir.file("locked.obs"), "keep\n");
+    std::filesystem::permissions(dir.file("locked.obs"), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
+    std::string as_user;
+    if (::geteuid() == 0) {
+        if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "cannot run as an ordinary user";
+        as_user = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    const auto r = apptest::run(OBSADJUST, dir, {"local.obs", "+", "1"}, "locked.obs\ny\n1\n0\n1\n", as_user);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(apptest::ends_with(r.out, " cannot write output file : locked.obs\n")) << r.out << r.err;
+    EXPECT_EQ(testutil::read_file(dir.file("locked.obs")), "keep\n");
+    EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "locked.obs"}));
+}

@@ -43,7 +43,7 @@ const std::vector<Case>& cases() {
         {"ipdgrids, full disk", "ipdgrids", {"ipd/line1.ipd"}, {"line1"}, "", "line1.out", FULL_DISK, 1},
         {"ipdgrids dialogue, output in a folder that does not exist", "ipdgrids", {"ipd/line1.ipd"}, {},
          "line1.ipd\nnone/l.out\n", "", "", 1},
-        {"ipmslice, full disk", "ipmslice", {"ipm/line1.ipm"}, {"line1"}, "", "line1.xyz", FULL_DISK, 2},
+        {"ipmslice, full disk", "ipmslice", {"ipm/line1.ipm"}, {"line1"}, "", "line1.xyz", FULL_DISK, 1},
     };
     return c;
 }
@@ -66,5 +66,58 @@ TEST(OutputFailures, NothingHalfWrittenAndEarlierFilesKept) {
         EXPECT_EQ(names_after, names_before);
         for (const auto& [name, text] : before)
             EXPECT_TRUE(after.count(name) && after.at(name) == text) << name << " changed";
+    }
+}
+
+TEST(OutputFailures, AnOutputThatCannotBeMadeIsADetectedError) {
+    // ipmslice, ipmtrans and obsadjust end like every other program when an
+    // output cannot be created or written: status 1, with the message that
+    // names it, and the folder as it was.
+    struct Failure {
+        const char* what;
+        const char* program;
+        std::vector<std::string> files;
+        std::vector<std::string> args;
+        std::string answers;
+        std::string limits;
+        std::string message;  // part of the console output
+    };
+    // Room for the console output (under 1024 bytes) but not for the output.
+    const std::string NO_SPACE = "trap '' XFSZ; ulimit -f 1;";
+    const std::vector<std::string> IPM = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
+    const std::vector<std::string> OBS = {"obsadjust/local.obs", "obsadjust/regional_grav.obs"};
+    std::vector<Failure> failures = {
+        {"ipmslice, full disk", "ipmslice", {"ipm/line1.ipm"}, {"line1"}, "", FULL_DISK,
+         "ipmslice: cannot write the XYZ file line1.xyz"},
+        {"ipmslice dialogue, output in a folder that does not exist", "ipmslice", {"ipm/line1.ipm"}, {},
+         "line1.ipm\nnone/x.xyz\n\n\n\n\n", "", "ipmslice: cannot create the XYZ file none/x.xyz"},
+        {"ipmtrans, full disk", "ipmtrans", {"ipm/line1.ipm"}, {"line1.ipm", "out.ipm"}, "", NO_SPACE,
+         "ipmtrans: cannot write out.ipm"},
+        {"ipmtrans merge, output in a folder that does not exist", "ipmtrans", IPM,
+         {"line1.ipm", "line1ip.ipm", "none/out.ipm"}, "", "", "ipmtrans: cannot write none/out.ipm"},
+        {"obsadjust, full disk", "obsadjust", OBS, {"local.obs", "-", "regional_grav.obs", "out.obs", "5", "0.01"}, "",
+         NO_SPACE, " error writing output file : out.obs"},
+        {"obsadjust, output in a folder that does not exist", "obsadjust", OBS,
+         {"local.obs", "-", "regional_grav.obs", "none/out.obs", "5", "0.01"}, "", "",
+         "obsadjust: cannot create none/out.obs"},
+    };
+    if (testutil::have_full_device()) {
+        failures.push_back({"ipmtrans, output a full device", "ipmtrans", {"ipm/line1.ipm"}, {"line1.ipm", "/dev/full"},
+                            "", "", "ipmtrans: cannot write /dev/full"});
+        failures.push_back({"obsadjust, output a full device", "obsadjust", OBS,
+                            {"local.obs", "-", "regional_grav.obs", "/dev/full", "5", "0.01"}, "", "",
+                            " error writing output file : /dev/full"});
+    }
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, f.files);
+        testutil::write_file(dir.file("out.ipm"), "an earlier file\n");
+        testutil::write_file(dir.file("out.obs"), "an earlier file\n");
+        const auto before = apptest::folder_contents(dir);
+        const apptest::RunResult r = apptest::run(apptest::program_path(f.program), dir, f.args, f.answers, f.limits);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::contains(r.out + r.err, f.message)) << r.out << r.err;
+        EXPECT_EQ(apptest::folder_contents(dir), before);
     }
 }

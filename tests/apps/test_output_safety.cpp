@@ -286,6 +286,17 @@ const std::vector<OwnNamesRun>& own_names_runs() {
          "", {"tmpdat0000.xyz", "tmpdat0000_res.grd", "tmpdat0000_ip.grd", "tmpdat0000_con.grd", "minc.log"}},
 
         // -- ipmslice, ipmtrans, obsadjust
+        {"ipmslice dialogue output named like its run log", "ipmslice", {"ipm/line1.ipm"}, {}, "line1.ipm\nline1.log\n"},
+        {"ipmslice dialogue output named like its gridding log", "ipmslice", {"ipm/line1.ipm"}, {},
+         "line1.ipm\nminc.log\n"},
+        {"ipmslice dialogue output named like its line coordinate file", "ipmslice", {"ipm/line1.ipm"}, {},
+         "line1.ipm\nout.crd\n"},
+        {"ipmslice run log named like its gridding log", "ipmslice", {"ipm/line1.ipm=minc.ipm"}, {"minc.ipm"}, ""},
+        {"ipmslice dialogue output named like its point file", "ipmslice", {"ipm/line1.ipm"}, {},
+         "line1.ipm\n~tmpipm0000.tmp\n\n\n\n\n", {"~tmpipm0000.tmp", "line1.log", "~tmpipm0000rs_inv.grd"}},
+        {"ipmtrans merge output named like a data file", "ipmtrans",
+         {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"}, {"line1.ipm", "line1ip.ipm", "out.ipd"},
+         "", {"out.ipd", "out.ipd.ipd"}},
 
         // -- isoline, polymask, dizazo
 

@@ -3,8 +3,10 @@
 // and the two relative errors, gridded against the station coordinate and,
 // when the stations are not a map coordinate, again along the line;
 // optionally blanked outside a band that hangs from the station tops down to
-// a clip distance. Every end but a clip band that cannot be made leaves a
-// one-line run log named after the input.
+// a clip distance. A complete run, and a run stopped by one of its own
+// messages, leave a one-line run log named after the input; a clip band that
+// cannot be made, a refused output, an output that cannot be written and a
+// run-time error leave none.
 #include "ipmslice/lib/run.hpp"
 
 #include <algorithm>
@@ -57,13 +59,21 @@ bool write_log(const std::string& line) {
 
 // A detected error: the message, then (when given) what exactly failed; the
 // run log records the message (a log that cannot be written is said after
-// it); status 1.
+// it, and a log named like an input of the run, a name typed for the model
+// included, is not written); status 1.
 [[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
     std::string text = (textio::FreeLine() << message).str();
     if (!detail.empty()) text += "\n" + (textio::FreeLine() << " " + detail).str();
-    if (!write_log(message)) text += "\n" + (textio::FreeLine() << " cannot write the run log " + g_log_name).str();
+    if (plat::is_input(g_log_name))
+        text += "\n" + std::string(plat::OUTPUT_IS_INPUT) + g_log_name;
+    else if (!write_log(message))
+        text += "\n" + (textio::FreeLine() << " cannot write the run log " + g_log_name).str();
     plat::fail(text);
 }
+
+// An output or work file that cannot be created or written: a detected
+// error (status 1), said like a run-time diagnostic; no run log.
+[[noreturn]] void output_failed(const std::string& text) { plat::fail("ipmslice: " + text, plat::Stream::Err); }
 
 void banner() {
     say_blank();
@@ -152,22 +162,22 @@ void read_model(Run& r) {
 
 void write_xyz(Run& r) {
     plat::TextWriter out;
-    if (!out.open(r.xyz)) plat::runtime_error("cannot create the XYZ file " + r.xyz);
+    if (!out.open(r.xyz)) output_failed("cannot create the XYZ file " + r.xyz);
     out.write_line(survey::xyz_header());
     for (survey::IpmRow& row : r.model.rows) {
         survey::normalise_errors(row);
         out.write_line(survey::xyz_row(row));
     }
-    if (!out.close()) plat::runtime_error("cannot write the XYZ file " + r.xyz);
+    if (!out.close()) output_failed("cannot write the XYZ file " + r.xyz);
 }
 
 // One pass of five grids against the model table's column XCOL.
 void grid_pass(Run& r, int xcol, const std::string& prefix) {
     // Removed when the pass ends, and by every end of the run.
     MincPointFile points;
-    if (!points.create("~tmpipm")) plat::runtime_error("cannot create a point file beside ~tmpipm");
+    if (!points.create("~tmpipm")) output_failed("cannot create a point file beside ~tmpipm");
     for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), survey::slice_channels(row));
-    if (!points.close()) plat::runtime_error("cannot write the point file " + points.name());
+    if (!points.close()) output_failed("cannot write the point file " + points.name());
 
     const float radius = r.opt.radius >= 0.0f ? r.opt.radius : 2.25f * r.survey.dizazo();
     r.XMIN = survey::widen_down(r.XMIN, r.dx);
@@ -241,7 +251,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
 }
 
 void write_lines(const std::string& name, const std::vector<std::string>& lines) {
-    if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
+    if (!plat::write_text_file(name, lines)) output_failed("cannot write " + name);
 }
 
 void profile_pass(Run& r) {
@@ -263,15 +273,17 @@ void profile_pass(Run& r) {
     grid_pass(r, p.xcol, p.prefix);
 }
 
-// Every file the run makes: the XYZ file, the five grids of each pass, the
-// profile's coordinate and baseline files, the run log and the gridding log.
+// Every file the run makes: the XYZ file, the run log, the five grids of
+// each pass, the profile's coordinate and baseline files, and the gridding
+// logs (one each, though the grids of one folder share theirs).
 std::vector<std::string> output_names(const Run& r) {
-    std::vector<std::string> names = {r.xyz, g_log_name};
+    std::vector<std::string> names = {r.xyz, g_log_name}, logs;
     const std::string stem = name_stem(r.output);
     auto add_grids = [&](const std::string& prefix) {
         for (const survey::SliceGrid& g : survey::SLICE_GRIDS) {
             names.push_back(stem + prefix + g.suffix);
-            names.push_back(minc_log_name(MincEdition::current(), stem + prefix + g.suffix));
+            const std::string log = minc_log_name(MincEdition::current(), stem + prefix + g.suffix);
+            if (std::find(logs.begin(), logs.end(), log) == logs.end()) logs.push_back(log);
         }
     };
     add_grids("");
@@ -282,6 +294,7 @@ std::vector<std::string> output_names(const Run& r) {
         if (p.mode == survey::ProfileMode::P) names.push_back(stem + ".crd");
         names.push_back(stem + "_baseline.dat");
     }
+    names.insert(names.end(), logs.begin(), logs.end());
     return names;
 }
 
@@ -292,6 +305,7 @@ void run(const std::vector<std::string>& args) {
     r.command_line = !args.empty();
     if (r.command_line) {
         r.input = name_trimmed(args[0]);
+        plat::register_input(r.input);
         if (plat::name_has_dot(r.input)) {
             r.output = name_stem(r.input) + ".xyz";
         } else {
@@ -304,12 +318,15 @@ void run(const std::vector<std::string>& args) {
     } else {
         r.input = name_trimmed(plat::ask(" enter name of Zonge input model file (*.ipm): "));
         if (r.input.empty()) end_run(" no file name supplied ");
+        plat::register_input(r.input);
     }
+    // The name typed is an input as well as the file opened: "m.log" reads
+    // m.log.ipm, whose run log m.log is then the user's file.
     r.input = plat::name_with_extension(r.input, ".ipm");
+    plat::register_input(r.input);
     g_log_name = name_stem(r.input) + ".log";
     g_input = r.input;
     if (!plat::file_exists(r.input)) end_run(" The specified data file does not exist");
-    plat::register_input(r.input);
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;
@@ -341,9 +358,9 @@ void run(const std::vector<std::string>& args) {
         }
     }
     r.xyz = plat::name_has_dot(r.output) ? r.output : r.output + ".xyz";
-    // No output may lead to the input (an overwrite answered in the
-    // dialogue included); nothing is made before this is known.
-    plat::refuse_input_outputs(output_names(r));
+    // No output may lead to an input (an overwrite answered in the dialogue
+    // included) or to another output; nothing is made before this is known.
+    plat::plan_outputs(output_names(r));
 
     if (!r.command_line) {
         say_blank();
@@ -380,7 +397,7 @@ void run(const std::vector<std::string>& args) {
     profile_pass(r);
 
     if (!r.all_grids_made) end_run(" not every grid was made");
-    if (!write_log(" ipmslice complete")) plat::runtime_error("cannot write the run log " + g_log_name);
+    if (!write_log(" ipmslice complete")) output_failed("cannot write the run log " + g_log_name);
     plat::finish();
 }
 

@@ -156,8 +156,10 @@ DataFiles read_data_files(const std::string& res_name, const std::string& chg_na
     return d;
 }
 
+// An output that cannot be created or written is a detected error (status
+// 1), said like a run-time diagnostic.
 void write_file(const std::string& name, const std::vector<std::string>& lines) {
-    if (!plat::write_text_file(name, lines)) plat::runtime_error("cannot write " + name);
+    if (!plat::write_text_file(name, lines)) plat::fail("ipmtrans: cannot write " + name, plat::Stream::Err);
 }
 
 // Printed for -h and --help.
@@ -198,14 +200,14 @@ void run(const std::vector<std::string>& args, Names& n) {
         out_ipd = survey::ipd_name_for(n.out);
     }
     // Writing over an input would destroy it: no output may be any input,
-    // model or data file.
+    // model or data file, nor lead to the other output.
     plat::register_input(n.res);
     std::vector<std::string> outputs{n.out};
     if (n.merge) {
         for (const std::string& i : {n.chg, res_ipd, chg_ipd}) plat::register_input(i);
         outputs.push_back(out_ipd);
     }
-    plat::refuse_input_outputs(outputs);
+    plat::plan_outputs(outputs);
 
     survey::IpmLayout layout = survey::IpmLayout::Undecided;
     survey::IpmModel model;

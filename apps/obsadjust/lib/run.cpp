@@ -97,7 +97,6 @@ Settings take_settings(const std::vector<std::string>& args) {
     if (args.size() >= 4) {
         s.output = plat::name_trimmed(args[3]);
         if (s.output.empty()) no_name();
-        plat::refuse_input_outputs({s.output});
     } else {
         for (;;) {
             s.output = plat::name_trimmed(ask_after_blank_line(" Enter name of output data file : "));
@@ -110,6 +109,7 @@ Settings take_settings(const std::vector<std::string>& args) {
             if (plat::ask_yes(" The specified file already exists, overwrite [n] : ")) break;
         }
     }
+    plat::plan_outputs({s.output});
 
     if (args.size() >= 6) {
         s.percent = argument_real(args[4], "% error");
@@ -217,7 +217,8 @@ void run(const std::vector<std::string>& args, Settings& s) {
 
     // Every observation is read and tested: now the output.
     plat::TextWriter out;
-    if (!out.open(s.output)) plat::runtime_error("cannot create " + s.output);
+    // An output that cannot be made is a detected error (status 1).
+    if (!out.open(s.output)) plat::fail("obsadjust: cannot create " + s.output, plat::Stream::Err);
     for (const std::string& l : obsadjust::head_lines(head, static_cast<long>(held.size()))) out.write_line(l);
     for (const Held& h : held) out.write_line(obsadjust::observation_line(head, h.o, h.error));
     if (!out.close()) plat::fail(" error writing output file : " + s.output);
