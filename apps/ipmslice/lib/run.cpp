@@ -327,6 +327,10 @@ void run(const std::vector<std::string>& args) {
     g_log_name = name_stem(r.input) + ".log";
     g_input = r.input;
     if (!plat::file_exists(r.input)) end_run(" The specified data file does not exist");
+    // An earlier run's log goes now, so that an end that writes none (a file
+    // that cannot be read, an output that cannot be made, the clip band)
+    // never shows that run's " ipmslice complete".
+    if (!plat::is_input(g_log_name)) plat::delete_file(g_log_name);
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;
