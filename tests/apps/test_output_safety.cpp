@@ -256,6 +256,11 @@ const std::vector<OwnNamesRun>& own_names_runs() {
         // -- ipmslice, ipmtrans, obsadjust
 
         // -- isoline, polymask, dizazo
+        // A grid of 538 MB as single-precision values from a 148 KB file
+        // (tests/data/isoline/make_workgrid.py): contoured through a work grid.
+        {"isoline output named like its work grid", "isoline",
+         {"../tests/data/isoline/workgrid.gxf", "isoline/levels.txt"},
+         {"workgrid.gxf", "levels.txt", "~contgrd0000.tmp"}, "", {"~contgrd0000.tmp"}},
 
     };
     return runs;

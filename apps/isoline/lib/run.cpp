@@ -149,7 +149,9 @@ void run(int argc, char** argv, std::string& grid) {
     const std::string output = output_name(command_line, arg(3));
     plat::register_input(grid);
     plat::register_input(list);
-    plat::refuse_input_outputs({output});
+    // The contour file is the run's only output; the work grid, when one is
+    // needed, passes over its name.
+    plat::plan_outputs({output});
 
     Igr IGR;
     Rgr RGR;
