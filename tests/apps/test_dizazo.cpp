@@ -229,6 +229,26 @@ TEST(Dizazo, FailedWriteIsReported) {
     EXPECT_TRUE(ends_with(r.out, " error writing output file : out.dat\n")) << r.out;
 }
 
+TEST(Dizazo, AnOutputTheUserCannotWriteIsRefusedOnceNamed) {
+    // The run's ordinary user may not write root's file at the output name:
+    // the name is refused as soon as the dialogue has it, before any number
+    // is asked for, and the file stays as it was.
+    testutil::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    testutil::write_file(dir.file("dump.txt"), kHead + kTx + reading(4));
+    testutil::write_file(dir.file("others.dat"), "root's\n");
+    const int status = testutil::as_ordinary_user(
+        [&] { return apptest::run(DIZAZO, dir, {}, "dump.txt\nothers.dat\ny\n0\n0\n100\n500\n2\n").status; });
+    if (status == 100) GTEST_SKIP() << "cannot become an ordinary user";
+    EXPECT_EQ(status, 1);
+    const std::string out = testutil::read_file(dir.file(".stdout"));
+    EXPECT_TRUE(ends_with(out, " Enter name of output datafile :  that file exists, overwrite [n] : "
+                               " cannot write output file : others.dat\n"))
+        << out;
+    EXPECT_EQ(testutil::read_file(dir.file("others.dat")), "root's\n");
+    EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"dump.txt", "others.dat"}));
+}
+
 TEST(Dizazo, DialogueReasks) {
     testutil::TempDir dir;
     testutil::write_file(dir.file("dump.txt"), kHead + kTx + reading(4));

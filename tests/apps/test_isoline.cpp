@@ -150,8 +150,12 @@ TEST(Isoline, StopsWithTheirMessages) {
         {{}, "g.grd\nlev.txt\n  \n", 1,
          " enter name of grid file :  enter name of the contour list file :  enter name of the output contour file : ",
          " no file name supplied \n"},
-        {{"junk.grd", "lev.txt", "o.cnt"}, "", 1, "  The grid format could not be determined :        -1006\n", ""},
-        {{"short.grd", "lev.txt", "o.cnt"}, "", 1, "  The grid could not be converted :          -31\n", ""},
+        {{"junk.grd", "lev.txt", "o.cnt"}, "", 1,
+         "  The grid format could not be determined :        -1006"
+         " (the file holds fewer than 120 bytes or cannot be read) : junk.grd\n", ""},
+        {{"short.grd", "lev.txt", "o.cnt"}, "", 1,
+         "  The grid could not be converted :          -31"
+         " (the file is too short for the values its header announces) : short.grd\n", ""},
         {{"g.grd", "down.txt", "o.cnt"}, "", 1, " the contour levels are not in ascending order\n", ""},
     };
     for (const Case& c : cases) {
@@ -163,6 +167,86 @@ TEST(Isoline, StopsWithTheirMessages) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(f.files(), (std::vector<std::string>{"down.txt", "g.grd", "junk.grd", "lev.txt", "short.grd"}))
             << c.out_tail;
+    }
+}
+
+// Every failure of the grid or the contour file keeps its message and status
+// and adds the reason in words and the name of the file; the run ends with
+// status 1 and leaves no contour file.
+TEST(Isoline, FailuresNameTheFileAndTheReason) {
+    IsolineFolder f;
+    const std::string grid = testutil::read_file(f.dir.file("g.grd"));
+    std::string bytes = grid;  // values of one byte, which the conversion does not read
+    bytes[0] = 1;
+    // One column: x from 1000 to 1000, no extent to contour.
+    const geosoft::HeaderBytes one = geosoft::serialise(geosoft::system_header(1, 6, 1, 10.0, 10.0, 1000.0, 2000.0,
+                                                                               0.0f, 5.0f));
+    const std::string column = std::string(one.begin(), one.end()) + std::string(24, '\0');
+    const std::string ers_head = "DatasetHeader Begin\nCellType = IEEE4ByteReal\nNrOfLines = 2\n";
+    const std::string ers_geometry = "NrOfCellsPerLine = 2\nXdimension = 1\nYdimension = 1\nEastings = 0\n"
+                                     "Northings = 0\n";
+    const std::string bil_header = "nrows 2\nncols 2\nnbands 1\nnbits 8\nulxmap 0\nulymap 1\nxdim 1\nydim 1\n";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;  // the grid first
+        std::string output;
+        // Shell text before the program (see apptest::run).
+        std::string limits;
+        std::string message;
+    } cases[] = {
+        // The header cannot be read.
+        {{{"zeros.grd", std::string(200, '\0')}}, "o.cnt", "",
+         "  The grid format could not be determined :        -1005 (its contents match no grid format) : zeros.grd"},
+        {{{"three.grd", "1 2 3" + std::string(130, ' ')}}, "o.cnt", "",
+         "  The grid format could not be determined :        -1004"
+         " (its text header holds fewer than four numbers) : three.grd"},
+        {{{"image.bil", std::string(200, '\0')}}, "o.cnt", "",
+         "  The grid format could not be determined :        -2001"
+         " (its header file (.hdr) does not exist) : image.bil"},
+        {{{"points.gxf", "#POINTS\n"}}, "o.cnt", "",
+         "  The grid format could not be determined :        -2006 (its GXF header ends before the GRID line,"
+         " or a POINTS, ROWS or TRANSF line has no value) : points.gxf"},
+        {{{"cols.asc", "ncols 5\n"}}, "o.cnt", "",
+         "  The grid format could not be determined :        -2030 (its header ends before the values, or lacks a"
+         " usable column count, row count or cell size) : cols.asc"},
+        {{{"half.ers", ers_head + "DatasetHeader End\n"}}, "o.cnt", "",
+         "  The grid format could not be determined :        -2005 (its ER Mapper header lacks a count, a cell size"
+         " or the origin, or one is not positive) : half.ers"},
+        {{{"bgd.dat", "$$BGD" + std::string(130, '\0')}}, "o.cnt", "",
+         "  The grid format could not be determined :        -2104 (the file ends inside its header) : bgd.dat"},
+        // The grid cannot be converted.
+        {{{"image.bil", std::string(200, '\0')}, {"image.hdr", bil_header}}, "o.cnt", "",
+         "  The grid could not be converted :           -1 (BIL grids cannot be contoured) : image.bil"},
+        {{{"nodata.ers", ers_head + ers_geometry + "DatasetHeader End\n"}}, "o.cnt", "",
+         "  The grid could not be converted :           -1 (its ER Mapper data file cannot be opened) : nodata.ers"},
+        {{{"sparse.asc", "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n1          2          3\n" +
+                             std::string(40, ' ') + "\n"}},
+         "o.cnt", "",
+         "  The grid could not be converted :           -1"
+         " (its values end early or a line of them cannot be read) : sparse.asc"},
+        {{{"column.grd", column}}, "o.cnt", "",
+         "  The grid could not be converted :           -1"
+         " (its header gives no extent of two nodes or more each way with a positive spacing) : column.grd"},
+        {{{"bytes.grd", bytes}}, "o.cnt", "",
+         "  The grid could not be converted :          -12"
+         " (its values are stored in a type that cannot be converted) : bytes.grd"},
+        // The contour file cannot be made, or written: files limited to 4 KiB,
+        // the signal ignored so that the write fails.
+        {{{"g.grd", grid}}, "none/o.cnt", "",
+         "  The contour file could not be written :           -1 (the contour file cannot be created) : none/o.cnt"},
+        {{{"anomaly.grd", testutil::read_file(apptest::sample("isoline/anomaly.grd"))}}, "o.cnt",
+         "trap '' XFSZ; ulimit -f 4;",
+         "  The contour file could not be written :           -3 (a record cannot be written) : o.cnt"},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        for (const auto& [name, content] : c.files) testutil::write_file(dir.file(name), content);
+        testutil::write_file(dir.file("lev.txt"), "3\n4.5\n10 ten\n20.0\n");
+        const auto before = apptest::names_in(dir);
+        const RunResult r = apptest::run(ISOLINE, dir, {c.files[0].first, "lev.txt", c.output}, "", c.limits);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.out, banner() + c.message + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(apptest::names_in(dir), before) << c.message;
     }
 }
 

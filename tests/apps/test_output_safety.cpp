@@ -299,6 +299,15 @@ const std::vector<OwnNamesRun>& own_names_runs() {
          "", {"out.ipd", "out.ipd.ipd"}},
 
         // -- isoline, polymask, dizazo
+        // A grid of 538 MB as single-precision values from a 148 KB file
+        // (tests/data/isoline/make_workgrid.py): contoured through a work grid.
+        {"isoline output named like its work grid", "isoline",
+         {"../tests/data/isoline/workgrid.gxf", "isoline/levels.txt"},
+         {"workgrid.gxf", "levels.txt", "~contgrd0000.tmp"}, "", {"~contgrd0000.tmp"}},
+        {"polymask output pol.cnv with a geographic polygon", "polymask",
+         {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"}, {"inside.inp", "pol.cnv"}, ""},
+        {"polymask dialogue output ./pol.cnv with a geographic polygon", "polymask",
+         {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"}, {}, "inside.inp\n./pol.cnv\n"},
 
     };
     return runs;

@@ -243,6 +243,27 @@ TEST(Polymask, Stops) {
     }
 }
 
+TEST(Polymask, OutputNamedAsTheConvertedCorners) {
+    // "pol.cnv" is made only for a geographic polygon: then an output of
+    // that name (in any spelling) is refused before anything is made; with
+    // a planar polygon it is an ordinary output.
+    const std::string params = "data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n";
+    const std::string data = "500100 7000000 in\n499000 7000000 west\n";
+    const std::string geographic = "56\n3\n153.0, -27.0\n153.0 -28.0\n154.0 -27.5\n";
+    for (const char* name : {"pol.cnv", "./pol.cnv"}) {
+        Files f(params, data, geographic);
+        const auto before = apptest::folder_contents(f.dir);
+        const RunResult r = f.run({"mask.inp", name});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_TRUE(ends_with(r.out, " the output files must differ from each other : pol.cnv\n")) << r.out;
+        EXPECT_EQ(apptest::folder_contents(f.dir), before) << name;
+    }
+    Files planar(params, "5 5 in\n15 5 out\n", kSquare);
+    const RunResult r = planar.run({"mask.inp", "pol.cnv"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(testutil::read_file(planar.dir.file("pol.cnv")), "5 5 in\n");
+}
+
 TEST(Polymask, FailedWriteIsReported) {
     // Files limited to 4 KiB (the signal ignored, so that the write fails);
     // the console output stays below that.
@@ -283,11 +304,11 @@ TEST(Polymask, Dialogue) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(" enter name of input file :  enter name of output file : "), std::string::npos) << r.out;
     EXPECT_EQ(testutil::read_file(f.dir.file("answer.dat")), "5 5\n");
-    // A blank parameter-file name ends the run without a message.
+    // A blank parameter-file name ends the run with its message.
     r = f.run({}, "   \n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, " enter name of input file : ")) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, " no input file name supplied \n");
     // A blank output name cannot be created.
     r = f.run({}, "mask.inp\n\n");
     EXPECT_EQ(r.status, 1);

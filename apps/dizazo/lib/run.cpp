@@ -319,6 +319,8 @@ constexpr const char* USAGE =
 void run(Settings& s) {
     banner();
     s = dialogue();
+    // The data file is the run's only output.
+    plat::plan_outputs({s.output});
     s.xoff = ask_number(" enter x coordinate offset : ");
     s.yoff = ask_number(" enter y coordinate offset : ");
     s.TS = ask_number(" Enter chargeability start time (ms) : ");

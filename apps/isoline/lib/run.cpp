@@ -14,6 +14,7 @@
 #include "contour/grdrdg.hpp"
 #include "grid/grdhdr.hpp"
 #include "grid/grdrdh.hpp"
+#include "isoline/lib/messages.hpp"
 #include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
@@ -148,15 +149,16 @@ void run(int argc, char** argv, std::string& grid) {
     const std::string output = output_name(command_line, arg(3));
     plat::register_input(grid);
     plat::register_input(list);
-    plat::refuse_input_outputs({output});
+    // The contour file is the run's only output; the work grid, when one is
+    // needed, passes over its name.
+    plat::plan_outputs({output});
 
     Igr IGR;
     Rgr RGR;
     Pixstr PIXSTR;
     int ierr = 0;
     GRDRDH_ISOLINE(grid, IGR, RGR, PIXSTR, ierr);
-    if (ierr < 0)
-        plat::fail((textio::FreeLine() << " The grid format could not be determined : " << ierr).str());
+    if (ierr < 0) plat::fail(isoline::format_failure(ierr, grid));
 
     const std::vector<float> levels = read_levels(list);
     const int nlev = static_cast<int>(levels.size());
@@ -167,22 +169,20 @@ void run(int argc, char** argv, std::string& grid) {
         grdrdg::Values values;
         ierr = grdrdg::convert_to_memory(grid, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN),
                                          RGR(rgr::YMAX), 1, values);
-        if (ierr != 0) plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
+        if (ierr != 0) plat::fail(isoline::conversion_failure(ierr, IGR, RGR, grid));
         const int status = contgrid::contour_values(values.view(), IGR, RGR, output, nlev, levels);
-        if (status != 0)
-            plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+        if (status != 0) plat::fail(isoline::contour_failure(status, output));
         return;
     }
 
     plat::WorkFile work;
     reserve_work_grid(work);
     GRDRDG(grid, work.name(), IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN), RGR(rgr::YMAX), 1, ierr);
-    if (ierr != 0) plat::fail((textio::FreeLine() << " The grid could not be converted : " << ierr).str());
+    if (ierr != 0) plat::fail(isoline::conversion_failure(ierr, IGR, RGR, grid));
 
     const int status = CONTGRID(work.name(), IGR, RGR, output, nlev, levels);
     work.remove();
-    if (status != 0)
-        plat::fail((textio::FreeLine() << " The contour file could not be written : " << status).str());
+    if (status != 0) plat::fail(isoline::contour_failure(status, output));
 }
 
 }  // namespace

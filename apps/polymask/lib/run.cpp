@@ -93,9 +93,6 @@ void usage() {
     file_description(false);
 }
 
-// Ends the run on a blank parameter-file name: nothing to do, no message.
-[[noreturn]] void quit_silently() { plat::end_run(1); }
-
 struct Parameters {
     std::string data_file, polygon_file;
     int nhdr = 0, nname = 0, nskip = 0, indx = 0, indy = 0, nout = 0, mask = 0;
@@ -146,15 +143,15 @@ Parameters read_parameters(const std::string& name) {
     return p;
 }
 
-struct Polygon {
-    int n = 0;  // edge count
-    std::vector<double> table;
-    float tol = 0.0f;
+// The polygon file's corners, in grid coordinates.
+struct Corners {
+    int zone = 0;  // above 0: the file's corners were longitude and latitude
+    std::vector<double> x, y;
 };
 
 // The polygon file: zone, corner count and corners; geographic corners are
-// converted to the grid and listed in "pol.cnv".
-Polygon read_polygon(const std::string& name) {
+// converted to the grid.
+Corners read_corners(const std::string& name) {
     plat::TextReader in;
     if (!in.open(name)) plat::runtime_error(name + ": cannot open the polygon file");
     int zoneno = 0, npts = 0;
@@ -169,15 +166,10 @@ Polygon read_polygon(const std::string& name) {
     if (npts > kMaxCorners) plat::fail(" number of polygon corners is too large");
     if (npts < 3) plat::fail(" number of polygon corners is too small");
 
-    plat::TextWriter cnv;
-    if (zoneno > 0) {
-        plat::refuse_input_outputs({CONVERTED_POLYGON});
-        if (!cnv.open(CONVERTED_POLYGON)) plat::fail(" cannot create " + CONVERTED_POLYGON);
-        cnv.write_line((textio::FreeLine() << 0).str());
-        cnv.write_line((textio::FreeLine() << npts).str());
-    }
-    const textio::Layout corner_layout("(1X,F8.1,1X,F9.1)");
-    std::vector<double> x(static_cast<std::size_t>(npts)), y(x.size());
+    Corners c;
+    c.zone = zoneno;
+    c.x.assign(static_cast<std::size_t>(npts), 0.0);
+    c.y.assign(c.x.size(), 0.0);
     for (int k = 0; k < npts; ++k) {
         double u = 0.0, v = 0.0;
         const textio::ReadStatus r = textio::read_free(in, {u, v});
@@ -191,24 +183,41 @@ Polygon read_polygon(const std::string& name) {
                 plat::fail(" polygon corner " + std::to_string(k + 1) + " cannot be converted to grid coordinates");
             u = grid[0];
             v = grid[1];
-            textio::write(cnv, corner_layout.format({u, v}));
         }
-        x[static_cast<std::size_t>(k)] = u;
-        y[static_cast<std::size_t>(k)] = v;
+        c.x[static_cast<std::size_t>(k)] = u;
+        c.y[static_cast<std::size_t>(k)] = v;
     }
-    in.close();
-    if (zoneno > 0 && !cnv.close()) plat::fail(" error writing " + CONVERTED_POLYGON);
+    return c;
+}
 
+// "pol.cnv": the converted corners as a planar polygon file.
+void write_converted(const Corners& c) {
+    plat::TextWriter cnv;
+    if (!cnv.open(CONVERTED_POLYGON)) plat::fail(" cannot create " + CONVERTED_POLYGON);
+    cnv.write_line((textio::FreeLine() << 0).str());
+    cnv.write_line((textio::FreeLine() << static_cast<int>(c.x.size())).str());
+    const textio::Layout corner_layout("(1X,F8.1,1X,F9.1)");
+    for (std::size_t k = 0; k < c.x.size(); ++k) textio::write(cnv, corner_layout.format({c.x[k], c.y[k]}));
+    if (!cnv.close()) plat::fail(" error writing " + CONVERTED_POLYGON);
+}
+
+struct Polygon {
+    int n = 0;  // edge count
+    std::vector<double> table;
+    float tol = 0.0f;
+};
+
+Polygon edge_table(const Corners& c) {
     Polygon poly;
-    poly.n = npts;
-    poly.table.assign(pmtable_size(npts), 0.0);
+    poly.n = static_cast<int>(c.x.size());
+    poly.table.assign(pmtable_size(poly.n), 0.0);
     int ierr = 0;
-    PMCNVPOL(poly.n, x, y, poly.table, ierr);
+    PMCNVPOL(poly.n, c.x, c.y, poly.table, ierr);
     if (ierr != 0) plat::fail((textio::FreeLine() << " NOT ENOUGH DISTINCT POINTS TO DEFINE POLYGON ").str());
     // A tolerance that only absorbs the rounding of the distance to an edge
     // line: one part in 1e9 of the largest corner coordinate.
     double largest = 1.0;
-    for (std::size_t k = 0; k < x.size(); ++k) largest = std::max({largest, std::fabs(x[k]), std::fabs(y[k])});
+    for (std::size_t k = 0; k < c.x.size(); ++k) largest = std::max({largest, std::fabs(c.x[k]), std::fabs(c.y[k])});
     poly.tol = static_cast<float>(1.0e-9 * largest);
     return poly;
 }
@@ -319,7 +328,7 @@ void run(int argc, char** argv, std::string& parname) {
         outname = argv[2];
     } else {
         parname = plat::ask(" enter name of input file : ");
-        if (plat::is_blank(parname, plat::BLANK_NUL)) quit_silently();
+        if (plat::is_blank(parname, plat::BLANK_NUL)) plat::fail(" no input file name supplied ", plat::Stream::Err);
         // An existing file is overwritten only after a yes; otherwise the
         // name is asked for again.
         do {
@@ -331,8 +340,13 @@ void run(int argc, char** argv, std::string& parname) {
 
     plat::register_input(parname);
     const Parameters p = read_parameters(parname);
-    plat::refuse_input_outputs({outname});
-    const Polygon poly = read_polygon(p.polygon_file);
+    const Corners corners = read_corners(p.polygon_file);
+    const Polygon poly = edge_table(corners);
+    // The output and, for a geographic polygon, the converted corners: every
+    // name the run makes, before any is made.
+    const bool geographic = corners.zone > 0;
+    plat::plan_outputs({outname, geographic ? CONVERTED_POLYGON : std::string()});
+    if (geographic) write_converted(corners);
 
     free_say(" processing data file ");
     free_blank();
