@@ -447,7 +447,6 @@ TEST(Ipdgrids, UnusableLinesEndTheRunNamingTheLine) {
         std::string text = ipd_text({SURVEY[0], SURVEY[1]}) + c.bad + "\n";
         for (const Reading& r : SURVEY) text += data_line(r) + "\n";
         testutil::write_file(dir.file("bad.ipd"), text);
-        testutil::write_file(dir.file("bad.log"), "stale\n");
         testutil::write_file(dir.file("bad.out"), "earlier\n");
         const auto r = run_ipdgrids(dir, {"bad"});
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -455,10 +454,46 @@ TEST(Ipdgrids, UnusableLinesEndTheRunNamingTheLine) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.message);
         // Nothing is made: no grid, no log, no point file; the IP data file
-        // and the log of an earlier run stay as they were.
-        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"bad.ipd", "bad.log", "bad.out"}));
+        // of an earlier run stays as it was.
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"bad.ipd", "bad.out"}));
         EXPECT_EQ(testutil::read_file(dir.file("bad.out")), "earlier\n");
-        EXPECT_EQ(testutil::read_file(dir.file("bad.log")), "stale\n");
+    }
+}
+
+TEST(Ipdgrids, AFailedRunLeavesNoLogOfAnEarlierRun) {
+    // A run log says the run was complete. The log of an earlier run goes
+    // once the run has started (its names checked), so a run that fails
+    // after that leaves none; a run refused before that changes nothing.
+    const std::string earlier = "  ipdgrids complete\n";
+    const std::string bad_line = ipd_text({SURVEY[0], SURVEY[1]}) + "100 -10 110 120 90 100 12x 3 14 0.5 118 13\n";
+    std::vector<Reading> no_ip = SURVEY;
+    for (Reading& r : no_ip) r.perr = 9999;
+    struct Case {
+        const char* what;
+        std::string ipd;  // line1.ipd
+        std::vector<std::string> args;
+        std::string answers;
+        int status;
+        bool log_stays;  // refused before the start
+    };
+    const Case cases[] = {
+        {"a number that cannot be decoded", bad_line, {"line1"}, "", 2, false},
+        {"five readings", ipd_text({SURVEY.begin(), SURVEY.begin() + 5}), {"line1"}, "", 1, false},
+        {"grids that cannot be made", ipd_text(no_ip), {"line1"}, "", 1, false},
+        {"an IP data file that cannot be created", ipd_text(SURVEY), {}, "line1\nnone/res.dat\n", 1, false},
+        {"an output refused as the run log", ipd_text(SURVEY), {}, "line1\nline1.log\n", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("line1.ipd"), c.ipd);
+        testutil::write_file(dir.file("line1.log"), earlier);
+        const auto r = run_ipdgrids(dir, c.args, c.answers);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (c.log_stays)
+            EXPECT_EQ(testutil::read_file(dir.file("line1.log")), earlier);
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir.file("line1.log"))) << r.out << r.err;
     }
 }
 

@@ -248,6 +248,19 @@ struct OwnNamesRun {
 const std::vector<OwnNamesRun>& own_names_runs() {
     static const std::vector<OwnNamesRun> runs = {
         // -- obsmerge, ipdgrids
+        {"obsmerge output named as its gridding log", "obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"},
+         {"minc.log", "dcobs.obs", "dcmod.pre"}, ""},
+        {"obsmerge output named like its point file", "obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"},
+         {"tmpdat0000.tmp", "dcobs.obs", "dcmod.pre"}, "", {"tmpdat0000.tmp", "tmpdat0000ors.grd", "minc.log"}},
+        {"obsmerge -M result file named as the gridding log of a normal run", "obsmerge",
+         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
+         {"minc.log", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre", "-M", "500", "-50"}, "", {"minc.log"}},
+        {"ipdgrids dialogue output named as its run log", "ipdgrids", {"ipd/line1.ipd"}, {}, "line1.ipd\nline1.log\n"},
+        {"ipdgrids dialogue output named as its gridding log", "ipdgrids", {"ipd/line1.ipd"}, {},
+         "line1.ipd\nminc.log\n"},
+        {"ipdgrids input whose run log is the gridding log", "ipdgrids", {"ipd/line1.ipd=minc.ipd"}, {"minc"}, ""},
+        {"ipdgrids dialogue output named like its point file", "ipdgrids", {"ipd/line1.ipd"}, {},
+         "line1.ipd\n~tmpdat0000.tmp\n", {"~tmpdat0000.tmp", "~tmpdat0000ors.grd", "line1.log"}},
 
         // -- meshslice, meshexport, meshtrans
         {"meshslice output named like its XYZ file", "meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},

@@ -9,6 +9,7 @@
 // Without an argument the names are asked for on the console.
 #include "ipdgrids/lib/run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -231,14 +232,23 @@ void run(const std::vector<std::string>& args) {
     if (!s.NOPROMPT) ask_output(s);
 
     // Every file the run makes, before any is made: none may lead to the
-    // input (a link at a grid or table name included).
+    // input (a link at a grid or table name included) or to another of them,
+    // and no work file takes one of their names. The gridding log, which
+    // every grid rewrites, is listed once.
     std::vector<std::string> outputs = {s.OUTFIL, logname};
+    std::vector<std::string> grid_logs;
     for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false)) {
         outputs.push_back(g.job.grid_name);
-        outputs.push_back(minc_log_name(g.job.edition, g.job.grid_name));
         if (g.job.table != survey::TableKind::None) outputs.push_back(g.job.table_name);
+        const std::string log = minc_log_name(g.job.edition, g.job.grid_name);
+        if (std::find(grid_logs.begin(), grid_logs.end(), log) == grid_logs.end()) grid_logs.push_back(log);
     }
-    plat::refuse_input_outputs(outputs);
+    outputs.insert(outputs.end(), grid_logs.begin(), grid_logs.end());
+    plat::plan_outputs(outputs);
+
+    // A run log of an earlier run goes now: a run that fails from here on
+    // must not leave one saying " ipdgrids complete".
+    plat::delete_file(logname);
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail(" cannot create output file : " + s.OUTFIL);

@@ -250,18 +250,21 @@ void usage() {
 
 // Every file the run makes: the result file alone with -M; otherwise the IP
 // data file, the grids and colour tables of its base name and the gridding
-// log.
+// log (one file that every grid rewrites, listed once).
 std::vector<std::string> output_names(const ObsMergeSettings& s) {
     const std::string outname = name_trimmed_nul(s.OUTFIL);
     std::vector<std::string> names = {outname};
     if (s.DOMAXDIFF) return names;
     const std::string base = obsmerge::obsmerge_base_name(s.OUTFIL);
+    std::vector<std::string> logs;
     for (const survey::GridJob& job :
          survey::grid_jobs(base, survey::GridFrame{}, survey::FrameExtents{}, s.EDWARDS, s.NINP, s.mode)) {
         names.push_back(job.grid_name);
-        names.push_back(minc_log_name(job.edition, job.grid_name));
         if (job.table != survey::TableKind::None) names.push_back(job.table_name);
+        const std::string log = minc_log_name(job.edition, job.grid_name);
+        if (std::find(logs.begin(), logs.end(), log) == logs.end()) logs.push_back(log);
     }
+    names.insert(names.end(), logs.begin(), logs.end());
     return names;
 }
 
@@ -280,8 +283,9 @@ void run(const std::vector<std::string>& args) {
     if (t.NIPDATA < 2) plat::fail(" no data was read from the specified files");
 
     if (scan.dialogue) ask_output(s);
-    // No output may lead to an input; nothing is made before this is known.
-    plat::refuse_input_outputs(output_names(s));
+    // No output may lead to an input or to another output (a work file
+    // passes over them all); nothing is made before this is known.
+    plat::plan_outputs(output_names(s));
     const bool existed = plat::file_exists(name_trimmed_nul(s.OUTFIL));
 
     const float polesize = survey::dizazo_size(t.IPDATA);
