@@ -29,9 +29,12 @@ int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base
     }
     if (ierr != plat::ScratchStatus::AllTaken) return minc_status::IO_FAIL;
     const std::string bare = prefix + base;
-    wf.file = plat::ByteFile::create_exclusive(bare);
+    {
+        plat::InterruptsHeld held;
+        wf.file = plat::ByteFile::create_exclusive(bare);
+        if (wf.file.is_open()) plat::track_removable(bare);
+    }
     if (!wf.file.is_open()) return minc_status::IO_FAIL;
-    plat::track_removable(bare);
     wf.name = bare;
     return -1;
 }

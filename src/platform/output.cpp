@@ -225,10 +225,14 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     const std::string dir = os_dir(path);
     const std::string stem = dir + ".~" + std::to_string(static_cast<long>(::getpid())) + "_";
     int fd = -1;
-    for (int n = 0; n < 10000 && fd < 0; ++n) {
-        temp_ = stem + std::to_string(n) + ".tmp";
-        fd = create_exclusive_handle(temp_);
-        if (fd < 0 && errno != EEXIST) break;
+    {
+        InterruptsHeld held;
+        for (int n = 0; n < 10000 && fd < 0; ++n) {
+            temp_ = stem + std::to_string(n) + ".tmp";
+            fd = create_exclusive_handle(temp_);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd >= 0) track_removable(temp_);
     }
     if (fd < 0) {
         temp_.clear();
@@ -237,7 +241,6 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     }
     file_ = ByteFile(fd);
     pending().insert(temp_);
-    track_removable(temp_);
     status_ = Status::Open;
 
     // A plain file being replaced keeps its permissions.

@@ -27,9 +27,13 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FIL
         NAME = base + num;
         // A name the run makes as an output is never a work file's.
         if (plat::is_planned_output(NAME)) continue;
-        plat::ByteFile f = plat::ByteFile::create_exclusive(NAME);
+        plat::ByteFile f;
+        {
+            plat::InterruptsHeld held;
+            f = plat::ByteFile::create_exclusive(NAME);
+            if (f.is_open()) plat::track_removable(NAME);
+        }
         if (f.is_open()) {
-            plat::track_removable(NAME);
             N += 8;
             if (FILE) *FILE = std::move(f);
             return;

@@ -103,6 +103,15 @@ void remove_tracked_files() {
     spelled().clear();
 }
 
+InterruptsHeld::InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kSignals) sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &old_);
+}
+
+InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
 void install_signal_cleanup() {
     for (int sig : kSignals) {
         struct sigaction old {};

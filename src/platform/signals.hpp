@@ -6,6 +6,7 @@
 // so that the caller sees the usual status.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace plat {
@@ -20,6 +21,20 @@ void untrack_removable(const std::string& name);
 void remove_tracked_files();
 // True when the name is tracked under this very spelling.
 bool is_tracked_removable(const std::string& name);
+
+// Holds the interrupts back for its lifetime (they are delivered when it
+// ends), so that a file is never created without being tracked: an
+// interrupt between the two would leave it behind.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
 
 // Install the interrupt handlers: the tracked files are removed, the
 // signal's default action restored and the signal raised again. A signal

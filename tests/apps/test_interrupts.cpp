@@ -131,9 +131,7 @@ std::string describe(int status) {
     return "wait status " + std::to_string(status);
 }
 
-// Where the run is when the signal comes. A moment when the run creates a
-// file is avoided: the file is tracked for removal just after its creation,
-// and a signal in between is not what these cases are about.
+// Where the run is when the signal comes.
 enum class Phase {
     // Writing the IP data file and the point file, half a console pipe of
     // " mod res" lines in (the console pipe is not read, so the run is held
@@ -142,6 +140,9 @@ enum class Phase {
     // Making the first grid: the gridder's work files made (the last of
     // them, ~mincsb, a moment ago), its working grid being computed.
     Gridding,
+    // The moment the gridder's first work file appears, while it makes the
+    // others: each is tracked as it is made.
+    MakingWorkFiles,
 };
 
 struct Interrupt {
@@ -158,6 +159,8 @@ const Interrupt INTERRUPTS[] = {
     {"SIGINT_gridding", SIGINT, Phase::Gridding},
     {"SIGTERM_gridding", SIGTERM, Phase::Gridding},
     {"SIGHUP_gridding", SIGHUP, Phase::Gridding},
+    {"SIGTERM_making_work_files", SIGTERM, Phase::MakingWorkFiles},
+    {"SIGINT_making_work_files", SIGINT, Phase::MakingWorkFiles},
 };
 
 void PrintTo(const Interrupt& c, std::ostream* os) { *os << c.what; }
@@ -188,9 +191,11 @@ TEST_P(Interrupted, NoWorkFileIsLeftAndEarlierFilesStay) {
     if (held) {
         reached = wait_until(pid, [&] { return pipe_bytes(pipe_fds[0]) >= capacity / 2; }) &&
                   folder_holds(dir, "tmpdat") && folder_holds(dir, ".~");
-    } else {
+    } else if (c.phase == Phase::Gridding) {
         reached = wait_until(pid, [&] { return folder_holds(dir, "~mincsb"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else {
+        reached = wait_until(pid, [&] { return folder_holds(dir, "~minc"); });
     }
     if (reached) {
         if (c.sig == SIGPIPE)
