@@ -4,7 +4,11 @@
 // output's name before keeps its content.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "apps/program_run.hpp"
@@ -121,3 +125,48 @@ TEST(OutputFailures, AnOutputThatCannotBeMadeIsADetectedError) {
         EXPECT_EQ(apptest::folder_contents(dir), before);
     }
 }
+
+// Memory that runs out anywhere in a run, its first allocations (the
+// argument list) included, ends it like a detected error: no run escapes
+// with an uncaught exception. Each program runs under address-space limits
+// from barely enough to load it to enough to start, with long arguments.
+// Below some limit not even the exception can be made (the runtime then
+// ends the process itself, "without an active exception"): those ends are
+// out of any program's reach and pass.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(OutputFailures, MemoryRunningOutAtTheStartNeverEscapesTheRun) {
+    const std::string arg(100000, 'a');
+    for (const char* program : {"obsmerge", "meshslice", "meshexport", "ipmslice", "ipdgrids", "isoline", "obsadjust",
+                                "meshtrans", "ipmtrans", "polymask", "dizazo"}) {
+        const std::string path = apptest::program_path(program);
+        for (rlim_t kb = 5120; kb <= 12288; kb += 256) {
+            testutil::TempDir dir;
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const int in = ::open("/dev/null", O_RDONLY);
+                const int out = ::open(dir.file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
+                    ::chdir(dir.path().c_str()) != 0)
+                    ::_exit(120);
+                std::vector<char*> argv{const_cast<char*>(path.c_str()), const_cast<char*>("out.dat")};
+                for (int k = 0; k < 8; ++k) argv.push_back(const_cast<char*>(arg.c_str()));
+                argv.push_back(nullptr);
+                const struct rlimit lim {kb * 1024, kb * 1024};
+                ::setrlimit(RLIMIT_AS, &lim);
+                ::execv(path.c_str(), argv.data());
+                ::_exit(121);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const std::string console = testutil::read_file(dir.file("console"));
+            EXPECT_FALSE(apptest::contains(console, "terminate called after throwing"))
+                << program << " at " << kb << " KiB: " << console;
+            if (WIFSIGNALED(status)) {
+                EXPECT_TRUE(apptest::contains(console, "without an active exception"))
+                    << program << " at " << kb << " KiB: signal " << WTERMSIG(status) << ": " << console;
+            }
+        }
+    }
+}
+#endif
