@@ -102,9 +102,21 @@ def minc_seeds():
     for k in range(30):
         x, y = (k * 7) % 19, (k * 11) % 17
         pts += [float(x), float(y), 1.0 + 0.1 * x - 0.05 * y]
-    # The first byte picks the edition (see minc_points_fuzz.cpp).
+    # The first byte picks the edition (bit 0), an offset of the frame and
+    # the points (bits 1-3) and the axes it moves (bits 4-5); see
+    # minc_points_fuzz.cpp.
+    body = struct.pack(f"<{len(pts)}f", *pts)
     for k, name in enumerate(("points", "points_earlier")):
-        (d / name).write_bytes(bytes([k]) + struct.pack(f"<{len(pts)}f", *pts))
+        (d / name).write_bytes(bytes([k]) + body)
+    # Far frames: 1E8 on both axes, -1E8 on x alone, 7E6 and 1E7 on y alone,
+    # 1E12 with y moved down. Each also has points on the first column and
+    # row of the padded grid, two cells before the frame's origin.
+    edge = {0: [-2.0, 5.0, 1.0, 5.0, -2.0, 1.5], 1: [-9.0, 0.0, 1.0, 0.0, -9.0, 1.5]}
+    for name, edition, offset, axes in (("far_1e8", 0, 1, 0), ("far_1e8_earlier", 1, 1, 0),
+                                        ("far_x_minus_1e8", 0, 2, 1), ("far_y_7e6", 0, 3, 2),
+                                        ("far_y_1e7_earlier", 1, 4, 2), ("far_1e12", 0, 7, 3)):
+        far = body + struct.pack("<6f", *edge[edition])
+        (d / name).write_bytes(bytes([edition | offset << 1 | axes << 4]) + far)
 
 
 def text_seeds(name, files, prefix=b""):

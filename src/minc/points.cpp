@@ -104,6 +104,25 @@ private:
     bool failed_ = false;
 };
 
+// The block (1..n) of a point at t block strides from the padded grid's
+// node 0, and the point's place within that block's stride (frac). The
+// rounding of far coordinates can let a point on the padded grid's first
+// node past the fudged bounds (t + lmt below 1), or one past its last node:
+// either goes to the nearest end block, and no number outside 1..n is formed.
+void block_of(float t, float lmt, int n, int& ib, float& frac) {
+    const float s = t + lmt;
+    if (!(s >= 1.0f)) {
+        ib = 1;
+        frac = t;
+    } else if (!(s < static_cast<float>(n) + 1.0f)) {
+        ib = n;
+        frac = 1.0f;
+    } else {
+        ib = static_cast<int>(s);
+        frac = t - static_cast<float>(ib - 1);
+    }
+}
+
 bool shape_ok(const MincContext& C, int NZ) {
     return NZ >= 1 && NZ <= 256 && C.FMT.IZCHAN >= 1 && C.FMT.IZCHAN <= NZ;
 }
@@ -202,13 +221,10 @@ void sort_pass(MincContext& C, PointSource& src, int LURAND, float DEL, float XO
         ++counted;
         const float gx = (xr - XO) / DEL + 1.0f;
         const float gy = (yr - YO) / DEL + 1.0f;
-        const float tx = gx * dux, ty = gy * duy;
-        int ibx = static_cast<int>(tx + xlmt);
-        int iby = static_cast<int>(ty + ylmt);
-        float bx = tx - static_cast<float>(ibx - 1);
-        float by = ty - static_cast<float>(iby - 1);
-        if (ibx > g.NSEC) { ibx = g.NSEC; bx = 1.0f; }
-        if (iby > g.NTIER) { iby = g.NTIER; by = 1.0f; }
+        int ibx = 0, iby = 0;
+        float bx = 0.0f, by = 0.0f;
+        block_of(gx * dux, xlmt, g.NSEC, ibx, bx);
+        block_of(gy * duy, ylmt, g.NTIER, iby, by);
         const int ib = (iby - 1) * g.NSEC + ibx;
         bool ok = store(ib, gx, gy, z);
         if (ok && iby > 1 && by <= fy) ok = store(ib - g.NSEC, gx, gy, z);

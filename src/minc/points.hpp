@@ -38,6 +38,8 @@ void RNGARR(MincContext& C, int NPTS, std::span<const float> DATA, int NZ, int I
 // SEQDAT: sorts the points of the open point file into the data-block file
 // LURAND (padded grid node 1 at (XO, YO), spacing DEL), copying points near a
 // block border into the overlapping blocks to the left, below and below-left.
+// A point that single precision lets past the first or last block (far
+// coordinates) goes to that end block alone.
 // DMIN, DMAX: the smallest and largest usable channel value read (before the
 // transform, inside the grid or not). Sets FMT.MAXREC. IERR: left as the
 // caller set it, -1002 when no point falls inside the padded grid,

@@ -329,3 +329,54 @@ TEST(Sort, FailedWriteOfTheDataBlockFileIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Far from the origin single precision is coarse: at 1E8 cells the padded
+// grid's bounds and the points fall on multiples of 8. With two_by_two's
+// frame at node 1 = (1E8, 1E8) the sort's lower bound (node 1 plus a
+// hundredth of a cell) rounds to node 1 itself, and its upper bound (node 30
+// less a hundredth) to 1E8 + 32, so points on the padded grid's first node
+// (gx 1, just outside the bounds as meant) and at gx 33 (past the last node)
+// are taken. Each goes whole into the nearest block, with no overlap copies,
+// as a point beyond the last section or tier always has.
+TEST(Sort, FarPointsPastTheBoundsGoToTheNearestBlock) {
+    const float o = 1.0e8f;
+    struct Row {
+        const char* what;
+        float x, y;
+        int block;  // the one block holding the point
+        float gx, gy;
+    } rows[] = {
+        {"first column", o, o + 8, 1, 1, 9},
+        {"first row", o + 8, o, 1, 9, 1},
+        {"first node", o, o, 1, 1, 1},
+        {"first column, past the last row", o, o + 32, 3, 1, 33},
+        {"first row, past the last column", o + 32, o, 2, 33, 1},
+        {"past the last column", o + 32, o + 8, 2, 33, 9},
+        {"past the last node", o + 32, o + 32, 4, 33, 33},
+    };
+    for (const Row& r : rows) {
+        MincContext C;
+        two_by_two(C);
+        TempDir dir;
+        plat::ByteFile blk = plat::ByteFile::create(dir.file("blocks"));
+        const int npb3 = 30;
+        C.IORECL.IRLEN = npb3 + 2;
+        const std::vector<float> data = {r.x, r.y, 0, 7.0f};
+        std::vector<float> za(1);
+        float dmin = 0, dmax = 0;
+        int ierr = 0;
+        SEQARR(C, 1, data, blk.fd(), 1.0f, o, o, npb3, za, 2, 0, dmin, dmax, ierr);
+        EXPECT_EQ(ierr, 0) << r.what;
+        EXPECT_EQ(C.FMT.MAXREC, 4) << r.what;
+        const std::string bytes = testutil::read_file(dir.file("blocks"));
+        for (int b = 1; b <= 4; ++b) {
+            const std::vector<float> want =
+                b == r.block ? std::vector<float>{r.gx, r.gy, 7.0f} : std::vector<float>{};
+            EXPECT_EQ(read_rec(bytes, npb3 + 2, b).xyz, want) << r.what << ", block " << b;
+        }
+    }
+}
+
+}  // namespace
