@@ -12,6 +12,7 @@
 #include "minc/points.hpp"
 #include "minc/stages.hpp"
 #include "platform/names.hpp"
+#include "platform/output.hpp"
 #include "platform/scratch.hpp"
 #include "platform/signals.hpp"
 #include "platform/system.hpp"
@@ -29,6 +30,7 @@ int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base
     }
     if (ierr != plat::ScratchStatus::AllTaken) return minc_status::IO_FAIL;
     const std::string bare = prefix + base;
+    if (plat::is_planned_output(bare)) return minc_status::IO_FAIL;
     {
         plat::InterruptsHeld held;
         wf.file = plat::ByteFile::create_exclusive(bare);

@@ -3,6 +3,8 @@
 // files and exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -241,6 +243,28 @@ TEST(IpmSlice, AFailedRunNeverLeavesAnEarlierRunsCompleteLog) {
         EXPECT_NE(r.status, 0);
         EXPECT_FALSE(apptest::contains(testutil::read_file(dir.file("model.log")), "complete"));
     }
+}
+
+TEST(IpmSlice, AnEarlierLogTheUserCouldNotWriteIsRefusedAndKept) {
+    // Another user's read-only log in a folder anyone may write: the run,
+    // as an ordinary user, is refused before anything is made and the log
+    // stays (a superuser runs the program as an ordinary user for this).
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("model.ipm"), model(flat_line()));
+    testutil::write_file(dir.file("model.log"), " ipmslice complete\n");
+    namespace fs = std::filesystem;
+    fs::permissions(dir.file("model.log"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.path(), fs::perms::all);
+    std::string as_user;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "cannot run as an ordinary user";
+        as_user = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    const RunResult r = apptest::run(apptest::program_path("ipmslice"), dir, {"model.ipm"}, "", as_user);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_line(r, " cannot write output file : model.log")) << r.out << r.err;
+    EXPECT_EQ(testutil::read_file(dir.file("model.log")), " ipmslice complete\n");
+    EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"model.ipm", "model.log"}));
 }
 
 TEST(IpmSlice, DialogueNamesAndCellSizes) {

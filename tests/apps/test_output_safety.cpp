@@ -10,6 +10,7 @@
 #include <map>
 
 #include "apps/program_run.hpp"
+#include "platform/output.hpp"
 #include "testutil.hpp"
 
 namespace fs = std::filesystem;
@@ -305,6 +306,11 @@ const std::vector<OwnNamesRun>& own_names_runs() {
         {"ipmslice dialogue output named like its line coordinate file", "ipmslice", {"ipm/line1.ipm"}, {},
          "line1.ipm\nout.crd\n"},
         {"ipmslice run log named like its gridding log", "ipmslice", {"ipm/line1.ipm=minc.ipm"}, {"minc.ipm"}, ""},
+        // A refused run leaves an earlier log at its run log's name too.
+        {"ipmslice run log named like its gridding log with an earlier log", "ipmslice",
+         {"ipm/line1.ipm=minc.ipm", "ipm/line1.ipm=minc.log"}, {"minc.ipm"}, ""},
+        {"ipmslice dialogue output named like its earlier run log", "ipmslice",
+         {"ipm/line1.ipm", "ipm/line1.ipm=line1.log"}, {}, "line1.ipm\nline1.log\ny\n"},
         {"ipmslice dialogue output named like its point file", "ipmslice", {"ipm/line1.ipm"}, {},
          "line1.ipm\n~tmpipm0000.tmp\n\n\n\n\n", {"~tmpipm0000.tmp", "line1.log", "~tmpipm0000rs_inv.grd"}},
         {"ipmtrans merge output named like a data file", "ipmtrans",
@@ -356,3 +362,35 @@ std::string own_names_case(const ::testing::TestParamInfo<std::size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OwnNames, ::testing::Range<std::size_t>(0, own_names_runs().size()),
                          own_names_case);
+
+// Every name typed for an input is an input of the run, whatever the program
+// then opens: "m.out" makes ipdgrids read m.out.ipd, and m.out stays the
+// user's file (refused as an output, status 1, the folder as it was).
+TEST(OutputSafety, ANameTypedForAnInputIsAnInputWhateverIsOpened) {
+    struct Case {
+        const char* what;
+        const char* program;
+        std::vector<std::string> files;
+        std::vector<std::string> args;
+        const char* refused;
+    } cases[] = {
+        {"ipdgrids data file", "ipdgrids", {"ipd/line1.ipd=m.out.ipd", "ipd/line1.ipd=m.out"}, {"m.out"}, "m.out"},
+        {"ipdgrids run log", "ipdgrids", {"ipd/line1.ipd=m.log.ipd", "ipd/line1.ipd=m.log"}, {"m.log"}, "m.log"},
+        {"ipmtrans model", "ipmtrans", {"ipm/line1.ipm=m.txt.ipm", "ipm/line1.ipm=m.txt"}, {"m.txt", "m.txt"}, "m.txt"},
+        {"ipmtrans second model", "ipmtrans",
+         {"ipm/line1.ipm", "ipm/line1ip.ipm=m.txt.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd=m.txt.ipd",
+          "ipm/line1.ipm=m.txt"},
+         {"line1.ipm", "m.txt", "m.txt"}, "m.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        lay_out(ProgramRun{c.what, c.program, c.files, {}, "", {}}, dir);
+        const auto before = folder_contents(dir);
+        const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::contains(r.out + r.err, std::string(plat::OUTPUT_IS_INPUT) + c.refused))
+            << r.out << r.err;
+        EXPECT_EQ(folder_contents(dir), before);
+    }
+}

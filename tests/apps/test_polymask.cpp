@@ -308,7 +308,7 @@ TEST(Polymask, Dialogue) {
     r = f.run({}, "   \n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, " enter name of input file : ")) << r.out;
-    EXPECT_EQ(r.err, " no input file name supplied \n");
+    EXPECT_EQ(r.err, " no file name supplied \n");
     // A blank output name cannot be created.
     r = f.run({}, "mask.inp\n\n");
     EXPECT_EQ(r.status, 1);

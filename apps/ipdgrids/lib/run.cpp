@@ -219,6 +219,9 @@ void run(const std::vector<std::string>& args) {
         s.DATFIL = plat::ask(" enter name of Zonge input data file (*.ipd): ");
         if (plat::is_blank(s.DATFIL)) plat::fail(" no file name supplied ", plat::Stream::Err);
     }
+    // The name typed is an input as well as the file opened: "m.out" reads
+    // m.out.ipd, and m.out is then the user's file, not the IP data file.
+    plat::register_input(plat::name_trimmed(s.DATFIL));
     s.DATFIL = ipdgrids::input_name(s.DATFIL);
     g_input = s.DATFIL;
     if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);

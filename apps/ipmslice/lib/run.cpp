@@ -71,6 +71,15 @@ bool write_log(const std::string& line) {
     plat::fail(text);
 }
 
+// An earlier run's log goes where this run would write its own and at the
+// ends that write none (a model that cannot be read, an output that cannot
+// be made, the clip band), so that a failed run never shows that run's
+// " ipmslice complete". Never a log that is an input or that the user could
+// not write (the run refuses those).
+void drop_earlier_log() {
+    if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name)) plat::delete_file(g_log_name);
+}
+
 // An output or work file that cannot be created or written: a detected
 // error (status 1), said like a run-time diagnostic; no run log.
 [[noreturn]] void output_failed(const std::string& text) { plat::fail("ipmslice: " + text, plat::Stream::Err); }
@@ -152,8 +161,8 @@ void read_model(Run& r) {
     const survey::IpmStatus st = survey::read_ipm_model(r.input, layout, r.model);
     switch (st.result) {
     case survey::IpmReadResult::Ok: break;
-    case survey::IpmReadResult::CannotOpen: plat::runtime_error(st.detail);
-    case survey::IpmReadResult::ShortLine: plat::runtime_error(st.detail);
+    case survey::IpmReadResult::CannotOpen:
+    case survey::IpmReadResult::ShortLine: drop_earlier_log(); plat::runtime_error(st.detail);
     case survey::IpmReadResult::ReadError: end_run(" error reading mesh definition file", st.detail);
     }
     if (r.model.rows.empty()) end_run(" error reading mesh definition file", "no data lines in " + r.input);
@@ -327,10 +336,6 @@ void run(const std::vector<std::string>& args) {
     g_log_name = name_stem(r.input) + ".log";
     g_input = r.input;
     if (!plat::file_exists(r.input)) end_run(" The specified data file does not exist");
-    // An earlier run's log goes now, so that an end that writes none (a file
-    // that cannot be read, an output that cannot be made, the clip band)
-    // never shows that run's " ipmslice complete".
-    if (!plat::is_input(g_log_name)) plat::delete_file(g_log_name);
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;
@@ -365,6 +370,7 @@ void run(const std::vector<std::string>& args) {
     // No output may lead to an input (an overwrite answered in the dialogue
     // included) or to another output; nothing is made before this is known.
     plat::plan_outputs(output_names(r));
+    drop_earlier_log();
 
     if (!r.command_line) {
         say_blank();

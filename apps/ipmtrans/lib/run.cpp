@@ -187,9 +187,13 @@ void run(const std::vector<std::string>& args, Names& n) {
 
     n = read_names(args);
     if (n.res.empty()) end_run(" No input ipm data file has been specified");
+    // The names typed are inputs as well as the files opened: "m.txt" reads
+    // m.txt.ipm, and m.txt is then the user's file.
+    plat::register_input(n.res);
     n.res = with_model_extension(n.res);
     if (!plat::file_exists(n.res)) end_run(" The specified input res ipm file does not exist");
     if (n.merge) {
+        plat::register_input(n.chg);
         n.chg = with_model_extension(n.chg);
         if (!plat::file_exists(n.chg)) end_run(" The specified input IP ipm file does not exist");
     }

@@ -328,7 +328,7 @@ void run(int argc, char** argv, std::string& parname) {
         outname = argv[2];
     } else {
         parname = plat::ask(" enter name of input file : ");
-        if (plat::is_blank(parname, plat::BLANK_NUL)) plat::fail(" no input file name supplied ", plat::Stream::Err);
+        if (plat::is_blank(parname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
         // An existing file is overwritten only after a yes; otherwise the
         // name is asked for again.
         do {
