@@ -90,7 +90,7 @@ struct Recognition {
         const bool side = has_side_file(code, edition);
         std::string header_name = name;
         if (side) {
-            header_name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + ".hdr";
+            header_name = side_file_name(name);
             if (!plat::file_exists(header_name)) {
                 IERR = kErrNoSideFile;
                 return;
