@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "grid/formats/ermapper.hpp"
 #include "grid/formats/table.hpp"
 #include "grid/grdhdr_steps.hpp"
 #include "platform/blanks.hpp"
@@ -90,7 +91,7 @@ struct Recognition {
         const bool side = has_side_file(code, edition);
         std::string header_name = name;
         if (side) {
-            header_name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + ".hdr";
+            header_name = side_file_name(name);
             if (!plat::file_exists(header_name)) {
                 IERR = kErrNoSideFile;
                 return;
@@ -168,4 +169,14 @@ void READ_GRID_HEADER(std::string_view GRID, Igr& IGR, Rgr8& RGR, Pixstr& PIXSTR
 
 void GRDRDH_ISOLINE(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR) {
     grdrdh_edition(GRID, IGR, RGR, PIXSTR, IERR, GrdEdition::Isoline);
+}
+
+std::vector<std::string> grid_companion_files(std::string_view GRID, int CODE, GrdEdition edition) {
+    const std::string name = plat::name_to_nul(GRID);
+    if (grdfmt::has_side_file(CODE, edition)) return {grdfmt::side_file_name(name)};
+    if (CODE == 1) {
+        std::string data = grdfmt::ermapper_data_file(name);
+        if (!data.empty()) return {data};
+    }
+    return {};
 }

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid/formats/format.hpp"
 #include "grid/grdhdr.hpp"
@@ -25,6 +27,13 @@ void READ_GRID_HEADER(std::string_view GRID, Igr& IGR, Rgr8& RGR, Pixstr& PIXSTR
 // The contouring program's edition: formats 1 to 11 only, its own test order
 // and readers; the program reports a failure itself.
 void GRDRDH_ISOLINE(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR);
+
+// The files other than GRID itself that reading a grid of format CODE
+// (IGR(1) as recognition left it) opens: the ".hdr" side file of formats 5
+// and 6 (and 18 in the current edition), the data file of an ER Mapper
+// header (when one exists). Empty for the formats that keep header and
+// values in the one file. A run registers them as inputs with the grid.
+std::vector<std::string> grid_companion_files(std::string_view GRID, int CODE, GrdEdition edition);
 
 // A fixed character buffer is taken whole, up to its first NUL or its last
 // non-blank character; a buffer without a NUL is never read past its end.

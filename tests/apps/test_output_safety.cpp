@@ -2,12 +2,14 @@
 // output that names an input (by the same name, "./", an absolute path, a
 // hard or a symbolic link, or through a name derived from the output) is
 // refused with status 1 before anything is made, and every input stays byte
-// for byte as it was.
+// for byte as it was. A file the run reads because an input points to it (a
+// grid's side header or data file) is an input like the others.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "apps/program_run.hpp"
 #include "platform/output.hpp"
@@ -71,6 +73,14 @@ const std::vector<ProgramRun>& programs() {
          "line1.ipm\nline1ip.ipm\n\n", {}},
         {"isoline", "isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {"anomaly.grd", "levels.txt", "@"}, "",
          {"anomaly.grd", "levels.txt"}},
+        // An ER Mapper header and its data file, by either of the data file's
+        // names (tests/data/isoline/make_companions.py).
+        {"isoline ER Mapper grid", "isoline",
+         {"../tests/data/isoline/ramp.ers", "../tests/data/isoline/ramp", "isoline/levels.txt"},
+         {"ramp.ers", "levels.txt", "@"}, "", {"ramp", "ramp.ers", "levels.txt"}},
+        {"isoline ER Mapper grid with an erm data file", "isoline",
+         {"../tests/data/isoline/ramp.ers", "../tests/data/isoline/ramp=ramp.erm", "isoline/levels.txt"},
+         {"ramp.ers", "levels.txt", "@"}, "", {"ramp.erm"}},
         {"obsadjust", "obsadjust", {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
          {"local.obs", "-", "regional_grav.obs", "@", "5", "0.01"}, "", {"local.obs", "regional_grav.obs"}},
         {"polymask", "polymask",
@@ -111,14 +121,19 @@ std::string substitute(const std::string& text, const std::string& out) {
 }
 
 // Runs the program with "@" replaced by 'out' and checks that it refused:
-// status 1, the folder exactly as before.
-void expect_refused(const ProgramRun& p, const TempDir& dir, const std::string& out) {
+// status 1, the folder exactly as before, and MESSAGE, when given, in its
+// console output.
+void expect_refused(const ProgramRun& p, const TempDir& dir, const std::string& out,
+                    const std::string& message = "") {
     SCOPED_TRACE(std::string(p.what) + ", output " + out);
     const auto before = folder_contents(dir);
     std::vector<std::string> args;
     for (const std::string& a : p.args) args.push_back(substitute(a, out));
     const apptest::RunResult r = apptest::run(apptest::program_path(p.program), dir, args, substitute(p.answers, out));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
+    if (!message.empty()) {
+        EXPECT_TRUE(apptest::contains(r.out + r.err, message)) << r.out << r.err;
+    }
     const auto after = folder_contents(dir);
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [name, text] : before) {
@@ -153,16 +168,22 @@ std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
     return n;
 }
 
-TEST_P(OutputSafety, AnOutputNamingAnInputIsRefusedInEveryForm) {
-    const ProgramRun& p = program();
+// The output named as each of the run's inputs, by the same name, "./", an
+// absolute path, a hard and a symbolic link: refused as an input.
+void expect_every_form_refused(const ProgramRun& p) {
     for (const std::string& input : p.inputs) {
         TempDir dir;
         lay_out(p, dir);
         fs::create_hard_link(dir.file(input), dir.file("hard_" + input));
         fs::create_symlink(input, dir.file("soft_" + input));
         for (const std::string& form : {input, "./" + input, dir.file(input), "hard_" + input, "soft_" + input})
-            expect_refused(p, dir, form);
+            expect_refused(p, dir, form, " the output file must differ from the input files : " + form);
     }
+}
+
+TEST_P(OutputSafety, AnOutputNamingAnInputIsRefusedInEveryForm) {
+    const ProgramRun& p = program();
+    expect_every_form_refused(p);
     if (p.inputs.empty()) {
         // A derived or fixed name lands on an input.
         TempDir dir;
@@ -203,6 +224,16 @@ TEST_P(OutputLinks, ALinkAtAnyNameTheRunWritesIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSafety, ::testing::Range<std::size_t>(0, programs().size()), case_name);
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputLinks, ::testing::ValuesIn(with_inputs()), case_name);
+
+TEST(OutputSafety, AnIsolineGridsSideHeaderIsAnInput) {
+    // A BIL or BIP image keeps its header in a ".hdr" side file, which the
+    // run reads although the image cannot be contoured.
+    for (const auto& [what, image] : {std::pair{"isoline BIL image", "image.bil"}, {"isoline BIP image", "image.bip"}})
+        expect_every_form_refused({what, "isoline",
+                                   {"../tests/data/isoline/image.bil=" + std::string(image),
+                                    "../tests/data/isoline/image.hdr", "isoline/levels.txt"},
+                                   {image, "levels.txt", "@"}, "", {"image.hdr"}});
+}
 
 TEST(OutputSafety, AUsersFileAtAnOldWorkFileNameIsLeftAlone) {
     // obsmerge's point file takes a numbered name of its own, past any in

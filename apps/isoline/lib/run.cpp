@@ -149,15 +149,19 @@ void run(int argc, char** argv, std::string& grid) {
     const std::string output = output_name(command_line, arg(3));
     plat::register_input(grid);
     plat::register_input(list);
-    // The contour file is the run's only output; the work grid, when one is
-    // needed, passes over its name.
-    plat::plan_outputs({output});
-
+    // The grid is recognised first, for the files beside it that the run
+    // reads (a side header, an ER Mapper data file): they are inputs too.
+    // A failure is reported once the output has passed the input check.
     Igr IGR;
     Rgr RGR;
     Pixstr PIXSTR;
     int ierr = 0;
     GRDRDH_ISOLINE(grid, IGR, RGR, PIXSTR, ierr);
+    for (const std::string& companion : grid_companion_files(grid, IGR(igr::FORMAT), GrdEdition::Isoline))
+        plat::register_input(companion);
+    // The contour file is the run's only output; the work grid, when one is
+    // needed, passes over its name.
+    plat::plan_outputs({output});
     if (ierr < 0) plat::fail(isoline::format_failure(ierr, grid));
 
     const std::vector<float> levels = read_levels(list);

@@ -147,6 +147,10 @@ bool has_side_file(int code, GrdEdition edition) {
     return code == 18 && edition == GrdEdition::Current;
 }
 
+std::string side_file_name(std::string_view name) {
+    return std::string(name.substr(0, name.size() >= 4 ? name.size() - 4 : 0)) + ".hdr";
+}
+
 int open_stage(int code, bool side_file) {
     if (side_file) return kStageSideFile;
     if (code == 1 || code == 3 || code == 7 || code == 9) return kStageTextOpen;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "grid/formats/format.hpp"
@@ -94,6 +95,9 @@ bool content_test_header19(ProbeContext& c);   // format 19
 // Formats 5, 6 and 18 keep their header in a ".hdr" side file (the contouring
 // edition knows only 5 and 6).
 bool has_side_file(int code, GrdEdition edition);
+// The side file of grid NAME: the name without its last four characters
+// followed by ".hdr" (survey.bil has survey.hdr).
+std::string side_file_name(std::string_view name);
 // The stage code in force while the header file is opened.
 int open_stage(int code, bool side_file);
 
