@@ -85,12 +85,6 @@ void untrack_removable(const std::string& name) {
     }
 }
 
-bool is_tracked_removable(const std::string& name) {
-    for (const auto& [n, k] : spelled())
-        if (n == name) return true;
-    return false;
-}
-
 void remove_tracked_files() {
     for (const auto& [n, k] : spelled()) {
         if (k < kSlots) {

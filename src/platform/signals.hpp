@@ -19,8 +19,6 @@ void track_removable(const std::string& name);
 void untrack_removable(const std::string& name);
 // Delete every file still tracked (end_run calls it).
 void remove_tracked_files();
-// True when the name is tracked under this very spelling.
-bool is_tracked_removable(const std::string& name);
 
 // Holds the interrupts back for its lifetime (they are delivered when it
 // ends), so that a file is never created without being tracked: an
