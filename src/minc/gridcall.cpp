@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "minc/minc.hpp"
+#include "platform/output.hpp"
 
 namespace {
 
@@ -44,6 +45,13 @@ MincGridResult minc_grid_result(int status, const std::string& grid) {
 }
 
 bool minc_counts_fit(long long nc, long long nr) { return nc >= 1 && nr >= 1 && nc <= INT_MAX && nr <= INT_MAX; }
+
+void minc_add_log_name(std::vector<std::string>& logs, const MincEdition& edition, const std::string& grid) {
+    const std::string log = minc_log_name(edition, grid);
+    for (const std::string& l : logs)
+        if (plat::same_output_target(l, log)) return;
+    logs.push_back(log);
+}
 
 std::string minc_size_message(const std::string& grid) {
     return " grid not made, its size cannot be represented : " + grid;

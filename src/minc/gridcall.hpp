@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "minc/context.hpp"
 
@@ -49,6 +50,11 @@ MincGridResult minc_grid_result(int status, const std::string& grid);
 // minc_size_message (" grid not made, its size cannot be represented : <grid>").
 bool minc_counts_fit(long long nc, long long nr);
 std::string minc_size_message(const std::string& grid);
+
+// Add the gridding log of a grid to a run's list of names, once: the grids
+// of one folder share their log (minc_log_name), and a run plans each name
+// it makes once.
+void minc_add_log_name(std::vector<std::string>& logs, const MincEdition& edition, const std::string& grid);
 
 // One file-mode gridding of a point file: no rotation, row 1 at the bottom.
 struct MincGridRequest {

@@ -9,7 +9,6 @@
 // Without an argument the names are asked for on the console.
 #include "ipdgrids/lib/run.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "ipdgrids/lib/names.hpp"
 #include "ipdgrids/lib/readings.hpp"
+#include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/blanks.hpp"
@@ -243,8 +243,7 @@ void run(const std::vector<std::string>& args) {
     for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false)) {
         outputs.push_back(g.job.grid_name);
         if (g.job.table != survey::TableKind::None) outputs.push_back(g.job.table_name);
-        const std::string log = minc_log_name(g.job.edition, g.job.grid_name);
-        if (std::find(grid_logs.begin(), grid_logs.end(), log) == grid_logs.end()) grid_logs.push_back(log);
+        minc_add_log_name(grid_logs, g.job.edition, g.job.grid_name);
     }
     outputs.insert(outputs.end(), grid_logs.begin(), grid_logs.end());
     plat::plan_outputs(outputs);

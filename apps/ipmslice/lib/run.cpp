@@ -291,8 +291,7 @@ std::vector<std::string> output_names(const Run& r) {
     auto add_grids = [&](const std::string& prefix) {
         for (const survey::SliceGrid& g : survey::SLICE_GRIDS) {
             names.push_back(stem + prefix + g.suffix);
-            const std::string log = minc_log_name(MincEdition::current(), stem + prefix + g.suffix);
-            if (std::find(logs.begin(), logs.end(), log) == logs.end()) logs.push_back(log);
+            minc_add_log_name(logs, MincEdition::current(), stem + prefix + g.suffix);
         }
     };
     add_grids("");

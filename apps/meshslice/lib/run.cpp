@@ -15,6 +15,7 @@
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
 #include "minc/geoout.hpp"
+#include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/blanks.hpp"
@@ -129,10 +130,7 @@ std::vector<std::string> output_names(const Run& r, const std::string& xyz) {
         const std::string grid = section_grid_name(pass) + '\0';
         names.push_back(meshslice::block_grid_name(pass));
         names.push_back(geoout_name(grid));
-        const std::string log = minc_log_name(MincEdition::current(), grid);
-        bool listed = false;
-        for (const std::string& l : logs) listed = listed || plat::same_output_target(l, log);
-        if (!listed) logs.push_back(log);
+        minc_add_log_name(logs, MincEdition::current(), grid);
     }
     names.insert(names.end(), logs.begin(), logs.end());
     return names;

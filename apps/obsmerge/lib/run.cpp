@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "obsmerge/lib/args.hpp"
@@ -261,8 +262,7 @@ std::vector<std::string> output_names(const ObsMergeSettings& s) {
          survey::grid_jobs(base, survey::GridFrame{}, survey::FrameExtents{}, s.EDWARDS, s.NINP, s.mode)) {
         names.push_back(job.grid_name);
         if (job.table != survey::TableKind::None) names.push_back(job.table_name);
-        const std::string log = minc_log_name(job.edition, job.grid_name);
-        if (std::find(logs.begin(), logs.end(), log) == logs.end()) logs.push_back(log);
+        minc_add_log_name(logs, job.edition, job.grid_name);
     }
     names.insert(names.end(), logs.begin(), logs.end());
     return names;
