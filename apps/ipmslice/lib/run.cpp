@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -227,6 +228,15 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
             r.all_grids_made = false;
             continue;
         }
+        // With the clip band the grid is blanked outside it before it is put
+        // in place: its name holds the whole masked grid or what it held.
+        int merr = 0;
+        std::optional<plat::FinishingStep> mask;
+        if (r.clip && r.band.nedge > 0)
+            mask.emplace(name, [&](const std::string& file) {
+                GRDMSK(file, IGR, RGR, 1, r.band.nedge, r.band.poly, 0.0f, merr);
+                return merr == 0;
+            });
         const MincGridResult made = minc_make_grid({.edition = std::nullopt,
                                                     .grid = name,
                                                     .XO = r.XMIN,
@@ -242,19 +252,15 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
                                                     .DVAL = geosoft::BLANK,
                                                     .MAXCHN = survey::SLICE_CHANNELS,
                                                     .IGLOG = g.transform});
+        if (mask && mask->failed()) {
+            // The grid is not made; the mask's failure is the run's message.
+            say_free(" grid not blanked outside the clip band (mask status " + std::to_string(merr) + ") : " + name);
+            r.all_grids_made = false;
+            continue;
+        }
         if (!made.complete()) {
             say_free(made.message);
             r.all_grids_made = false;
-        }
-        if (!made.kept()) continue;
-        if (r.clip && r.band.nedge > 0) {
-            int merr = 0;
-            GRDMSK(name, IGR, RGR, 1, r.band.nedge, r.band.poly, 0.0f, merr);
-            if (merr != 0) {
-                say_free(" grid not blanked outside the clip band (mask status " + std::to_string(merr) +
-                         ") : " + name);
-                r.all_grids_made = false;
-            }
         }
     }
 }

@@ -4,6 +4,7 @@
 // ground; with -I the same grids of the reciprocal values.
 #include "meshslice/lib/run.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -195,8 +196,9 @@ void write_points(const Run& r) {
     if (!g_points.close()) plat::fail(" error writing point file : " + g_points.name());
 }
 
-// Blank the nodes of the grid outside the ground polygon.
-bool mask_grid(const Run& r, const std::string& grid, const mesh::SquareFrame& f) {
+// Blank the nodes of the grid file outside the ground polygon; GRDMSK's
+// status.
+int mask_grid(const Run& r, const std::string& file, const mesh::SquareFrame& f) {
     Igr igr;
     Rgr rgr;
     igr(igr::SCAN_SENSE) = 1;
@@ -208,10 +210,8 @@ bool mask_grid(const Run& r, const std::string& grid, const mesh::SquareFrame& f
     rgr(rgr::DY) = f.D;
     rgr(rgr::BLANK) = geosoft::BLANK;
     int ierr = 0;
-    GRDMSK(grid, igr, rgr, 1, r.NPOLY, r.POLY, 0.0f, ierr);
-    if (ierr == 0) return true;
-    say(" grid not masked above the topography (mask status " + std::to_string(ierr) + ") : " + grid);
-    return false;
+    GRDMSK(file, igr, rgr, 1, r.NPOLY, r.POLY, 0.0f, ierr);
+    return ierr;
 }
 
 // One grid pass under a name: point file, block grid, gridded section and mask.
@@ -238,14 +238,24 @@ void grid_pass(Run& r, const std::string& pass_name) {
         r.all_made = false;
         return;
     }
+    // With a topography the grid is masked before it is put in place: its
+    // name holds the whole masked grid or what it held.
+    int merr = 0;
+    std::optional<plat::FinishingStep> mask;
+    if (r.NPOLY >= 1)
+        mask.emplace(grid, [&](const std::string& file) { return (merr = mask_grid(r, file, f)) == 0; });
     const MincGridResult made = mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX,
                                                         g_points.name(), 1, 1, r.conductivity ? 2 : 1);
+    if (mask && mask->failed()) {
+        // The grid is not made; the mask's failure is the run's message.
+        say(" grid not masked above the topography (mask status " + std::to_string(merr) + ") : " + grid);
+        r.all_made = false;
+        return;
+    }
     if (!made.complete()) {
         say(made.message);
         r.all_made = false;
     }
-    if (!made.kept()) return;
-    if (r.NPOLY >= 1 && !mask_grid(r, grid, f)) r.all_made = false;
 }
 
 // Reciprocals of the values above 1.0E-6; every other cell becomes air.
