@@ -1,10 +1,13 @@
 // Outputs: never an input, complete or not at all, never through a link.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/output.hpp"
+#include "platform/signals.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "testutil.hpp"
@@ -247,6 +250,100 @@ TEST_F(Output, RunningOutOfMemoryEndsTheRunLikeADetectedError) {
     bool ran = false;
     plat::run_guarded([&] { ran = true; }, [] { return std::string(); });
     EXPECT_TRUE(ran);
+}
+
+// A finishing step works on the output before it is put in place: while it
+// runs the name still holds the earlier file, and a step that fails leaves
+// that file and nothing of the output.
+TEST_F(Output, AFinishingStepCompletesTheOutputBeforeItIsPutInPlace) {
+    const std::string name = dir.file("out.dat");
+    struct Case {
+        const char* what;
+        bool step_succeeds;
+        const char* left;  // what the name holds afterwards
+    } cases[] = {{"a step that succeeds", true, "written, finished"},
+                 {"a step that fails part way", false, "earlier\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::write_file(name, "earlier\n");
+        std::string seen_at_name, seen_in_file, file_given;
+        plat::FinishingStep step(name, [&](const std::string& file) {
+            file_given = file;
+            seen_at_name = testutil::read_file(name);
+            seen_in_file = testutil::read_file(file);
+            testutil::write_file(file, seen_in_file + ", finished");
+            return c.step_succeeds;
+        });
+        OutputFile out;
+        ASSERT_TRUE(out.create(name));
+        ASSERT_TRUE(write_text(out, "written"));
+        EXPECT_EQ(out.commit(), c.step_succeeds);
+        EXPECT_TRUE(step.ran());
+        EXPECT_EQ(step.failed(), !c.step_succeeds);
+        EXPECT_NE(file_given, name);
+        EXPECT_EQ(seen_at_name, "earlier\n");
+        EXPECT_EQ(seen_in_file, "written");
+        EXPECT_EQ(testutil::read_file(name), c.left);
+        EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+    }
+}
+
+TEST_F(Output, AFinishingStepRunsOnlyForItsNameAndWhileAlive) {
+    const std::string name = dir.file("out.dat"), other = dir.file("other.dat");
+    int runs = 0;
+    {
+        plat::FinishingStep step(name, [&](const std::string&) {
+            ++runs;
+            return false;
+        });
+        // Another output is committed as it stands.
+        ASSERT_TRUE(plat::write_text_file(other, {"other"}));
+        EXPECT_FALSE(step.ran());
+        // The latest step for a name is the one run.
+        plat::FinishingStep inner(name, [&](const std::string&) { return true; });
+        ASSERT_TRUE(plat::write_text_file(name, {"inner"}));
+        EXPECT_TRUE(inner.ran());
+        EXPECT_FALSE(step.ran());
+    }
+    ASSERT_TRUE(plat::write_text_file(name, {"plain"}));
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(testutil::read_file(name), "plain\n");
+    // A device is written in place, and its step is run on its name.
+    std::string given;
+    plat::FinishingStep dev("/dev/null", [&](const std::string& file) {
+        given = file;
+        return false;
+    });
+    OutputFile out;
+    ASSERT_TRUE(out.create("/dev/null"));
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(given, "/dev/null");
+}
+
+// An interrupt during the step removes the output's temporary and leaves
+// the earlier file; the process ends by the signal.
+TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
+    const std::string name = dir.file("out.dat");
+    testutil::write_file(name, "earlier\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        plat::install_signal_cleanup();
+        plat::FinishingStep step(name, [&](const std::string& file) {
+            testutil::write_file(file, "half");
+            ::raise(SIGTERM);
+            return true;
+        });
+        OutputFile out;
+        if (!out.create(name) || !write_text(out, "written")) ::_exit(10);
+        out.commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(testutil::read_file(name), "earlier\n");
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
 }
 
 }  // namespace
