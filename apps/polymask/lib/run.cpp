@@ -344,6 +344,7 @@ void run(int argc, char** argv, std::string& parname) {
         // name is asked for again.
         do {
             outname = plat::ask(" enter name of output file : ");
+            if (plat::is_blank(outname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
         } while (plat::file_exists(plat::name_trimmed_nul(outname)) && !plat::ask_overwrite());
     }
     parname = plat::name_trimmed_nul(parname);
