@@ -93,7 +93,7 @@ struct TopoSettings {
     bool increasing = false;     // refuse x values that do not increase
 
     static TopoSettings meshslice() { return {2, true, true}; }
-    static TopoSettings meshexport() { return {1, false, false}; }
+    static TopoSettings meshexport() { return {1, false, true}; }
     static TopoSettings meshtrans() { return {1, false, false}; }
 };
 

@@ -184,34 +184,63 @@ TEST(Dizazo, RefusedReadings) {
 
 TEST(Dizazo, Stops) {
     const std::string good = kHead + kTx + reading(4);
-    struct Case { const char* what; std::string dump, input; int status; std::string out_tail, err; int rows; } cases[] = {
-        {"blank input name", good, "\n", 1, " Enter name of input datafile : ", " no data file name supplied\n", -1},
-        {"standard input ends", good, "", 1, " Enter name of input datafile : ", " no data file name supplied\n", -1},
-        {"blank output name", good, "dump.txt\n  \n", 1, " Enter name of output datafile : ", " no data file name supplied\n", -1},
-        {"equal times", good, "dump.txt\nout.dat\n0\n0\n100\n100\n", 1, "", " start time must be before end time\n", -1},
-        {"start time 0", good, "dump.txt\nout.dat\n0\n0\n0\n100\n", 1, "", " start time must be positive\n", -1},
-        {"receive time 3", good, "dump.txt\nout.dat\n0\n0\n100\n500\n3\n", 1, " invalid time\n", "", -1},
+    // converting: a stop in the pass over the dump, which leaves no output.
+    struct Case { const char* what; std::string dump, input; int status; std::string out_tail, err; bool converting; } cases[] = {
+        {"blank input name", good, "\n", 1, " Enter name of input datafile : ", " no data file name supplied\n", false},
+        {"standard input ends", good, "", 1, " Enter name of input datafile : ", " no data file name supplied\n", false},
+        {"blank output name", good, "dump.txt\n  \n", 1, " Enter name of output datafile : ", " no data file name supplied\n", false},
+        {"equal times", good, "dump.txt\nout.dat\n0\n0\n100\n100\n", 1, "", " start time must be before end time\n", false},
+        {"start time 0", good, "dump.txt\nout.dat\n0\n0\n0\n100\n", 1, "", " start time must be positive\n", false},
+        {"receive time 3", good, "dump.txt\nout.dat\n0\n0\n100\n500\n3\n", 1, " invalid time\n", "", false},
         {"span after the last window", good, "dump.txt\nout.dat\n0\n0\n5000\n6000\n1\n", 1,
-         " no chargeability window lies between the start and end times\n", "", -1},
+         " no chargeability window lies between the start and end times\n", "", false},
         {"too few stations", kHead.substr(0, kHead.rfind("100N")) + "100N 0E 50E\n" + kTx, answers(), 1, "",
-         " no station positions defined \n", 0},
+         " no station positions defined \n", true},
         {"no reading number, after a row", good + "\nx: 1 2 3 4 5 6 7 8\n", answers(), 1, "",
-         " no station identifier on line \n", 1},
-        {"no channels", kHead + kTx + "1: 1 2 3 4 5 6 7 8\n | 1 2\nend\n", answers(), 1, "", " no channels read \n", 0},
+         " no station identifier on line \n", true},
+        {"no channels", kHead + kTx + "1: 1 2 3 4 5 6 7 8\n | 1 2\nend\n", answers(), 1, "", " no channels read \n", true},
     };
     for (const Case& c : cases) {
         DumpRun run(c.dump, c.input);
         EXPECT_EQ(run.r.status, c.status) << c.what;
         EXPECT_TRUE(ends_with(run.r.out, c.out_tail)) << c.what << "\n" << run.r.out;
         EXPECT_EQ(run.r.err, c.err) << c.what;
-        if (c.rows >= 0) {
-            EXPECT_EQ(run.rows().size(), static_cast<std::size_t>(c.rows)) << c.what;
+        if (c.converting) {
+            EXPECT_FALSE(std::filesystem::exists(run.dir.file("out.dat"))) << c.what;
         }
     }
     // A number that cannot be read is a run-time error.
     DumpRun bad(good, "dump.txt\nout.dat\nten\n");
     EXPECT_EQ(bad.r.status, 2);
     EXPECT_TRUE(contains(bad.r.err, "dizazo: ")) << bad.r.err;
+}
+
+TEST(Dizazo, StopsInThePassLeaveTheEarlierFile) {
+    // The user agrees to overwrite out.dat; a stop in the pass over the dump,
+    // before or after rows were written, ends with status 1 and its message,
+    // and leaves out.dat as it was and no other file.
+    const std::string good = kHead + kTx + reading(4);
+    struct Case { const char* what; std::string dump_name, dump, out_tail, err; } cases[] = {
+        {"too few stations", "dump.txt", kHead.substr(0, kHead.rfind("100N")) + "100N 0E 50E\n" + kTx, "",
+         " no station positions defined \n"},
+        {"too few stations in a later block, after a row", "dump.txt",
+         good + "* next\n100N 0E 50E\n" + kTx, "", " no station positions defined \n"},
+        {"no reading number, after a row", "dump.txt", good + "\nx: 1 2 3 4 5 6 7 8\n", "",
+         " no station identifier on line \n"},
+        {"no channels, after a row", "dump.txt", good + "2: 1 2 3 4 5 6 7 8\n | 1 2\nend\n", "", " no channels read \n"},
+        {"the dump cannot be read", "/proc/self/mem", "", " error reading input file : /proc/self/mem\n", ""},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("dump.txt"), c.dump);
+        testutil::write_file(dir.file("out.dat"), "earlier\n");
+        const auto before = apptest::folder_contents(dir);
+        const RunResult r = apptest::run(DIZAZO, dir, {}, c.dump_name + "\nout.dat\ny\n0\n0\n100\n500\n2\n");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_TRUE(ends_with(r.out, c.out_tail)) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(apptest::folder_contents(dir), before) << c.what;
+    }
 }
 
 TEST(Dizazo, FailedWriteIsReported) {

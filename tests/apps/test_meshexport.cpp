@@ -231,6 +231,30 @@ TEST(Meshexport, MessagesAndExitStatuses) {
     EXPECT_NE(res.err.find("-P10,10"), std::string::npos) << res.err;
 }
 
+TEST(Meshexport, TopographyRefusedAsMeshsliceRefusesIt) {
+    // A topography whose x values do not increase: both programs end with
+    // the same lines and status, before anything is made; meshexport's
+    // earlier outputs stay as they were.
+    const std::string MESHSLICE = apptest::program_path("meshslice");
+    for (const char* topo : {"3 100\n0 90\n20 91\n10 92\n", "2 100\n0 90\n0 91\n"}) {
+        ExportFolder f;
+        f.put("bad.topo", topo);
+        for (const char* n : {"o.xyz", "o_res.grd", "o_ip.grd", "o_con.grd"}) f.put(n, "earlier\n");
+        const auto before = apptest::folder_contents(f.d);
+        const RunResult slice = apptest::run(MESHSLICE, f.d, {"m.msh", "m.con", "s.grd", "bad.topo"});
+        EXPECT_EQ(apptest::folder_contents(f.d), before) << topo;
+        const RunResult exp = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "o", "bad.topo"});
+        EXPECT_EQ(apptest::folder_contents(f.d), before) << topo;
+        EXPECT_EQ(slice.status, 1) << topo << slice.out;
+        EXPECT_EQ(exp.status, slice.status) << topo << exp.out;
+        const std::string refusal = "  error reading topo mesh data file \n bad.topo, line " +
+                                    std::to_string(lines(topo).size()) + ": topo x values must increase\n";
+        EXPECT_TRUE(mesh_apps::ends_with(slice.out, refusal)) << slice.out;
+        EXPECT_TRUE(mesh_apps::ends_with(exp.out, refusal)) << exp.out;
+        EXPECT_EQ(exp.err, slice.err);
+    }
+}
+
 TEST(Meshexport, CellsCountedButNotWrittenAndEmptyWindows) {
     ExportFolder f;
     // 5.0E-7 lies above the air threshold (counted) but not above 1.0E-6

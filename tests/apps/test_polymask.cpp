@@ -2,7 +2,9 @@
 // mask flags, field lists, the read increment, progress lines, a zone polygon
 // converted through "pol.cnv", and every stop.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,63 @@ TEST(Polymask, FailedWriteIsReported) {
     EXPECT_TRUE(ends_with(r.out, " error writing the output file : out.dat\n")) << r.out;
 }
 
+// Runs polymask on mask.inp and out.dat in the folder, its standard input fed
+// by `feed`: shell text ending in a pipe ("cat data.txt |"), or commands run
+// before it ("...;").
+RunResult run_fed(const Files& f, const std::string& feed) {
+    const testutil::TempDir& d = f.dir;
+    const std::string cmd = "cd " + apptest::shell_quote(d.path().string()) + " && " + feed + " " +
+                            apptest::shell_quote(POLYMASK) + " mask.inp out.dat > .stdout 2> .stderr";
+    const int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = testutil::read_file(d.file(".stdout"));
+    r.err = testutil::read_file(d.file(".stderr"));
+    return r;
+}
+
+TEST(Polymask, DataFileFromAPipeOrAFifo) {
+    // A data file that cannot be rewound is read in its one pass: the output
+    // is the one a plain file gives, and replaces the earlier file. Name
+    // records before, at and after the header's end.
+    struct Layout { const char* what; std::string numbers, output, sum; } layouts[] = {
+        {"names from record 1, header 1", "1 1 1 1 2", "x y z\n5 5 1\n10,5,3\n5 0 5\n", summary(5, 3, 1)},
+        {"names from record 1, no header", "0 1 1 1 2", "x y z\n5 5 1\n10,5,3\n5 0 5\n", summary(6, 3, 1)},
+        {"names from record 4, header 2", "2 4 1 1 2", "15 5 2\n5 5 1\n10,5,3\n5 0 5\n", summary(5, 3, 1)},
+        {"names from record 3, header 5", "5 3 1 1 2", "5 5 1\n5 0 5\n", summary(2, 1, 0)},
+        {"no names, header 3", "3 0 1 1 2", "10,5,3\n5 0 5\n", summary(4, 2, 1)},
+    };
+    struct Feed { const char* what; std::string data_name, feed; } feeds[] = {
+        {"plain file", "data.txt", ""},
+        {"pipe", "/dev/stdin", "cat data.txt |"},
+        {"FIFO", "feed", "mkfifo feed && { timeout 20 sh -c 'cat data.txt > feed' & } &&"},
+    };
+    for (const Layout& l : layouts) {
+        for (const Feed& fd : feeds) {
+            Files f(fd.data_name + "\n" + l.numbers + "\n0\npoly.txt\n0\n", kData, kSquare);
+            testutil::write_file(f.dir.file("out.dat"), "earlier\n");
+            const RunResult r = run_fed(f, fd.feed);
+            EXPECT_EQ(r.status, 0) << l.what << ", " << fd.what << "\n" << r.out << r.err;
+            EXPECT_EQ(f.out(), l.output) << l.what << ", " << fd.what;
+            EXPECT_TRUE(ends_with(r.out, l.sum)) << l.what << ", " << fd.what << "\n" << r.out;
+        }
+    }
+}
+
+TEST(Polymask, DataFileReadErrorLeavesTheEarlierOutput) {
+    // A data file whose first read fails: the run ends with status 1 and
+    // its message, the earlier output as it was and nothing else made.
+    for (const char* numbers : {"1 1 1 1 2", "0 0 1 1 2"}) {
+        Files f(std::string("/proc/self/mem\n") + numbers + "\n0\npoly.txt\n0\n", kData, kSquare);
+        testutil::write_file(f.dir.file("out.dat"), "earlier\n");
+        const auto before = apptest::folder_contents(f.dir);
+        const RunResult r = f.run();
+        EXPECT_EQ(r.status, 1) << numbers;
+        EXPECT_TRUE(ends_with(r.out, summary(0, 0, 0) + " error reading the data file : /proc/self/mem\n")) << r.out;
+        EXPECT_EQ(apptest::folder_contents(f.dir), before) << numbers;
+    }
+}
+
 TEST(Polymask, RecordsOfMoreThanSixtyFourFields) {
     std::string rec = "5 5";
     for (int k = 3; k <= 65; ++k) rec += " " + std::to_string(k);
@@ -309,10 +368,21 @@ TEST(Polymask, Dialogue) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, " enter name of input file : ")) << r.out;
     EXPECT_EQ(r.err, " no file name supplied \n");
-    // A blank output name cannot be created.
-    r = f.run({}, "mask.inp\n\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(ends_with(r.out, " cannot create the output file : \n")) << r.out;
+}
+
+TEST(Polymask, BlankOutputNameEndsTheDialogue) {
+    // A blank answer (or none) at the output name ends the run at once: the
+    // geographic polygon's "pol.cnv" is not made, nothing is.
+    const std::string geographic = "56\n3\n153.0, -27.0\n153.0 -28.0\n154.0 -27.5\n";
+    for (const char* answer : {"mask.inp\n\n", "mask.inp\n   \n", "mask.inp\n"}) {
+        Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "500100 7000000 in\n", geographic);
+        const auto before = apptest::folder_contents(f.dir);
+        const RunResult r = f.run({}, answer);
+        EXPECT_EQ(r.status, 1) << answer;
+        EXPECT_TRUE(ends_with(r.out, " enter name of input file :  enter name of output file : ")) << r.out;
+        EXPECT_EQ(r.err, " no file name supplied \n") << answer;
+        EXPECT_EQ(apptest::folder_contents(f.dir), before) << answer;
+    }
 }
 
 TEST(Polymask, FileDescription) {

@@ -293,7 +293,8 @@ TEST(Topography, Refusals) {
          true},
         {"blank lines after the points", mesh::TopoSettings::meshslice(), "2 100\n0 90\n10 90\n\n  \n", true},
         {"x not increasing (meshslice)", mesh::TopoSettings::meshslice(), "3 100\n0 90\n10 90\n10 91\n", false},
-        {"x not increasing (meshexport)", mesh::TopoSettings::meshexport(), "3 100\n0 90\n10 90\n5 91\n", true},
+        {"x not increasing (meshexport)", mesh::TopoSettings::meshexport(), "3 100\n0 90\n10 90\n5 91\n", false},
+        {"x equal (meshexport)", mesh::TopoSettings::meshexport(), "2 100\n0 90\n0 91\n", false},
         {"a point that is not a number", mesh::TopoSettings::meshexport(), "2 100\n0 90\n1O 90\n", false, true},
         {"empty file", mesh::TopoSettings::meshexport(), "", false, true},
     };

@@ -139,9 +139,17 @@ private:
 
     static void say_free(const std::string& text) { plat::say((textio::FreeLine() << text).str()); }
 
-    // Close the output (keeping the rows written) and end with a message.
+    // Every end with a non-zero status: the output is given up (nothing of
+    // it stays, an earlier file of its name stays as it was) and the dump
+    // closed.
+    void abandon_files() {
+        out_.abandon();
+        in_.close();
+    }
+
+    // A stop (status 1) with its message.
     [[noreturn]] void stop(const std::string& message, plat::Stream stream = plat::Stream::Out) {
-        out_.close();
+        abandon_files();
         plat::fail(message, stream);
     }
 
@@ -161,8 +169,7 @@ private:
     [[noreturn]] void decode_error(const std::string& line, long line_no) {
         plat::say(" decode error ");
         plat::say(plat::trim_right(line));
-        out_.abandon();
-        in_.close();
+        abandon_files();
         plat::runtime_error(s_.input + ", line " + std::to_string(line_no) + ": decode error");
     }
 

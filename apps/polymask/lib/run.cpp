@@ -277,7 +277,10 @@ private:
     std::vector<std::string> fields_;
 };
 
-// The pass over the data file; false when the file could not be read to its end.
+// The pass over the data file, read once from its start so that a pipe or a
+// FIFO serves as well as a file: the name record, then the data records after
+// the header. False when the file could not be read to its end; the output is
+// then given up, so that an earlier file of its name stays as it was.
 bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outname, Counts& c) {
     plat::TextReader in;
     if (!in.open(p.data_file)) plat::fail(" cannot open the data file : " + p.data_file);
@@ -293,26 +296,34 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
         return r == plat::LineResult::Ok;
     };
     auto run = [&]() {
+        // The records up to the name record; those after the header are
+        // data records too, kept to be tested once the name record is written.
+        const long first_data = std::max(p.nhdr, 0) + 1;
+        std::vector<std::string> kept;
         if (p.nname > 0) {
-            for (int k = 1; k < p.nname; ++k)
+            while (in.line_number() < p.nname) {
                 if (!next()) return;
-            if (!next()) return;
-            if (!line.empty() && (line[0] == '\\' || line[0] == '#')) line[0] = ' ';
-            if (!plat::is_blank(line)) pass.write_record(line, in.line_number());
+                if (in.line_number() >= first_data) kept.push_back(line);
+            }
+            std::string names = line;
+            if (!names.empty() && (names[0] == '\\' || names[0] == '#')) names[0] = ' ';
+            if (!plat::is_blank(names)) pass.write_record(names, in.line_number());
         }
-        if (!in.rewind()) {
-            read_ok = false;
-            return;
-        }
-        for (int k = 0; k < p.nhdr; ++k)
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            if (!is_comment_record(kept[k])) pass.data_record(kept[k], first_data + static_cast<long>(k), c);
+        while (in.line_number() < p.nhdr)
             if (!next()) return;
         while (next())
             if (!is_comment_record(line)) pass.data_record(line, in.line_number(), c);
     };
     run();
     in.close();
+    if (!read_ok) {
+        out.abandon();
+        return false;
+    }
     if (!out.close()) plat::fail(" error writing the output file : " + outname);
-    return read_ok;
+    return true;
 }
 
 void run(int argc, char** argv, std::string& parname) {
@@ -333,6 +344,7 @@ void run(int argc, char** argv, std::string& parname) {
         // name is asked for again.
         do {
             outname = plat::ask(" enter name of output file : ");
+            if (plat::is_blank(outname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
         } while (plat::file_exists(plat::name_trimmed_nul(outname)) && !plat::ask_overwrite());
     }
     parname = plat::name_trimmed_nul(parname);
