@@ -69,8 +69,9 @@ void help() {
         "   Mesh_hill.grd  block grid of the cells\n"
         "   hill.grd       section by minimum curvature, blanked above the\n"
         "                  topography when topofil is given\n"
-        "   with -I, the same two grids of the reciprocal values, named after\n"
-        "   invgrid, and the gridding log (minc.log)\n"
+        "   minc.log       gridding log (sub/hill_minc.log for sub/hill.grd)\n"
+        "   and with -I the same two grids of the reciprocal values, named\n"
+        "   after invgrid\n"
         "\n"
         " With fewer than three arguments every item is asked for.");
 }
