@@ -17,21 +17,22 @@ namespace {
 
 struct Program {
     const char* name;
-    const char* form;  // the command-line form its usage shows
+    const char* form;    // the command-line form its usage shows
+    const char* detail;  // a line of the usage past that form: the arguments or what is written
 };
 
 const Program PROGRAMS[] = {
-    {"obsmerge", "ObsMerge outfile in1.obs {in2.obs in3.obs in4.obs}"},
-    {"meshslice", "meshslice mshfil modfil outgrid"},
-    {"meshexport", "meshexport mesh con chg output"},
-    {"ipmslice", "IpmSlice infile.ipm [-Ssprd -Lxmin -Rxmax {-Zzmin | -Cdist}]"},
-    {"ipdgrids", "ipdgrids datfil {-E} {-G}"},
-    {"isoline", "isoline gridfil levfil outfil"},
-    {"obsadjust", "obsadjust local sign regional dataout %err offset"},
-    {"meshtrans", "meshtrans mshfil confil outfil {topofil}"},
-    {"ipmtrans", "ipmtrans resfil ipfil outfil"},
-    {"polymask", "polymask input.inp output.dat"},
-    {"dizazo", "| dizazo"},
+    {"obsmerge", "ObsMerge outfile in1.obs {in2.obs in3.obs in4.obs}", "If the -M flag is present"},
+    {"meshslice", "meshslice mshfil modfil outgrid", "-P takes three counts, left, right and bottom"},
+    {"meshexport", "meshexport mesh con chg output", "hill_res.grd hill_ip.grd hill_con.grd"},
+    {"ipmslice", "IpmSlice infile.ipm [-Ssprd -Lxmin -Rxmax {-Zzmin | -Cdist}]", "sprd - gridding search radius"},
+    {"ipdgrids", "ipdgrids datfil {-E} {-G}", "line1.out    IP data file of the readings"},
+    {"isoline", "isoline gridfil levfil outfil", "outfil   - binary contour file written"},
+    {"obsadjust", "obsadjust local sign regional dataout %err offset", "dataout  - observation file written"},
+    {"meshtrans", "meshtrans mshfil confil outfil {topofil}", "outfil   - model file written"},
+    {"ipmtrans", "ipmtrans resfil ipfil outfil", "outfil   - model file written"},
+    {"polymask", "polymask input.inp output.dat", "The polygon file contains"},
+    {"dizazo", "| dizazo", "output data file"},
 };
 
 // Arguments around the option: alone, after names the program would
@@ -79,6 +80,7 @@ TEST(StandardOptions, EveryProgramPrintsUsageAndVersion) {
                         continue;
                     }
                     EXPECT_NE(r.out.find(p.form), std::string::npos) << r.out;
+                    EXPECT_NE(r.out.find(p.detail), std::string::npos) << r.out;
                     if (usage.empty()) usage = r.out;
                     EXPECT_EQ(r.out, usage) << "the usage differs with the arguments";
                 }

@@ -49,6 +49,30 @@ void banner() {
     blank_line();
 }
 
+// Printed for -h and --help: the opening lines, then each argument and
+// what is written.
+void help() {
+    banner();
+    say(" mesh     - 2-D mesh file\n"
+        " con      - conductivity model on the mesh\n"
+        " chg      - chargeability model on the mesh\n"
+        " output   - output name: the files written are named after it, up to\n"
+        "            its last dot\n"
+        " topo     - topography file (optional)\n"
+        " -L       - a label written at the start of every XYZ line (-L5)\n"
+        " -P       - padding cells left out, left, right and bottom (-P3,3,2);\n"
+        "            without it they are found from the mesh's cell widths\n"
+        "\n"
+        " Written (output hill.xyz gives):\n"
+        "   hill.xyz      the core cells: x, elevation, resistivity,\n"
+        "                 chargeability, conductivity\n"
+        "   hill_res.grd hill_ip.grd hill_con.grd  resistivity, chargeability\n"
+        "                 and conductivity sections by minimum curvature\n"
+        "   minc.log      gridding log, in the current folder\n"
+        "\n"
+        " With fewer than four arguments every item is asked for.");
+}
+
 struct Run {
     bool dialogue = true;
     std::string mesh_name, con_name, chg_name, output, topo_name, label;
@@ -232,7 +256,7 @@ void run(Run& r, const std::vector<std::string>& args) {
 namespace meshexport {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, banner);
+    plat::standard_options(argc, argv, help);
     plat::set_program_name("meshexport");
     Run r;
     plat::run_guarded([&] { ::run(r, plat::arguments(argc, argv)); }, [&] { return r.con_name; });

@@ -56,6 +56,27 @@ void usage() {
     }
 }
 
+// Printed for -h and --help: the usage above, then what -P takes and what
+// is written.
+void help() {
+    usage();
+    plat::say(
+        " -P takes three counts, left, right and bottom (-P3,3,2); without it\n"
+        " the padding cells are found from the mesh's cell widths.\n"
+        "\n"
+        " Written (outgrid hill.grd gives):\n"
+        "   hill.xyz       cell centres: x, elevation, value (and with -I its\n"
+        "                  reciprocal)\n"
+        "   Mesh_hill.grd  block grid of the cells\n"
+        "   hill.grd       section by minimum curvature, blanked above the\n"
+        "                  topography when topofil is given\n"
+        "   minc.log       gridding log (sub/hill_minc.log for sub/hill.grd)\n"
+        "   and with -I the same two grids of the reciprocal values, named\n"
+        "   after invgrid\n"
+        "\n"
+        " With fewer than three arguments every item is asked for.");
+}
+
 struct Names {
     std::string mesh, model, output, topo, inverted;
 };
@@ -323,7 +344,7 @@ void run(Run& r, const std::vector<std::string>& args) {
 namespace meshslice {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
+    plat::standard_options(argc, argv, help);
     plat::set_program_name("meshslice");
     Run r;
     plat::run_guarded([&] { ::run(r, plat::arguments(argc, argv)); }, [&] { return r.n.model; });

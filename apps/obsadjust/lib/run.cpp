@@ -161,6 +161,29 @@ void usage() {
         plat::say(line);
 }
 
+// Printed for -h and --help: the opening lines, then each argument and
+// what is written.
+void help() {
+    usage();
+    plat::say(
+        "\n"
+        " local    - local gravity or magnetic observation file\n"
+        " sign     - + to add the regional values, - to subtract them\n"
+        " regional - regional observation file of the same stations, or a\n"
+        "            constant\n"
+        " dataout  - observation file written: the local file's stations, each\n"
+        "            value (local sign regional) times the scale, with the\n"
+        "            error |value| x %err / 100 + offset\n"
+        " %err     - error in percent of the value\n"
+        " offset   - error added to it\n"
+        "\n"
+        " The files are read as gravity files when the regional name holds\n"
+        " GRAV, GRV or DEN (all upper or all lower case), else as magnetic\n"
+        " files. A station whose regional line holds an N (NaN) is left out.\n"
+        " With fewer than six arguments the missing ones of the first four are\n"
+        " asked for, then %err, offset and the data scale (otherwise 1).");
+}
+
 void run(const std::vector<std::string>& args, Settings& s) {
     usage();
     plat::say(" ");
@@ -230,7 +253,7 @@ void run(const std::vector<std::string>& args, Settings& s) {
 namespace obsadjust {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
+    plat::standard_options(argc, argv, help);
     plat::set_program_name("obsadjust");
     Settings s;
     plat::run_guarded([&] { ::run(plat::arguments(argc, argv), s); }, [&] { return s.local; });
