@@ -28,9 +28,12 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FIL
         // A name the run makes as an output is never a work file's.
         if (plat::is_planned_output(NAME)) continue;
         plat::ByteFile f;
+        int err = 0;
         {
             plat::InterruptsHeld held;
-            f = plat::ByteFile::create_exclusive(NAME);
+            const int fd = plat::create_exclusive_handle(NAME);
+            err = errno;
+            f = plat::ByteFile(fd);
             if (f.is_open()) plat::track_removable(NAME);
         }
         if (f.is_open()) {
@@ -39,10 +42,11 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FIL
             return;
         }
         // Taken by anything at all (a file, a folder, a symbolic link, a
-        // dangling one too): try the next number. Any other failure (no
-        // such directory, no permission) ends the search.
-        struct stat st {};
-        if (::lstat(NAME.c_str(), &st) != 0) {
+        // dangling one too): try the next number. The answer of the create
+        // itself decides: a name looked up again may be gone already, when
+        // another run in the folder has just given it up. Any other failure
+        // (no such directory, no permission) ends the search.
+        if (err != EEXIST) {
             IERR = ScratchStatus::CannotCreate;
             return;
         }

@@ -3,10 +3,16 @@
 // updated, the source filter, and the refusals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "apps/obsmerge_run.hpp"
@@ -27,17 +33,21 @@ using obsmerge_test::RunResult;
 //   0 10 30 40      0.5 / 0.2            (>0.1)   5.5 / -       -
 //   10 20 30 40     0.01 / 0.08          0.07     3.5 / 9.5     6
 //   20 30 40 50     -0.04 / 0.04         0.08     1.25 / 1.75   0.5
-void write_survey(const testutil::TempDir& dir, const std::string& first_ip_model = "8.5") {
-    testutil::write_file(dir.file("res.obs"), "observed potentials\n"
+// The files go into the folder, or into its subfolder 'sub' when given.
+void write_survey(const testutil::TempDir& dir, const std::string& first_ip_model = "8.5",
+                  const std::string& sub = "") {
+    const std::string at = sub.empty() ? "" : sub + "/";
+    if (!sub.empty()) std::filesystem::create_directories(dir.file(sub));
+    testutil::write_file(dir.file(at + "res.obs"), "observed potentials\n"
                                               "0 10 20 30 0.05 0.001\n0 10 30 40 0.5 0.01\n"
                                               "10 20 30 40 0.01 0.001\n20 30 40 50 -0.04 0.001\n");
-    testutil::write_file(dir.file("res.pre"), "modelled potentials\n"
+    testutil::write_file(dir.file(at + "res.pre"), "modelled potentials\n"
                                               "0 10 20 30 0.02\n0 10 30 40 0.2\n"
                                               "10 20 30 40 0.08\n20 30 40 50 0.04\n");
-    testutil::write_file(dir.file("ip.obs"), "observed IP\n"
+    testutil::write_file(dir.file(at + "ip.obs"), "observed IP\n"
                                              "0 10 20 30 10.5 1\n0 10 30 40 5.5 1\n"
                                              "10 20 30 40 3.5 1\n20 30 40 50 1.25 1\n");
-    testutil::write_file(dir.file("ip.pre"), "modelled IP\n"
+    testutil::write_file(dir.file(at + "ip.pre"), "modelled IP\n"
                                              "0 10 20 30 " + first_ip_model + "\n"
                                              "10 20 30 40 9.5\n20 30 40 50 1.75\n");
 }
@@ -70,6 +80,54 @@ const std::string RX_HEADER =
     "       p1x       p1y       p2x       p2y    pltptx    pltpty           Vmax            XVP            YVP"
     "          IPmax            XIP            YIP";
 const char* const M_TEXT = "-0.99999E+05";
+
+// Start obsmerge in the folder without waiting for it (its console output
+// goes nowhere); the process number is returned.
+pid_t start(const testutil::TempDir& dir, const std::vector<std::string>& a) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv = {const_cast<char*>(obsmerge_test::PROGRAM.c_str())};
+    for (const std::string& s : a) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    ::execv(obsmerge_test::PROGRAM.c_str(), argv.data());
+    ::_exit(127);
+}
+
+// Everything written into a FIFO, read by a thread of its own; finish()
+// ends the read even when no writer ever came.
+class FifoReader {
+public:
+    explicit FifoReader(std::string path) : path_(std::move(path)) {
+        thread_ = std::thread([this] {
+            const int fd = ::open(path_.c_str(), O_RDONLY);
+            if (fd < 0) return;
+            char buf[4096];
+            for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text_.append(buf, static_cast<std::size_t>(n));
+            ::close(fd);
+        });
+    }
+    ~FifoReader() { finish(); }
+    const std::string& finish() {
+        if (thread_.joinable()) {
+            // A writer that opens and closes at once releases a reader still
+            // waiting for one; it fails harmlessly when none waits.
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            thread_.join();
+        }
+        return text_;
+    }
+
+private:
+    std::string path_;
+    std::string text_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -260,4 +318,124 @@ TEST(ObsMergeMaxDiff, MissingOrUnreadableValuesEndWithStatusOne) {
         EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
         EXPECT_TRUE(testutil::read_file(dir.file("max.txt")).empty());
     }
+}
+
+TEST(ObsMergeMaxDiff, RunsSideBySideLoseNoLine) {
+    // Runs started together in one folder, each with a position of its own,
+    // add to one result file: every line arrives once, after one header.
+    testutil::TempDir dir;
+    write_survey(dir);
+    constexpr int RUNS = 8, ROUNDS = 6;
+    std::multiset<std::string> want;
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::vector<pid_t> pids;
+        for (int k = 0; k < RUNS; ++k) {
+            const std::string x = std::to_string(round * RUNS + k + 1);
+            want.insert(run_line((x + ".0").c_str(), "200.0", "0.8000E-01", "0.6000E+01"));
+            pids.push_back(start(dir, args("max.txt", {"-M", x, "200"})));
+        }
+        for (pid_t pid : pids) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
+    std::vector<std::string> got = lines(testutil::read_file(dir.file("max.txt")));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), HEADER);
+    EXPECT_EQ(got.size(), want.size() + 1) << "a header and one line per run";
+    EXPECT_EQ(std::multiset<std::string>(got.begin() + 1, got.end()), want);
+    // Nothing but the inputs and the result is left in the folder.
+    EXPECT_EQ(apptest::names_in(dir),
+              (std::vector<std::string>{"ip.obs", "ip.pre", "max.txt", "res.obs", "res.pre"}));
+}
+
+TEST(ObsMergeMaxDiff, DeviceOrPipeAtResultNameIsWrittenInPlaceNeverRead) {
+    // What a run writes into a new result file (-R) or adds to an existing
+    // one (-M: the line alone).
+    std::string rx_text, line_text;
+    {
+        testutil::TempDir dir;
+        write_survey(dir);
+        ASSERT_EQ(run(dir, args("rx.txt", {"-M", "100", "200", "-R"})).status, 0);
+        rx_text = testutil::read_file(dir.file("rx.txt"));
+        line_text = run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n";
+    }
+    // A run that would hang or read without end is stopped by the guard
+    // (status 124) and fails the case.
+    const std::string guard = "ulimit -v 2000000; timeout 5";
+    for (const char* mode : {"-M", "-R"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> options = {"-M", "100", "200"};
+        if (std::string(mode) == "-R") options.push_back("-R");
+        {
+            SCOPED_TRACE("/dev/zero");
+            testutil::TempDir dir;
+            write_survey(dir);
+            const RunResult r = apptest::run(obsmerge_test::PROGRAM, dir, args("/dev/zero", options), "", guard);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+        }
+        {
+            SCOPED_TRACE("FIFO");
+            testutil::TempDir dir;
+            write_survey(dir);
+            const std::string fifo = dir.file("r.fifo");
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            FifoReader reader(fifo);
+            const RunResult r = apptest::run(obsmerge_test::PROGRAM, dir, args("r.fifo", options), "", guard);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(reader.finish(), std::string(mode) == "-R" ? rx_text : line_text);
+            struct stat st {};
+            ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+    }
+}
+
+TEST(ObsMergeMaxDiff, PerReceiverRunsSideBySideKeepEveryRow) {
+    // Runs started together update one per-receiver file, each from the
+    // survey moved along the line to receivers of its own: every run's rows
+    // are kept, whichever order the runs read and replaced the file in.
+    testutil::TempDir dir;
+    constexpr int RUNS = 8, ROUNDS = 5;
+    std::multiset<int> want;  // the first electrode of every row
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::vector<pid_t> pids;
+        for (int k = 0; k < RUNS; ++k) {
+            const int shift = 1000 * (round * RUNS + k + 1);
+            const std::string sub = "s" + std::to_string(shift);
+            write_survey(dir, "8.5", sub);
+            std::vector<std::string> a = {"rx.txt"};
+            for (const char* f : {"res.obs", "res.pre", "ip.obs", "ip.pre"}) {
+                const std::string name = sub + "/" + f;
+                a.push_back(name);
+                const std::vector<std::string> in = lines(testutil::read_file(dir.file(name)));
+                std::string out = in.at(0) + "\n";
+                for (std::size_t n = 1; n < in.size(); ++n) {
+                    std::istringstream fields(in[n]);
+                    std::string tok;
+                    for (int c = 0; fields >> tok; ++c)
+                        out += (c < 4 ? std::to_string(std::stoi(tok) + shift) : tok) + " ";
+                    out += "\n";
+                }
+                testutil::write_file(dir.file(name), out);
+            }
+            for (int p1 : {20, 30, 30, 40}) want.insert(shift + p1);
+            for (const std::string& o : {std::string("-M"), std::to_string(shift), std::string("0"), std::string("-R")})
+                a.push_back(o);
+            pids.push_back(start(dir, a));
+        }
+        for (pid_t pid : pids) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
+    const std::vector<std::string> got = lines(testutil::read_file(dir.file("rx.txt")));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), RX_HEADER);
+    EXPECT_EQ(got.size(), want.size() + 1) << "a header and every run's rows";
+    std::multiset<int> first;
+    for (std::size_t n = 1; n < got.size(); ++n) first.insert(static_cast<int>(std::stod(got[n].substr(0, 10))));
+    EXPECT_EQ(first, want);
 }

@@ -1,10 +1,14 @@
 // Scratch-file names and the scratch slots.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/file.hpp"
 #include "platform/scratch.hpp"
@@ -72,6 +76,49 @@ TEST(Scrname, MissingDirectoryIsAFailureNotALoop) {
     plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
     SCRNAME(name, n, ierr);
     EXPECT_EQ(ierr, plat::ScratchStatus::CannotCreate);
+}
+
+TEST(Scrname, RunsSideBySideNeverFindNoName) {
+    // Runs in one folder take and give up names of one base at once. A
+    // create refused because the name exists goes on to the next number
+    // even when the holder has deleted the name by the time it is looked
+    // at: no run may report that no name can be made.
+    TempDir dir;
+    const std::string base = dir.file("~race");
+    constexpr int RUNS = 8;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    std::vector<pid_t> children;
+    for (int r = 0; r < RUNS; ++r) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int code = 0;
+            while (code == 0 && std::chrono::steady_clock::now() < until) {
+                for (int k = 0; k < 200; ++k) {
+                    std::string name = base;
+                    int n = 0;
+                    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
+                    plat::ByteFile f;
+                    SCRNAME(name, n, ierr, &f);
+                    if (ierr != plat::ScratchStatus::Ok) {
+                        code = ierr == plat::ScratchStatus::CannotCreate ? 2 : 3;
+                        break;
+                    }
+                    f.close();
+                    ::unlink(name.c_str());
+                }
+            }
+            ::_exit(code);
+        }
+        children.push_back(pid);
+    }
+    int failed = 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    EXPECT_EQ(failed, 0) << "runs that found no name to take";
 }
 
 TEST(ScratchSlots, OpenCloseAndDelete) {

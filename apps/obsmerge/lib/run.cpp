@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
+#include "platform/lock.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
@@ -182,7 +184,14 @@ bool ends_with_line_end(const std::string& path) {
 
 // Maximum-difference mode: the result file named by the output name in
 // full gains a line (or, per receiver, is rewritten with the maxima so far).
-void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
+//
+// Runs side by side may share the result file: from the look at what stands
+// at the name to the rename that puts the new file in place, each holds the
+// lock of the file's folder, so that no run reads the file while another is
+// replacing it and no line is lost. Only a plain file is an earlier result
+// and is read; a device or a pipe at the name (or a link to one) is written
+// in place and never read.
+void max_difference(Table& t, const ObsMergeSettings& s) {
     const std::string outname = name_trimmed_nul(s.OUTFIL);
     survey::MaxDiffOptions opt;
     opt.XORIGIN = s.XORIGIN;
@@ -191,9 +200,14 @@ void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
     opt.NTXUSE = s.NTXUSE;
     opt.DORXDIFF = s.DORXDIFF;
 
+    const plat::FolderLock lock(outname);
+    const bool existed = plat::file_exists(outname);
+    std::error_code ec;
+    const bool earlier = existed && std::filesystem::is_regular_file(outname, ec);
+
     if (s.DORXDIFF) {
         std::vector<survey::ReceiverRow> rows;
-        if (existed) {
+        if (earlier) {
             const survey::ResultFileStatus st = survey::read_receiver_file(outname, rows);
             if (!st.ok) plat::fail(st.message);
         }
@@ -219,7 +233,7 @@ void max_difference(Table& t, const ObsMergeSettings& s, bool existed) {
     plat::TextWriter out;
     if (!out.open(outname, existed ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate))
         plat::fail(" cannot open output file : " + outname);
-    if (existed && !ends_with_line_end(outname)) out.write("\n");
+    if (earlier && !ends_with_line_end(outname)) out.write("\n");
     if (!existed) out.write_line(survey::MAXDIFF_HEADER);
     out.write_line(survey::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
     if (!out.close()) plat::fail(" error writing output file : " + outname);
@@ -286,14 +300,13 @@ void run(const std::vector<std::string>& args) {
     // No output may lead to an input or to another output (a work file
     // passes over them all); nothing is made before this is known.
     plat::plan_outputs(output_names(s));
-    const bool existed = plat::file_exists(name_trimmed_nul(s.OUTFIL));
 
     const float polesize = survey::dizazo_size(t.IPDATA);
     plat::say(textio::FreeLine().str());
     plat::say((textio::FreeLine() << " dizazo size : " << polesize).str());
 
     if (s.DOMAXDIFF) {
-        max_difference(t, s, existed);
+        max_difference(t, s);
         plat::finish();
     }
 
