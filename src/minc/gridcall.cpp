@@ -2,7 +2,9 @@
 
 #include <climits>
 
+#include "minc/geoout.hpp"
 #include "minc/minc.hpp"
+#include "minc/minclog.hpp"
 #include "platform/output.hpp"
 
 namespace {
@@ -46,6 +48,8 @@ MincGridResult minc_grid_result(int status, const std::string& grid) {
 
 bool minc_counts_fit(long long nc, long long nr) { return nc >= 1 && nr >= 1 && nc <= INT_MAX && nr <= INT_MAX; }
 
+std::string minc_grid_file(const std::string& grid) { return geoout_name(geoout_name(grid + '\0')); }
+
 void minc_add_log_name(std::vector<std::string>& logs, const MincEdition& edition, const std::string& grid) {
     const std::string log = minc_log_name(edition, grid);
     for (const std::string& l : logs)
@@ -58,8 +62,15 @@ std::string minc_size_message(const std::string& grid) {
 }
 
 MincGridResult minc_make_grid(const MincGridRequest& request) {
+    minc_log_forget_failure();
     const int status = gridder() ? gridder()(request) : call_minc(request);
-    return minc_grid_result(status, request.grid);
+    MincGridResult r = minc_grid_result(status, request.grid);
+    const std::string& log = minc_log_failure();
+    if (!log.empty()) {
+        if (r.outcome == MincGridOutcome::Made) r.outcome = MincGridOutcome::LogNotMade;
+        r.message += (r.message.empty() ? "" : "\n") + std::string(MINC_LOG_NOT_MADE) + log;
+    }
+    return r;
 }
 
 void minc_set_gridder(MincGridder g) { gridder() = std::move(g); }

@@ -16,6 +16,9 @@
 //             the program treats the grid like any made grid afterwards (its
 //             colour table is made, its mask applied, it is listed), and its
 //             run ends with status 1.
+// A gridding log that could not be made (a folder at its name, a full disk)
+// leaves the grid as the status says and adds the message
+// " cannot write gridding log : <log>"; the run ends with status 1.
 #pragma once
 
 #include <functional>
@@ -29,6 +32,7 @@ enum class MincGridOutcome {
     Made,        // status 0
     NotBlanked,  // positive status: written and kept, the blanking not finished
     NotMade,     // negative status
+    LogNotMade,  // status 0, but the gridding log could not be made
 };
 
 struct MincGridResult {
@@ -42,6 +46,9 @@ struct MincGridResult {
     bool complete() const { return outcome == MincGridOutcome::Made; }
 };
 
+// The message for a gridding log that could not be made.
+inline constexpr const char* MINC_LOG_NOT_MADE = " cannot write gridding log : ";
+
 // The policy above: the outcome and message for a gridder status.
 MincGridResult minc_grid_result(int status, const std::string& grid);
 
@@ -50,6 +57,12 @@ MincGridResult minc_grid_result(int status, const std::string& grid);
 // minc_size_message (" grid not made, its size cannot be represented : <grid>").
 bool minc_counts_fit(long long nc, long long nr);
 std::string minc_size_message(const std::string& grid);
+
+// The file minc_make_grid writes a request's grid to. The gridder cuts the
+// name it is given (the grid and a NUL) by the writer's rule (geoout_name)
+// and hands the cut name to the writer, which applies the rule again: a
+// name of at most one character ("x", ".", "") is written as "outfile.grd".
+std::string minc_grid_file(const std::string& grid);
 
 // Add the gridding log of a grid to a run's list of names, once: the grids
 // of one folder share their log (minc_log_name), and a run plans each name

@@ -3,11 +3,28 @@
 #include "textio/fields.hpp"
 #include "textio/real2char.hpp"
 
-bool minc_log_open(MincContext& C, const std::string& name) { return C.IODEV.ILOGF.create(name); }
+namespace {
+
+std::string& failed_log() {
+    static std::string name;
+    return name;
+}
+
+}  // namespace
+
+bool minc_log_open(MincContext& C, const std::string& name) {
+    if (C.IODEV.ILOGF.create(name)) return true;
+    failed_log() = name;
+    return false;
+}
 
 void minc_log_close(MincContext& C) {
-    if (C.IODEV.ILOGF.is_open()) C.IODEV.ILOGF.commit();
+    if (C.IODEV.ILOGF.is_open() && !C.IODEV.ILOGF.commit()) failed_log() = C.IODEV.ILOGF.path();
 }
+
+const std::string& minc_log_failure() { return failed_log(); }
+
+void minc_log_forget_failure() { failed_log().clear(); }
 
 void minc_log_text(MincContext& C, std::string_view text) {
     if (!C.IODEV.ILOGF.is_open()) return;

@@ -5,7 +5,8 @@
 // Parameter lines: the label from column 1, blank padded, the number as
 // Fw.d (REAL2CHAR) ending in column 28, then CR LF (30 bytes). The rotation
 // line keeps column 29 blank (31 bytes). A log that cannot be created leaves
-// the run without log; the log never decides a run's status.
+// the run without log; the log never decides the gridder's status, but a log
+// not made whole is recorded (minc_log_failure) for the program to say.
 #pragma once
 
 #include <string>
@@ -18,6 +19,10 @@
 bool minc_log_open(MincContext& C, const std::string& name);
 // Closes the log and puts it in place under its name.
 void minc_log_close(MincContext& C);
+// The name of a log that could not be created, written or put in place since
+// minc_log_forget_failure, or "" when none.
+const std::string& minc_log_failure();
+void minc_log_forget_failure();
 
 // A text line followed by CR LF.
 void minc_log_text(MincContext& C, std::string_view text);

@@ -55,6 +55,30 @@ std::string normal_name(const std::string& path) {
     return (dir / base).string();
 }
 
+// The name with every symbolic link at its last part followed, a dangling
+// one included (its target need not exist), made normal; the name itself
+// when it is no link.
+std::string link_target_name(const std::string& path) {
+    std::string name = normal_name(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
+        if (n <= 0) break;
+        target.resize(static_cast<std::size_t>(n));
+        name = normal_name(target.front() == '/' ? target : os_dir(name) + target);
+    }
+    return name;
+}
+
+// The last part of the name is empty, "." or "..": it can only name a folder.
+bool folder_form(const std::string& path) {
+    const std::size_t k = path.find_last_of('/');
+    const std::string last = k == std::string::npos ? path : path.substr(k + 1);
+    return last.empty() || last == "." || last == "..";
+}
+
 struct Input {
     std::string name;
     bool has_id = false;
@@ -92,7 +116,18 @@ bool same_output_target(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     FileId ia, ib;
     if (file_id(a, ia) && file_id(b, ib) && ia.dev == ib.dev && ia.ino == ib.ino) return true;
-    return normal_name(a) == normal_name(b);
+    return normal_name(a) == normal_name(b) || link_target_name(a) == link_target_name(b);
+}
+
+bool names_folder(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st {};
+    return folder_form(path) || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+void refuse_folder_names(const std::vector<std::string>& names) {
+    for (const std::string& n : names)
+        if (!n.empty() && folder_form(n)) fail(std::string(OUTPUT_IS_FOLDER) + n);
 }
 
 bool is_input(const std::string& path) {
@@ -137,6 +172,8 @@ bool is_planned_output(const std::string& path) {
 
 void plan_outputs(const std::vector<std::string>& names) {
     refuse_input_outputs(names);
+    for (const std::string& n : names)
+        if (names_folder(n)) fail(std::string(OUTPUT_IS_FOLDER) + n);
     std::vector<std::string> given;
     for (const std::string& n : names) {
         if (n.empty()) continue;
@@ -243,8 +280,16 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     pending().insert(temp_);
     status_ = Status::Open;
 
-    // A plain file being replaced keeps its permissions.
-    if (exists && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    // A plain file being replaced keeps its owner and group where the run
+    // may give them (root; a group of the user's), then its permissions:
+    // changing the owner clears the set-user and set-group bits.
+    if (exists && S_ISREG(st.st_mode)) {
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+            if (owned != 0 && st.st_gid != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        }
+        ::fchmod(fd, st.st_mode & 07777);
+    }
 
     if (keep_content && file_exists(path)) {
         ByteFile old = ByteFile::open(path, Access::Read);

@@ -44,7 +44,9 @@ void forget_inputs();
 // same name once made absolute and normal.
 bool is_input(const std::string& path);
 // True when both names lead to the same existing file (links followed) or
-// are the same name once made absolute and normal.
+// are the same name once made absolute and normal, after following the
+// symbolic links at the names, dangling ones too (a link to a name not yet
+// made leads to that name).
 bool same_output_target(const std::string& a, const std::string& b);
 // The first of the names that is an input, or "" when none is.
 std::string first_input_among(const std::vector<std::string>& names);
@@ -60,13 +62,24 @@ void refuse_input_outputs(const std::vector<std::string>& names);
 // The refusals of plan_outputs.
 inline constexpr const char* OUTPUTS_COLLIDE = " the output files must differ from each other : ";
 inline constexpr const char* OUTPUT_NOT_WRITABLE = " cannot write output file : ";
+inline constexpr const char* OUTPUT_IS_FOLDER = " the output file cannot be a folder : ";
+
+// True when the name can only be a folder's (its last part is empty, "."
+// or "..") or a folder stands at it (a link to one included).
+bool names_folder(const std::string& path);
+// End the run (status 1) with OUTPUT_IS_FOLDER and the name when a name
+// typed for outputs that are named after it (a stem, a pass name) can only
+// be a folder's: "sub/", "." or "..". A folder standing at such a name is
+// no fault, as nothing is made under the name itself.
+void refuse_folder_names(const std::vector<std::string>& names);
 
 // Plan names the run will make (its outputs, given and derived, logs,
 // tables), before any is made; empty names are passed over. The run ends
 // with status 1 and nothing made when a name is an input (OUTPUT_IS_INPUT),
 // when two names, of this call or of an earlier one in the run, lead to one
 // file (OUTPUTS_COLLIDE with the later name), or when a file stands at a
-// name that the user could not open for writing (OUTPUT_NOT_WRITABLE).
+// name that the user could not open for writing (OUTPUT_NOT_WRITABLE), or
+// when a name is a folder's (names_folder: OUTPUT_IS_FOLDER).
 void plan_outputs(const std::vector<std::string>& names);
 // True when the name leads to a planned output (SCRNAME passes over it).
 bool is_planned_output(const std::string& path);

@@ -93,13 +93,24 @@ inline std::vector<std::string> names_in(const testutil::TempDir& dir) {
     return v;
 }
 
-// Each of those names with its content; a symbolic link as "-> target".
+// Each of those names with its content; a symbolic link as "-> target", a
+// folder as "folder:" and the names in it.
 inline std::map<std::string, std::string> folder_contents(const testutil::TempDir& dir) {
+    namespace fs = std::filesystem;
     std::map<std::string, std::string> m;
     for (const std::string& n : names_in(dir)) {
-        const std::filesystem::path p = dir.path() / n;
-        m[n] = std::filesystem::is_symlink(p) ? "-> " + std::filesystem::read_symlink(p).string()
-                                              : testutil::read_file(p.string());
+        const fs::path p = dir.path() / n;
+        if (fs::is_symlink(p)) {
+            m[n] = "-> " + fs::read_symlink(p).string();
+        } else if (fs::is_directory(p)) {
+            std::vector<std::string> in;
+            for (const auto& e : fs::directory_iterator(p)) in.push_back(e.path().filename().string());
+            std::sort(in.begin(), in.end());
+            m[n] = "folder:";
+            for (const std::string& e : in) m[n] += " " + e;
+        } else {
+            m[n] = testutil::read_file(p.string());
+        }
     }
     return m;
 }

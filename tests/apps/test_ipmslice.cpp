@@ -226,20 +226,19 @@ TEST(IpmSlice, AFailedRunNeverLeavesAnEarlierRunsCompleteLog) {
         const char* what;
         std::string text;
         std::vector<std::string> args;
-        bool folder_at_xyz;  // a folder where the XYZ file goes: it cannot be made
+        std::string limits;  // no file may grow: the XYZ file cannot be written
     };
     const Case cases[] = {
-        {"a model that cannot be read", model(flat_line()) + "1050 1050 5000 80 1 2 3\n", {"model.ipm"}, false},
-        {"the clip band", model({{0, 0, 5000, 100}, {50, 50, 5000, 90}}), {"model.ipm", "-C0"}, false},
-        {"an XYZ file that cannot be made", model(flat_line()), {"model.ipm"}, true},
+        {"a model that cannot be read", model(flat_line()) + "1050 1050 5000 80 1 2 3\n", {"model.ipm"}, ""},
+        {"the clip band", model({{0, 0, 5000, 100}, {50, 50, 5000, 90}}), {"model.ipm", "-C0"}, ""},
+        {"an XYZ file that cannot be made", model(flat_line()), {"model.ipm"}, "trap '' XFSZ; ulimit -f 0;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::TempDir dir;
         testutil::write_file(dir.file("model.ipm"), c.text);
         testutil::write_file(dir.file("model.log"), " ipmslice complete\n");
-        if (c.folder_at_xyz) std::filesystem::create_directory(dir.file("model.xyz"));
-        const RunResult r = run_ipmslice(dir, c.args);
+        const RunResult r = apptest::run(apptest::program_path("ipmslice"), dir, c.args, "", c.limits);
         EXPECT_NE(r.status, 0);
         EXPECT_FALSE(apptest::contains(testutil::read_file(dir.file("model.log")), "complete"));
     }

@@ -225,6 +225,26 @@ TEST_P(OutputLinks, ALinkAtAnyNameTheRunWritesIsRefused) {
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSafety, ::testing::Range<std::size_t>(0, programs().size()), case_name);
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputLinks, ::testing::ValuesIn(with_inputs()), case_name);
 
+// An output name that can only be a folder's ("sub/"), or at which a folder
+// stands when the run writes the name itself, is refused before anything is
+// made (nothing is put in the folder either). meshexport and ipmslice only
+// take a stem from the name: "sub" names their sub.xyz and the like.
+TEST_P(OutputSafety, AFolderIsNoOutput) {
+    const ProgramRun& p = program();
+    bool named = p.answers.find('@') != std::string::npos;
+    for (const std::string& a : p.args) named = named || a.find('@') != std::string::npos;
+    if (!named) return;
+    const bool stem_only = std::string(p.program) == "meshexport" || std::string(p.program) == "ipmslice";
+    for (const std::string out : {"sub/", "sub", "sub/."}) {
+        if (stem_only && out == "sub") continue;
+        TempDir dir;
+        lay_out(p, dir);
+        fs::create_directory(dir.file("sub"));
+        expect_refused(p, dir, out, std::string(plat::OUTPUT_IS_FOLDER) + out);
+        EXPECT_TRUE(fs::is_empty(dir.file("sub"))) << out;
+    }
+}
+
 TEST(OutputSafety, AnIsolineGridsSideHeaderIsAnInput) {
     // A BIL or BIP image keeps its header in a ".hdr" side file, which the
     // run reads although the image cannot be contoured.
@@ -275,7 +295,16 @@ struct OwnNamesRun {
     // Empty: the run is refused (two of its names lead to one file).
     // Otherwise the run ends with status 0 and these names hold files.
     std::vector<std::string> made = {};
+    // Laid out before the run: folders, and symbolic links "name=target"
+    // (the target need not exist).
+    std::vector<std::string> folders = {};
+    std::vector<std::string> links = {};
+    // The refusal said, when it is not two names leading to one file.
+    std::string refused = "";
 };
+
+const std::string COLLIDE = plat::OUTPUTS_COLLIDE;
+const std::string FOLDER = plat::OUTPUT_IS_FOLDER;
 
 const std::vector<OwnNamesRun>& own_names_runs() {
     static const std::vector<OwnNamesRun> runs = {
@@ -291,6 +320,14 @@ const std::vector<OwnNamesRun>& own_names_runs() {
         {"ipdgrids dialogue output named as its gridding log", "ipdgrids", {"ipd/line1.ipd"}, {},
          "line1.ipd\nminc.log\n"},
         {"ipdgrids input whose run log is the gridding log", "ipdgrids", {"ipd/line1.ipd=minc.ipd"}, {"minc"}, ""},
+        {"obsmerge output a dangling link to its gridding log", "obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"},
+         {"merged.dat", "dcobs.obs", "dcmod.pre"}, "", {}, {}, {"merged.dat=minc.log"}, COLLIDE + "minc.log"},
+        {"obsmerge with a folder at its gridding log", "obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"},
+         {"merged.dat", "dcobs.obs", "dcmod.pre"}, "", {}, {"minc.log"}, {}, FOLDER + "minc.log"},
+        {"ipdgrids with a folder at its gridding log", "ipdgrids", {"ipd/line1.ipd"}, {"line1"}, "", {},
+         {"minc.log"}, {}, FOLDER + "minc.log"},
+        {"ipdgrids with a folder at its run log", "ipdgrids", {"ipd/line1.ipd"}, {"line1"}, "", {}, {"line1.log"}, {},
+         FOLDER + "line1.log"},
         {"ipdgrids dialogue output named like its point file", "ipdgrids", {"ipd/line1.ipd"}, {},
          "line1.ipd\n~tmpdat0000.tmp\n", {"~tmpdat0000.tmp", "~tmpdat0000ors.grd", "line1.log"}},
 
@@ -314,6 +351,23 @@ const std::vector<OwnNamesRun>& own_names_runs() {
          {"hill.msh", "hill.con", "a.grd", "-Ia.xyz"}, ""},
         {"meshslice output named like its gridding log", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
          {"hill.msh", "hill.con", "minc.log"}, ""},
+        // The gridder writes a grid named by one character as outfile.grd:
+        // two such grids are one file, and a file there is left alone.
+        {"meshslice grids named by one character", "meshslice",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo", "mesh/hill.topo=outfile.grd"},
+         {"hill.msh", "hill.con", "x", "hill.topo", "-Iy"}, "", {}, {}, {}, COLLIDE + "outfile.grd"},
+        {"meshslice grid named by one character", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "x"}, "", {"outfile.grd", "Mesh_x", "x.xyz", "minc.log"}},
+        {"meshslice grid named like its block grid through a dangling link", "meshslice",
+         {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", "a.grd"}, "", {}, {}, {"Mesh_a.grd=a.grd"},
+         COLLIDE + "a.grd"},
+        {"meshslice with a folder at its gridding log", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "a.grd"}, "", {}, {"minc.log"}, {}, FOLDER + "minc.log"},
+        {"meshslice with a folder at its grid's gridding log", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", "./a.grd"}, "", {}, {"a_minc.log"}, {}, FOLDER},
+        {"meshexport with a folder at its gridding log", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "out"}, "", {},
+         {"minc.log"}, {}, FOLDER + "minc.log"},
         // A grid name with a folder logs to <folder>/<base>_minc.log, not to
         // minc.log in the current folder.
         {"meshslice inverted grid named like the first pass gridding log", "meshslice",
@@ -337,6 +391,10 @@ const std::vector<OwnNamesRun>& own_names_runs() {
         {"ipmslice dialogue output named like its line coordinate file", "ipmslice", {"ipm/line1.ipm"}, {},
          "line1.ipm\nout.crd\n"},
         {"ipmslice run log named like its gridding log", "ipmslice", {"ipm/line1.ipm=minc.ipm"}, {"minc.ipm"}, ""},
+        {"ipmslice with a folder at its gridding log", "ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}, "", {},
+         {"minc.log"}, {}, FOLDER + "minc.log"},
+        {"ipmslice with a folder at its run log", "ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}, "", {},
+         {"line1.log"}, {}, FOLDER + "line1.log"},
         // A refused run leaves an earlier log at its run log's name too.
         {"ipmslice run log named like its gridding log with an earlier log", "ipmslice",
          {"ipm/line1.ipm=minc.ipm", "ipm/line1.ipm=minc.log"}, {"minc.ipm"}, ""},
@@ -370,11 +428,16 @@ TEST_P(OwnNames, NoOutputOfARunReplacesAnotherOrIsTakenByAWorkFile) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     lay_out(ProgramRun{c.what, c.program, c.files, {}, "", {}}, dir);
+    for (const std::string& f : c.folders) fs::create_directory(dir.file(f));
+    for (const std::string& l : c.links) {
+        const std::size_t eq = l.find('=');
+        fs::create_symlink(l.substr(eq + 1), dir.file(l.substr(0, eq)));
+    }
     const auto before = folder_contents(dir);
     const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers);
     if (c.made.empty()) {
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_TRUE(apptest::contains(r.out + r.err, "the output files must differ from each other")) << r.out << r.err;
+        EXPECT_TRUE(apptest::contains(r.out + r.err, c.refused.empty() ? COLLIDE : c.refused)) << r.out << r.err;
         EXPECT_EQ(folder_contents(dir), before);
         return;
     }

@@ -3,6 +3,7 @@
 // and that fail.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,44 @@ TEST(GridCall, RealGridderInBothForms) {
         if (c.outcome == MincGridOutcome::NotMade) {
             EXPECT_EQ(r.message, " grid not made (gridder status " + std::to_string(minc_status::IO_FAIL) + ") : g.grd");
         }
+    }
+}
+
+TEST(GridCall, AGriddingLogThatCannotBeMadeIsSaid) {
+    // A folder at the log's name: the grid is made and kept, the log is
+    // said, and the next grid, whose log is made, is complete again.
+    testutil::TempDir dir;
+    testutil::ChangeDir here(dir.path());
+    MincPointFile p;
+    ASSERT_TRUE(p.create("tmpdat"));
+    for (int i = 0; i <= 8; i += 2)
+        for (int j = 0; j <= 8; j += 2) {
+            const float v[] = {static_cast<float>(i * j)};
+            p.write(static_cast<float>(i), static_cast<float>(j), v);
+        }
+    ASSERT_TRUE(p.close());
+    const MincGridRequest req{.edition = std::nullopt, .grid = "g.grd", .XO = 0, .YO = 0, .DX = 1, .DY = 1, .NC = 9,
+                              .NR = 9, .RADIUS = 4, .points = p.name(), .channel = 1, .DVAL = -99999.0f,
+                              .MAXCHN = 1, .IGLOG = 1};
+    std::filesystem::create_directory("minc.log");
+    const MincGridResult r = minc_make_grid(req);
+    EXPECT_EQ(r.outcome, MincGridOutcome::LogNotMade);
+    EXPECT_TRUE(r.kept());
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(r.message, " cannot write gridding log : " + (std::filesystem::current_path() / "minc.log").string());
+    EXPECT_EQ(plat::file_size("g.grd"), 512 + 81 * 4);
+    std::filesystem::remove("minc.log");
+    const MincGridResult again = minc_make_grid(req);
+    EXPECT_EQ(again.outcome, MincGridOutcome::Made) << again.message;
+    EXPECT_TRUE(std::filesystem::is_regular_file("minc.log"));
+}
+
+TEST(GridCall, TheFileAGridIsWrittenTo) {
+    // The gridder cuts the name, and the writer cuts the cut name again.
+    for (const auto& [grid, file] : {std::pair{"line1rs.grd", "line1rs.grd"}, {"sub/a.grd", "sub/a.grd"},
+                                     {"ab", "ab"}, {"x", "outfile.grd"}, {".", "outfile.grd"}, {"", "outfile.grd"},
+                                     {"/", "outfile.grd"}, {"ab  ", "ab"}}) {
+        EXPECT_EQ(minc_grid_file(grid), file) << grid;
     }
 }
 

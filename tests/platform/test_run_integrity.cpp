@@ -65,6 +65,9 @@ TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
     testutil::write_file(dir.file("made.grd"), "g");
     fs::create_hard_link(dir.file("made.grd"), dir.file("hard.grd"));
     fs::create_symlink("made.grd", dir.file("soft.grd"));
+    fs::create_symlink("later.grd", dir.file("dangling.grd"));
+    fs::create_symlink("dangling.grd", dir.file("chain.grd"));
+    fs::create_symlink(".", dir.file("via"));
     testutil::write_file(dir.file("in.obs"), "i");
     testutil::ChangeDir cd(dir.path());
     const std::string collide = plat::OUTPUTS_COLLIDE, is_input = plat::OUTPUT_IS_INPUT;
@@ -81,6 +84,11 @@ TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
         {"absolute", {"a.grd", dir.file("a.grd")}, 1, collide + dir.file("a.grd") + "\n"},
         {"hard link", {"made.grd", "hard.grd"}, 1, collide + "hard.grd\n"},
         {"symbolic link", {"soft.grd", "made.grd"}, 1, collide + "made.grd\n"},
+        {"dangling link to a later name", {"dangling.grd", "later.grd"}, 1, collide + "later.grd\n"},
+        {"dangling link to an earlier name", {"later.grd", "dangling.grd"}, 1, collide + "dangling.grd\n"},
+        {"dangling link through a linked folder", {"via/later.grd", "dangling.grd"}, 1, collide + "dangling.grd\n"},
+        {"chain of dangling links", {"chain.grd", "later.grd"}, 1, collide + "later.grd\n"},
+        {"dangling link elsewhere", {"dangling.grd", "other.grd"}, 0, ""},
         {"an input first", {"a.grd", "in.obs", "a.grd"}, 1, is_input + "in.obs\n"},
     };
     for (const Case& c : cases) {
@@ -92,7 +100,54 @@ TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
         plat::forget_run_names();
     }
     EXPECT_EQ(testutil::folder_names(dir.path().string()),
-              (std::vector<std::string>{"hard.grd", "in.obs", "made.grd", "soft.grd"}));
+              (std::vector<std::string>{"chain.grd", "dangling.grd", "hard.grd", "in.obs", "made.grd", "soft.grd",
+                                        "via"}));
+}
+
+TEST_F(RunNames, AFolderIsNoOutput) {
+    fs::create_directory(dir.file("sub"));
+    fs::create_symlink("sub", dir.file("to_sub"));
+    testutil::write_file(dir.file("file.dat"), "f");
+    testutil::ChangeDir cd(dir.path());
+    const std::string folder = plat::OUTPUT_IS_FOLDER;
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"files", {"a.grd", "sub/a.grd", "file.dat"}, 0, ""},
+        {"a folder", {"a.grd", "sub"}, 1, folder + "sub\n"},
+        {"a link to a folder", {"to_sub"}, 1, folder + "to_sub\n"},
+        {"a trailing / on a new name", {"new/"}, 1, folder + "new/\n"},
+        {"a trailing / on a file", {"file.dat/"}, 1, folder + "file.dat/\n"},
+        {"the current folder", {"."}, 1, folder + ".\n"},
+        {"a parent", {"sub/.."}, 1, folder + "sub/..\n"},
+        {"the root", {"/"}, 1, folder + "/\n"},
+        {"before a collision", {"a.grd", "a.grd", "sub/"}, 1, folder + "sub/\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Planned p = plan(c.names);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.said, c.said);
+        plat::forget_run_names();
+    }
+    // A name typed only to name outputs after it: a folder's form is
+    // refused, a folder standing there is not (sub.xyz is made beside it).
+    plat::set_run_end_handler(throw_run_end);
+    for (const auto& [name, status] : {std::pair{"sub", 0}, {"out", 0}, {"sub/", 1}, {".", 1}, {"a/..", 1}}) {
+        SCOPED_TRACE(name);
+        int got = 0;
+        try {
+            plat::refuse_folder_names({name});
+        } catch (const RunEnd& e) {
+            got = e.status;
+        }
+        EXPECT_EQ(got, status);
+    }
+    plat::set_run_end_handler(nullptr);
+    EXPECT_EQ(testutil::folder_names(dir.path().string()), (std::vector<std::string>{"file.dat", "sub", "to_sub"}));
 }
 
 TEST_F(RunNames, ANamePlannedEarlierInTheRunIsTakenByNoOtherOutputOrWorkFile) {

@@ -241,7 +241,7 @@ void run(const std::vector<std::string>& args) {
     std::vector<std::string> outputs = {s.OUTFIL, logname};
     std::vector<std::string> grid_logs;
     for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false)) {
-        outputs.push_back(g.job.grid_name);
+        outputs.push_back(minc_grid_file(g.job.grid_name));
         if (g.job.table != survey::TableKind::None) outputs.push_back(g.job.table_name);
         minc_add_log_name(grid_logs, g.job.edition, g.job.grid_name);
     }

@@ -296,7 +296,7 @@ std::vector<std::string> output_names(const Run& r) {
     const std::string stem = name_stem(r.output);
     auto add_grids = [&](const std::string& prefix) {
         for (const survey::SliceGrid& g : survey::SLICE_GRIDS) {
-            names.push_back(stem + prefix + g.suffix);
+            names.push_back(minc_grid_file(stem + prefix + g.suffix));
             minc_add_log_name(logs, MincEdition::current(), stem + prefix + g.suffix);
         }
     };
@@ -373,7 +373,9 @@ void run(const std::vector<std::string>& args) {
     }
     r.xyz = plat::name_has_dot(r.output) ? r.output : r.output + ".xyz";
     // No output may lead to an input (an overwrite answered in the dialogue
-    // included) or to another output; nothing is made before this is known.
+    // included) or to another output, and the stem of the grids may not be
+    // a folder's ("sub/"); nothing is made before this is known.
+    plat::refuse_folder_names({r.output});
     plat::plan_outputs(output_names(r));
     drop_earlier_log();
 

@@ -195,10 +195,12 @@ bool make_grids(const Run& r, const std::string& stem) {
     return all;
 }
 
-// Every file the run makes: the XYZ file, the three grids and the
-// gridder's log (always minc.log in the current folder).
+// Every file the run makes: the XYZ file, the three grids (under the names
+// the gridder writes them) and the gridder's log (always minc.log in the
+// current folder).
 std::vector<std::string> output_names(const std::string& stem) {
-    return {stem + ".xyz", stem + "_res.grd", stem + "_ip.grd", stem + "_con.grd", "minc.log"};
+    return {stem + ".xyz", minc_grid_file(stem + "_res.grd"), minc_grid_file(stem + "_ip.grd"),
+            minc_grid_file(stem + "_con.grd"), "minc.log"};
 }
 
 void run(Run& r, const std::vector<std::string>& args) {
@@ -227,8 +229,10 @@ void run(Run& r, const std::vector<std::string>& args) {
         {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true, false, NAME_FIELD});
     if (!topo.empty()) plat::register_input(topo);
     // The output name as typed only gives the stem (it is the XYZ file's
-    // name, or no file's), yet it may not name an input.
+    // name, or no file's), yet it may not name an input, nor be a folder's
+    // ("sub/" would hide the outputs in it as ".xyz" and "_res.grd").
     plat::refuse_input_outputs({plat::name_trimmed_both(r.output)});
+    plat::refuse_folder_names({plat::name_trimmed_both(r.output)});
     plat::plan_outputs(output_names(stem));
     if (!topo.empty()) {
         if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);

@@ -15,7 +15,6 @@
 #include "mesh/section.hpp"
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
-#include "minc/geoout.hpp"
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
@@ -141,18 +140,18 @@ std::string section_grid_name(const std::string& pass_name) {
 }
 
 // Every file the run makes: the XYZ file, per grid pass the block grid, the
-// gridded section (under the name the gridder writes it) and the gridder's
-// log, which follows the grid's folder; two passes that log to one file
-// list it once.
+// gridded section (under the name the gridder writes it: "outfile.grd" for a
+// name of one character) and the gridder's log, which follows the grid's
+// folder; two passes that log to one file list it once.
 std::vector<std::string> output_names(const Run& r, const std::string& xyz) {
     std::vector<std::string> names{xyz};
     std::vector<std::string> logs;
     for (const std::string& pass : {r.n.output, r.n.inverted}) {
         if (pass.empty()) continue;
-        const std::string grid = section_grid_name(pass) + '\0';
+        const std::string grid = section_grid_name(pass);
         names.push_back(meshslice::block_grid_name(pass));
-        names.push_back(geoout_name(grid));
-        minc_add_log_name(logs, MincEdition::current(), grid);
+        names.push_back(minc_grid_file(grid));
+        minc_add_log_name(logs, MincEdition::current(), grid + '\0');
     }
     names.insert(names.end(), logs.begin(), logs.end());
     return names;
@@ -313,6 +312,9 @@ void run(Run& r, const std::vector<std::string>& args) {
     r.n.topo = mesh::input_file(r.dialogue, r.n.topo,
                                 {" enter name of topo mesh file (blank if none): ", false, "topo mesh", true});
     if (!r.n.topo.empty()) plat::register_input(r.n.topo);
+    // The pass names give the names of the block grids and the XYZ file:
+    // "sub/" or "." would hide them in a folder.
+    plat::refuse_folder_names({r.n.output, r.n.inverted});
     plat::plan_outputs(output_names(r, xyz));
 
     read_topography(r);

@@ -274,7 +274,7 @@ std::vector<std::string> output_names(const ObsMergeSettings& s) {
     std::vector<std::string> logs;
     for (const survey::GridJob& job :
          survey::grid_jobs(base, survey::GridFrame{}, survey::FrameExtents{}, s.EDWARDS, s.NINP, s.mode)) {
-        names.push_back(job.grid_name);
+        names.push_back(minc_grid_file(job.grid_name));
         if (job.table != survey::TableKind::None) names.push_back(job.table_name);
         minc_add_log_name(logs, job.edition, job.grid_name);
     }
