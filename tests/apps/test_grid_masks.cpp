@@ -115,3 +115,21 @@ TEST(GridMasks, ASignalLeavesTheEarlierGridOrTheWholeMaskedOne) {
 }
 
 }  // namespace grid_mask_test
+
+namespace grid_mask_test {
+
+// A one-character grid name is written as "outfile.grd": the mask follows
+// the grid to the name the writer makes, so the grid is masked as under a
+// name of its own.
+TEST(GridMasks, AGridTheWriterRenamesIsMaskedToo) {
+    const MaskedRun& c = RUNS[1];
+    const std::string whole = clean_grid(c);
+    testutil::TempDir dir;
+    apptest::copy_samples(dir, c.samples);
+    const RunResult r =
+        apptest::run(apptest::program_path(c.program), dir, {"hill.msh", "hill.con", "x", "hill.topo"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(testutil::read_file(dir.file("outfile.grd")), whole);
+}
+
+}  // namespace grid_mask_test

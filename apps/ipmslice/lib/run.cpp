@@ -233,7 +233,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
         int merr = 0;
         std::optional<plat::FinishingStep> mask;
         if (r.clip && r.band.nedge > 0)
-            mask.emplace(name, [&](const std::string& file) {
+            mask.emplace(minc_grid_file(name), [&](const std::string& file) {
                 GRDMSK(file, IGR, RGR, 1, r.band.nedge, r.band.poly, 0.0f, merr);
                 return merr == 0;
             });

@@ -263,7 +263,8 @@ void grid_pass(Run& r, const std::string& pass_name) {
     int merr = 0;
     std::optional<plat::FinishingStep> mask;
     if (r.NPOLY >= 1)
-        mask.emplace(grid, [&](const std::string& file) { return (merr = mask_grid(r, file, f)) == 0; });
+        mask.emplace(minc_grid_file(grid),
+                     [&](const std::string& file) { return (merr = mask_grid(r, file, f)) == 0; });
     const MincGridResult made = mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX,
                                                         g_points.name(), 1, 1, r.conductivity ? 2 : 1);
     if (mask && mask->failed()) {
