@@ -9,8 +9,7 @@
 //
 // Each gridding call starts from a freshly constructed context (minc_run), so
 // that what an earlier call left, whether it completed or ended at any stage,
-// never reaches it. The one value carried from call to call is CURVMN's
-// growth counter ICONV.
+// never reaches it: nothing is carried from one call to the next.
 //
 // The work area WORK (384,000 words; 256,000 in the ipdgrids edition) is lent
 // to one stage at a time. Its named views follow the solver's layout:
@@ -181,7 +180,8 @@ struct MincContext {
         std::vector<std::int32_t> IWORK = std::vector<std::int32_t>(NWORK_MAX, 0);
     } MINCARR;
 
-    // CURVMN's count of growing sweeps; persists for the program's run.
+    // CURVMN's count of growing sweeps: 0 as a gridding call starts, then
+    // carried from one relaxation to the next (regional grid, blocks).
     int ICONV = 0;
 
     // ---- named views -------------------------------------------------------

@@ -18,14 +18,13 @@ namespace {
 
 // One gridding run. It starts from a freshly constructed context, so that
 // nothing an earlier call set (whether it completed or ended at any stage)
-// reaches this one; only CURVMN's growth counter ICONV is carried over. The
-// context's work files are closed and deleted by finish() on every path.
+// reaches this one: a grid is the same whatever grids the program made
+// before it. The context's work files are closed and deleted by finish() on
+// every path.
 class Run {
 public:
     Run(MincContext& c, const MincEdition& ed) : C(c) {
-        const int iconv = C.ICONV;
         C = MincContext{};
-        C.ICONV = iconv;
         C.edition = ed;
     }
     ~Run() { finish(); }
