@@ -7,11 +7,9 @@
 // routine of the gridder takes the context as its first argument, followed by
 // its own arguments in their documented order.
 //
-// Values that persist from one gridding call to the next (the program's run):
-//   - CURVMN's growth counter ICONV;
-//   - the mask geometry MXCQ, MXRQ, IMLEN, IWIND, which a call without
-//     search-radius blanking leaves as an earlier call set them.
-// Everything else a call reads is set by that call before it is read.
+// Each gridding call starts from a freshly constructed context (minc_run), so
+// that what an earlier call left, whether it completed or ended at any stage,
+// never reaches it: nothing is carried from one call to the next.
 //
 // The work area WORK (384,000 words; 256,000 in the ipdgrids edition) is lent
 // to one stage at a time. Its named views follow the solver's layout:
@@ -138,7 +136,7 @@ struct MincContext {
 
     // IORECL: record lengths in 32-bit words.
     struct {
-        int IMLEN = 30;  // mask file: MXCQ + 1, at least 30 (persists)
+        int IMLEN = 30;  // mask file: MXCQ + 1, at least 30
         int IRLEN = 0;   // data-block file: NPB3 + 2
         int ISLEN = 0;   // block-solution file: NC*NR
     } IORECL;
@@ -151,7 +149,7 @@ struct MincContext {
         int MROW = 0;     // mask rows written
     } FMT;
 
-    // QPARM: mask geometry (MXCQ, MXRQ and IWIND persist between calls).
+    // QPARM: mask geometry.
     struct {
         int IHWIND = 0;
         int MXCQ = 0, MXRQ = 0;
@@ -182,7 +180,8 @@ struct MincContext {
         std::vector<std::int32_t> IWORK = std::vector<std::int32_t>(NWORK_MAX, 0);
     } MINCARR;
 
-    // CURVMN's count of growing sweeps; persists for the program's run.
+    // CURVMN's count of growing sweeps: 0 as a gridding call starts, then
+    // carried from one relaxation to the next (regional grid, blocks).
     int ICONV = 0;
 
     // ---- named views -------------------------------------------------------
@@ -209,5 +208,6 @@ struct MincContext {
     // relaxation (assign, curvmn, rejonl, zgint) go here.
 };
 
-// The gridder's one context, alive for the program's run.
+// The gridder's one context, alive for the program's run; each gridding call
+// constructs it afresh.
 MincContext& minc_context();

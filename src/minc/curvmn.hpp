@@ -33,7 +33,8 @@ void PLUGM(int N, std::span<float> Z, float DV);
 // -1002 no new smallest change for more than five sweeps, -1000 otherwise
 // (iteration limit, zero change, converged); minc_status::BAD_ARGS when an
 // array is shorter than the node count needs (nothing changed).
-// The count of growing sweeps ctx.ICONV persists from one call to the next.
+// The count of growing sweeps ctx.ICONV carries over from one call to the
+// next on the same context (a gridding run starts it at 0).
 void CURVMN(MincContext& ctx, std::span<float> ZG, std::span<const std::int32_t> IQD,
             std::span<const float> B, int NC, int NR, float EPSMX, int NIM, float& EPS1, float& DN1,
             int& NI, float& W, int& IERR);

@@ -16,11 +16,17 @@ using namespace minc_stages;
 
 namespace {
 
-// One gridding run; the context's work files are closed and deleted by
-// finish() on every path.
+// One gridding run. It starts from a freshly constructed context, so that
+// nothing an earlier call set (whether it completed or ended at any stage)
+// reaches this one: a grid is the same whatever grids the program made
+// before it. The context's work files are closed and deleted by finish() on
+// every path.
 class Run {
 public:
-    Run(MincContext& c, const MincEdition& ed) : C(c) { C.edition = ed; }
+    Run(MincContext& c, const MincEdition& ed) : C(c) {
+        C = MincContext{};
+        C.edition = ed;
+    }
     ~Run() { finish(); }
 
     void finish() {
@@ -71,7 +77,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
 
     settle_limits(C, s);                      // 1, 2
     if (!name_work_files(C, s)) return;       // 3 to 5
-    reset_context(C);                         // 6
+    // 6. The context is the fresh one Run constructed.
     open_log(C, s);                           // 7
     if (!check_arguments(s)) return;
     set_parameters(C, s);                     // 8

@@ -94,7 +94,6 @@ int open_point_file(const std::string& DATFIL, plat::ByteFile& file);
 // Steps 1 to 11 (stages_setup.cpp).
 void settle_limits(MincContext& C, RunState& s);             // 1, 2
 bool name_work_files(MincContext& C, RunState& s);           // 3 to 5
-void reset_context(MincContext& C);                          // 6
 void open_log(MincContext& C, const RunState& s);            // 7
 bool check_arguments(RunState& s);
 void set_parameters(MincContext& C, const RunState& s);      // 8

@@ -114,23 +114,6 @@ bool name_work_files(MincContext& C, RunState& s) {
     return true;
 }
 
-// Step 6: the state an earlier run left in the context is cleared.
-void reset_context(MincContext& C) {
-    C.IODEV.IDFLAG = 0;
-    C.NLPARM.NPMIN = 1;
-    C.GPARM.LAP = 10;
-    C.GPARM.EPSM = 1.0e-4f;
-    std::fill(C.MINCARR.WORK.begin(), C.MINCARR.WORK.end(), 0.0f);
-    std::fill(C.MINCARR.IWORK.begin(), C.MINCARR.IWORK.end(), 0);
-    std::fill(C.ZB().begin(), C.ZB().end(), 0.0f);
-    const int npb3 = 3 * MincContext::MAXBUF_MAX;
-    std::fill(C.DATAI.XYZ.begin(), C.DATAI.XYZ.begin() + npb3, 0.0f);
-    C.RGNL.MDEL = 0;
-    C.QPARM.MAXG = 0;
-    C.FMT.NTOT = 0;
-    C.FMT.MROW = 0;
-}
-
 // Step 7: the log, opened before the arguments are checked so that it
 // records what a refused run was asked for.
 void open_log(MincContext& C, const RunState& s) {

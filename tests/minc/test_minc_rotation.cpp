@@ -104,9 +104,6 @@ TEST(MincRotation, EqualsGriddingTheRotatedPointsThenGeorot) {
     const auto pts = scattered_points();
     write_points(dir.file("pts.dat"), pts);
     for (float radius : {0.0f, 9.0f}) {
-        // The relaxation's growth counter lives from one call to the next:
-        // both runs start from the same count.
-        minc_context().ICONV = 0;
         float dmin = 0, dmax = 0;
         ASSERT_EQ(run_minc(dir.file("rotated.grd"), dir.file("pts.dat"), kRot, radius, 1, dmin, dmax), 0);
         // The working grid the run chose, in cells of the rotated frame.
@@ -127,7 +124,6 @@ TEST(MincRotation, EqualsGriddingTheRotatedPointsThenGeorot) {
         write_points(dir.file("rpts.dat"), rp);
         float umin = 0, umax = 0;
         int ierr = 0;
-        minc_context().ICONV = 0;
         MINC(dir.file("plain.grd"), xo * kDel, yo * kDel, kDel, kDel, nco, nro, radius, dir.file("rpts.dat"), 1,
              -99999.0f, 1, 0, 1, umin, umax, 0.0f, ierr);
         ASSERT_EQ(ierr, 0);
