@@ -23,6 +23,7 @@
 #include "obsmerge/lib/run.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
+#include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
 #include "testutil.hpp"
 
@@ -30,37 +31,6 @@ namespace grid_independence {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Ended {
-    int status;
-};
-[[noreturn]] void throw_end(int status) { throw Ended{status}; }
-
-// The program's entry run in this process in the folder; its status, its
-// console output in ".console".
-int run_entry(const fs::path& folder, int (*entry)(int, char**), std::vector<std::string> args) {
-    testutil::ChangeDir here(folder);
-    plat::forget_inputs();
-    plat::set_run_end_handler(throw_end);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::istringstream in;
-    std::ostringstream out;
-    std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
-    std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
-    int status = -1;
-    try {
-        status = entry(static_cast<int>(argv.size() - 1), argv.data());
-    } catch (const Ended& e) {
-        status = e.status;
-    }
-    std::cin.rdbuf(cin0);
-    std::cout.rdbuf(cout0);
-    plat::set_run_end_handler(nullptr);
-    testutil::write_file(".console", out.str());
-    return status;
-}
 
 // The real gridder; the 1st, 3rd, 5th ... call of the run with files that
 // cannot grow past 1,000 bytes, so that it fails once its work files grow.
@@ -74,14 +44,7 @@ int every_other_fails(const MincGridRequest& r) {
         lim.rlim_cur = 1000;
         ::setrlimit(RLIMIT_FSIZE, &lim);
     }
-    float dmin = 0, dmax = 0;
-    int st = 0;
-    if (r.edition)
-        MINC(*r.edition, r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel,
-             r.DVAL, r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
-    else
-        MINC(r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel, r.DVAL,
-             r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+    const int st = apptest::grid_with_minc(r);
     lim.rlim_cur = was;
     ::setrlimit(RLIMIT_FSIZE, &lim);
     return st;
@@ -134,7 +97,9 @@ TEST(GridIndependence, GridAfterAFailedOneEqualsTheCleanRunsInEveryProgram) {
         const int status = testutil::in_child([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             minc_set_gridder(every_other_fails);
-            return run_entry(failing.path(), c.entry, args);
+            const apptest::EntryOutcome r = apptest::run_entry_in(failing.path(), c.entry, args);
+            testutil::write_file(failing.file(".console"), r.out);
+            return r.status;
         });
         const std::string out = testutil::read_file(failing.file(".console"));
         EXPECT_EQ(status, 1) << out;

@@ -21,6 +21,7 @@
 #include "obsmerge/lib/run.hpp"
 #include "platform/output.hpp"
 #include "platform/system.hpp"
+#include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
 #include "testutil.hpp"
 
@@ -30,53 +31,11 @@ namespace fs = std::filesystem;
 
 using apptest::sample;
 
-struct Ended {
-    int status;
-};
-[[noreturn]] void throw_end(int status) { throw Ended{status}; }
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-// One run of a program's entry in the folder, its console output kept.
-Outcome run_in(const fs::path& folder, int (*entry)(int, char**), std::vector<std::string> args) {
-    testutil::ChangeDir here(folder);
-    plat::forget_inputs();
-    plat::set_run_end_handler(throw_end);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::istringstream in;
-    std::ostringstream out;
-    std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
-    std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
-    Outcome o;
-    try {
-        o.status = entry(static_cast<int>(argv.size() - 1), argv.data());
-    } catch (const Ended& e) {
-        o.status = e.status;
-    }
-    std::cin.rdbuf(cin0);
-    std::cout.rdbuf(cout0);
-    std::cin.clear();
-    std::cout.clear();
-    plat::set_run_end_handler(nullptr);
-    o.out = out.str();
-    return o;
-}
+using Outcome = apptest::EntryOutcome;
 
 // Grids with MINC, then reports that the blanking was not finished.
 int grid_not_blanked(const MincGridRequest& r) {
-    float dmin = 0, dmax = 0;
-    int st = 0;
-    if (r.edition)
-        MINC(*r.edition, r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel,
-             r.DVAL, r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
-    else
-        MINC(r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel, r.DVAL,
-             r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+    const int st = apptest::grid_with_minc(r);
     return st == 0 ? 1 : st;
 }
 
@@ -86,7 +45,7 @@ Outcome stubbed_run(const testutil::TempDir& dir, int (*entry)(int, char**), con
     Outcome o;
     o.status = testutil::in_child([&] {
         minc_set_gridder(grid_not_blanked);
-        const Outcome r = run_in(dir.path(), entry, args);
+        const Outcome r = apptest::run_entry_in(dir.path(), entry, args);
         testutil::write_file(dir.file(".console"), r.out);
         return r.status;
     });

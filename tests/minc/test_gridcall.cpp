@@ -3,7 +3,9 @@
 // and that fail.
 #include <gtest/gtest.h>
 
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,19 +91,25 @@ TEST(GridCall, RequestReachesTheGridderAndItsStatusTheResult) {
     EXPECT_EQ(r.message, " grid not blanked beyond the search radius (gridder status 1) : s.grd");
 }
 
+// A point file "tmpdat..." of a 5 x 5 lattice (0, 2, ... 8 each way) with
+// the value f(x, y); true when it was written.
+bool write_lattice(MincPointFile& p, const std::function<float(int, int)>& f) {
+    if (!p.create("tmpdat")) return false;
+    for (int i = 0; i <= 8; i += 2)
+        for (int j = 0; j <= 8; j += 2) {
+            const float v[] = {f(i, j)};
+            p.write(static_cast<float>(i), static_cast<float>(j), v);
+        }
+    return p.close();
+}
+
 TEST(GridCall, RealGridderInBothForms) {
     // A plane on a 5 x 5 lattice of points, gridded by plain MINC and by the
     // edition-taking form; then a point file that does not exist.
     testutil::TempDir dir;
     testutil::ChangeDir here(dir.path());
     MincPointFile p;
-    ASSERT_TRUE(p.create("tmpdat"));
-    for (int i = 0; i <= 8; i += 2)
-        for (int j = 0; j <= 8; j += 2) {
-            const float v[] = {static_cast<float>(i + 2 * j)};
-            p.write(static_cast<float>(i), static_cast<float>(j), v);
-        }
-    ASSERT_TRUE(p.close());
+    ASSERT_TRUE(write_lattice(p, [](int i, int j) { return static_cast<float>(i + 2 * j); }));
     struct Case {
         const char* what;
         std::optional<MincEdition> edition;
@@ -133,13 +141,7 @@ TEST(GridCall, AGriddingLogThatCannotBeMadeIsSaid) {
     testutil::TempDir dir;
     testutil::ChangeDir here(dir.path());
     MincPointFile p;
-    ASSERT_TRUE(p.create("tmpdat"));
-    for (int i = 0; i <= 8; i += 2)
-        for (int j = 0; j <= 8; j += 2) {
-            const float v[] = {static_cast<float>(i * j)};
-            p.write(static_cast<float>(i), static_cast<float>(j), v);
-        }
-    ASSERT_TRUE(p.close());
+    ASSERT_TRUE(write_lattice(p, [](int i, int j) { return static_cast<float>(i * j); }));
     const MincGridRequest req{.edition = std::nullopt, .grid = "g.grd", .XO = 0, .YO = 0, .DX = 1, .DY = 1, .NC = 9,
                               .NR = 9, .RADIUS = 4, .points = p.name(), .channel = 1, .DVAL = -99999.0f,
                               .MAXCHN = 1, .IGLOG = 1};

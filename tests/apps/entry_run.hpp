@@ -1,0 +1,71 @@
+// A program's entry run inside this process (its end caught, its console
+// kept), and the real gridder call for a request, for tests that replace
+// the gridder call with one of their own.
+#pragma once
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "minc/gridcall.hpp"
+#include "minc/minc.hpp"
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+#include "testutil.hpp"
+
+namespace apptest {
+
+struct EntryEnded {
+    int status;
+};
+[[noreturn]] inline void throw_entry_end(int status) { throw EntryEnded{status}; }
+
+struct EntryOutcome {
+    int status = -1;
+    std::string out;
+};
+
+// One run of a program's entry in the folder; its status and console output.
+inline EntryOutcome run_entry_in(const std::filesystem::path& folder, int (*entry)(int, char**),
+                                 std::vector<std::string> args) {
+    testutil::ChangeDir here(folder);
+    plat::forget_inputs();
+    plat::set_run_end_handler(throw_entry_end);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::istringstream in;
+    std::ostringstream out;
+    std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
+    std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
+    EntryOutcome o;
+    try {
+        o.status = entry(static_cast<int>(argv.size() - 1), argv.data());
+    } catch (const EntryEnded& e) {
+        o.status = e.status;
+    }
+    std::cin.rdbuf(cin0);
+    std::cout.rdbuf(cout0);
+    std::cin.clear();
+    std::cout.clear();
+    plat::set_run_end_handler(nullptr);
+    o.out = out.str();
+    return o;
+}
+
+// The real gridder on a request; its status.
+inline int grid_with_minc(const MincGridRequest& r) {
+    float dmin = 0, dmax = 0;
+    int st = 0;
+    if (r.edition)
+        MINC(*r.edition, r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel,
+             r.DVAL, r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+    else
+        MINC(r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel, r.DVAL,
+             r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+    return st;
+}
+
+}  // namespace apptest
