@@ -372,7 +372,8 @@ TEST(Polymask, Dialogue) {
 
 TEST(Polymask, BlankOutputNameEndsTheDialogue) {
     // A blank answer (or none) at the output name ends the run at once: the
-    // geographic polygon's "pol.cnv" is not made, nothing is.
+    // geographic polygon's "pol.cnv" is not made, nothing is; likewise a
+    // blank output name on the command line.
     const std::string geographic = "56\n3\n153.0, -27.0\n153.0 -28.0\n154.0 -27.5\n";
     for (const char* answer : {"mask.inp\n\n", "mask.inp\n   \n", "mask.inp\n"}) {
         Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "500100 7000000 in\n", geographic);
@@ -382,6 +383,15 @@ TEST(Polymask, BlankOutputNameEndsTheDialogue) {
         EXPECT_TRUE(ends_with(r.out, " enter name of input file :  enter name of output file : ")) << r.out;
         EXPECT_EQ(r.err, " no file name supplied \n") << answer;
         EXPECT_EQ(apptest::folder_contents(f.dir), before) << answer;
+    }
+    // The same blank name given on the command line.
+    for (const char* name : {"", "   "}) {
+        Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", "500100 7000000 in\n", geographic);
+        const auto before = apptest::folder_contents(f.dir);
+        const RunResult r = f.run({"mask.inp", name}, "");
+        EXPECT_EQ(r.status, 1) << '"' << name << '"';
+        EXPECT_EQ(r.err, " no file name supplied \n");
+        EXPECT_EQ(apptest::folder_contents(f.dir), before);
     }
 }
 

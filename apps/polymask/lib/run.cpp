@@ -337,6 +337,8 @@ void run(int argc, char** argv, std::string& parname) {
     } else if (argc > 2) {
         parname = argv[1];
         outname = argv[2];
+        // A blank output name ends at once, as in the dialogue: nothing made.
+        if (plat::is_blank(outname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
     } else {
         parname = plat::ask(" enter name of input file : ");
         if (plat::is_blank(parname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
