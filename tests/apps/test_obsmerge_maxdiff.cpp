@@ -362,8 +362,13 @@ TEST(ObsMergeMaxDiff, DeviceOrPipeAtResultNameIsWrittenInPlaceNeverRead) {
         line_text = run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n";
     }
     // A run that would hang or read without end is stopped by the guard
-    // (status 124) and fails the case.
+    // (status 124) and fails the case. The address sanitizer reserves more
+    // address space than any limit would leave it: the time limit alone.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string guard = "timeout 5";
+#else
     const std::string guard = "ulimit -v 2000000; timeout 5";
+#endif
     for (const char* mode : {"-M", "-R"}) {
         SCOPED_TRACE(mode);
         std::vector<std::string> options = {"-M", "100", "200"};
