@@ -14,7 +14,7 @@ namespace plat {
 // holds before the file exists, and leaves nothing behind. It is advisory
 // (flock): only runs that take it wait for each other. Where the folder
 // cannot be locked (it cannot be opened for reading, or its file system has
-// no such locks) held() is false and the caller goes on without it.
+// no such locks) the caller goes on without it.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& path);
@@ -22,7 +22,7 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    bool held() const { return fd_ >= 0; }
+    // Give the lock up before the end of the object.
     void release();
 
 private:

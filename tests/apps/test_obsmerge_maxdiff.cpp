@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -395,6 +397,30 @@ TEST(ObsMergeMaxDiff, DeviceOrPipeAtResultNameIsWrittenInPlaceNeverRead) {
             EXPECT_TRUE(S_ISFIFO(st.st_mode));
         }
     }
+}
+
+// A run waiting for the reader of a pipe at its result name holds up no
+// other run writing a result file of the same folder: a pipe is never read,
+// so the run gives up the folder's lock before it opens it.
+TEST(ObsMergeMaxDiff, ARunWaitingOnAPipeHoldsUpNoOtherRun) {
+    testutil::TempDir dir;
+    write_survey(dir);
+    const std::string fifo = dir.file("r.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // In the background, waiting for a reader (for 10 s at the most).
+    std::string waiting = "cd " + apptest::shell_quote(dir.path().string()) + " && timeout 10 " +
+                          apptest::shell_quote(obsmerge_test::PROGRAM);
+    for (const std::string& a : args("r.fifo", {"-M", "100", "200"})) waiting += " " + apptest::shell_quote(a);
+    ASSERT_EQ(std::system((waiting + " </dev/null >/dev/null 2>&1 &").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const RunResult r = apptest::run(obsmerge_test::PROGRAM, dir, args("other.txt", {"-M", "100", "200"}), "",
+                                     "timeout 5");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(apptest::lines(testutil::read_file(dir.file("other.txt"))).size(), 2u);
+    // The reader lets the waiting run end, its line written to the pipe.
+    FifoReader reader(fifo);
+    EXPECT_EQ(reader.finish(), run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n");
 }
 
 TEST(ObsMergeMaxDiff, PerReceiverRunsSideBySideKeepEveryRow) {

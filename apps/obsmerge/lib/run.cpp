@@ -200,10 +200,14 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
     opt.NTXUSE = s.NTXUSE;
     opt.DORXDIFF = s.DORXDIFF;
 
-    const plat::FolderLock lock(outname);
+    plat::FolderLock lock(outname);
     const bool existed = plat::file_exists(outname);
     std::error_code ec;
     const bool earlier = existed && std::filesystem::is_regular_file(outname, ec);
+    // A device or a pipe is written in place and never read: nothing to
+    // keep apart, and a pipe waiting for its reader must not hold up the
+    // runs writing the folder's other result files.
+    if (existed && !earlier) lock.release();
 
     if (s.DORXDIFF) {
         std::vector<survey::ReceiverRow> rows;
