@@ -68,7 +68,8 @@ MincGridResult minc_make_grid(const MincGridRequest& request) {
     const std::string& log = minc_log_failure();
     if (!log.empty()) {
         if (r.outcome == MincGridOutcome::Made) r.outcome = MincGridOutcome::LogNotMade;
-        r.message += (r.message.empty() ? "" : "\n") + std::string(MINC_LOG_NOT_MADE) + log;
+        r.log_message = std::string(MINC_LOG_NOT_MADE) + log;
+        r.message += (r.message.empty() ? "" : "\n") + r.log_message;
     }
     return r;
 }

@@ -39,6 +39,7 @@ struct MincGridResult {
     MincGridOutcome outcome = MincGridOutcome::Made;
     int status = 0;
     std::string message;  // the run's message; "" for a made grid
+    std::string log_message;  // its part about the gridding log; "" when the log was made
 
     // The grid exists: its table, mask and listing follow.
     bool kept() const { return outcome != MincGridOutcome::NotMade; }

@@ -151,10 +151,12 @@ TEST(GridCall, AGriddingLogThatCannotBeMadeIsSaid) {
     EXPECT_TRUE(r.kept());
     EXPECT_FALSE(r.complete());
     EXPECT_EQ(r.message, " cannot write gridding log : " + (std::filesystem::current_path() / "minc.log").string());
+    EXPECT_EQ(r.log_message, r.message);
     EXPECT_EQ(plat::file_size("g.grd"), 512 + 81 * 4);
     std::filesystem::remove("minc.log");
     const MincGridResult again = minc_make_grid(req);
     EXPECT_EQ(again.outcome, MincGridOutcome::Made) << again.message;
+    EXPECT_EQ(again.log_message, "");
     EXPECT_TRUE(std::filesystem::is_regular_file("minc.log"));
 }
 

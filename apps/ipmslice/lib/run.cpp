@@ -253,8 +253,10 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
                                                     .MAXCHN = survey::SLICE_CHANNELS,
                                                     .IGLOG = g.transform});
         if (mask && mask->failed()) {
-            // The grid is not made; the mask's failure is the run's message.
+            // The grid is not made; the mask's failure is the run's message
+            // (with the gridding log's, if that failed too).
             say_free(" grid not blanked outside the clip band (mask status " + std::to_string(merr) + ") : " + name);
+            if (!made.log_message.empty()) say_free(made.log_message);
             r.all_grids_made = false;
             continue;
         }

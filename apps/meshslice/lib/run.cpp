@@ -268,8 +268,10 @@ void grid_pass(Run& r, const std::string& pass_name) {
     const MincGridResult made = mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX,
                                                         g_points.name(), 1, 1, r.conductivity ? 2 : 1);
     if (mask && mask->failed()) {
-        // The grid is not made; the mask's failure is the run's message.
+        // The grid is not made; the mask's failure is the run's message
+        // (with the gridding log's, if that failed too).
         say(" grid not masked above the topography (mask status " + std::to_string(merr) + ") : " + grid);
+        if (!made.log_message.empty()) say(made.log_message);
         r.all_made = false;
         return;
     }
