@@ -79,6 +79,14 @@ bool folder_form(const std::string& path) {
     return last.empty() || last == "." || last == "..";
 }
 
+// The name can only be a folder's, or a folder (a link to one included)
+// stands at it.
+bool names_folder(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st {};
+    return folder_form(path) || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 struct Input {
     std::string name;
     bool has_id = false;
@@ -119,11 +127,6 @@ bool same_output_target(const std::string& a, const std::string& b) {
     return normal_name(a) == normal_name(b) || link_target_name(a) == link_target_name(b);
 }
 
-bool names_folder(const std::string& path) {
-    if (path.empty()) return false;
-    struct stat st {};
-    return folder_form(path) || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-}
 
 void refuse_folder_names(const std::vector<std::string>& names) {
     for (const std::string& n : names)

@@ -64,9 +64,6 @@ inline constexpr const char* OUTPUTS_COLLIDE = " the output files must differ fr
 inline constexpr const char* OUTPUT_NOT_WRITABLE = " cannot write output file : ";
 inline constexpr const char* OUTPUT_IS_FOLDER = " the output file cannot be a folder : ";
 
-// True when the name can only be a folder's (its last part is empty, "."
-// or "..") or a folder stands at it (a link to one included).
-bool names_folder(const std::string& path);
 // End the run (status 1) with OUTPUT_IS_FOLDER and the name when a name
 // typed for outputs that are named after it (a stem, a pass name) can only
 // be a folder's: "sub/", "." or "..". A folder standing at such a name is
@@ -79,7 +76,8 @@ void refuse_folder_names(const std::vector<std::string>& names);
 // when two names, of this call or of an earlier one in the run, lead to one
 // file (OUTPUTS_COLLIDE with the later name), or when a file stands at a
 // name that the user could not open for writing (OUTPUT_NOT_WRITABLE), or
-// when a name is a folder's (names_folder: OUTPUT_IS_FOLDER).
+// when a name can only be a folder's (its last part is empty, "." or "..")
+// or a folder, or a link to one, stands at it (OUTPUT_IS_FOLDER).
 void plan_outputs(const std::vector<std::string>& names);
 // True when the name leads to a planned output (SCRNAME passes over it).
 bool is_planned_output(const std::string& path);

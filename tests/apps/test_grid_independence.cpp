@@ -32,11 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Gridder calls of the run so far (set to 0 as each run starts).
+int gridder_calls = 0;
+
 // The real gridder; the 1st, 3rd, 5th ... call of the run with files that
 // cannot grow past 1,000 bytes, so that it fails once its work files grow.
 int every_other_fails(const MincGridRequest& r) {
-    static int calls = 0;
-    const bool fail = calls++ % 2 == 0;
+    const bool fail = gridder_calls++ % 2 == 0;
     struct rlimit lim {};
     ::getrlimit(RLIMIT_FSIZE, &lim);
     const rlim_t was = lim.rlim_cur;
@@ -96,6 +98,7 @@ TEST(GridIndependence, GridAfterAFailedOneEqualsTheCleanRunsInEveryProgram) {
         args.insert(args.begin(), c.program);
         const int status = testutil::in_child([&] {
             std::signal(SIGXFSZ, SIG_IGN);
+            gridder_calls = 0;
             minc_set_gridder(every_other_fails);
             const apptest::EntryOutcome r = apptest::run_entry_in(failing.path(), c.entry, args);
             testutil::write_file(failing.file(".console"), r.out);

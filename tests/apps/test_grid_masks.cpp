@@ -114,10 +114,6 @@ TEST(GridMasks, ASignalLeavesTheEarlierGridOrTheWholeMaskedOne) {
     }
 }
 
-}  // namespace grid_mask_test
-
-namespace grid_mask_test {
-
 // A one-character grid name is written as "outfile.grd": the mask follows
 // the grid to the name the writer makes, so the grid is masked as under a
 // name of its own.

@@ -179,8 +179,8 @@ void help() {
         "\n"
         " The files are read as gravity files when the regional name holds\n"
         " GRAV, GRV or DEN (all upper or all lower case), else as magnetic\n"
-        " files. A station whose regional line holds an N (NaN) is left out.\n"
-        " With fewer than six arguments the missing ones of the first four are\n"
+        " files. A station whose regional line holds an N or n (NaN) is left\n"
+        " out. With fewer than six arguments the missing ones of the first four are\n"
         " asked for, then %err, offset and the data scale (otherwise 1).");
 }
 
