@@ -38,18 +38,16 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
     }
 }
 
-bool may_write(const std::string& name) {
-    return !plat::file_exists(plat::name_trimmed_both(name)) || plat::ask_overwrite();
+plat::OutputQuestion output_question(const std::string& prompt) {
+    plat::OutputQuestion q;
+    q.prompt = prompt;
+    q.before = textio::FreeLine().str();
+    q.trim = plat::name_trimmed_both;
+    q.no_name = no_file_name;
+    return q;
 }
 
-std::string output_file(const std::string& prompt) {
-    for (;;) {
-        plat::say(textio::FreeLine().str());
-        const std::string name = plat::ask(prompt);
-        if (plat::name_trimmed_both(name).empty()) no_file_name();
-        if (may_write(name)) return name;
-    }
-}
+std::string output_file(const std::string& prompt) { return plat::ask_output_name(output_question(prompt)); }
 
 void say_elevation(float ZTOP) {
     plat::say(textio::FreeLine().str());

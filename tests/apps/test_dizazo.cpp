@@ -283,15 +283,15 @@ TEST(Dizazo, DialogueReasks) {
     testutil::write_file(dir.file("dump.txt"), kHead + kTx + reading(4));
     testutil::write_file(dir.file("old.dat"), "old\n");
     // A missing input, an existing output declined, the input itself as
-    // output (refused also after "y"), then an accepted overwrite; empty
-    // lines before the numbers are skipped.
+    // output (refused before any overwrite question), then an accepted
+    // overwrite; empty lines before the numbers are skipped.
     const RunResult r = apptest::run(DIZAZO, dir, {},
-                                     "none.txt\ndump.txt\nold.dat\nn\ndump.txt\ny\nold.dat\nY\n\n0\n0\n100\n\n500\n2\n");
+                                     "none.txt\ndump.txt\nold.dat\nn\ndump.txt\nold.dat\nY\n\n0\n0\n100\n\n500\n2\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, " Enter name of input datafile :  that file does not exists, try again \n"
                                 " Enter name of input datafile :  Enter name of output datafile : "
                                 " that file exists, overwrite [n] :  Enter name of output datafile : "
-                                " that file exists, overwrite [n] :  the output file must differ from the input files : dump.txt\n"
+                                " the output file must differ from the input files : dump.txt\n"
                                 " Enter name of output datafile :  that file exists, overwrite [n] :  enter x coordinate"))
         << r.out;
     EXPECT_EQ(apptest::split_lines(testutil::read_file(dir.file("old.dat"))).back(), kRow4);

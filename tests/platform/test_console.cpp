@@ -75,7 +75,7 @@ TEST(Ask, StandardStreamsAndTheYesQuestions) {
         std::ostringstream out;
         std::streambuf* const cin_buf = std::cin.rdbuf(in.rdbuf());
         std::streambuf* const cout_buf = std::cout.rdbuf(out.rdbuf());
-        const bool first = plat::ask_overwrite();
+        const bool first = plat::ask_yes(plat::OVERWRITE_QUESTION);
         const bool second = plat::ask_yes(" Overwrite [N]:");
         std::cin.rdbuf(cin_buf);
         std::cout.rdbuf(cout_buf);

@@ -73,17 +73,11 @@ Settings dialogue() {
         s.input = plat::name_trimmed(plat::ask(input_prompt));
     }
     plat::register_input(s.input);
-    for (;;) {
-        s.output = plat::name_trimmed(plat::ask(" Enter name of output datafile : "));
-        if (plat::is_blank(s.output)) plat::fail(" no data file name supplied", plat::Stream::Err);
-        if (!plat::file_exists(s.output)) break;
-        if (!plat::ask_yes(" that file exists, overwrite [n] : ")) continue;
-        if (plat::is_input(s.output)) {
-            plat::say(plat::OUTPUT_IS_INPUT + s.output);
-            continue;
-        }
-        break;
-    }
+    plat::OutputQuestion q;
+    q.prompt = " Enter name of output datafile : ";
+    q.no_name = [] { plat::fail(" no data file name supplied", plat::Stream::Err); };
+    q.overwrite = " that file exists, overwrite [n] : ";
+    s.output = plat::name_trimmed(plat::ask_output_name(q));
     return s;
 }
 

@@ -56,23 +56,13 @@ void read_options(const std::vector<std::string>& args, Settings& s) {
     }
 }
 
-// Dialogue: the IP data file name, with the overwrite question for a file
-// that exists; a refusal, or a name that leads to the input file, asks again.
+// Dialogue: the IP data file name.
 void ask_output(Settings& s) {
-    for (;;) {
-        plat::say("");
-        const std::string name = plat::ask(" enter name of output file : ");
-        if (plat::is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        const std::string out = plat::name_trimmed(name);
-        if (plat::is_input(out)) {
-            plat::say(plat::OUTPUT_IS_INPUT + out);
-            continue;
-        }
-        if (!plat::file_exists(out) || plat::ask_overwrite()) {
-            s.OUTFIL = out;
-            return;
-        }
-    }
+    plat::OutputQuestion q;
+    q.prompt = " enter name of output file : ";
+    q.before = "";
+    q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+    s.OUTFIL = plat::name_trimmed(plat::ask_output_name(q));
 }
 
 // The outputs being written while the readings are read; the point file is

@@ -293,6 +293,12 @@ void profile_pass(Run& r) {
 // Every file the run makes: the XYZ file, the run log, the five grids of
 // each pass, the profile's coordinate and baseline files, and the gridding
 // logs (one each, though the grids of one folder share theirs).
+// The XYZ file written under an output name: the name itself when it has a
+// dot, otherwise the name with ".xyz".
+std::string xyz_name(const std::string& output) {
+    return plat::name_has_dot(output) ? output : output + ".xyz";
+}
+
 std::vector<std::string> output_names(const Run& r) {
     std::vector<std::string> names = {r.xyz, g_log_name}, logs;
     const std::string stem = name_stem(r.output);
@@ -366,14 +372,16 @@ void run(const std::vector<std::string>& args) {
     textio::say(textio::format("(A,2F10.2)", {" dizazo       : ", s.dizazo()}));
 
     if (!r.command_line) {
-        for (;;) {
-            say_blank();
-            r.output = name_trimmed(plat::ask(" enter name of output file : "));
-            if (r.output.empty()) end_run(" no file name supplied ");
-            if (!plat::file_exists(r.output) || plat::ask_overwrite()) break;
-        }
+        // The name typed is refused when its XYZ file would be an input:
+        // "line1" beside the model line1 writes line1.xyz.
+        plat::OutputQuestion q;
+        q.prompt = " enter name of output file : ";
+        q.before = textio::FreeLine().str();
+        q.no_name = [] { end_run(" no file name supplied "); };
+        q.written = xyz_name;
+        r.output = name_trimmed(plat::ask_output_name(q));
     }
-    r.xyz = plat::name_has_dot(r.output) ? r.output : r.output + ".xyz";
+    r.xyz = xyz_name(r.output);
     // No output may lead to an input (an overwrite answered in the dialogue
     // included) or to another output, and the stem of the grids may not be
     // a folder's ("sub/"); nothing is made before this is known.

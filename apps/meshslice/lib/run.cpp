@@ -120,18 +120,17 @@ void take_arguments(const std::vector<std::string>& args, Run& r) {
 
 void ask_output_names(Run& r) {
     r.n.output = mesh::output_file(" enter name of output file : ");
-    for (;;) {
-        blank_line();
-        const std::string inv = plat::ask(" enter name of optional inverted output file : ");
-        if (plat::name_trimmed_both(inv) == plat::name_trimmed_both(r.n.output)) {
-            plat::prompt(" that inverted file name must be differentto the standard output file name ");
-            continue;
-        }
-        if (plat::is_blank(inv, plat::BLANK_NUL) || mesh::may_write(inv)) {
-            r.n.inverted = inv;
-            return;
-        }
-    }
+    // The inverted pass is optional (a blank answer: none), and its name
+    // must differ from the standard pass's.
+    plat::OutputQuestion q = mesh::output_question(" enter name of optional inverted output file : ");
+    q.no_name = nullptr;
+    const std::string standard = plat::name_trimmed_both(r.n.output);
+    q.accept = [&standard](const std::string& name) {
+        if (name != standard) return true;
+        plat::prompt(" that inverted file name must be differentto the standard output file name ");
+        return false;
+    };
+    r.n.inverted = plat::ask_output_name(q);
 }
 
 // The gridded section of a pass (".gxf" rule, no prefix).

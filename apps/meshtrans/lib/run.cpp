@@ -71,11 +71,13 @@ Names take_names(const std::vector<std::string>& args) {
         };
         n.mesh = ask(" enter the name of the UBC mesh file: ", true);
         n.model = ask(" enter the name of the UBC con model file: ", true);
-        // An existing file is overwritten only after a yes; otherwise the
-        // name is asked for again.
-        do {
-            n.output = ask(" enter the name of output log con model file: ", true);
-        } while (plat::file_exists(n.output) && !plat::ask_overwrite());
+        plat::register_input(n.mesh);
+        plat::register_input(n.model);
+        plat::OutputQuestion q;
+        q.prompt = " enter the name of output log con model file: ";
+        q.trim = plat::name_trimmed_both;
+        q.no_name = [] { stop(" no file name supplied "); };
+        n.output = plat::ask_output_name(q);
         n.topo = ask(" enter the name of (optional) topo file: ", false);
     }
     n.mesh = plat::name_trimmed_both(n.mesh);

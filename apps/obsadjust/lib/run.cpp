@@ -98,16 +98,12 @@ Settings take_settings(const std::vector<std::string>& args) {
         s.output = plat::name_trimmed(args[3]);
         if (s.output.empty()) no_name();
     } else {
-        for (;;) {
-            s.output = plat::name_trimmed(ask_after_blank_line(" Enter name of output data file : "));
-            if (s.output.empty()) no_name();
-            if (plat::is_input(s.output)) {
-                plat::say(plat::OUTPUT_IS_INPUT + s.output);
-                continue;
-            }
-            if (!plat::file_exists(s.output)) break;
-            if (plat::ask_yes(" The specified file already exists, overwrite [n] : ")) break;
-        }
+        plat::OutputQuestion q;
+        q.prompt = " Enter name of output data file : ";
+        q.before = " ";
+        q.no_name = no_name;
+        q.overwrite = " The specified file already exists, overwrite [n] : ";
+        s.output = plat::name_trimmed(plat::ask_output_name(q));
     }
     plat::plan_outputs({s.output});
 

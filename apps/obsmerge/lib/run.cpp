@@ -65,18 +65,14 @@ void ask_inputs(ObsMergeSettings& s) {
     s.NINP = static_cast<int>(s.DATFIL.size());
 }
 
-// Dialogue: the output name, with the overwrite question for a file that
-// exists; a refusal asks for the name again.
+// Dialogue: the output name, after one empty line.
 void ask_output(ObsMergeSettings& s) {
     plat::say("");
-    for (;;) {
-        const std::string name = plat::ask(" enter name of output file : ");
-        if (plat::is_blank(name, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        if (!plat::file_exists(name_trimmed_nul(name)) || plat::ask_overwrite()) {
-            s.OUTFIL = name;
-            return;
-        }
-    }
+    plat::OutputQuestion q;
+    q.prompt = " enter name of output file : ";
+    q.trim = name_trimmed_nul;
+    q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+    s.OUTFIL = plat::ask_output_name(q);
 }
 
 struct Inputs {

@@ -342,12 +342,12 @@ void run(int argc, char** argv, std::string& parname) {
     } else {
         parname = plat::ask(" enter name of input file : ");
         if (plat::is_blank(parname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        // An existing file is overwritten only after a yes; otherwise the
-        // name is asked for again.
-        do {
-            outname = plat::ask(" enter name of output file : ");
-            if (plat::is_blank(outname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        } while (plat::file_exists(plat::name_trimmed_nul(outname)) && !plat::ask_overwrite());
+        plat::register_input(plat::name_trimmed_nul(parname));
+        plat::OutputQuestion q;
+        q.prompt = " enter name of output file : ";
+        q.trim = plat::name_trimmed_nul;
+        q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+        outname = plat::ask_output_name(q);
     }
     parname = plat::name_trimmed_nul(parname);
     outname = plat::name_trimmed_nul(outname);
