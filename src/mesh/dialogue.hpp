@@ -12,9 +12,6 @@
 
 namespace mesh {
 
-// A free-format console line of one text.
-void say_text(const std::string& text);
-
 // " no file name supplied " on standard error, status 1.
 [[noreturn]] void no_file_name();
 

@@ -22,6 +22,7 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -31,16 +32,17 @@ using namespace ipr12;
 
 constexpr int kReadingsPerBlock = 8;
 
-void free_blank() { plat::say(textio::FreeLine().str()); }
+using textio::blank_line;
+using textio::say_free;
 
 void banner() {
-    free_blank();
+    blank_line();
     const std::string stars(43, '*'), empty = "*" + std::string(41, ' ') + "*";
     for (const std::string& line : {stars, empty, std::string("*                DIZAZO                   *"), empty,
                                      std::string("*     a program to compute dizazo-dizazo  *"),
                                      std::string("*          values from IPR-12             *"), empty, empty, stars})
         plat::say(std::string(17, ' ') + line);
-    free_blank();
+    blank_line();
 }
 
 // A number answered free-format: empty lines are skipped; an answer that is
@@ -102,7 +104,7 @@ public:
             if (!next(array)) finish();
             pole_ = is_pole_dizazo(array);
             say_free(pole_ ? " array type : pole-dizazo" : " array type : dizazo-dizazo");
-            free_blank();
+            blank_line();
             line = array;
             // Set-up blocks and their readings, until a line sends us back
             // to the search.
@@ -131,8 +133,6 @@ private:
         return true;
     }
 
-    static void say_free(const std::string& text) { plat::say((textio::FreeLine() << text).str()); }
-
     // Every end with a non-zero status: the output is given up (nothing of
     // it stays, an earlier file of its name stays as it was) and the dump
     // closed.
@@ -154,7 +154,7 @@ private:
 
     [[noreturn]] void finish() {
         close_files();
-        plat::say((textio::FreeLine() << " number of points : " << points_).str());
+        say_free({" number of points : ", points_});
         plat::finish();
     }
 
@@ -181,15 +181,15 @@ private:
         const float cx = direction_ == 1 ? tx.v[0] + s_.xoff : centre + s_.xoff;
         const float cy = direction_ == 1 ? centre + s_.yoff : tx.v[0] + s_.yoff;
         textio::say(textio::format("(A,2F10.0)", {" Coordinates of dizazo centre ", cx, cy}));
-        plat::say((textio::FreeLine() << " current (mA) for this line : " << tx.v[3]).str());
-        free_blank();
+        say_free({" current (mA) for this line : ", tx.v[3]});
+        blank_line();
 
         const StationStatus st = decode_stations(station, stations_);
         if (st == StationStatus::FirstNumberError) decode_error(station, station_line);
-        plat::say((textio::FreeLine() << " new line : " << line_number_ + along).str());
+        say_free({" new line : ", line_number_ + along});
         if (st == StationStatus::DecodeError) decode_error(station, station_line);
         if (st == StationStatus::TooFew) stop(" no station positions defined ", plat::Stream::Err);
-        plat::say((textio::FreeLine() << " number of stations : " << static_cast<int>(stations_.size()) - 1).str());
+        say_free({" number of stations : ", static_cast<int>(stations_.size()) - 1});
         for (float& p : stations_) p += along;
         // The transmitter electrodes move with the stations, so that the
         // separations stay as measured.
@@ -241,7 +241,7 @@ private:
             if (cs == ChannelStatus::NoChannels) stop(" no channels read ", plat::Stream::Err);
             if (!ch.tau_read) plat::say(" could not read tau");
             if (taken == 0)
-                plat::say((textio::FreeLine() << " number of channels : " << static_cast<int>(ch.values.size())).str());
+                say_free({" number of channels : ", static_cast<int>(ch.values.size())});
             write_row(r, ch, reading_line);
 
             if (ch.at_end) finish();
@@ -336,8 +336,8 @@ void run(Settings& s) {
     WindowSpan span;
     if (!select_windows(table, s.TS, s.TE, span))
         plat::fail(" no chargeability window lies between the start and end times");
-    plat::say((textio::FreeLine() << " start window : " << span.first << table.start(span.first)).str());
-    plat::say((textio::FreeLine() << " end window : " << span.last << table.start(span.last)).str());
+    say_free({" start window : ", span.first, table.start(span.first)});
+    say_free({" end window : ", span.last, table.start(span.last)});
 
     Conversion(s, span).run();
 }

@@ -29,6 +29,7 @@
 #include "platform/usage.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/ipdfile.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -261,11 +262,8 @@ void run(const std::vector<std::string>& args) {
     // the readings.
     const float dipole = rd.ext.DPMIN;
     const survey::GridFrame f = ipdgrids::frame(rd.ext, dipole);
-    plat::say(textio::FreeLine().str());
-    plat::say((textio::FreeLine() << " x range to output : " << f.XMIN << f.XMAX).str());
-    plat::say((textio::FreeLine() << " number of x cells : " << f.NC).str());
-    plat::say((textio::FreeLine() << " z range to output : " << f.YMIN << f.YMAX).str());
-    plat::say((textio::FreeLine() << " number of z cells : " << f.NR).str());
+    textio::blank_line();
+    textio::say_grid_size(f.XMIN, f.XMAX, f.NC, f.YMIN, f.YMAX, f.NR);
 
     const bool all_made =
         make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.points.name());

@@ -21,6 +21,7 @@
 #include "survey/ipmfile.hpp"
 #include "ipmtrans/lib/modeltransform.hpp"
 #include "platform/names.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -37,9 +38,8 @@ std::string free_text(const std::string& text) { return (textio::FreeLine() << t
 }
 
 void banner() {
-    const std::string blank = textio::FreeLine().str();
-    plat::say(blank);
-    plat::say(blank);
+    textio::blank_line();
+    textio::blank_line();
     for (const char* line : {"********************************************",
                              "*                                          *",
                              "*               IPMTRANS                   *",
@@ -53,8 +53,8 @@ void banner() {
                              "*                                          *",
                              "********************************************"})
         plat::say(std::string(17, ' ') + line);
-    plat::say(blank);
-    plat::say(blank);
+    textio::blank_line();
+    textio::blank_line();
 }
 
 struct Names {

@@ -24,6 +24,7 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -44,11 +45,11 @@ void banner() {
         "*              June,   1999                *", "*                                          *",
         "*                                          *", "********************************************",
     };
-    plat::say(" ");
-    plat::say(" ");
+    textio::blank_line();
+    textio::blank_line();
     for (const char* line : box) plat::say(std::string(17, ' ') + line);
-    plat::say(" ");
-    plat::say(" ");
+    textio::blank_line();
+    textio::blank_line();
 }
 
 // An input name: from the command line (a missing file ends the run with

@@ -28,6 +28,7 @@
 #include "platform/usage.hpp"
 #include "polygon/grdmsk.hpp"
 #include "polygon/polygon.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 #include "grid/geosoft.hpp"
@@ -38,7 +39,7 @@ namespace {
 MincPointFile g_points;
 
 void say(const std::string& s) { plat::say(s); }
-void blank_line() { plat::say(textio::FreeLine().str()); }
+using textio::blank_line;
 std::string free_line(std::initializer_list<textio::Item> items) { return textio::free_line(items); }
 
 void usage() {
@@ -51,7 +52,10 @@ void usage() {
           "      (integers, comma separated, no blanks)",
           " -I invgrid  - output grid containing the reciprocal of the model data",
           " topofil - optional file containing the UBC topo data for the model", ""}) {
-        say(*line ? free_line({line}) : textio::FreeLine().str());
+        if (*line)
+            say(free_line({line}));
+        else
+            blank_line();
     }
 }
 
@@ -240,10 +244,7 @@ void grid_pass(Run& r, const std::string& pass_name) {
     const std::string block = meshslice::block_grid_name(pass_name);
     say(free_line({" writing output grid"}));
     blank_line();
-    say(free_line({" x range to output : ", r.w.XMIN, r.w.XMAX}));
-    say(free_line({" number of x cells : ", r.w.NCX}));
-    say(free_line({" z range to output : ", r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN}));
-    say(free_line({" number of z cells : ", r.w.NCZ}));
+    textio::say_grid_size(r.w.XMIN, r.w.XMAX, r.w.NCX, r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN, r.w.NCZ);
     say(free_line({" minimum data value : ", r.scan.VMIN}));
     say(free_line({" maximum data value : ", r.scan.VMAX}));
     std::string why;

@@ -20,6 +20,7 @@
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
 #include "textio/fields.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -31,8 +32,8 @@ constexpr float MIN_RESISTIVITY = 1.025f;
 void say(const std::string& s) { plat::say(s); }
 
 void banner() {
-    say(" ");
-    say(" ");
+    textio::blank_line();
+    textio::blank_line();
     for (const char* line : {"********************************************",
                              "*                                          *",
                              "*               MESHTRANS                  *",
@@ -46,8 +47,8 @@ void banner() {
                              "*                                          *",
                              "********************************************"})
         say(std::string(17, ' ') + line);
-    say(" ");
-    say(" ");
+    textio::blank_line();
+    textio::blank_line();
 }
 
 [[noreturn]] void stop(const std::string& text) { plat::fail(textio::free_line({text})); }

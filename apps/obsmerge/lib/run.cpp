@@ -33,6 +33,7 @@
 #include "survey/pseudoframe.hpp"
 #include "survey/pseudogrid.hpp"
 #include "textio/fields.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -144,9 +145,7 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
     const survey::DeriveOptions opt{s.ISZONGE, s.EDWARDS};
     survey::FrameExtents ext;
     for (const IpRecord& rec : t.IPDATA) {
-        plat::say((textio::FreeLine() << " mod res: " << rec(ipf::RES_OBS) << rec(ipf::RES_MOD)
-                                      << rec(ipf::RES_ERR))
-                      .str());
+        textio::say_free({" mod res: ", rec(ipf::RES_OBS), rec(ipf::RES_MOD), rec(ipf::RES_ERR)});
         const survey::Derived d = survey::derive(rec, polesize, opt);
         const std::vector<float> values = survey::ipdata_values(d, s.NINP, s.mode);
         data.write_row(rec(ipf::C1), rec(ipf::C2), rec(ipf::P1), rec(ipf::P2), d.PLTPT, d.DEPTH, d.NLEVEL, values);
@@ -302,8 +301,8 @@ void run(const std::vector<std::string>& args) {
     plat::plan_outputs(output_names(s));
 
     const float polesize = survey::dizazo_size(t.IPDATA);
-    plat::say(textio::FreeLine().str());
-    plat::say((textio::FreeLine() << " dizazo size : " << polesize).str());
+    textio::blank_line();
+    textio::say_free({" dizazo size : ", polesize});
 
     if (s.DOMAXDIFF) {
         max_difference(t, s);
@@ -314,11 +313,8 @@ void run(const std::vector<std::string>& args) {
     s.OUTFIL = obsmerge::obsmerge_base_name(s.OUTFIL);
 
     const survey::GridFrame g = survey::grid_frame(ext, s.EDWARDS);
-    plat::say(textio::FreeLine().str());
-    plat::say((textio::FreeLine() << " x range to output : " << g.XMIN << g.XMAX).str());
-    plat::say((textio::FreeLine() << " number of x cells : " << g.NC).str());
-    plat::say((textio::FreeLine() << " z range to output : " << g.YMIN << g.YMAX).str());
-    plat::say((textio::FreeLine() << " number of z cells : " << g.NR).str());
+    textio::blank_line();
+    textio::say_grid_size(g.XMIN, g.XMAX, g.NC, g.YMIN, g.YMAX, g.NR);
 
     if (!make_grids(g, ext, s)) plat::fail(" not every grid was made");
     plat::finish();

@@ -23,6 +23,7 @@
 #include "polymask/lib/pmpoly.hpp"
 #include "polymask/lib/records.hpp"
 #include "projection/projection.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -31,11 +32,11 @@ namespace {
 constexpr int kMaxCorners = 63;
 const std::string CONVERTED_POLYGON = "pol.cnv";
 
-void free_say(const std::string& text) { plat::say((textio::FreeLine() << text).str()); }
-void free_blank() { plat::say(textio::FreeLine().str()); }
+using textio::blank_line;
+using textio::say_free;
 
 void banner() {
-    free_blank();
+    blank_line();
     const std::string stars(43, '*');
     const std::string empty = "*" + std::string(41, ' ') + "*";
     std::string name = "*" + std::string(15, ' ') + "POLYMASK";
@@ -43,20 +44,20 @@ void banner() {
     for (const std::string& line : {stars, empty, name, empty, std::string("*     a program to mask point data files  *"),
                                      std::string("*          using a specified polggon      *"), empty, empty, stars})
         plat::say(std::string(17, ' ') + line);
-    free_blank();
-    free_say(" Command line input is : polymask input.inp output.dat");
-    free_blank();
-    free_say(" To get an input file description enter polymask ?");
-    free_blank();
+    blank_line();
+    say_free(" Command line input is : polymask input.inp output.dat");
+    blank_line();
+    say_free(" To get an input file description enter polymask ?");
+    blank_line();
 }
 
 // The parameter and polygon file formats; with PAUSE, the polygon file's
 // after the answer to "pres CR".
 void file_description(bool pause) {
-    free_blank();
+    blank_line();
     for (const char* line : {" The parameter file contains the following information:", ""}) {
-        if (*line) free_say(line);
-        else free_blank();
+        if (*line) say_free(line);
+        else blank_line();
     }
     for (const char* line :
          {" data file name", " nhdr,nname,nskip,indx,indy : number of header lines,",
@@ -65,21 +66,21 @@ void file_description(bool pause) {
           " nout : number of data columns to output per line (0 means output entire line)",
           " n1,n2,..  : list of data column numbers to output (skip this line if nout=0)", " polygon file name",
           " mask flag : 0 to include interior, 1 for exterior"})
-        free_say(line);
-    free_blank();
+        say_free(line);
+    blank_line();
     if (pause) {
-        free_say(" pres CR to display the polygon file format:");
+        say_free(" pres CR to display the polygon file format:");
         std::string answer;
         plat::read_answer(answer);
     } else {
-        free_say(" The polygon file contains:");
+        say_free(" The polygon file contains:");
     }
     for (const char* line : {" zoneno : if 0  polygon coords are planar",
                              "          if >0 polygon is geographic (use zone no to convert to amg)",
                              " npts : number of corners definining polygon", " xc1, yc1 : first corner", " ....",
                              " xcn, ycn : last corner"})
-        free_say(line);
-    free_blank();
+        say_free(line);
+    blank_line();
 }
 
 [[noreturn]] void describe_files() {
@@ -362,14 +363,14 @@ void run(int argc, char** argv, std::string& parname) {
     plat::plan_outputs({outname, geographic ? CONVERTED_POLYGON : std::string()});
     if (geographic) write_converted(corners);
 
-    free_say(" processing data file ");
-    free_blank();
+    say_free(" processing data file ");
+    blank_line();
     Counts c;
     const bool read_ok = data_pass(p, poly, outname, c);
-    free_blank();
-    plat::say((textio::FreeLine() << " number data points read    : " << c.read).str());
-    plat::say((textio::FreeLine() << " number data points written : " << c.written).str());
-    plat::say((textio::FreeLine() << " number data points trimmed : " << c.trimmed).str());
+    blank_line();
+    say_free({" number data points read    : ", c.read});
+    say_free({" number data points written : ", c.written});
+    say_free({" number data points trimmed : ", c.trimmed});
     if (!read_ok) plat::fail(" error reading the data file : " + p.data_file);
 }
 
