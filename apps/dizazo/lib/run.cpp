@@ -219,7 +219,8 @@ private:
         if (!next_nonblank(line)) finish();
         for (int taken = 0;; ++taken) {
             if (taken == kReadingsPerBlock) {
-                plat::say(" more than 8 readings in a set-up block; readings skipped from line " +
+                plat::say(" more than " + std::to_string(kReadingsPerBlock) +
+                          " readings in a set-up block; readings skipped from line " +
                           std::to_string(in_.line_number()));
                 return Next::Search;
             }
@@ -235,7 +236,8 @@ private:
             if (cs == ChannelStatus::Eof) finish();
             if (cs == ChannelStatus::DecodeError) decode_error(ch.line, in_.line_number());
             if (cs == ChannelStatus::TooMany) {
-                plat::say(" more than 32 channels in the reading on line " + std::to_string(reading_line));
+                plat::say(" more than " + std::to_string(MAX_CHANNELS) + " channels in the reading on line " +
+                          std::to_string(reading_line));
                 decode_error(ch.line, in_.line_number());
             }
             if (cs == ChannelStatus::NoChannels) stop(" no channels read ", plat::Stream::Err);

@@ -120,7 +120,7 @@ void reserve_work_grid(plat::WorkFile& work) {
 }
 
 // Printed for -h and --help.
-constexpr const char* USAGE =
+const std::string USAGE =
     " This program contours a grid at a list of levels and writes the\n"
     " contour lines to a binary contour file.\n"
     "\n"
@@ -136,7 +136,7 @@ constexpr const char* USAGE =
     "            label and its points (x, y, slope) for every line\n"
     "\n"
     " With fewer than three names on the command line they are asked for.\n"
-    " A grid of more than 512 MB as single-precision values is converted\n"
+    " A grid of more than " + std::to_string(kMemoryGrid >> 20) + " MB as single-precision values is converted\n"
     " through a work grid ~contgrd<n>.tmp in the current folder, then removed.\n";
 
 void run(int argc, char** argv, std::string& grid) {

@@ -51,12 +51,12 @@ std::string g_input;
 
 using plat::name_trimmed_nul;
 
-// Dialogue: the help text and the input names (up to four; a blank answer
-// ends the questions).
+// Dialogue: the help text and the input names (up to MAX_INPUTS; a blank
+// answer ends the questions).
 void ask_inputs(ObsMergeSettings& s) {
     for (const std::string& line : obsmerge::obsmerge_help_lines()) plat::say(line);
     s.DATFIL.clear();
-    while (s.DATFIL.size() < 4) {
+    while (s.DATFIL.size() < static_cast<std::size_t>(obsmerge::MAX_INPUTS)) {
         const std::string name =
             plat::ask(" enter name of input file " + textio::fmt_I(static_cast<long long>(s.DATFIL.size()), 2) + " : ");
         if (plat::is_blank(name, plat::BLANK_NUL)) break;

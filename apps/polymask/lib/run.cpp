@@ -128,14 +128,16 @@ Parameters read_parameters(const std::string& name) {
     read_numbers(in, {p.nhdr, p.nname, p.nskip, p.indx, p.indy});
     if (p.nskip < 1) plat::fail(" the read increment nskip must be 1 or more");
     if (!field_number_ok(p.indx) || !field_number_ok(p.indy))
-        plat::fail(" the x and y field numbers must lie between 1 and 64");
+        plat::fail(" the x and y field numbers must lie between 1 and " + std::to_string(PM_MAX_FIELDS));
     read_numbers(in, {p.nout});
-    if (p.nout > PM_MAX_FIELDS) plat::fail(" at most 64 fields can be written per record");
+    if (p.nout > PM_MAX_FIELDS)
+        plat::fail(" at most " + std::to_string(PM_MAX_FIELDS) + " fields can be written per record");
     if (p.nout > 0) {
         p.columns.assign(static_cast<std::size_t>(p.nout), 0);
         read_numbers(in, {p.columns});
         for (int c : p.columns)
-            if (!field_number_ok(c)) plat::fail(" the output field numbers must lie between 1 and 64");
+            if (!field_number_ok(c))
+                plat::fail(" the output field numbers must lie between 1 and " + std::to_string(PM_MAX_FIELDS));
     }
     p.polygon_file = read_name(in, "polygon file name");
     if (!plat::file_exists(p.polygon_file)) plat::fail(" The polygon file does not exist ", plat::Stream::Err);
@@ -243,7 +245,8 @@ public:
 
     void split(const std::string& record, long line_no) {
         if (!split_fields(record, fields_))
-            plat::fail(" data record " + std::to_string(line_no) + " holds more than 64 fields");
+            plat::fail(" data record " + std::to_string(line_no) + " holds more than " +
+                       std::to_string(PM_MAX_FIELDS) + " fields");
     }
 
     // One data record (not a comment): counted, and every nskip-th tested.
