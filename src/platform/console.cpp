@@ -1,10 +1,10 @@
 #include "platform/console.hpp"
 
-#include "platform/file.hpp"
-#include "platform/output.hpp"
-
 #include <cstdio>
 #include <iostream>
+
+#include "platform/file.hpp"
+#include "platform/output.hpp"
 
 namespace plat {
 

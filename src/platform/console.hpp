@@ -1,5 +1,6 @@
 // Console dialogue: prompts without a line end, whole-line answers, the one
-// question-and-answer routine of the programs, and the overwrite question.
+// question-and-answer routine of the programs, and the one routine that asks
+// for an output's name (with the overwrite question).
 #pragma once
 
 #include <functional>
@@ -61,6 +62,7 @@ struct OutputQuestion {
 // yes asks for the name again. Returns the answer as typed (the caller trims
 // it as it trims the name on its command line).
 std::string ask_output_name(const OutputQuestion& q);
+
 // Write text and a line end to standard output.
 void say(std::string_view text);
 
