@@ -94,8 +94,7 @@ Inputs open_inputs(const ObsMergeSettings& s) {
     for (std::size_t k = 0; k < in.files.size(); ++k) {
         const std::string name = name_trimmed_nul(s.DATFIL[k]);
         if (!in.files[k].open(name)) plat::fail(" cannot open data file : " + name);
-        const survey::ObsStatus st = survey::detect_obs_layout(in.files[k], name, in.info[k]);
-        if (!st.ok) plat::fail(st.message);
+        if (const plat::Outcome f = survey::detect_obs_layout(in.files[k], name, in.info[k])) plat::end_run(*f);
         if (in.info[k].layout == survey::ObsLayout::B) in.IS3D = true;
     }
     return in;
@@ -112,16 +111,19 @@ Table read_inputs(Inputs& in, const ObsMergeSettings& s) {
     Table t;
     for (std::size_t k = 0; k < in.files.size(); ++k) {
         const int file_no = static_cast<int>(k) + 1;
-        const survey::ObsStatus st =
-            survey::read_obs_file(in.files[k], in.info[k], in.IS3D, [&](const survey::ObsReading& r) {
+        std::string warning;
+        const plat::Outcome f = survey::read_obs_file(
+            in.files[k], in.info[k], in.IS3D,
+            [&](const survey::ObsReading& r) {
                 int pos = 0;
                 SAVE_IP(r.C1, r.C1Y, r.C2, r.C2Y, r.P1, r.P1Y, r.P2, r.P2Y, t.NIPDATA, t.IPDATA, r.source,
                         t.IPTXID, pos);
                 survey::store_reading(t.IPDATA[static_cast<std::size_t>(pos - 1)], file_no, s.NINP, s.mode,
                                       r.RDATA, r.SDATA);
-            });
-        if (!st.ok) plat::fail(st.message);
-        if (!st.warning.empty()) plat::say(st.warning);
+            },
+            warning);
+        if (f) plat::end_run(*f);
+        if (!warning.empty()) plat::say(warning);
     }
     for (auto& f : in.files) f.close();
     return t;
