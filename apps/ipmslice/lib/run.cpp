@@ -413,7 +413,6 @@ void run(const std::vector<std::string>& args) {
 
     if (!r.all_grids_made) plat::end_run(logged(" not every grid was made"));
     if (!write_log(" ipmslice complete")) plat::fail_named("cannot write the run log " + g_log_name);
-    plat::finish();
 }
 
 }  // namespace
