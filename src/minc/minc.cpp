@@ -32,11 +32,7 @@ public:
     void finish() {
         auto& io = C.IODEV;
         io.IDATA.close();
-        for (MincWorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP}) {
-            if (wf->file.is_open()) wf->file.close();
-            if (!wf->name.empty()) plat::delete_file(wf->name);
-            wf->name.clear();
-        }
+        for (plat::WorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP}) wf->remove();
         minc_log_close(C);
     }
 

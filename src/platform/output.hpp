@@ -10,9 +10,9 @@
 //     failure leaves nothing of itself and an earlier file of that name as it
 //     was, and a symbolic link at the name is replaced, never written through
 //     (a device or a pipe, or a link to one, is written in place);
-//   - removes its temporary when abandoned, and at every end of the run
-//     (end_run) or interrupt (plat::track_removable), since a run that ends
-//     early does not unwind its objects;
+//   - removes its temporary when abandoned or destroyed (every end of the
+//     run unwinds to the program's entry), and at an interrupt (the
+//     temporary is a plat::RunFile);
 //   - refuses a name where a file stands that the user could not open for
 //     writing (a write-protected file, another user's file), as the shell's
 //     redirection would, instead of replacing it by the rename.
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "platform/signals.hpp"
 
 namespace plat {
 
@@ -81,8 +82,9 @@ void refuse_folder_names(const std::vector<std::string>& names);
 void plan_outputs(const std::vector<std::string>& names);
 // True when the name leads to a planned output (SCRNAME passes over it).
 bool is_planned_output(const std::string& path);
-// Forget the planned outputs and the inputs (every end of the run does, so
-// that a harness can run a program again in one process).
+// Forget the planned outputs and the inputs (the program's entry does at
+// every end of the run, so that a harness can run a program again in one
+// process).
 void forget_run_names();
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
@@ -146,13 +148,10 @@ private:
 
     ByteFile file_;
     std::string path_;
-    std::string temp_;
+    RunFile temp_;  // the temporary; none for a device written in place
     Status status_ = Status::Closed;
     bool failed_write_ = false;
 };
-
-// Remove every temporary of an output not committed. end_run calls it.
-void abandon_pending_outputs();
 
 // ---- Finishing steps --------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/output.hpp"
+#include "platform/scratch.hpp"
 #include "platform/signals.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -254,25 +255,25 @@ TEST_F(Output, AFolderOrAMissingFolderCannotBeAnOutput) {
 }
 
 TEST_F(Output, RunningOutOfMemoryEndsTheRunLikeADetectedError) {
-    const std::string work = dir.file("work.tmp"), out = dir.file("out.dat");
-    testutil::write_file(work, "w");
-    const int rc = testutil::in_child([&]() -> int {
-        std::string input;
-        plat::run_guarded(
-            [&] {
-                input = "line1.ipm";
-                plat::TextWriter w(out);
-                w.write_line("half");
-                throw std::bad_alloc();
-            },
-            [&] { return input; }, [&] { plat::delete_file(work); });
-        return 0;
-    });
+    // The run is unwound (the output given up, a work file removed by its
+    // owner) and the entry returns status 1.
+    const std::string out = dir.file("out.dat");
+    std::string input;
+    const int rc = plat::run_guarded(
+        [&] {
+            input = "line1.ipm";
+            plat::TextWriter w(out);
+            w.write_line("half");
+            plat::WorkFile work;
+            work.reserve(dir.file("work"));
+            throw std::bad_alloc();
+        },
+        [&] { return input; });
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{});
-    // A body that ends normally returns.
+    // A body that ends normally returns 0.
     bool ran = false;
-    plat::run_guarded([&] { ran = true; }, [] { return std::string(); });
+    EXPECT_EQ(plat::run_guarded([&] { ran = true; }, [] { return std::string(); }), 0);
     EXPECT_TRUE(ran);
 }
 

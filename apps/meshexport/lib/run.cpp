@@ -31,9 +31,6 @@ namespace {
 // Width of the name fields (a name shown after a missing-file message fills it).
 constexpr std::size_t NAME_FIELD = 132;
 
-// The point file of the run (removed at every end of the run).
-MincPointFile g_points;
-
 const char* const HEADER = "/            X             Z   Resistivity Chargeability  Conductivity";
 const char* const HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity";
 
@@ -84,6 +81,7 @@ struct Run {
     mesh::Window w;
     mesh::Model con, chg;
     mesh::Scan cs, qs;
+    MincPointFile points;  // removed when the grids are made, and at every other end of the run
 };
 
 void take_arguments(const std::vector<std::string>& args, Run& r) {
@@ -123,9 +121,9 @@ void read_models(Run& r) {
 
 // The XYZ file and, record for record, the point file: the core cells in
 // the window, column by column, each from the top down.
-void write_cells(const Run& r, const std::string& xyz) {
+void write_cells(Run& r, const std::string& xyz) {
     plat::TextWriter out;
-    if (!out.open(xyz)) plat::fail(" cannot create xyz file : " + xyz);
+    if (!out.open(xyz)) plat::fail_output(plat::OutputStep::Create, "xyz file", xyz);
 
     std::string label = plat::name_trimmed_both(r.label);
     const bool labelled = !label.empty();
@@ -141,10 +139,10 @@ void write_cells(const Run& r, const std::string& xyz) {
             textio::write(out, layout.format({label, x, elev, ch[0], ch[1], ch[2]}));
         else
             textio::write(out, layout.format({x, elev, ch[0], ch[1], ch[2]}));
-        g_points.write(x, elev, ch);
+        r.points.write(x, elev, ch);
     });
-    if (!g_points.close()) plat::fail(" error writing point file : " + g_points.name());
-    if (!out.close()) plat::fail(" error writing xyz file : " + xyz);
+    if (!r.points.close()) plat::fail_output(plat::OutputStep::Write, "point file", r.points.name());
+    if (!out.close()) plat::fail_output(plat::OutputStep::Write, "xyz file", xyz);
 }
 
 // The three grids; false when any was not made.
@@ -183,7 +181,7 @@ bool make_grids(const Run& r, const std::string& stem) {
             continue;
         }
         const MincGridResult made =
-            mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, g_points.name(), channel,
+            mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, r.points.name(), channel,
                                     3, g.iglog);
         if (!made.complete()) {
             say(made.message);
@@ -208,8 +206,8 @@ void run(Run& r, const std::vector<std::string>& args) {
     r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name,
                                    {" enter name of mesh file : ", false, "mesh", false, true, NAME_FIELD});
     plat::register_input(r.mesh_name);
-    if (mesh::Result f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
-        mesh::end_run(*f);
+    if (plat::Outcome f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
+        plat::end_run(*f);
 
     r.con_name = mesh::input_file(r.dialogue, r.con_name,
                                   {" enter name of conductivity data file : ", true, "data", false, false, NAME_FIELD});
@@ -233,23 +231,23 @@ void run(Run& r, const std::vector<std::string>& args) {
     plat::refuse_folder_names({plat::name_trimmed_both(r.output)});
     plat::plan_outputs(output_names(stem));
     if (!topo.empty()) {
-        if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
+        if (plat::Outcome f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) plat::end_run(*f);
         r.has_topo = true;
         mesh::say_elevation(r.topo.ZTOP);
     }
 
-    if (mesh::Result f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshexport(), r.w,
+    if (plat::Outcome f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshexport(), r.w,
                                              mesh::console()))
-        mesh::end_run(*f);
+        plat::end_run(*f);
 
     read_models(r);
-    if (mesh::Result f = mesh::snap_window(r.w)) mesh::end_run(*f);
+    if (plat::Outcome f = mesh::snap_window(r.w)) plat::end_run(*f);
 
-    if (!g_points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
+    if (!r.points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
     say(free_line({" writing xyz data"}));
     write_cells(r, xyz);
     const bool all = make_grids(r, stem);
-    g_points.remove();
+    r.points.remove();
     if (!all) plat::fail(" not every grid was made");
 }
 
@@ -258,11 +256,14 @@ void run(Run& r, const std::vector<std::string>& args) {
 namespace meshexport {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, help);
     plat::set_program_name("meshexport");
     Run r;
-    plat::run_guarded([&] { ::run(r, plat::arguments(argc, argv)); }, [&] { return r.con_name; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, help);
+            ::run(r, plat::arguments(argc, argv));
+        },
+        [&] { return r.con_name; });
 }
 
 }  // namespace meshexport
