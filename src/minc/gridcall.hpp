@@ -55,7 +55,7 @@ struct MincGridResult {
     std::string mask_message;  // its part about the mask; "" when the mask completed or none was asked
     MincStepOutcome step = MincStepOutcome::None;
 
-    // The grid exists: its table, mask and listing follow.
+    // The grid exists: its table and listing follow.
     bool kept() const { return outcome != MincGridOutcome::NotMade && outcome != MincGridOutcome::NotMasked; }
     // Made in full; otherwise the run ends with status 1.
     bool complete() const { return outcome == MincGridOutcome::Made; }
