@@ -11,6 +11,7 @@
 
 #include "minc/context.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 
 namespace minc_stages {
 
@@ -43,6 +44,7 @@ struct RunState {
     float& DATMAX;
     float GRDROT;
     int& IERR;
+    const plat::FinishStep& FINISH;  // run on the output grid before it is put in place
 
     bool array_mode;  // MODE 1: points and grid in memory
     int nwork;        // words of the work area

@@ -281,8 +281,11 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     float gmin = s.DATMIN, gmax = s.DATMAX;
     int st = 0;
     if (!s.array_mode || s.rotating) {
+        // The finishing step belongs to the output grid: the rotated one when
+        // there is a rotation.
         GEOOUT(s.source, s.grdout, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, s.DELXI,
-               s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, st, s.ED.writer);
+               s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, st, s.ED.writer,
+               s.rotating ? plat::FinishStep() : s.FINISH);
     } else {
         GEOOUT_ARRAY(s.source, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, s.DELXI,
                      s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, s.GRID, st);
@@ -298,7 +301,7 @@ bool write_and_rotate(MincContext& C, RunState& s) {
         std::vector<float> zout(uz(s.NCI));
         GEOROT(s.grdout, s.grdfin, s.DELXI, s.DELYI, nl.XO * g.XSCALE, nl.YO * g.YSCALE, nl.NCO, nl.NRO, s.DELXI,
                s.DELYI, s.XOI, s.YOI, s.NCI, s.NRI, zout, g.ROTANG, g.XORIG, g.YORIG, 0.0f, 0.0f, 1.0f, 1.0f, s.IDIR,
-               g.DVAL, gmin, gmax, st, s.ED.rotation);
+               g.DVAL, gmin, gmax, st, s.ED.rotation, s.FINISH);
         if (st != 0) {
             s.IERR = minc_status::IO_FAIL;
             return false;

@@ -291,18 +291,17 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::commit(const FinishStep& step) {
     if (status_ != Status::Open) return status_ == Status::Committed;
     const bool closed = file_.close();
-    FinishingStep* step = FinishingStep::find(path_);
     if (!temp_.held()) {
         // Written in place (a device or a pipe).
-        const bool ok = closed && !failed_write_ && (!step || step->finish(path_));
+        const bool ok = closed && !failed_write_ && (!step || step(path_));
         status_ = ok ? Status::Committed : Status::WriteFailed;
         return status_ == Status::Committed;
     }
     // The step completes the temporary before anything is put in place.
-    const bool finished = closed && !failed_write_ && (!step || step->finish(temp_.name()));
+    const bool finished = closed && !failed_write_ && (!step || step(temp_.name()));
     // A file put at the name since the start that the user could not
     // write is not replaced either.
     const bool protect = write_protected(path_);
@@ -319,42 +318,6 @@ void OutputFile::abandon() {
     file_.close();
     temp_.remove();
     if (status_ == Status::Open) status_ = Status::Closed;
-}
-
-namespace {
-
-std::vector<FinishingStep*>& finishing_steps() {
-    static std::vector<FinishingStep*> v;
-    return v;
-}
-
-}  // namespace
-
-FinishingStep::FinishingStep(std::string path, Step step) : path_(std::move(path)), step_(std::move(step)) {
-    finishing_steps().push_back(this);
-}
-
-FinishingStep::~FinishingStep() {
-    std::vector<FinishingStep*>& v = finishing_steps();
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        if (*it == this) {
-            v.erase(it);
-            break;
-        }
-    }
-}
-
-FinishingStep* FinishingStep::find(const std::string& path) {
-    const std::vector<FinishingStep*>& v = finishing_steps();
-    for (auto it = v.rbegin(); it != v.rend(); ++it)
-        if (same_output_target((*it)->path_, path)) return *it;
-    return nullptr;
-}
-
-bool FinishingStep::finish(const std::string& file) {
-    ok_ = step_ && step_(file);
-    ran_ = true;
-    return ok_;
 }
 
 }  // namespace plat

@@ -92,6 +92,16 @@ bool write_protected(const std::string& path);
 
 // ---- Outputs ----------------------------------------------------------
 
+// A step that completes an output after it is written and before it is put
+// in place (a mask blanking part of a grid), so that the name never holds
+// the output half finished. OutputFile::commit closes the temporary, runs
+// the step on the temporary's name (on the name itself for a device written
+// in place) and renames only when the step returns true; when it fails the
+// commit fails, nothing of the output is left and an earlier file of that
+// name stays as it was. The temporary stays tracked during the step, so
+// that an interrupt then removes it too.
+using FinishStep = std::function<bool(const std::string& file)>;
+
 class OutputFile {
 public:
     // NotWritable: a file the user could not open for writing stands at the
@@ -130,12 +140,11 @@ public:
     }
     std::int64_t size() const { return file_.size(); }
 
-    // Close the temporary, run the finishing step registered for the name
-    // (FinishingStep) on it, and rename it over the name. False (and
-    // nothing left of the output) when anything written was lost, the step
-    // failed or the rename failed; a write that failed earlier makes the
-    // commit fail too.
-    bool commit();
+    // Close the temporary, run the finishing step on it when one is given,
+    // and rename it over the name. False (and nothing left of the output)
+    // when anything written was lost, the step failed or the rename failed;
+    // a write that failed earlier makes the commit fail too.
+    bool commit(const FinishStep& step = {});
     // Remove the temporary; the name keeps whatever it held before.
     void abandon();
 
@@ -151,45 +160,6 @@ private:
     RunFile temp_;  // the temporary; none for a device written in place
     Status status_ = Status::Closed;
     bool failed_write_ = false;
-};
-
-// ---- Finishing steps --------------------------------------------------
-
-// A step that completes an output after it is written and before it is put
-// in place (a mask blanking part of a grid made deep inside another
-// routine), so that the name never holds the output half finished. While a
-// FinishingStep for a name is alive, OutputFile::commit of an output at
-// that name closes the temporary, runs the step on the temporary's name (on
-// the name itself for a device written in place) and renames only when the
-// step succeeds; when it fails the commit fails, nothing of the output is
-// left and an earlier file of that name stays as it was. The temporary stays
-// tracked during the step, so that an interrupt then removes it too. The
-// latest step alive for the name is the one run.
-class FinishingStep {
-public:
-    // The step: true when it completed the file it is given.
-    using Step = std::function<bool(const std::string& file)>;
-
-    FinishingStep(std::string path, Step step);
-    ~FinishingStep();
-    FinishingStep(const FinishingStep&) = delete;
-    FinishingStep& operator=(const FinishingStep&) = delete;
-
-    // Whether the step has run, and whether it failed when it last ran
-    // (its output then not made).
-    bool ran() const { return ran_; }
-    bool failed() const { return ran_ && !ok_; }
-
-    // The latest step alive for the name, or none.
-    static FinishingStep* find(const std::string& path);
-    // Run the step on a file; its result.
-    bool finish(const std::string& file);
-
-private:
-    std::string path_;
-    Step step_;
-    bool ran_ = false;
-    bool ok_ = false;
 };
 
 }  // namespace plat

@@ -44,16 +44,16 @@ inline EntryOutcome run_entry_in(const std::filesystem::path& folder, int (*entr
     return o;
 }
 
-// The real gridder on a request; its status.
+// The real gridder on a request (its finishing step included); its status.
 inline int grid_with_minc(const MincGridRequest& r) {
     float dmin = 0, dmax = 0;
     int st = 0;
     if (r.edition)
         MINC(*r.edition, r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel,
-             r.DVAL, r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+             r.DVAL, r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
     else
         MINC(r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel, r.DVAL,
-             r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+             r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
     return st;
 }
 

@@ -10,14 +10,12 @@
 #include "ipmslice/lib/run.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "grid/grdhdr.hpp"
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
@@ -29,7 +27,6 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
-#include "polygon/grdmsk.hpp"
 #include "survey/ipmfile.hpp"
 #include "ipmslice/lib/modelsection.hpp"
 #include "survey/pseudoframe.hpp"
@@ -196,17 +193,6 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
     textio::say_grid_size(r.XMIN, r.XMAX, nc, r.ZMIN, r.ZMAX, nr);
 
     const std::string stem = name_stem(r.output) + prefix;
-    Igr IGR;
-    Rgr RGR;
-    IGR(igr::SCAN_SENSE) = 1;
-    IGR(igr::NCOLS) = static_cast<int>(std::min<long long>(nc, INT_MAX));
-    IGR(igr::NROWS) = static_cast<int>(std::min<long long>(nr, INT_MAX));
-    RGR(rgr::XMIN) = r.XMIN;
-    RGR(rgr::YMIN) = r.ZMIN;
-    RGR(rgr::DX) = r.dx;
-    RGR(rgr::DY) = r.dz;
-    RGR(rgr::BLANK) = geosoft::BLANK;
-
     for (std::size_t k = 0; k < survey::SLICE_GRIDS.size(); ++k) {
         const survey::SliceGrid& g = survey::SLICE_GRIDS[k];
         const std::array<float, 2> shown = survey::slice_printed_range(r.survey, static_cast<int>(k));
@@ -224,38 +210,33 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
         }
         // With the clip band the grid is blanked outside it before it is put
         // in place: its name holds the whole masked grid or what it held.
-        int merr = 0;
-        std::optional<plat::FinishingStep> mask;
-        if (r.clip && r.band.nedge > 0)
-            mask.emplace(minc_grid_file(name), [&](const std::string& file) {
-                GRDMSK(file, IGR, RGR, 1, r.band.nedge, r.band.poly, 0.0f, merr);
-                return merr == 0;
-            });
-        const MincGridResult made = minc_make_grid({.edition = std::nullopt,
-                                                    .grid = name,
-                                                    .XO = r.XMIN,
-                                                    .YO = r.ZMIN,
-                                                    .DX = r.dx,
-                                                    .DY = r.dz,
-                                                    .NC = static_cast<int>(nc),
-                                                    .NR = static_cast<int>(nr),
-                                                    .RADIUS = radius,
-                                                    .points = points.name(),
-                                                    .channel = g.channel,
-                                                    // The blank as null value: outside every channel.
-                                                    .DVAL = geosoft::BLANK,
-                                                    .MAXCHN = survey::SLICE_CHANNELS,
-                                                    .IGLOG = g.transform});
-        if (mask && mask->failed()) {
-            // The grid is not made; the mask's failure is the run's message
-            // (with the gridding log's, if that failed too).
-            say_free(" grid not blanked outside the clip band (mask status " + std::to_string(merr) + ") : " + name);
-            if (!made.log_message.empty()) say_free(made.log_message);
-            r.all_grids_made = false;
-            continue;
-        }
+        const MincGridMask clip{.NPOLY = r.clip ? r.band.nedge : 0,
+                                .POLY = r.band.poly,
+                                .failure = " grid not blanked outside the clip band"};
+        const MincGridResult made = minc_make_masked_grid({.edition = std::nullopt,
+                                                           .grid = name,
+                                                           .XO = r.XMIN,
+                                                           .YO = r.ZMIN,
+                                                           .DX = r.dx,
+                                                           .DY = r.dz,
+                                                           .NC = static_cast<int>(nc),
+                                                           .NR = static_cast<int>(nr),
+                                                           .RADIUS = radius,
+                                                           .points = points.name(),
+                                                           .channel = g.channel,
+                                                           // The blank as null value: outside every channel.
+                                                           .DVAL = geosoft::BLANK,
+                                                           .MAXCHN = survey::SLICE_CHANNELS,
+                                                           .IGLOG = g.transform},
+                                                          clip);
         if (!made.complete()) {
-            say_free(made.message);
+            // A mask's failure and the gridding log's are two lines of their own.
+            if (!made.mask_message.empty()) {
+                say_free(made.mask_message);
+                if (!made.log_message.empty()) say_free(made.log_message);
+            } else {
+                say_free(made.message);
+            }
             r.all_grids_made = false;
         }
     }

@@ -5,6 +5,7 @@
 #include "meshexport/lib/run.hpp"
 
 #include <array>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "mesh/section.hpp"
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
+#include "minc/gridcall.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
@@ -145,35 +147,43 @@ void write_cells(Run& r, const std::string& xyz) {
     if (!out.close()) plat::fail_output(plat::OutputStep::Write, "xyz file", xyz);
 }
 
-// The three grids; false when any was not made.
+// The grids of a run, in the order they are made: the run plans and makes
+// its grid names from this one list. Grid k comes from channel k + 1 of the
+// point file (resistivity, chargeability, conductivity).
+struct GridKind {
+    const char* message;
+    const char* suffix;  // the grid's name is the output stem and this
+    int iglog;           // the gridder's value transform
+    std::array<float, 2> (*range)(const Run& r);  // the data range said
+};
+
+const GridKind GRIDS[] = {
+    {" writing output resistivity grid", "_res.grd", 2,
+     [](const Run& r) { return std::array<float, 2>{1.0f / r.cs.VMAX, 1.0f / r.cs.VMIN}; }},
+    {" writing output chargeability grid", "_ip.grd", 1,
+     [](const Run& r) { return std::array<float, 2>{r.qs.VMIN, r.qs.VMAX}; }},
+    {" writing output conductivity grid", "_con.grd", 2,
+     [](const Run& r) { return std::array<float, 2>{r.cs.VMIN, r.cs.VMAX}; }},
+};
+
+// The grids; false when any was not made.
 bool make_grids(const Run& r, const std::string& stem) {
     blank_line();
     say(free_line({" gridding data"}));
     blank_line();
     textio::say_grid_size(r.w.XMIN, r.w.XMAX, r.w.NCX, r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN, r.w.NCZ);
 
-    struct Grid {
-        const char* message;
-        float lo, hi;
-        const char* suffix;
-        int iglog;
-    };
-    const Grid grids[] = {
-        // The suffixes are also in output_names().
-        {" writing output resistivity grid", 1.0f / r.cs.VMAX, 1.0f / r.cs.VMIN, "_res.grd", 2},
-        {" writing output chargeability grid", r.qs.VMIN, r.qs.VMAX, "_ip.grd", 1},
-        {" writing output conductivity grid", r.cs.VMIN, r.cs.VMAX, "_con.grd", 2},
-    };
     mesh::SquareFrame f;
     const bool framed = mesh::square_frame(r.w, r.topo.ZTOP, f);
     bool all = true;
     int channel = 0;
-    for (const Grid& g : grids) {
+    for (const GridKind& g : GRIDS) {
         ++channel;
+        const std::array<float, 2> range = g.range(r);
         blank_line();
         say(free_line({g.message}));
-        say(free_line({" minimum data value : ", g.lo}));
-        say(free_line({" maximum data value : ", g.hi}));
+        say(free_line({" minimum data value : ", range[0]}));
+        say(free_line({" maximum data value : ", range[1]}));
         const std::string name = stem + g.suffix;
         if (!framed) {
             say(minc_size_message(name));
@@ -182,7 +192,7 @@ bool make_grids(const Run& r, const std::string& stem) {
         }
         const MincGridResult made =
             mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, r.points.name(), channel,
-                                    3, g.iglog);
+                                    static_cast<int>(std::size(GRIDS)), g.iglog);
         if (!made.complete()) {
             say(made.message);
             all = false;
@@ -191,12 +201,17 @@ bool make_grids(const Run& r, const std::string& stem) {
     return all;
 }
 
-// Every file the run makes: the XYZ file, the three grids (under the names
-// the gridder writes them) and the gridder's log (always minc.log in the
-// current folder).
+// Every file the run makes: the XYZ file, the grids (under the names the
+// gridder writes them) and the gridder's log (always minc.log in the current
+// folder for this edition).
 std::vector<std::string> output_names(const std::string& stem) {
-    return {stem + ".xyz", minc_grid_file(stem + "_res.grd"), minc_grid_file(stem + "_ip.grd"),
-            minc_grid_file(stem + "_con.grd"), "minc.log"};
+    std::vector<std::string> names = {stem + ".xyz"}, logs;
+    for (const GridKind& g : GRIDS) {
+        names.push_back(minc_grid_file(stem + g.suffix));
+        minc_add_log_name(logs, MincEdition::meshexport(), stem + g.suffix);
+    }
+    names.insert(names.end(), logs.begin(), logs.end());
+    return names;
 }
 
 void run(Run& r, const std::vector<std::string>& args) {

@@ -4,7 +4,6 @@
 // ground; with -I the same grids of the reciprocal values.
 #include "meshslice/lib/run.hpp"
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,12 +25,10 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
-#include "polygon/grdmsk.hpp"
 #include "polygon/polygon.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
-#include "grid/geosoft.hpp"
 
 namespace {
 
@@ -217,24 +214,6 @@ void write_points(Run& r) {
     if (!r.points.close()) plat::fail_output(plat::OutputStep::Write, "point file", r.points.name());
 }
 
-// Blank the nodes of the grid file outside the ground polygon; GRDMSK's
-// status.
-int mask_grid(const Run& r, const std::string& file, const mesh::SquareFrame& f) {
-    Igr igr;
-    Rgr rgr;
-    igr(igr::SCAN_SENSE) = 1;
-    igr(igr::NCOLS) = f.NC;
-    igr(igr::NROWS) = f.NR;
-    rgr(rgr::XMIN) = f.XO;
-    rgr(rgr::YMIN) = f.YO;
-    rgr(rgr::DX) = f.D;
-    rgr(rgr::DY) = f.D;
-    rgr(rgr::BLANK) = geosoft::BLANK;
-    int ierr = 0;
-    GRDMSK(file, igr, rgr, 1, r.NPOLY, r.POLY, 0.0f, ierr);
-    return ierr;
-}
-
 // One grid pass under a name: point file, block grid, gridded section and mask.
 void grid_pass(Run& r, const std::string& pass_name) {
     write_points(r);
@@ -258,21 +237,10 @@ void grid_pass(Run& r, const std::string& pass_name) {
     }
     // With a topography the grid is masked before it is put in place: its
     // name holds the whole masked grid or what it held.
-    int merr = 0;
-    std::optional<plat::FinishingStep> mask;
-    if (r.NPOLY >= 1)
-        mask.emplace(minc_grid_file(grid),
-                     [&](const std::string& file) { return (merr = mask_grid(r, file, f)) == 0; });
-    const MincGridResult made = mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX,
-                                                        r.points.name(), 1, 1, r.conductivity ? 2 : 1);
-    if (mask && mask->failed()) {
-        // The grid is not made; the mask's failure is the run's message
-        // (with the gridding log's, if that failed too).
-        say(" grid not masked above the topography (mask status " + std::to_string(merr) + ") : " + grid);
-        if (!made.log_message.empty()) say(made.log_message);
-        r.all_made = false;
-        return;
-    }
+    const MincGridResult made =
+        mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX, r.points.name(), 1, 1,
+                                r.conductivity ? 2 : 1,
+                                {.NPOLY = r.NPOLY, .POLY = r.POLY, .failure = " grid not masked above the topography"});
     if (!made.complete()) {
         say(made.message);
         r.all_made = false;
