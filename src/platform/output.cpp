@@ -87,15 +87,37 @@ bool names_folder(const std::string& path) {
     return folder_form(path) || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
+// An input's identity on disk is taken once, when it is registered, and
+// compared with the run's outputs until the run ends. Another program may
+// replace the input meanwhile (saving it anew by rename), which frees the
+// old inode for a file the run makes next; the input is therefore held open
+// (a path descriptor, which neither reads nor blocks on a pipe) so that its
+// inode, and with it its number, stays taken while the run knows it.
 struct Input {
     std::string name;
     bool has_id = false;
     FileId id;
+    int held = -1;
 };
 
 std::vector<Input>& inputs() {
     static std::vector<Input> v;
     return v;
+}
+
+// Hold the file at the name open and take its identity from what is held.
+void hold_input(const std::string& path, Input& in) {
+    int fd;
+    do { fd = ::open(path.c_str(), O_PATH | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        in.held = fd;
+        in.id = {st.st_dev, st.st_ino};
+        in.has_id = true;
+        return;
+    }
+    if (fd >= 0) ::close(fd);
+    in.has_id = file_id(path, in.id);
 }
 
 std::set<std::string>& pending() {
@@ -114,11 +136,15 @@ void register_input(const std::string& path) {
     if (path.empty()) return;
     Input in;
     in.name = normal_name(path);
-    in.has_id = file_id(path, in.id);
+    hold_input(path, in);
     inputs().push_back(std::move(in));
 }
 
-void forget_inputs() { inputs().clear(); }
+void forget_inputs() {
+    for (const Input& in : inputs())
+        if (in.held >= 0) ::close(in.held);
+    inputs().clear();
+}
 
 bool same_output_target(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;

@@ -36,9 +36,13 @@ namespace plat {
 // ---- The run's inputs -------------------------------------------------
 
 // Record a file the run reads. A name that does not lead to a file yet is
-// still recorded as a name.
+// still recorded as a name. The file is held open until the inputs are
+// forgotten, so that its identity stays its own when another program
+// replaces it by rename during the run: a file the run makes never takes its
+// freed inode and is never taken for the input.
 void register_input(const std::string& path);
-// Forget every input (a harness running several runs in one process).
+// Forget every input, letting go of the files held (every end of the run,
+// and a harness running several runs in one process).
 void forget_inputs();
 // True when the name leads to an input of the run: the same file, or the
 // same name once made absolute and normal.
