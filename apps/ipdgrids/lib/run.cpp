@@ -81,14 +81,14 @@ struct Outputs {
     survey::IpDataFile data{survey::IPDGRIDS_EDITION};
     MincPointFile points;
 
-    // Close both: the IP data file is put in place under its name; the point
-    // file is removed when it is not wanted any more. Ends the run when a
-    // write was lost (nothing of the IP data file is left then).
-    void close(const std::string& outname, bool keep_points) {
+    // Close both: the IP data file is put in place under its name and the
+    // point file kept for the grids. Ends the run when a write was lost
+    // (nothing of the IP data file is left then, and the point file goes).
+    void close(const std::string& outname) {
         const bool points_ok = points.close();
         const bool data_ok = points_ok && data.close();
         const std::string point_name = points.name();
-        if (!keep_points || !points_ok || !data_ok) points.remove();
+        if (!points_ok || !data_ok) points.remove();
         if (!points_ok) plat::fail(" error writing point file : " + point_name);
         if (!data_ok) plat::fail(" error writing output file : " + outname);
     }
@@ -262,10 +262,13 @@ void run(const std::vector<std::string>& args) {
 
     const Readings rd = read_data(in, out, s);
     in.close();
-    // The IP data file is complete: it stays when too few readings end the
-    // run.
-    out.close(s.OUTFIL, rd.NDAT >= MIN_READINGS);
-    if (rd.NDAT < MIN_READINGS) plat::fail(" no data was read from the file", plat::Stream::Err);
+    // Too few readings end the run before the IP data file is put in place:
+    // a file of its name from an earlier run stays as it was.
+    if (rd.NDAT < MIN_READINGS) {
+        out.abandon();
+        plat::fail(" no data was read from the file", plat::Stream::Err);
+    }
+    out.close(s.OUTFIL);
 
     // The grid cell comes from the smallest dipole, whatever the order of
     // the readings.
