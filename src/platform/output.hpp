@@ -88,6 +88,11 @@ bool is_planned_output(const std::string& path);
 // Forget the planned outputs and the inputs (every end of the run does, so
 // that a harness can run a program again in one process).
 void forget_run_names();
+// Delete a file the run will make anew (an earlier run's log, deleted so
+// that a run that fails does not leave it): an output the run then makes at
+// the name keeps the deleted file's owner, group and permissions, as it
+// would keep those of a file it replaced.
+void delete_earlier_output(const std::string& path);
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
 bool write_protected(const std::string& path);

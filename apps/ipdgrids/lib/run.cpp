@@ -249,8 +249,9 @@ void run(const std::vector<std::string>& args) {
     plat::plan_outputs(outputs);
 
     // A run log of an earlier run goes now: a run that fails from here on
-    // must not leave one saying " ipdgrids complete".
-    plat::delete_file(logname);
+    // must not leave one saying " ipdgrids complete". The new log keeps its
+    // owner, group and permissions.
+    plat::delete_earlier_output(logname);
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail(" cannot create output file : " + s.OUTFIL);
