@@ -93,6 +93,19 @@ bool names_folder(const std::string& path) {
 // old inode for a file the run makes next; the input is therefore held open
 // (a path descriptor, which neither reads nor blocks on a pipe) so that its
 // inode, and with it its number, stays taken while the run knows it.
+// The name cannot be made where it leads: its last part is longer than the
+// file system of its folder allows (NAME_MAX where the folder cannot tell),
+// or the whole name is longer than the system takes in one call.
+bool name_too_long(const std::string& path) {
+    if (path.size() + 1 > PATH_MAX) return true;
+    const std::size_t k = path.find_last_of('/');
+    const std::string dir = k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
+    const std::size_t last = k == std::string::npos ? path.size() : path.size() - k - 1;
+    long most = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (most <= 0) most = NAME_MAX;
+    return last > static_cast<std::size_t>(most);
+}
+
 struct Input {
     std::string name;
     bool has_id = false;
@@ -233,6 +246,8 @@ bool is_planned_output(const std::string& path) {
 
 void plan_outputs(const std::vector<std::string>& names) {
     refuse_input_outputs(names);
+    for (const std::string& n : names)
+        if (!n.empty() && name_too_long(n)) fail(std::string(OUTPUT_NAME_TOO_LONG) + n);
     for (const std::string& n : names)
         if (names_folder(n)) fail(std::string(OUTPUT_IS_FOLDER) + n);
     std::vector<std::string> given;

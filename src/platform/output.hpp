@@ -67,6 +67,7 @@ void refuse_input_outputs(const std::vector<std::string>& names);
 inline constexpr const char* OUTPUTS_COLLIDE = " the output files must differ from each other : ";
 inline constexpr const char* OUTPUT_NOT_WRITABLE = " cannot write output file : ";
 inline constexpr const char* OUTPUT_IS_FOLDER = " the output file cannot be a folder : ";
+inline constexpr const char* OUTPUT_NAME_TOO_LONG = " the output file name is too long : ";
 
 // End the run (status 1) with OUTPUT_IS_FOLDER and the name when a name
 // typed for outputs that are named after it (a stem, a pass name) can only
@@ -81,7 +82,10 @@ void refuse_folder_names(const std::vector<std::string>& names);
 // file (OUTPUTS_COLLIDE with the later name), or when a file stands at a
 // name that the user could not open for writing (OUTPUT_NOT_WRITABLE), or
 // when a name can only be a folder's (its last part is empty, "." or "..")
-// or a folder, or a link to one, stands at it (OUTPUT_IS_FOLDER).
+// or a folder, or a link to one, stands at it (OUTPUT_IS_FOLDER), or when a
+// name cannot be made on its file system: its last part is longer than the
+// file system allows, or the whole name longer than the system takes
+// (OUTPUT_NAME_TOO_LONG).
 void plan_outputs(const std::vector<std::string>& names);
 // True when the name leads to a planned output (SCRNAME passes over it).
 bool is_planned_output(const std::string& path);
