@@ -87,12 +87,6 @@ bool names_folder(const std::string& path) {
     return folder_form(path) || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-// An input's identity on disk is taken once, when it is registered, and
-// compared with the run's outputs until the run ends. Another program may
-// replace the input meanwhile (saving it anew by rename), which frees the
-// old inode for a file the run makes next; the input is therefore held open
-// (a path descriptor, which neither reads nor blocks on a pipe) so that its
-// inode, and with it its number, stays taken while the run knows it.
 // The name cannot be made where it leads: its last part is longer than the
 // file system of its folder allows (NAME_MAX where the folder cannot tell),
 // or the whole name is longer than the system takes in one call.
@@ -106,6 +100,12 @@ bool name_too_long(const std::string& path) {
     return last > static_cast<std::size_t>(most);
 }
 
+// An input's identity on disk is taken once, when it is registered, and
+// compared with the run's outputs until the run ends. Another program may
+// replace the input meanwhile (saving it anew by rename), which frees the
+// old inode for a file the run makes next; the input is therefore held open
+// (a path descriptor, which neither reads nor blocks on a pipe) so that its
+// inode, and with it its number, stays taken while the run knows it.
 struct Input {
     std::string name;
     bool has_id = false;
@@ -361,8 +361,8 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     // so does one the run deleted earlier to make anew.
     if (exists && S_ISREG(st.st_mode)) {
         keep_owner_and_mode(fd, st);
-    } else if (const struct stat* earlier = exists ? nullptr : deleted_at(path)) {
-        keep_owner_and_mode(fd, *earlier);
+    } else if (!exists) {
+        if (const struct stat* earlier = deleted_at(path)) keep_owner_and_mode(fd, *earlier);
     }
 
     if (keep_content && file_exists(path)) {
