@@ -266,14 +266,13 @@ TEST(Dizazo, AnOutputTheUserCannotWriteIsRefusedOnceNamed) {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     testutil::write_file(dir.file("dump.txt"), kHead + kTx + reading(4));
     testutil::write_file(dir.file("others.dat"), "root's\n");
-    const int status = testutil::as_ordinary_user(
-        [&] { return apptest::run(DIZAZO, dir, {}, "dump.txt\nothers.dat\ny\n0\n0\n100\n500\n2\n").status; });
-    if (status == 100) GTEST_SKIP() << "cannot become an ordinary user";
-    EXPECT_EQ(status, 1);
-    const std::string out = testutil::read_file(dir.file(".stdout"));
-    EXPECT_TRUE(ends_with(out, " Enter name of output datafile :  that file exists, overwrite [n] : "
-                               " cannot write output file : others.dat\n"))
-        << out;
+    const apptest::AsOrdinaryUser user(DIZAZO);
+    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+    const RunResult r = user.run(dir, {}, "dump.txt\nothers.dat\ny\n0\n0\n100\n500\n2\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(ends_with(r.out, " Enter name of output datafile :  that file exists, overwrite [n] : "
+                                 " cannot write output file : others.dat\n"))
+        << r.out;
     EXPECT_EQ(testutil::read_file(dir.file("others.dat")), "root's\n");
     EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"dump.txt", "others.dat"}));
 }
