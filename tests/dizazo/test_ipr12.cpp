@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace ipr12;
+using namespace dizazo;
 
 TEST(Ipr12Windows, TablesAndReceiveTimes) {
     for (float t : {1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f}) EXPECT_TRUE(valid_receive_time(t)) << t;
