@@ -54,7 +54,8 @@ TEST(Pminpoly, SquareCases) {
             // The exterior: inverted, except that a point on the boundary
             // stays "true".
             const bool on_edge = c.inside && (c.x <= 0 || c.x >= 10 || c.y <= 0 || c.y >= 10);
-            EXPECT_EQ(polymask::PMINPOLY(c.x, c.y, -t.n, t.tab, c.tol), on_edge || !c.inside) << sq << " exterior: " << c.what;
+            EXPECT_EQ(polymask::PMINPOLY(c.x, c.y, -t.n, t.tab, c.tol), on_edge || !c.inside)
+                << sq << " exterior: " << c.what;
         }
     }
 }
