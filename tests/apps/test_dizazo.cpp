@@ -251,8 +251,8 @@ TEST(Dizazo, FailedWriteIsReported) {
         dump += "* next\n100N 0E 50E 100E 150E 200E 250E\n" + kTx;
     }
     testutil::write_file(dir.file("dump.txt"), dump);
-    // Files limited to 4 KiB (the signal ignored, so that the write fails);
-    // the console output stays below that.
+    // Files limited to 2 KiB, four of /bin/sh's 512-byte blocks (the signal
+    // ignored, so that the write fails); the console output stays below that.
     const RunResult r = apptest::run(DIZAZO, dir, {}, answers(), "trap '' XFSZ; ulimit -f 4;");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, " error writing output file : out.dat\n")) << r.out;
