@@ -60,22 +60,22 @@ struct FailedWrite {
     std::set<std::string> may_stay = {};  // outputs completed before the one that fails
 };
 
-const std::vector<std::string> SURVEY = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
-                                         "survey/ipmod.pre"};
-const std::vector<std::string> MESH = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"};
-const std::vector<std::string> IPM = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
-const std::vector<std::string> OBS = {"obsadjust/local.obs", "obsadjust/regional_grav.obs"};
-const std::vector<std::string> POLYMASK = {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"};
-const std::vector<std::string> ISOLINE = {"isoline/anomaly.grd", "isoline/levels.txt"};
-
 std::vector<FailedWrite> failed_writes() {
+    // Sample files.
+    const std::vector<std::string> survey_files = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
+                                             "survey/ipmod.pre"};
+    const std::vector<std::string> mesh_files = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"};
+    const std::vector<std::string> ipm_files = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
+    const std::vector<std::string> obs_files = {"obsadjust/local.obs", "obsadjust/regional_grav.obs"};
+    const std::vector<std::string> polymask_files = {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"};
+    const std::vector<std::string> isoline_files = {"isoline/anomaly.grd", "isoline/levels.txt"};
     std::vector<FailedWrite> c = {
         // -- obsmerge, ipdgrids, ipmslice
-        {"obsmerge, full disk", "obsmerge", SURVEY, {},
+        {"obsmerge, full disk", "obsmerge", survey_files, {},
          {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}, "", {"merged.dat"}, FULL_DISK, ""},
-        {"obsmerge, output in a folder that does not exist", "obsmerge", SURVEY, {},
+        {"obsmerge, output in a folder that does not exist", "obsmerge", survey_files, {},
          {"none/merged.dat", "dcobs.obs", "dcmod.pre"}, "", {}, "", " cannot create output file : none/merged.dat"},
-        {"obsmerge -M -R, full disk", "obsmerge", SURVEY, {},
+        {"obsmerge -M -R, full disk", "obsmerge", survey_files, {},
          {"receivers.txt", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre", "-M", "500", "-50", "-R"}, "", {},
          file_limit(0), ""},
         {"ipdgrids, full disk", "ipdgrids", {"ipd/line1.ipd"}, {}, {"line1"}, "", {"line1.out"}, FULL_DISK,
@@ -88,38 +88,42 @@ std::vector<FailedWrite> failed_writes() {
          "line1.ipm\nnone/x.xyz\n\n\n\n\n", {}, "", "ipmslice: cannot create the XYZ file none/x.xyz"},
 
         // -- meshslice, meshexport, meshtrans
-        {"meshslice, full disk", "meshslice", MESH, {}, {"hill.msh", "hill.con", "o.grd", "hill.topo", "-P2,2,2"}, "",
-         {"o.xyz", "o.grd", "Mesh_o.grd"}, file_limit(32), " error writing "},
-        {"meshexport, full disk", "meshexport", MESH, {}, {"hill.msh", "hill.con", "hill.chg", "o", "hill.topo"}, "",
-         {"o.xyz", "o_res.grd"}, file_limit(128), " error writing xyz file : o.xyz"},
-        {"meshtrans, full disk", "meshtrans", MESH, {}, {"hill.msh", "hill.con", "o.con", "hill.topo"}, "",
-         {"o.con"}, file_limit(32), " error writing "},
+        {"meshslice, full disk", "meshslice", mesh_files, {},
+         {"hill.msh", "hill.con", "o.grd", "hill.topo", "-P2,2,2"}, "", {"o.xyz", "o.grd", "Mesh_o.grd"},
+         file_limit(32), " error writing xyz file : o.xyz"},
+        {"meshexport, full disk", "meshexport", mesh_files, {},
+         {"hill.msh", "hill.con", "hill.chg", "o", "hill.topo"}, "", {"o.xyz", "o_res.grd"}, file_limit(128),
+         " error writing xyz file : o.xyz"},
+        {"meshtrans, full disk", "meshtrans", mesh_files, {}, {"hill.msh", "hill.con", "o.con", "hill.topo"}, "",
+         {"o.con"}, file_limit(32), "  error writing the output model file : o.con"},
 
         // -- ipmtrans, obsadjust
         {"ipmtrans, full disk", "ipmtrans", {"ipm/line1.ipm"}, {}, {"line1.ipm", "out.ipm"}, "", {"out.ipm"}, NO_SPACE,
          "ipmtrans: cannot write out.ipm"},
-        {"ipmtrans merge, output in a folder that does not exist", "ipmtrans", IPM, {},
+        {"ipmtrans merge, output in a folder that does not exist", "ipmtrans", ipm_files, {},
          {"line1.ipm", "line1ip.ipm", "none/out.ipm"}, "", {}, "", "ipmtrans: cannot write none/out.ipm"},
-        {"obsadjust, full disk", "obsadjust", OBS, {}, {"local.obs", "-", "regional_grav.obs", "out.obs", "5", "0.01"},
-         "", {"out.obs"}, NO_SPACE, " error writing output file : out.obs"},
+        {"obsadjust, full disk", "obsadjust", obs_files, {},
+         {"local.obs", "-", "regional_grav.obs", "out.obs", "5", "0.01"}, "", {"out.obs"}, NO_SPACE,
+         " error writing output file : out.obs"},
         {"obsadjust, a long file and a full disk", "obsadjust", {}, {{"local.obs", long_observations()}},
-         {"local.obs", "+", "1", "o.obs", "1", "0"}, "", {"o.obs"}, file_limit(32), " error writing "},
-        {"obsadjust, output in a folder that does not exist", "obsadjust", OBS, {},
+         {"local.obs", "+", "1", "o.obs", "1", "0"}, "", {"o.obs"}, file_limit(32),
+         " error writing output file : o.obs"},
+        {"obsadjust, output in a folder that does not exist", "obsadjust", obs_files, {},
          {"local.obs", "-", "regional_grav.obs", "none/out.obs", "5", "0.01"}, "", {}, "",
          "obsadjust: cannot create none/out.obs"},
 
         // -- isoline, polymask, dizazo
-        {"isoline, full disk", "isoline", ISOLINE, {}, {"anomaly.grd", "levels.txt", "o.cnt"}, "", {"o.cnt"},
+        {"isoline, full disk", "isoline", isoline_files, {}, {"anomaly.grd", "levels.txt", "o.cnt"}, "", {"o.cnt"},
          file_limit(4), "  The contour file could not be written :           -3 (a record cannot be written) : o.cnt"},
-        {"polymask, full disk", "polymask", POLYMASK, {}, {"inside.inp", "o.dat"}, "", {"o.dat"}, file_limit(32),
-         " error writing ", {"pol.cnv"}},
+        {"polymask, full disk", "polymask", polymask_files, {}, {"inside.inp", "o.dat"}, "", {"o.dat"},
+         file_limit(32), " error writing the output file : o.dat", {"pol.cnv"}},
         {"dizazo, full disk", "dizazo", {}, {{"dump.txt", long_dump()}}, {}, "dump.txt\no.dat\ny\n0\n0\n100\n500\n2\n",
-         {"o.dat"}, file_limit(32), " error writing "},
+         {"o.dat"}, file_limit(32), " error writing output file : o.dat"},
     };
     if (testutil::have_full_device()) {
         c.push_back({"ipmtrans, output a full device", "ipmtrans", {"ipm/line1.ipm"}, {}, {"line1.ipm", "/dev/full"},
                      "", {}, "", "ipmtrans: cannot write /dev/full"});
-        c.push_back({"obsadjust, output a full device", "obsadjust", OBS, {},
+        c.push_back({"obsadjust, output a full device", "obsadjust", obs_files, {},
                      {"local.obs", "-", "regional_grav.obs", "/dev/full", "5", "0.01"}, "", {}, "",
                      " error writing output file : /dev/full"});
     }

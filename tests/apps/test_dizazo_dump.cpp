@@ -10,7 +10,9 @@
 #include "dizazo/lib/records.hpp"
 #include "dizazo/lib/windows.hpp"
 
-namespace {
+// A namespace of the file's own: the folder is compiled a few files at a
+// time in one unit, and the program's names stay out of the others' way.
+namespace dizazo_dump {
 
 using namespace dizazo;
 
@@ -242,4 +244,4 @@ TEST(Ipr12DataFile, Rows) {
     EXPECT_EQ(pole.lines[1], "      27.0         *      28.0      29.0      30.0      31.0        32.0");
 }
 
-}  // namespace
+}  // namespace dizazo_dump
