@@ -10,8 +10,7 @@
 #include "dizazo/lib/records.hpp"
 #include "dizazo/lib/windows.hpp"
 
-// A namespace of the file's own: the folder is compiled a few files at a
-// time in one unit, and the program's names stay out of the others' way.
+// A namespace of the file's own, apart from the folder's other files.
 namespace dizazo_dump {
 
 using namespace dizazo;

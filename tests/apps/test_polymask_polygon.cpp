@@ -8,7 +8,8 @@
 
 #include "polymask/lib/pmpoly.hpp"
 
-namespace {
+// A namespace of the file's own, apart from the folder's other files.
+namespace polymask_polygon {
 
 struct Table {
     int n = 0, ierr = 0;
@@ -134,4 +135,4 @@ TEST(Pmcnvpol, ArraysTooShortAreRefused) {
     EXPECT_EQ(ierr, -2);
 }
 
-}  // namespace
+}  // namespace polymask_polygon

@@ -8,7 +8,8 @@
 
 #include "polymask/lib/records.hpp"
 
-namespace {
+// A namespace of the file's own, apart from the folder's other files.
+namespace polymask_records {
 
 using Fields = std::vector<std::string>;
 
@@ -118,4 +119,4 @@ TEST(Records, Comments) {
     for (const Case& c : cases) EXPECT_EQ(polymask::is_comment_record(c.rec), c.comment) << c.rec;
 }
 
-}  // namespace
+}  // namespace polymask_records
