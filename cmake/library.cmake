@@ -1,5 +1,6 @@
-# ips_library(name [DEPS dep...]): a static library from every .cpp in the
-# calling folder (and its formats/ subfolder, if any).
+# ips_library(name [DEPS dep...] [EXTRA_DIRS dir...]): a static library from
+# every .cpp in the calling folder and in the named subfolders (the grid
+# library's formats/), registered for the test programs to link.
 function(ips_library name)
   cmake_parse_arguments(L "" "" "DEPS;EXTRA_DIRS" ${ARGN})
   set(_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -7,12 +8,6 @@ function(ips_library name)
     list(APPEND _globs ${CMAKE_CURRENT_SOURCE_DIR}/${_e}/*.cpp)
   endforeach()
   file(GLOB _src CONFIGURE_DEPENDS ${_globs})
-  if(NOT _src)
-    # A library whose code has not arrived yet still links.
-    set(_empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${_empty} "namespace { [[maybe_unused]] int ${name}_empty; }\n")
-    set(_src ${_empty})
-  endif()
   add_library(${name} STATIC ${_src})
   set_property(GLOBAL APPEND PROPERTY IPS_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         survey::read_obs_file(in, info, is3d, [&](const survey::ObsReading&) { ++n; }, warning);
     }
 
-    std::vector<survey::ReceiverRow> rows;
-    survey::read_receiver_file(path, rows);
+    std::vector<obsmerge::ReceiverRow> rows;
+    obsmerge::read_receiver_file(path, rows);
     return 0;
 }

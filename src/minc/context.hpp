@@ -193,10 +193,6 @@ struct MincContext {
     std::span<float> ZB() { return {CONTN1.ZLZB.data() + NSAVE, NSAVE}; }
     std::span<float> WZ() { return {CONTN1.ZLZB.data(), 2 * NSAVE}; }
     std::span<float> XYZ() { return {DATAI.XYZ.data(), DATAI.XYZ.size()}; }
-
-    // ---- solver stages -----------------------------------------------------
-    // Fields added for the regional grid, constraints, start values and
-    // relaxation (assign, curvmn, rejonl, zgint) go here.
 };
 
 // The gridder's one context, alive for the program's run; each gridding call

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "testutil.hpp"
@@ -46,6 +48,51 @@ inline RunResult run(const std::string& program, const testutil::TempDir& dir, c
     r.err = testutil::read_file(err);
     return r;
 }
+
+// A program run as an ordinary user, wherever the checkout sits. A
+// superuser runs it through setpriv as user and group 65534, from a copy in
+// a folder of its own that every user may enter: the build folder may lie
+// where only its owner can go (root's home, a private temporary folder).
+// Any other user is ordinary already and runs the program itself. The run's
+// folder must let that user in; run() redirects the standard streams as the
+// caller, so its own files there need not be the user's.
+class AsOrdinaryUser {
+public:
+    explicit AsOrdinaryUser(const std::string& program) : program_(program) {
+        if (::geteuid() != 0) return;
+        namespace fs = std::filesystem;
+        if (!fs::exists("/usr/bin/setpriv")) {
+            unusable_ = "cannot run as an ordinary user: no setpriv";
+            return;
+        }
+        copy_ = std::make_unique<testutil::TempDir>();
+        const fs::path copy = copy_->path() / fs::path(program).filename();
+        fs::copy_file(program, copy);
+        const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(copy_->path(), open);
+        fs::permissions(copy, open);
+        program_ = copy.string();
+        prefix_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
+        // The temporary folder itself may lie where the user cannot go.
+        const std::string probe = prefix_ + " " + shell_quote(program_) + " --version >/dev/null 2>&1";
+        const int rc = std::system(probe.c_str());
+        if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0)
+            unusable_ = "cannot run as an ordinary user: " + copy_->path().string() + " is out of its reach";
+    }
+
+    // Why the program cannot be run as an ordinary user here ("" when it can).
+    const std::string& unusable() const { return unusable_; }
+
+    RunResult run(const testutil::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
+                  const std::string& limits = "") const {
+        return apptest::run(program_, dir, args, input, limits + " " + prefix_);
+    }
+
+private:
+    std::unique_ptr<testutil::TempDir> copy_;
+    std::string program_, prefix_, unusable_;
+};
 
 inline std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> v;

@@ -269,29 +269,32 @@ TEST(Dizazo, FailedWriteIsReported) {
         dump += "* next\n100N 0E 50E 100E 150E 200E 250E\n" + kTx;
     }
     testutil::write_file(dir.file("dump.txt"), dump);
-    // Files limited to 4 KiB (the signal ignored, so that the write fails);
-    // the console output stays below that.
+    // Files limited to 2 KiB, four of /bin/sh's 512-byte blocks (the signal
+    // ignored, so that the write fails); the console output stays below that.
     const RunResult r = apptest::run(DIZAZO, dir, {}, answers(), "trap '' XFSZ; ulimit -f 4;");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, " error writing output file : out.dat\n")) << r.out;
 }
 
 TEST(Dizazo, AnOutputTheUserCannotWriteIsRefusedOnceNamed) {
-    // The run's ordinary user may not write root's file at the output name:
-    // the name is refused as soon as the dialogue has it, before any number
-    // is asked for, and the file stays as it was.
+    // The run's ordinary user may not write root's file at the output name
+    // (a user who is not root: a read-only file of its own): the name is
+    // refused as soon as the dialogue has it, before any number is asked
+    // for, and the file stays as it was.
     testutil::TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     testutil::write_file(dir.file("dump.txt"), kHead + kTx + reading(4));
     testutil::write_file(dir.file("others.dat"), "root's\n");
-    const int status = testutil::as_ordinary_user(
-        [&] { return apptest::run(DIZAZO, dir, {}, "dump.txt\nothers.dat\ny\n0\n0\n100\n500\n2\n").status; });
-    if (status == 100) GTEST_SKIP() << "cannot become an ordinary user";
-    EXPECT_EQ(status, 1);
-    const std::string out = testutil::read_file(dir.file(".stdout"));
-    EXPECT_TRUE(ends_with(out, " Enter name of output datafile :  that file exists, overwrite [n] : "
-                               " cannot write output file : others.dat\n"))
-        << out;
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(dir.file("others.dat").c_str(), 0444), 0);
+    }
+    const apptest::AsOrdinaryUser user(DIZAZO);
+    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+    const RunResult r = user.run(dir, {}, "dump.txt\nothers.dat\ny\n0\n0\n100\n500\n2\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(ends_with(r.out, " Enter name of output datafile :  that file exists, overwrite [n] : "
+                                 " cannot write output file : others.dat\n"))
+        << r.out;
     EXPECT_EQ(testutil::read_file(dir.file("others.dat")), "root's\n");
     EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"dump.txt", "others.dat"}));
 }

@@ -62,13 +62,10 @@ std::string clean_grid(const MaskedRun& c) {
 // the grid is then not made and the earlier one stays, and the mask's
 // failure is the only message about it.
 TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
-    std::string as_user;
-    if (::geteuid() == 0) {
-        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "cannot run as an ordinary user";
-        as_user = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
-    }
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
+        const apptest::AsOrdinaryUser user(apptest::program_path(c.program));
+        if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
         testutil::TempDir dir;
         apptest::copy_samples(dir, c.samples);
         const std::string grid = dir.file(c.grid);
@@ -78,7 +75,7 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
             fs::permissions(dir.path(), fs::perms::all);
         }
         fs::permissions(grid, fs::perms::owner_write);
-        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, "", as_user);
+        const RunResult r = user.run(dir, c.args);
         fs::permissions(grid, fs::perms::owner_read | fs::perms::owner_write);
 
         EXPECT_EQ(r.status, 1) << r.out << r.err;

@@ -254,12 +254,9 @@ TEST(IpmSlice, AnEarlierLogTheUserCouldNotWriteIsRefusedAndKept) {
     namespace fs = std::filesystem;
     fs::permissions(dir.file("model.log"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir.path(), fs::perms::all);
-    std::string as_user;
-    if (::geteuid() == 0) {
-        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "cannot run as an ordinary user";
-        as_user = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
-    }
-    const RunResult r = apptest::run(apptest::program_path("ipmslice"), dir, {"model.ipm"}, "", as_user);
+    const apptest::AsOrdinaryUser user(apptest::program_path("ipmslice"));
+    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+    const RunResult r = user.run(dir, {"model.ipm"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has_line(r, " cannot write output file : model.log")) << r.out << r.err;
     EXPECT_EQ(testutil::read_file(dir.file("model.log")), " ipmslice complete\n");

@@ -229,8 +229,9 @@ TEST(Isoline, FailuresNameTheFileAndTheReason) {
         {{{"bytes.grd", bytes}}, "o.cnt", "",
          "  The grid could not be converted :          -12"
          " (its values are stored in a type that cannot be converted) : bytes.grd"},
-        // The contour file cannot be made, or written: files limited to 4 KiB,
-        // the signal ignored so that the write fails.
+        // The contour file cannot be made, or written: files limited to 2 KiB
+        // (four of /bin/sh's 512-byte blocks), the signal ignored so that the
+        // write fails.
         {{{"g.grd", grid}}, "none/o.cnt", "",
          "  The contour file could not be written :           -1 (the contour file cannot be created) : none/o.cnt"},
         {{{"anomaly.grd", testutil::read_file(apptest::sample("isoline/anomaly.grd"))}}, "o.cnt",

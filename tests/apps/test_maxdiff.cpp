@@ -74,10 +74,10 @@ TEST(MaxDiffScan, LargestDifferencesWithAndWithoutSourceList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Table tb = make_table(OBS_MOD_SURVEY);
-        survey::MaxDiffOptions opt;
+        obsmerge::MaxDiffOptions opt;
         opt.DOTXDIFF = c.by_source;
         opt.NTXUSE = c.sources;
-        const survey::MaxDiffResult r = survey::scan_max_diff(tb.t, tb.tx, opt);
+        const obsmerge::MaxDiffResult r = obsmerge::scan_max_diff(tb.t, tb.tx, opt);
         EXPECT_FLOAT_EQ(r.RESMAXDIFF, c.res);
         EXPECT_FLOAT_EQ(r.PHZMAXDIFF, c.ip);
         EXPECT_EQ(r.NDMAX, 0);
@@ -96,7 +96,7 @@ TEST(MaxDiffScan, PotentialsMustBothLieBelowOneTenth) {
     };
     for (const Case& c : cases) {
         Table tb = make_table({{1, 0, 10, 20, 30, c.obs, c.mod, M, M}, {1, 0, 10, 30, 40, M, M, M, M}});
-        const survey::MaxDiffResult r = survey::scan_max_diff(tb.t, tb.tx, {});
+        const obsmerge::MaxDiffResult r = obsmerge::scan_max_diff(tb.t, tb.tx, {});
         EXPECT_FLOAT_EQ(r.RESMAXDIFF, c.want) << c.obs << " / " << c.mod;
         EXPECT_FLOAT_EQ(r.PHZMAXDIFF, 0.0f);
     }
@@ -104,11 +104,11 @@ TEST(MaxDiffScan, PotentialsMustBothLieBelowOneTenth) {
 
 TEST(MaxDiffScan, PerReceiverMaximaAndOrigins) {
     Table tb = make_table(OBS_MOD_SURVEY);
-    survey::MaxDiffOptions opt;
+    obsmerge::MaxDiffOptions opt;
     opt.DORXDIFF = true;
     opt.XORIGIN = 100.0f;
     opt.YORIGIN = -50.0f;
-    const survey::MaxDiffResult r = survey::scan_max_diff(tb.t, tb.tx, opt);
+    const obsmerge::MaxDiffResult r = obsmerge::scan_max_diff(tb.t, tb.tx, opt);
     EXPECT_EQ(r.NDMAX, 4);
     EXPECT_FLOAT_EQ(r.RESMAXDIFF, 0.0f);
     struct Want {
@@ -135,7 +135,7 @@ TEST(MaxDiffScan, PerReceiverMaximaAndOrigins) {
     tb.t[0](ipf::IP_MOD) = 4.0f;
     opt.XORIGIN = 300.0f;
     opt.YORIGIN = -80.0f;
-    survey::scan_max_diff(tb.t, tb.tx, opt);
+    obsmerge::scan_max_diff(tb.t, tb.tx, opt);
     EXPECT_FLOAT_EQ(tb.t[0](ipf::IP_MAXDIFF), 6.0f);
     EXPECT_FLOAT_EQ(tb.t[0](ipf::IP_MAXX), 300.0f);
     EXPECT_FLOAT_EQ(tb.t[0](ipf::RES_MAXX), 100.0f);  // resistivity maximum unchanged
@@ -144,11 +144,11 @@ TEST(MaxDiffScan, PerReceiverMaximaAndOrigins) {
 
 TEST(MaxDiffScan, SourceListLimitsTheReceivers) {
     Table tb = make_table(OBS_MOD_SURVEY);
-    survey::MaxDiffOptions opt;
+    obsmerge::MaxDiffOptions opt;
     opt.DORXDIFF = true;
     opt.DOTXDIFF = true;
     opt.NTXUSE = {1};
-    const survey::MaxDiffResult r = survey::scan_max_diff(tb.t, tb.tx, opt);
+    const obsmerge::MaxDiffResult r = obsmerge::scan_max_diff(tb.t, tb.tx, opt);
     EXPECT_EQ(r.NDMAX, 2);
     EXPECT_FLOAT_EQ(tb.t[0](ipf::RES_MAXDIFF), d(0.05f, 0.02f));
     EXPECT_EQ(tb.t[1](ipf::RES_MAXDIFF), M);
@@ -166,15 +166,15 @@ TEST(MaxDiffScan, ReceiverPositionWithinOneInTheSum) {
         {30.5f, 0.5f, 40, 0, 0}, {40, 0, 50, 0, 4},   {0, 0, 10, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(survey::receiver_position(tb.t, c.p1, c.p1y, c.p2, c.p2y), c.K) << c.p1 << " " << c.p2;
+        EXPECT_EQ(obsmerge::receiver_position(tb.t, c.p1, c.p1y, c.p2, c.p2y), c.K) << c.p1 << " " << c.p2;
 }
 
 TEST(MaxDiffLines, Layouts) {
-    EXPECT_EQ(survey::MAXDIFF_HEADER.size(), 50u);
-    EXPECT_EQ(survey::RECEIVER_HEADER.size(), 150u);
-    EXPECT_EQ(survey::maxdiff_line(100.0f, 200.0f, 0.03f, 2.0f),
+    EXPECT_EQ(obsmerge::MAXDIFF_HEADER.size(), 50u);
+    EXPECT_EQ(obsmerge::RECEIVER_HEADER.size(), 150u);
+    EXPECT_EQ(obsmerge::maxdiff_line(100.0f, 200.0f, 0.03f, 2.0f),
               "     100.0     200.0     0.3000E-01     0.2000E+01");
-    EXPECT_EQ(survey::maxdiff_line(-12.26f, 0.0f, 0.0f, 0.0f),
+    EXPECT_EQ(obsmerge::maxdiff_line(-12.26f, 0.0f, 0.0f, 0.0f),
               "     -12.3       0.0     0.0000E+00     0.0000E+00");
     IpRecord r;
     r(ipf::P1) = 20;
@@ -187,7 +187,7 @@ TEST(MaxDiffLines, Layouts) {
     r(ipf::IP_MAXDIFF) = M;
     r(ipf::IP_MAXX) = M;
     r(ipf::IP_MAXY) = M;
-    const std::string row = survey::receiver_row(r);
+    const std::string row = obsmerge::receiver_row(r);
     EXPECT_EQ(row,
               "      20.0       0.0      30.0       5.0       25.        2.    0.30000E-01    0.10000E+03   "
               "-0.50000E+02   -0.99999E+05   -0.99999E+05   -0.99999E+05");
@@ -204,22 +204,22 @@ TEST(ReceiverFile, ReadRefusesWhatIsNotAResultFile) {
         std::size_t rows;
     };
     const std::vector<Case> cases = {
-        {"header and one row", survey::RECEIVER_HEADER + "\n" + row + "\n", true, 1},
-        {"CR LF line ends and a blank line", survey::RECEIVER_HEADER + "\r\n\r\n" + row + "\r\n", true, 1},
-        {"header only", survey::RECEIVER_HEADER + "\n", true, 0},
+        {"header and one row", obsmerge::RECEIVER_HEADER + "\n" + row + "\n", true, 1},
+        {"CR LF line ends and a blank line", obsmerge::RECEIVER_HEADER + "\r\n\r\n" + row + "\r\n", true, 1},
+        {"header only", obsmerge::RECEIVER_HEADER + "\n", true, 0},
         {"empty file", "", true, 0},
-        {"per-run result file", survey::MAXDIFF_HEADER + "\n     100.0     200.0     0.3000E-01     0.2000E+01\n",
+        {"per-run result file", obsmerge::MAXDIFF_HEADER + "\n     100.0     200.0     0.3000E-01     0.2000E+01\n",
          false, 0},
         {"an IP data file", "        c1        c2        p1        p2     pltpt\n 1 2 3 4 5\n", false, 0},
-        {"row of eleven numbers", survey::RECEIVER_HEADER + "\n" + row.substr(0, 135) + "\n", false, 0},
-        {"row with a word", survey::RECEIVER_HEADER + "\n" + row + " x\n", false, 0},
+        {"row of eleven numbers", obsmerge::RECEIVER_HEADER + "\n" + row.substr(0, 135) + "\n", false, 0},
+        {"row with a word", obsmerge::RECEIVER_HEADER + "\n" + row + " x\n", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::TempDir dir;
         testutil::write_file(dir.file("r.txt"), c.content);
-        std::vector<survey::ReceiverRow> rows;
-        const plat::Outcome st = survey::read_receiver_file(dir.file("r.txt"), rows);
+        std::vector<obsmerge::ReceiverRow> rows;
+        const plat::Outcome st = obsmerge::read_receiver_file(dir.file("r.txt"), rows);
         EXPECT_EQ(!st, c.ok) << (st ? st->lines.back() : "");
         if (c.ok) {
             EXPECT_EQ(rows.size(), c.rows);
@@ -230,9 +230,9 @@ TEST(ReceiverFile, ReadRefusesWhatIsNotAResultFile) {
         }
     }
     testutil::TempDir dir;
-    std::vector<survey::ReceiverRow> rows;
-    testutil::write_file(dir.file("r.txt"), survey::RECEIVER_HEADER + "\n" + row + "\n");
-    ASSERT_FALSE(survey::read_receiver_file(dir.file("r.txt"), rows));
+    std::vector<obsmerge::ReceiverRow> rows;
+    testutil::write_file(dir.file("r.txt"), obsmerge::RECEIVER_HEADER + "\n" + row + "\n");
+    ASSERT_FALSE(obsmerge::read_receiver_file(dir.file("r.txt"), rows));
     const std::array<float, 12> want{20, 0, 30, 0, 25, 0, 0.03f, 100, -50, M, M, M};
     EXPECT_EQ(rows[0].v, want);
 }
@@ -240,20 +240,20 @@ TEST(ReceiverFile, ReadRefusesWhatIsNotAResultFile) {
 TEST(ReceiverFile, RowsMergeByElectrodePositionsAndNoneIsDropped) {
     Table tb = make_table(OBS_MOD_SURVEY);
     auto row = [](float p1, float p2, float vmax, float xv, float ipmax, float xi) {
-        survey::ReceiverRow r;
+        obsmerge::ReceiverRow r;
         r.v = {p1, 0, p2, 0, (p1 + p2) / 2, 0, vmax, xv, 1, ipmax, xi, 2};
         r.text = "row " + std::to_string(p1);
         return r;
     };
     // Out of order, a duplicate receiver, and a receiver the survey lacks.
-    const std::vector<survey::ReceiverRow> rows = {
+    const std::vector<obsmerge::ReceiverRow> rows = {
         row(40, 50, 0.2f, 7, M, M),      // receiver 4
         row(20, 30, 0.01f, 5, 9.0f, 5),  // receiver 1
         row(20, 30, 0.02f, 6, 1.0f, 6),  // receiver 1 again: larger resistivity, smaller IP
         row(500, 510, 1.0f, 8, 1.0f, 8), // not in this survey
     };
     int NDMAX = 0;
-    const auto kept = survey::merge_receiver_rows(tb.t, rows, NDMAX);
+    const auto kept = obsmerge::merge_receiver_rows(tb.t, rows, NDMAX);
     EXPECT_EQ(NDMAX, 4);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].text, rows[3].text);
@@ -265,18 +265,18 @@ TEST(ReceiverFile, RowsMergeByElectrodePositionsAndNoneIsDropped) {
     EXPECT_EQ(tb.t[3](ipf::IP_MAXDIFF), M);
 
     // This run's own differences then compete with the stored ones.
-    survey::MaxDiffOptions opt;
+    obsmerge::MaxDiffOptions opt;
     opt.DORXDIFF = true;
     opt.XORIGIN = 1;
-    survey::scan_max_diff(tb.t, tb.tx, opt);
+    obsmerge::scan_max_diff(tb.t, tb.tx, opt);
     EXPECT_FLOAT_EQ(tb.t[0](ipf::RES_MAXDIFF), d(0.05f, 0.02f));  // 0.03 beats 0.02
     EXPECT_FLOAT_EQ(tb.t[0](ipf::IP_MAXDIFF), 9.0f);              // 2 does not beat 9
     EXPECT_FLOAT_EQ(tb.t[3](ipf::RES_MAXDIFF), 0.2f);             // 0.08 does not beat 0.2
 
-    const auto lines = survey::receiver_file_lines(tb.t, NDMAX, kept);
+    const auto lines = obsmerge::receiver_file_lines(tb.t, NDMAX, kept);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0], survey::RECEIVER_HEADER);
-    EXPECT_EQ(lines[1], survey::receiver_row(tb.t[0]));
+    EXPECT_EQ(lines[0], obsmerge::RECEIVER_HEADER);
+    EXPECT_EQ(lines[1], obsmerge::receiver_row(tb.t[0]));
     EXPECT_EQ(lines[5], rows[3].text);
 }
 
@@ -285,20 +285,20 @@ TEST(MaxDiffScan, SameDifferenceReadBackKeepsItsOrigin) {
     // keeps: found again in a later run it must not count as larger.
     ASSERT_GT(d(0.05f, 0.02f), 0.03f);
     Table tb = make_table(OBS_MOD_SURVEY);
-    std::vector<survey::ReceiverRow> rows(1);
+    std::vector<obsmerge::ReceiverRow> rows(1);
     rows[0].v = {20, 0, 30, 0, 25, 0, 0.03f, 100, 200, 2.0f, 100, 200};
     int NDMAX = 0;
-    survey::merge_receiver_rows(tb.t, rows, NDMAX);
-    survey::MaxDiffOptions opt;
+    obsmerge::merge_receiver_rows(tb.t, rows, NDMAX);
+    obsmerge::MaxDiffOptions opt;
     opt.DORXDIFF = true;
     opt.XORIGIN = 300;
     opt.YORIGIN = 400;
-    survey::scan_max_diff(tb.t, tb.tx, opt);
+    obsmerge::scan_max_diff(tb.t, tb.tx, opt);
     EXPECT_EQ(tb.t[0](ipf::RES_MAXDIFF), 0.03f);
     EXPECT_EQ(tb.t[0](ipf::RES_MAXX), 100.0f);
     EXPECT_EQ(tb.t[0](ipf::IP_MAXX), 100.0f);
     // A difference larger in the fifth digit does replace it.
     tb.t[0](ipf::RES_MOD) = 0.01999f;
-    survey::scan_max_diff(tb.t, tb.tx, opt);
+    obsmerge::scan_max_diff(tb.t, tb.tx, opt);
     EXPECT_EQ(tb.t[0](ipf::RES_MAXX), 300.0f);
 }

@@ -12,8 +12,8 @@
 
 using survey::IpmRow;
 using survey::IpmStation;
-using survey::Profile;
-using survey::ProfileMode;
+using ipmslice::Profile;
+using ipmslice::ProfileMode;
 
 namespace {
 
@@ -57,9 +57,9 @@ TEST(SliceOptions, CommandLine) {
         {{"-Rabc"}, false, -1, -1e32f, -1e32f, 1e32f, false},
     };
     for (const Case& c : cases) {
-        survey::SliceOptions o;
+        ipmslice::SliceOptions o;
         std::string bad;
-        EXPECT_EQ(survey::parse_slice_options(c.args, o, bad), c.ok) << c.args[0];
+        EXPECT_EQ(ipmslice::parse_slice_options(c.args, o, bad), c.ok) << c.args[0];
         if (!c.ok) {
             EXPECT_EQ(bad, c.args[0]);
             continue;
@@ -73,22 +73,22 @@ TEST(SliceOptions, CommandLine) {
 }
 
 TEST(SliceXyz, HeaderAndRows) {
-    EXPECT_EQ(survey::xyz_header(),
+    EXPECT_EQ(ipmslice::xyz_header(),
               "             Stn           GridE           GridN       Elev        InvRes        LogRes         "
               "InvIP        ResErr         IPErr");
-    EXPECT_EQ(survey::xyz_header().size(), 129u);
+    EXPECT_EQ(ipmslice::xyz_header().size(), 129u);
 
     IpmRow r = cell(1234.56f, 1000.0f, 5000.25f, -12.345f, 100, 7.5, 20, 2);
-    survey::normalise_errors(r);
-    const std::string row = survey::xyz_row(r);
+    ipmslice::normalise_errors(r);
+    const std::string row = ipmslice::xyz_row(r);
     EXPECT_EQ(row,
               "          1234.6          1000.0          5000.2     -12.35  0.100000E+03  0.200000E+01  0.200000E+02"
               "  0.750000E-01  0.100000E+00");
     EXPECT_EQ(row.size(), 129u);
 
     IpmRow z = cell(0, 0, 0, 0, 0, 250, 0, 3);
-    survey::normalise_errors(z);
-    EXPECT_EQ(survey::xyz_row(z).substr(59),
+    ipmslice::normalise_errors(z);
+    EXPECT_EQ(ipmslice::xyz_row(z).substr(59),
               "  0.000000E+00 -0.999990E+05  0.000000E+00  0.100000E+01  0.100000E+01");
 }
 
@@ -106,7 +106,7 @@ TEST(SliceXyz, ErrorNormalisation) {
     };
     for (const Case& c : cases) {
         IpmRow r = cell(0, 0, 0, 0, 100, c.rerr, c.ip, c.iperr);
-        survey::normalise_errors(r);
+        ipmslice::normalise_errors(r);
         EXPECT_FLOAT_EQ(r(12), c.rel_rerr) << c.rerr;
         EXPECT_FLOAT_EQ(r(14), c.rel_iperr) << c.ip << " " << c.iperr;
     }
@@ -114,27 +114,27 @@ TEST(SliceXyz, ErrorNormalisation) {
 
 TEST(SliceGrids, ChannelsAndPrintedValues) {
     // A missing logarithm is the gridder's null, never a value.
-    const auto ch0 = survey::slice_channels(cell(0, 0, 0, 0, 0, 0.1f, 0, 1));
+    const auto ch0 = ipmslice::slice_channels(cell(0, 0, 0, 0, 0, 0.1f, 0, 1));
     EXPECT_EQ(ch0[0], 0.0f);
     EXPECT_EQ(ch0[1], geosoft::BLANK);
     EXPECT_EQ(ch0[2], 0.0f);
-    const auto ch = survey::slice_channels(cell(0, 0, 0, 0, 1, 0.1f, 3, 0.5f));
+    const auto ch = ipmslice::slice_channels(cell(0, 0, 0, 0, 1, 0.1f, 3, 0.5f));
     EXPECT_EQ(ch, (std::array<float, 5>{1.0f, 0.0f, 3.0f, 0.1f, 0.5f}));
 
     survey::IpmSurvey s;
     s.vmin = {0, 1, 2, 3};
     s.vmax = {1000, 11, 12, 13};
-    EXPECT_EQ(survey::slice_printed_range(s, 0), (std::array<float, 2>{0, 1000}));
-    EXPECT_EQ(survey::slice_printed_range(s, 1), (std::array<float, 2>{survey::IPM_NO_LOG, 3.0f}));
-    EXPECT_EQ(survey::slice_printed_range(s, 2), (std::array<float, 2>{2, 12}));
-    EXPECT_EQ(survey::slice_printed_range(s, 3), (std::array<float, 2>{1, 11}));
-    EXPECT_EQ(survey::slice_printed_range(s, 4), (std::array<float, 2>{3, 13}));
+    EXPECT_EQ(ipmslice::slice_printed_range(s, 0), (std::array<float, 2>{0, 1000}));
+    EXPECT_EQ(ipmslice::slice_printed_range(s, 1), (std::array<float, 2>{survey::IPM_NO_LOG, 3.0f}));
+    EXPECT_EQ(ipmslice::slice_printed_range(s, 2), (std::array<float, 2>{2, 12}));
+    EXPECT_EQ(ipmslice::slice_printed_range(s, 3), (std::array<float, 2>{1, 11}));
+    EXPECT_EQ(ipmslice::slice_printed_range(s, 4), (std::array<float, 2>{3, 13}));
 }
 
 TEST(ClipBand, CornersBelowTheTops) {
     const std::vector<IpmStation> st{{0, 0, 0, 100}, {50, 0, 0, 110}, {100, 0, 0, 105}};
-    survey::ClipBand band;
-    ASSERT_TRUE(survey::build_clip_band(st, 40.0f, band));
+    ipmslice::ClipBand band;
+    ASSERT_TRUE(ipmslice::build_clip_band(st, 40.0f, band));
     EXPECT_EQ(band.x, (std::vector<float>{0, 50, 100, 100, 50, 0}));
     EXPECT_EQ(band.z, (std::vector<float>{100, 110, 105, 65, 70, 60}));
     EXPECT_EQ(band.nedge, 6);
@@ -142,27 +142,27 @@ TEST(ClipBand, CornersBelowTheTops) {
     EXPECT_FALSE(INPOLY(50, 60, band.nedge, band.poly, 0.0f));
     EXPECT_FALSE(INPOLY(50, 111, band.nedge, band.poly, 0.0f));
 
-    survey::ClipBand two;
-    EXPECT_TRUE(survey::build_clip_band({{0, 0, 0, 10}, {10, 0, 0, 12}}, 5.0f, two));
+    ipmslice::ClipBand two;
+    EXPECT_TRUE(ipmslice::build_clip_band({{0, 0, 0, 10}, {10, 0, 0, 12}}, 5.0f, two));
     EXPECT_EQ(two.nedge, 4);
 
     // A zero distance leaves corners that coincide: the first build keeps
     // fewer edges than corners, and the rebuild still starts from all of them.
-    survey::ClipBand flat;
-    ASSERT_TRUE(survey::build_clip_band(st, 0.0f, flat));
+    ipmslice::ClipBand flat;
+    ASSERT_TRUE(ipmslice::build_clip_band(st, 0.0f, flat));
     EXPECT_EQ(flat.nedge, 4);
-    ASSERT_TRUE(survey::build_clip_band(st, 40.0f, flat));
-    ASSERT_TRUE(survey::rebuild_clip_band({1000, 1050, 1100}, flat));
+    ASSERT_TRUE(ipmslice::build_clip_band(st, 40.0f, flat));
+    ASSERT_TRUE(ipmslice::rebuild_clip_band({1000, 1050, 1100}, flat));
     EXPECT_EQ(flat.nedge, 6);
     EXPECT_EQ(flat.x, (std::vector<float>{1000, 1050, 1100, 1100, 1050, 1000}));
     EXPECT_TRUE(INPOLY(1050, 90, flat.nedge, flat.poly, 0.0f));
 
     // Corners that leave fewer than three edges: no polygon.
-    survey::ClipBand none;
-    EXPECT_FALSE(survey::build_clip_band({{0, 0, 0, 10}, {10, 0, 0, 12}}, 0.0f, none));
+    ipmslice::ClipBand none;
+    EXPECT_FALSE(ipmslice::build_clip_band({{0, 0, 0, 10}, {10, 0, 0, 12}}, 0.0f, none));
     EXPECT_EQ(none.nedge, 0);
-    ASSERT_TRUE(survey::build_clip_band({{0, 0, 0, 10}, {10, 0, 0, 10}}, 5.0f, none));
-    EXPECT_FALSE(survey::rebuild_clip_band({5, 5}, none));
+    ASSERT_TRUE(ipmslice::build_clip_band({{0, 0, 0, 10}, {10, 0, 0, 10}}, 5.0f, none));
+    EXPECT_FALSE(ipmslice::rebuild_clip_band({5, 5}, none));
     EXPECT_EQ(none.nedge, 0);
 }
 
@@ -186,7 +186,7 @@ TEST(Profile, Modes) {
     };
     for (const Case& c : cases) {
         std::vector<IpmRow> rows = line_rows(c.st);
-        const Profile p = survey::decide_profile(rows);
+        const Profile p = ipmslice::decide_profile(rows);
         EXPECT_EQ(p.mode, c.mode) << c.what;
         EXPECT_EQ(p.prefix, c.prefix) << c.what;
     }
@@ -194,7 +194,7 @@ TEST(Profile, Modes) {
 
 TEST(Profile, ObliqueLineGeometryAndFiles) {
     std::vector<IpmRow> rows = line_rows({{0, 1000, 5000}, {500, 1300, 5400}, {1000, 1600, 5800}});
-    const Profile p = survey::decide_profile(rows);
+    const Profile p = ipmslice::decide_profile(rows);
     ASSERT_EQ(p.mode, ProfileMode::P);
     EXPECT_EQ(p.xcol, 15);
     EXPECT_FLOAT_EQ(p.L, 1000.0f);
@@ -204,21 +204,21 @@ TEST(Profile, ObliqueLineGeometryAndFiles) {
     const float dist[] = {0, 0, 500, 500, 1000, 1000};
     for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_FLOAT_EQ(rows[k](15), dist[k]) << k;
 
-    const std::vector<std::string> crd = survey::crd_lines(p, rows);
+    const std::vector<std::string> crd = ipmslice::crd_lines(p, rows);
     ASSERT_EQ(crd.size(), 3u);
     EXPECT_EQ(crd[0], "      36.9       0.0       1.0");
     EXPECT_EQ(crd[1], "        0.0000        1.0000     1000.0000     1000.0000     1600.0000");
     EXPECT_EQ(crd[2], "        0.0000        1.0000     5000.0000        0.0000     5800.0000");
 
-    const std::vector<std::string> base = survey::baseline_lines(p, rows);
+    const std::vector<std::string> base = ipmslice::baseline_lines(p, rows);
     ASSERT_EQ(base.size(), 4u);
     EXPECT_EQ(base[0], "Station,X,Y,Z");
     EXPECT_EQ(base[2], "      500.0000     1300.0000     5400.0000      100.0000");
 
     const std::vector<IpmStation> st{{0, 1000, 5000, 0}, {500, 1300, 5400, 0}, {1000, 1600, 5800, 0}};
-    EXPECT_EQ(survey::station_profile_x(st, ProfileMode::P), (std::vector<float>{0, 500, 1000}));
-    EXPECT_EQ(survey::station_profile_x(st, ProfileMode::E), (std::vector<float>{1000, 1300, 1600}));
-    EXPECT_EQ(survey::station_profile_x(st, ProfileMode::N), (std::vector<float>{5000, 5400, 5800}));
+    EXPECT_EQ(ipmslice::station_profile_x(st, ProfileMode::P), (std::vector<float>{0, 500, 1000}));
+    EXPECT_EQ(ipmslice::station_profile_x(st, ProfileMode::E), (std::vector<float>{1000, 1300, 1600}));
+    EXPECT_EQ(ipmslice::station_profile_x(st, ProfileMode::N), (std::vector<float>{5000, 5400, 5800}));
 }
 
 TEST(Profile, BaselineLinesAtChangesAboveOne) {
@@ -237,6 +237,6 @@ TEST(Profile, BaselineLinesAtChangesAboveOne) {
         for (float x : c.x) rows.push_back(cell(x, 1000 + x, 5000, 0));
         Profile p;
         p.xcol = 1;
-        EXPECT_EQ(survey::baseline_lines(p, rows).size(), c.lines) << c.x.size();
+        EXPECT_EQ(ipmslice::baseline_lines(p, rows).size(), c.lines) << c.x.size();
     }
 }

@@ -25,7 +25,7 @@ IpmRow row_of(std::initializer_list<float> v) {
 TEST(ModelTransform, ModelLineLayout) {
     const IpmRow r = row_of({1234.56f, 651234.5f, 7123456.7f, -12.345f, 1.25f, -0.5f, 105.123f, 2.5f, 33.333f, 1.04f,
                              2.5f, 4.25f, 10.001f, 0.875f});
-    const std::string line = survey::ipm_model_line(r);
+    const std::string line = ipmtrans::ipm_model_line(r);
     EXPECT_EQ(line,
               "    1234.6  651234.5 7123456.5    -12.35  1.2 -0.5    105.12  2.5     33.33  1.0      2.50      4.25"
               "     10.00      0.88");
@@ -47,14 +47,14 @@ TEST(ModelTransform, LogTransformShift) {
         std::vector<IpmRow> rows;
         for (float v : c.res) rows.push_back(row_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, v}));
         std::size_t bad = 99;
-        ASSERT_TRUE(survey::log_transform(rows, bad));
+        ASSERT_TRUE(ipmtrans::log_transform(rows, bad));
         for (std::size_t k = 0; k < rows.size(); ++k)
-            EXPECT_EQ(survey::ipm_model_line(rows[k]).substr(80, 10), c.written[k]) << c.res[k];
+            EXPECT_EQ(ipmtrans::ipm_model_line(rows[k]).substr(80, 10), c.written[k]) << c.res[k];
     }
     std::vector<IpmRow> rows{row_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}), row_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
                              row_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1})};
     std::size_t bad = 99;
-    EXPECT_FALSE(survey::log_transform(rows, bad));
+    EXPECT_FALSE(ipmtrans::log_transform(rows, bad));
     EXPECT_EQ(bad, 1u);
     EXPECT_EQ(rows[0](11), 5.0f);  // untouched
 }
@@ -62,7 +62,7 @@ TEST(ModelTransform, LogTransformShift) {
 TEST(ModelTransform, MergeTakesTheFourChargeabilityColumns) {
     std::vector<IpmRow> rows{row_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})};
     const std::vector<IpmRow> chg{row_of({-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14})};
-    survey::merge_chargeability(rows, chg);
+    ipmtrans::merge_chargeability(rows, chg);
     for (int c = 1; c <= 14; ++c) {
         const bool taken = c == 9 || c == 10 || c == 13 || c == 14;
         EXPECT_EQ(rows[0](c), taken ? -c : c) << c;
@@ -79,7 +79,7 @@ TEST(ModelTransform, DataFileNames) {
         {"LINE2.IPM", "LINE2.ipd"},     {"model", "model.ipd"},             {"a.ipm.bak", "a.ipd"},
         {"x.IPM.ipm", "x.IPM.ipd"},     {"dir.ipm/line", "dir.ipm/line.ipd"}, {"my dir/a b.ipm  ", "my dir/a b.ipd"},
     };
-    for (const Case& c : cases) EXPECT_EQ(survey::ipd_name_for(c.model), c.data) << c.model;
+    for (const Case& c : cases) EXPECT_EQ(ipmtrans::ipd_name_for(c.model), c.data) << c.model;
 }
 
 TEST(ModelTransform, MergedDataLine) {
@@ -89,7 +89,7 @@ TEST(ModelTransform, MergedDataLine) {
         chg(c) = 200.0f + c + 0.125f;
     }
     res(survey::ipdc::RES_ERR) = 9999.0f;
-    const std::string line = survey::ipd_merged_line(res, chg);
+    const std::string line = ipmtrans::ipd_merged_line(res, chg);
     EXPECT_EQ(line,
               "     201.1    202.12     203.1     204.1     205.1     206.1    107.00   9999.00    209.12    210.12"
               "    111.00    212.12");

@@ -309,12 +309,9 @@ TEST(Obsadjust, AnOutputNamedInTheDialogueIsPlannedLikeOneGivenAsArgument) {
     std::filesystem::permissions(dir.file("locked.obs"), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::group_read |
                                                              std::filesystem::perms::others_read);
-    std::string as_user;
-    if (::geteuid() == 0) {
-        if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "cannot run as an ordinary user";
-        as_user = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
-    }
-    const auto r = apptest::run(OBSADJUST, dir, {"local.obs", "+", "1"}, "locked.obs\ny\n1\n0\n1\n", as_user);
+    const apptest::AsOrdinaryUser user(OBSADJUST);
+    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+    const auto r = user.run(dir, {"local.obs", "+", "1"}, "locked.obs\ny\n1\n0\n1\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(apptest::ends_with(r.out, " cannot write output file : locked.obs\n")) << r.out << r.err;
     EXPECT_EQ(testutil::read_file(dir.file("locked.obs")), "keep\n");

@@ -1,10 +1,12 @@
 // Failed runs leave the user's files as they were: a full disk (a file-size
 // limit on the run) or an output that cannot be created ends the run with
-// its status, nothing half-written is left, and a file that stood at the
-// output's name before keeps its content.
+// status 1 and the message that names it, nothing half-written is left, and
+// a file that stood at an output's name before keeps its content.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,113 +18,138 @@
 
 namespace {
 
-// A run of a program that fails; "earlier" names the file that stands at
-// its first output's name before the run.
-struct Case {
+// A full disk: the run's files (its console output included) cannot grow
+// past the limit, which /bin/sh's ulimit counts in blocks of 512 bytes; with
+// SIGXFSZ ignored a write past it fails instead of ending the run.
+std::string file_limit(int blocks) { return "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + ";"; }
+const std::string FULL_DISK = file_limit(8);  // 4 KiB
+const std::string NO_SPACE = file_limit(1);   // 512 bytes: the console output only
+
+// A dump of twenty set-up blocks of eight readings: rows of far more bytes
+// than the console lines of the run.
+std::string long_dump() {
+    const std::string stations = "100N 0E 50E 100E 150E 200E 250E\n", tx = "1200N 0 50 2500\n";
+    std::string dump = "IPR-12 dump\nP-L: 1200N\n Dizazo-Dizazo\n* setup\n" + stations + tx;
+    for (int block = 0; block < 20; ++block) {
+        for (int r = 1; r <= 8; ++r)
+            dump += std::to_string((r - 1) % 4 + 1) + ": 125.4 0.5 12.1 1 2 3 4 5\n   1 2 3 4 5 6 | 1.5 0.85\n\n"
+                    "   7 8 9 10 11\n";
+        dump += "* next\n" + stations + tx;
+    }
+    return dump;
+}
+
+// A gravity observation file of a thousand observations.
+std::string long_observations() {
+    std::string text = "1000\n";
+    for (int i = 0; i < 1000; ++i) text += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";
+    return text;
+}
+
+// A run that fails on an output.
+struct FailedWrite {
     const char* what;
     const char* program;
-    std::vector<std::string> files;  // sample files copied into the folder
+    std::vector<std::string> samples;         // sample files copied into the folder
+    std::map<std::string, std::string> made;  // files written for the case
     std::vector<std::string> args;
     std::string answers;
-    std::string earlier;  // "" for none
-    std::string limits;   // shell text before the program
-    int status;
+    std::vector<std::string> earlier;  // outputs that stand at their names before the run
+    std::string limits;                // shell text before the program
+    std::string message;               // part of the console output ("": a limit that cuts the console too)
+    std::set<std::string> may_stay = {};  // outputs completed before the one that fails
 };
 
-// A full disk: the limit is in blocks of 1024 bytes; SIGXFSZ ignored turns a
-// write past it into a failed write.
-const std::string FULL_DISK = "trap '' XFSZ; ulimit -f 8;";
+std::vector<FailedWrite> failed_writes() {
+    // Sample files.
+    const std::vector<std::string> survey_files = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
+                                             "survey/ipmod.pre"};
+    const std::vector<std::string> mesh_files = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"};
+    const std::vector<std::string> ipm_files = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
+    const std::vector<std::string> obs_files = {"obsadjust/local.obs", "obsadjust/regional_grav.obs"};
+    const std::vector<std::string> polymask_files = {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"};
+    const std::vector<std::string> isoline_files = {"isoline/anomaly.grd", "isoline/levels.txt"};
+    std::vector<FailedWrite> c = {
+        // -- obsmerge, ipdgrids, ipmslice
+        {"obsmerge, full disk", "obsmerge", survey_files, {},
+         {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}, "", {"merged.dat"}, FULL_DISK, ""},
+        {"obsmerge, output in a folder that does not exist", "obsmerge", survey_files, {},
+         {"none/merged.dat", "dcobs.obs", "dcmod.pre"}, "", {}, "", " cannot create output file : none/merged.dat"},
+        {"obsmerge -M -R, full disk", "obsmerge", survey_files, {},
+         {"receivers.txt", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre", "-M", "500", "-50", "-R"}, "", {},
+         file_limit(0), ""},
+        {"ipdgrids, full disk", "ipdgrids", {"ipd/line1.ipd"}, {}, {"line1"}, "", {"line1.out"}, FULL_DISK,
+         " error writing output file : line1.out"},
+        {"ipdgrids dialogue, output in a folder that does not exist", "ipdgrids", {"ipd/line1.ipd"}, {}, {},
+         "line1.ipd\nnone/l.out\n", {}, "", " cannot create output file : none/l.out"},
+        {"ipmslice, full disk", "ipmslice", {"ipm/line1.ipm"}, {}, {"line1"}, "", {"line1.xyz"}, FULL_DISK,
+         "ipmslice: cannot write the XYZ file line1.xyz"},
+        {"ipmslice dialogue, output in a folder that does not exist", "ipmslice", {"ipm/line1.ipm"}, {}, {},
+         "line1.ipm\nnone/x.xyz\n\n\n\n\n", {}, "", "ipmslice: cannot create the XYZ file none/x.xyz"},
 
-const std::vector<Case>& cases() {
-    static const std::vector<Case> c = {
-        {"obsmerge, full disk", "obsmerge",
-         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
-         {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}, "", "merged.dat", FULL_DISK, 1},
-        {"obsmerge, output in a folder that does not exist", "obsmerge",
-         {"survey/dcobs.obs", "survey/dcmod.pre"}, {"none/merged.dat", "dcobs.obs", "dcmod.pre"}, "", "", "", 1},
-        {"obsmerge -M -R, full disk", "obsmerge",
-         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
-         {"receivers.txt", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre", "-M", "500", "-50", "-R"}, "", "",
-         "trap '' XFSZ; ulimit -f 0;", 1},
-        {"ipdgrids, full disk", "ipdgrids", {"ipd/line1.ipd"}, {"line1"}, "", "line1.out", FULL_DISK, 1},
-        {"ipdgrids dialogue, output in a folder that does not exist", "ipdgrids", {"ipd/line1.ipd"}, {},
-         "line1.ipd\nnone/l.out\n", "", "", 1},
-        {"ipmslice, full disk", "ipmslice", {"ipm/line1.ipm"}, {"line1"}, "", "line1.xyz", FULL_DISK, 1},
+        // -- meshslice, meshexport, meshtrans
+        {"meshslice, full disk", "meshslice", mesh_files, {},
+         {"hill.msh", "hill.con", "o.grd", "hill.topo", "-P2,2,2"}, "", {"o.xyz", "o.grd", "Mesh_o.grd"},
+         file_limit(32), " error writing xyz file : o.xyz"},
+        {"meshexport, full disk", "meshexport", mesh_files, {},
+         {"hill.msh", "hill.con", "hill.chg", "o", "hill.topo"}, "", {"o.xyz", "o_res.grd"}, file_limit(128),
+         " error writing xyz file : o.xyz"},
+        {"meshtrans, full disk", "meshtrans", mesh_files, {}, {"hill.msh", "hill.con", "o.con", "hill.topo"}, "",
+         {"o.con"}, file_limit(32), "  error writing the output model file : o.con"},
+
+        // -- ipmtrans, obsadjust
+        {"ipmtrans, full disk", "ipmtrans", {"ipm/line1.ipm"}, {}, {"line1.ipm", "out.ipm"}, "", {"out.ipm"}, NO_SPACE,
+         "ipmtrans: cannot write out.ipm"},
+        {"ipmtrans merge, output in a folder that does not exist", "ipmtrans", ipm_files, {},
+         {"line1.ipm", "line1ip.ipm", "none/out.ipm"}, "", {}, "", "ipmtrans: cannot write none/out.ipm"},
+        {"obsadjust, full disk", "obsadjust", obs_files, {},
+         {"local.obs", "-", "regional_grav.obs", "out.obs", "5", "0.01"}, "", {"out.obs"}, NO_SPACE,
+         " error writing output file : out.obs"},
+        {"obsadjust, a long file and a full disk", "obsadjust", {}, {{"local.obs", long_observations()}},
+         {"local.obs", "+", "1", "o.obs", "1", "0"}, "", {"o.obs"}, file_limit(32),
+         " error writing output file : o.obs"},
+        {"obsadjust, output in a folder that does not exist", "obsadjust", obs_files, {},
+         {"local.obs", "-", "regional_grav.obs", "none/out.obs", "5", "0.01"}, "", {}, "",
+         "obsadjust: cannot create none/out.obs"},
+
+        // -- isoline, polymask, dizazo
+        {"isoline, full disk", "isoline", isoline_files, {}, {"anomaly.grd", "levels.txt", "o.cnt"}, "", {"o.cnt"},
+         file_limit(4), "  The contour file could not be written :           -3 (a record cannot be written) : o.cnt"},
+        {"polymask, full disk", "polymask", polymask_files, {}, {"inside.inp", "o.dat"}, "", {"o.dat"},
+         file_limit(32), " error writing the output file : o.dat", {"pol.cnv"}},
+        {"dizazo, full disk", "dizazo", {}, {{"dump.txt", long_dump()}}, {}, "dump.txt\no.dat\ny\n0\n0\n100\n500\n2\n",
+         {"o.dat"}, file_limit(32), " error writing output file : o.dat"},
     };
+    if (testutil::have_full_device()) {
+        c.push_back({"ipmtrans, output a full device", "ipmtrans", {"ipm/line1.ipm"}, {}, {"line1.ipm", "/dev/full"},
+                     "", {}, "", "ipmtrans: cannot write /dev/full"});
+        c.push_back({"obsadjust, output a full device", "obsadjust", obs_files, {},
+                     {"local.obs", "-", "regional_grav.obs", "/dev/full", "5", "0.01"}, "", {}, "",
+                     " error writing output file : /dev/full"});
+    }
     return c;
 }
 
 }  // namespace
 
-TEST(OutputFailures, NothingHalfWrittenAndEarlierFilesKept) {
-    for (const Case& c : cases()) {
+TEST(OutputFailures, AFailedWriteLeavesNoPartOfTheOutputAndEarlierFilesAsTheyWere) {
+    for (const FailedWrite& c : failed_writes()) {
         SCOPED_TRACE(c.what);
         testutil::TempDir dir;
-        apptest::copy_samples(dir, c.files);
-        if (!c.earlier.empty()) testutil::write_file(dir.file(c.earlier), "an earlier file\n");
+        apptest::copy_samples(dir, c.samples);
+        for (const auto& [name, text] : c.made) testutil::write_file(dir.file(name), text);
+        for (const std::string& e : c.earlier) testutil::write_file(dir.file(e), "earlier " + e + "\n");
         const auto before = apptest::folder_contents(dir);
         const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers, c.limits);
-        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        const std::string said = r.out + r.err;
+        const std::string tail = said.substr(said.size() > 600 ? said.size() - 600 : 0);  // the runs talk at length
+        EXPECT_EQ(r.status, 1) << tail;
+        EXPECT_TRUE(apptest::contains(said, c.message)) << tail;
         const auto after = apptest::folder_contents(dir);
-        std::vector<std::string> names_before, names_after;
-        for (const auto& [name, text] : before) names_before.push_back(name);
-        for (const auto& [name, text] : after) names_after.push_back(name);
-        EXPECT_EQ(names_after, names_before);
         for (const auto& [name, text] : before)
             EXPECT_TRUE(after.count(name) && after.at(name) == text) << name << " changed";
-    }
-}
-
-TEST(OutputFailures, AnOutputThatCannotBeMadeIsADetectedError) {
-    // ipmslice, ipmtrans and obsadjust end like every other program when an
-    // output cannot be created or written: status 1, with the message that
-    // names it, and the folder as it was.
-    struct Failure {
-        const char* what;
-        const char* program;
-        std::vector<std::string> files;
-        std::vector<std::string> args;
-        std::string answers;
-        std::string limits;
-        std::string message;  // part of the console output
-    };
-    // Room for the console output (under 1024 bytes) but not for the output.
-    const std::string NO_SPACE = "trap '' XFSZ; ulimit -f 1;";
-    const std::vector<std::string> IPM = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
-    const std::vector<std::string> OBS = {"obsadjust/local.obs", "obsadjust/regional_grav.obs"};
-    std::vector<Failure> failures = {
-        {"ipmslice, full disk", "ipmslice", {"ipm/line1.ipm"}, {"line1"}, "", FULL_DISK,
-         "ipmslice: cannot write the XYZ file line1.xyz"},
-        {"ipmslice dialogue, output in a folder that does not exist", "ipmslice", {"ipm/line1.ipm"}, {},
-         "line1.ipm\nnone/x.xyz\n\n\n\n\n", "", "ipmslice: cannot create the XYZ file none/x.xyz"},
-        {"ipmtrans, full disk", "ipmtrans", {"ipm/line1.ipm"}, {"line1.ipm", "out.ipm"}, "", NO_SPACE,
-         "ipmtrans: cannot write out.ipm"},
-        {"ipmtrans merge, output in a folder that does not exist", "ipmtrans", IPM,
-         {"line1.ipm", "line1ip.ipm", "none/out.ipm"}, "", "", "ipmtrans: cannot write none/out.ipm"},
-        {"obsadjust, full disk", "obsadjust", OBS, {"local.obs", "-", "regional_grav.obs", "out.obs", "5", "0.01"}, "",
-         NO_SPACE, " error writing output file : out.obs"},
-        {"obsadjust, output in a folder that does not exist", "obsadjust", OBS,
-         {"local.obs", "-", "regional_grav.obs", "none/out.obs", "5", "0.01"}, "", "",
-         "obsadjust: cannot create none/out.obs"},
-    };
-    if (testutil::have_full_device()) {
-        failures.push_back({"ipmtrans, output a full device", "ipmtrans", {"ipm/line1.ipm"}, {"line1.ipm", "/dev/full"},
-                            "", "", "ipmtrans: cannot write /dev/full"});
-        failures.push_back({"obsadjust, output a full device", "obsadjust", OBS,
-                            {"local.obs", "-", "regional_grav.obs", "/dev/full", "5", "0.01"}, "", "",
-                            " error writing output file : /dev/full"});
-    }
-    for (const Failure& f : failures) {
-        SCOPED_TRACE(f.what);
-        testutil::TempDir dir;
-        apptest::copy_samples(dir, f.files);
-        testutil::write_file(dir.file("out.ipm"), "an earlier file\n");
-        testutil::write_file(dir.file("out.obs"), "an earlier file\n");
-        const auto before = apptest::folder_contents(dir);
-        const apptest::RunResult r = apptest::run(apptest::program_path(f.program), dir, f.args, f.answers, f.limits);
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_TRUE(apptest::contains(r.out + r.err, f.message)) << r.out << r.err;
-        EXPECT_EQ(apptest::folder_contents(dir), before);
+        for (const auto& [name, text] : after)
+            EXPECT_TRUE(before.count(name) || c.may_stay.count(name)) << name << " was left";
     }
 }
 

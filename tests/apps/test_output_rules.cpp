@@ -1,10 +1,9 @@
 // The rules every output of the mesh programs, ipmtrans, polymask, dizazo and
-// obsadjust follows end to end: a write that fails (a full disk, imitated
-// with a file-size limit) leaves no part of the output and an earlier file of
-// its name as it was; dialogues ask before overwriting; a file that cannot be
-// read or a number that cannot be decoded ends with status 2 and the file and
-// line; the mesh library's failures end alike in all three mesh programs; a
-// run log that ipdgrids or ipmslice deletes and writes anew keeps what it was.
+// obsadjust follows end to end: dialogues ask before overwriting; a file that
+// cannot be read or a number that cannot be decoded ends with status 2 and
+// the file and line; the mesh library's failures end alike in all three mesh
+// programs; a run log that ipdgrids or ipmslice deletes and writes anew keeps
+// what it was. (A write that fails, in every program: test_output_failures.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,69 +29,7 @@ using apptest::copy_samples;
 
 using apptest::contains;
 
-// A dump of twenty set-up blocks of eight readings: rows of far more bytes
-// than the console lines of the run.
-std::string long_dump() {
-    const std::string stations = "100N 0E 50E 100E 150E 200E 250E\n", tx = "1200N 0 50 2500\n";
-    std::string dump = "IPR-12 dump\nP-L: 1200N\n Dizazo-Dizazo\n* setup\n" + stations + tx;
-    for (int block = 0; block < 20; ++block) {
-        for (int r = 1; r <= 8; ++r)
-            dump += std::to_string((r - 1) % 4 + 1) + ": 125.4 0.5 12.1 1 2 3 4 5\n   1 2 3 4 5 6 | 1.5 0.85\n\n"
-                    "   7 8 9 10 11\n";
-        dump += "* next\n" + stations + tx;
-    }
-    return dump;
-}
-
-// A gravity observation file of a thousand observations.
-std::string long_observations() {
-    std::string text = "1000\n";
-    for (int i = 0; i < 1000; ++i) text += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";
-    return text;
-}
-
 }  // namespace
-
-TEST(OutputRules, AFailedWriteLeavesNoPartOfTheOutputAndAnEarlierFileAsItWas) {
-    struct Case {
-        const char* program;
-        std::vector<std::string> samples;
-        std::map<std::string, std::string> made;  // files written for the case
-        std::vector<std::string> args;
-        std::string answers;
-        std::vector<std::string> earlier;  // outputs that stood before the run
-        std::set<std::string> may_stay;    // outputs completed before the failing one
-    } cases[] = {
-        {"meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"}, {},
-         {"hill.msh", "hill.con", "o.grd", "hill.topo", "-P2,2,2"}, "", {"o.xyz", "o.grd", "Mesh_o.grd"}, {}},
-        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"}, {},
-         {"hill.msh", "hill.con", "o.con", "hill.topo"}, "", {"o.con"}, {}},
-        {"polymask", {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"}, {}, {"inside.inp", "o.dat"},
-         "", {"o.dat"}, {"pol.cnv"}},
-        {"obsadjust", {}, {{"local.obs", long_observations()}}, {"local.obs", "+", "1", "o.obs", "1", "0"}, "",
-         {"o.obs"}, {}},
-        {"dizazo", {}, {{"dump.txt", long_dump()}}, {}, "dump.txt\no.dat\ny\n0\n0\n100\n500\n2\n", {"o.dat"}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        TempDir dir;
-        copy_samples(dir, c.samples);
-        for (const auto& [name, text] : c.made) testutil::write_file(dir.file(name), text);
-        for (const std::string& e : c.earlier) testutil::write_file(dir.file(e), "earlier " + e + "\n");
-        const std::vector<std::string> before = apptest::names_in(dir);
-        // Files (the console's included) limited to 16 KiB, the signal
-        // ignored so that the write fails.
-        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers,
-                                         "trap '' XFSZ; ulimit -f 32;");
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_TRUE(contains(r.out, " error writing ")) << r.out;
-        for (const std::string& e : c.earlier) EXPECT_EQ(testutil::read_file(dir.file(e)), "earlier " + e + "\n") << e;
-        for (const std::string& name : apptest::names_in(dir)) {
-            const bool known = std::find(before.begin(), before.end(), name) != before.end();
-            EXPECT_TRUE(known || c.may_stay.count(name)) << name << " was left";
-        }
-    }
-}
 
 TEST(OutputRules, DialoguesAskBeforeOverwritingAnExistingFile) {
     const std::string question = " that file already exists, overwrite [n] : ";

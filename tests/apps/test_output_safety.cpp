@@ -365,6 +365,15 @@ const std::vector<OwnNamesRun>& own_names_runs() {
         {"meshslice grid named like its block grid through a dangling link", "meshslice",
          {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", "a.grd"}, "", {}, {}, {"Mesh_a.grd=a.grd"},
          COLLIDE + "a.grd"},
+        // A relative link's target is read from the link's own folder:
+        // sub/Mesh_a.grd -> a.grd is sub/a.grd, the grid; sub/x.grd ->
+        // later.grd is sub/later.grd, which no output names.
+        {"meshslice grid in a subfolder named like its block grid through a dangling relative link", "meshslice",
+         {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", "sub/a.grd"}, "", {}, {"sub"},
+         {"sub/Mesh_a.grd=a.grd"}, COLLIDE + "sub/a.grd"},
+        {"meshslice inverted grid at a relative link in a subfolder to the grid's name in the current folder",
+         "meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", "later.grd", "-Isub/x.grd"}, "",
+         {"later.grd", "Mesh_later.grd", "later.xyz", "sub/x.grd", "sub/Mesh_x.grd"}, {"sub"}, {"sub/x.grd=later.grd"}},
         {"meshslice with a folder at its gridding log", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},
          {"hill.msh", "hill.con", "a.grd"}, "", {}, {"minc.log"}, {}, FOLDER + "minc.log"},
         {"meshslice with a folder at its grid's gridding log", "meshslice", {"mesh/hill.msh", "mesh/hill.con"},

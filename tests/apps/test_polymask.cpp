@@ -267,8 +267,8 @@ TEST(Polymask, OutputNamedAsTheConvertedCorners) {
 }
 
 TEST(Polymask, FailedWriteIsReported) {
-    // Files limited to 4 KiB (the signal ignored, so that the write fails);
-    // the console output stays below that.
+    // Files limited to 2 KiB, four of /bin/sh's 512-byte blocks (the signal
+    // ignored, so that the write fails); the console output stays below that.
     std::string data;
     for (int k = 0; k < 300; ++k) data += "5 5 a longer record of some text\n";
     Files f("data.txt\n0 0 1 1 2\n0\npoly.txt\n0\n", data, kSquare);

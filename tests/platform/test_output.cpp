@@ -128,27 +128,30 @@ TEST_F(Output, AReplacedFileKeepsItsPermissions) {
 }
 
 TEST_F(Output, AFileRootReplacesKeepsItsOwnerAndGroup) {
-    // As root, another user's file: the new file is theirs too, with the
-    // set-user and set-group bits of an executable, which a change of owner
-    // would have cleared.
+    // As root, another user's file, and a file of root's own with another
+    // group: the new file has the same owner and group, with the set-user
+    // and set-group bits of an executable, which a change of owner would
+    // have cleared.
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-    const std::string name = dir.file("theirs.dat");
-    testutil::write_file(name, "old\n");
-    ASSERT_EQ(::chown(name.c_str(), 4321, 4322), 0);
-    ASSERT_EQ(::chmod(name.c_str(), 06750), 0);
-    for (bool append : {false, true}) {
-        SCOPED_TRACE(append ? "appending" : "replacing");
-        OutputFile out;
-        ASSERT_TRUE(append ? out.append(name) : out.create(name));
-        ASSERT_TRUE(write_text(out, "new\n"));
-        ASSERT_TRUE(out.commit());
-        struct stat st {};
-        ASSERT_EQ(::stat(name.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, 4321u);
-        EXPECT_EQ(st.st_gid, 4322u);
-        EXPECT_EQ(st.st_mode & 07777, 06750u);
+    for (const auto& [owner, group] : {std::pair<uid_t, gid_t>{4321, 4322}, {0, 4322}}) {
+        const std::string name = dir.file("owned_by_" + std::to_string(owner) + ".dat");
+        testutil::write_file(name, "old\n");
+        ASSERT_EQ(::chown(name.c_str(), owner, group), 0);
+        ASSERT_EQ(::chmod(name.c_str(), 06750), 0);
+        for (bool append : {false, true}) {
+            SCOPED_TRACE(name + (append ? ", appending" : ", replacing"));
+            OutputFile out;
+            ASSERT_TRUE(append ? out.append(name) : out.create(name));
+            ASSERT_TRUE(write_text(out, "new\n"));
+            ASSERT_TRUE(out.commit());
+            struct stat st {};
+            ASSERT_EQ(::stat(name.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, owner);
+            EXPECT_EQ(st.st_gid, group);
+            EXPECT_EQ(st.st_mode & 07777, 06750u);
+        }
+        EXPECT_EQ(testutil::read_file(name), "new\nnew\n");
     }
-    EXPECT_EQ(testutil::read_file(name), "new\nnew\n");
 }
 
 TEST_F(Output, AnAbandonedOutputLeavesTheEarlierFile) {

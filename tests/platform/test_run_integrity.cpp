@@ -162,9 +162,13 @@ TEST_F(RunNames, AFileTheUserCouldNotWriteIsRefusedAndKept) {
     // As an ordinary user in a folder it may write: its own read-only file
     // and another user's file are refused, by the plan and by the output
     // itself (at the start and again before the rename); its own writable
-    // file is replaced.
+    // file is replaced. (A user who is not root cannot make another user's
+    // file: others.dat is then a read-only file of its own.)
     fs::permissions(dir.path(), fs::perms::all);
     testutil::write_file(dir.file("others.dat"), "root's\n");
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(dir.file("others.dat").c_str(), 0444), 0);
+    }
     const int rc = testutil::as_ordinary_user([&]() -> int {
         testutil::ChangeDir cd(dir.path());
         testutil::write_file("mine.dat", "mine\n");

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     }
     int n = std::atoi(argv[2]) * static_cast<int>(x.size()), ierr = 0;
     const float tol = std::strtof(argv[3], nullptr);
-    std::vector<double> table(pmtable_size(n));
-    PMCNVPOL(n, x, y, table, ierr);
+    std::vector<double> table(polymask::pmtable_size(n));
+    polymask::PMCNVPOL(n, x, y, table, ierr);
     std::cout << ierr << ' ' << n << '\n';
-    for (double px, py; std::cin >> px >> py;) std::cout << (PMINPOLY(px, py, n, table, tol) ? 1 : 0) << '\n';
+    for (double px, py; std::cin >> px >> py;) std::cout << (polymask::PMINPOLY(px, py, n, table, tol) ? 1 : 0) << '\n';
 }

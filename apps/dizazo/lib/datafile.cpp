@@ -4,7 +4,7 @@
 
 #include "platform/names.hpp"
 
-namespace ipr12 {
+namespace dizazo {
 
 const std::string COLUMN_HEADER =
     "        C1        C2        P1        P2        VP       TxI      K-fact      Tau      Rho       Mx       Mu"
@@ -38,4 +38,4 @@ textio::Records row_records(bool pole, const Row& r, std::span<const float> chan
     return (pole ? pldp : dpdp).format(items);
 }
 
-}  // namespace ipr12
+}  // namespace dizazo

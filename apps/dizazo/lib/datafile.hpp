@@ -6,7 +6,7 @@
 
 #include "textio/layout.hpp"
 
-namespace ipr12 {
+namespace dizazo {
 
 // The column header (third header line).
 extern const std::string COLUMN_HEADER;
@@ -28,4 +28,4 @@ struct Row {
 // the asterisk again).
 textio::Records row_records(bool pole, const Row& r, std::span<const float> channels);
 
-}  // namespace ipr12
+}  // namespace dizazo

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ipr12 {
+namespace dizazo {
 
 float array_level(bool pole, float C1, float C2, float P1, float P2, float a) {
     float s = 0.0f;
@@ -22,4 +22,4 @@ float geometric_factor(bool pole, float C1, float C2, float P1, float P2, float 
 
 float apparent_resistivity(float VP, float I, float K) { return std::fabs(VP) / I * K; }
 
-}  // namespace ipr12
+}  // namespace dizazo

@@ -2,7 +2,7 @@
 // apparent resistivity, in single precision.
 #pragma once
 
-namespace ipr12 {
+namespace dizazo {
 
 // The value of pi the factors use.
 inline constexpr float PI_K = 3.1415925f;
@@ -18,4 +18,4 @@ float geometric_factor(bool pole, float C1, float C2, float P1, float P2, float 
 // rho = |VP| / I * K.
 float apparent_resistivity(float VP, float I, float K);
 
-}  // namespace ipr12
+}  // namespace dizazo

@@ -3,7 +3,7 @@
 #include "platform/blanks.hpp"
 #include "textio/textfields.hpp"
 
-namespace ipr12 {
+namespace dizazo {
 
 namespace {
 
@@ -135,4 +135,4 @@ ChannelStatus decode_channels(const LineSource& next, const Reading& r, Channels
     return out.values.empty() ? ChannelStatus::NoChannels : ChannelStatus::Ok;
 }
 
-}  // namespace ipr12
+}  // namespace dizazo

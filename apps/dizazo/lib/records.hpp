@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace ipr12 {
+namespace dizazo {
 
 inline constexpr int MAX_STATIONS = 9;
 inline constexpr int MAX_CHANNELS = 32;
@@ -81,4 +81,4 @@ struct Channels {
 // the list and is handed back. Eof: the dump ended before any channel line.
 ChannelStatus decode_channels(const LineSource& next, const Reading& r, Channels& out);
 
-}  // namespace ipr12
+}  // namespace dizazo

@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace ipr12;
+using namespace dizazo;
 
 constexpr int kReadingsPerBlock = 8;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ipr12 {
+namespace dizazo {
 
 namespace {
 
@@ -86,4 +86,4 @@ float window_chargeability(const WindowSpan& span, std::span<const float> channe
     return sum / span.length;
 }
 
-}  // namespace ipr12
+}  // namespace dizazo

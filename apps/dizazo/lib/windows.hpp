@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace ipr12 {
+namespace dizazo {
 
 // Is this one of the receive times 1, 2, 4, 8, 16, 32 (seconds)?
 bool valid_receive_time(float seconds);
@@ -44,4 +44,4 @@ bool select_windows(const WindowTable& t, float TS, float TE, WindowSpan& span);
 // The channels must reach window `last`.
 float window_chargeability(const WindowSpan& span, std::span<const float> channels);
 
-}  // namespace ipr12
+}  // namespace dizazo

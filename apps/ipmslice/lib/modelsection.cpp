@@ -6,7 +6,9 @@
 #include "textio/layout.hpp"
 #include "grid/geosoft.hpp"
 
-namespace survey {
+namespace ipmslice {
+
+using survey::ipm_log_resistivity;
 
 bool parse_slice_options(const std::vector<std::string>& args, SliceOptions& opt, std::string& bad) {
     for (const std::string& a : args) {
@@ -199,4 +201,4 @@ std::vector<std::string> baseline_lines(const Profile& p, const std::vector<IpmR
     return out;
 }
 
-}  // namespace survey
+}  // namespace ipmslice

@@ -11,7 +11,11 @@
 #include "grid/geosoft.hpp"
 #include "survey/ipmfile.hpp"
 
-namespace survey {
+namespace ipmslice {
+
+using survey::IpmRow;
+using survey::IpmStation;
+using survey::IpmSurvey;
 
 // ---- command line ----
 
@@ -113,4 +117,4 @@ std::vector<std::string> crd_lines(const Profile& p, const std::vector<IpmRow>& 
 // profile coordinate by more than 1.0.
 std::vector<std::string> baseline_lines(const Profile& p, const std::vector<IpmRow>& rows);
 
-}  // namespace survey
+}  // namespace ipmslice

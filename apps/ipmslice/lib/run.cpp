@@ -123,14 +123,14 @@ bool decode(const std::string& answer, std::span<float> v) {
 
 struct Run {
     bool command_line = false;
-    survey::SliceOptions opt;
+    ipmslice::SliceOptions opt;
     std::string input, output, xyz;
     survey::IpmModel model;
     survey::IpmSurvey survey;
     float XMIN = 0, XMAX = 0, ZMIN = 0, ZMAX = 0;
     float dx = 0, dz = 0;
     bool clip = false;
-    survey::ClipBand band;
+    ipmslice::ClipBand band;
     bool all_grids_made = true;
 };
 
@@ -168,10 +168,10 @@ void read_model(Run& r) {
 void write_xyz(Run& r) {
     plat::TextWriter out;
     if (!out.open(r.xyz)) plat::fail_named("cannot create the XYZ file " + r.xyz);
-    out.write_line(survey::xyz_header());
+    out.write_line(ipmslice::xyz_header());
     for (survey::IpmRow& row : r.model.rows) {
-        survey::normalise_errors(row);
-        out.write_line(survey::xyz_row(row));
+        ipmslice::normalise_errors(row);
+        out.write_line(ipmslice::xyz_row(row));
     }
     if (!out.close()) plat::fail_named("cannot write the XYZ file " + r.xyz);
 }
@@ -181,7 +181,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
     // Removed when the pass ends, and by every end of the run.
     MincPointFile points;
     if (!points.create("~tmpipm")) plat::fail_named("cannot create a point file beside ~tmpipm");
-    for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), survey::slice_channels(row));
+    for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), ipmslice::slice_channels(row));
     if (!points.close()) plat::fail_named("cannot write the point file " + points.name());
 
     const float radius = r.opt.radius >= 0.0f ? r.opt.radius : 2.25f * r.survey.dizazo();
@@ -194,9 +194,9 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
     textio::say_grid_size(r.XMIN, r.XMAX, nc, r.ZMIN, r.ZMAX, nr);
 
     const std::string stem = name_stem(r.output) + prefix;
-    for (std::size_t k = 0; k < survey::SLICE_GRIDS.size(); ++k) {
-        const survey::SliceGrid& g = survey::SLICE_GRIDS[k];
-        const std::array<float, 2> shown = survey::slice_printed_range(r.survey, static_cast<int>(k));
+    for (std::size_t k = 0; k < ipmslice::SLICE_GRIDS.size(); ++k) {
+        const ipmslice::SliceGrid& g = ipmslice::SLICE_GRIDS[k];
+        const std::array<float, 2> shown = ipmslice::slice_printed_range(r.survey, static_cast<int>(k));
         blank_line();
         say_free(g.message);
         blank_line();
@@ -227,7 +227,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
                                                            .channel = g.channel,
                                                            // The blank as null value: outside every channel.
                                                            .DVAL = geosoft::BLANK,
-                                                           .MAXCHN = survey::SLICE_CHANNELS,
+                                                           .MAXCHN = ipmslice::SLICE_CHANNELS,
                                                            .IGLOG = g.transform},
                                                           clip);
         if (!made.complete()) {
@@ -248,11 +248,11 @@ void write_lines(const std::string& name, const std::vector<std::string>& lines)
 }
 
 void profile_pass(Run& r) {
-    const survey::Profile p = survey::decide_profile(r.model.rows);
-    if (p.mode == survey::ProfileMode::None) return;
+    const ipmslice::Profile p = ipmslice::decide_profile(r.model.rows);
+    if (p.mode == ipmslice::ProfileMode::None) return;
     if (r.clip) {
-        const std::vector<float> xs = survey::station_profile_x(r.survey.stations, p.mode);
-        if (!survey::rebuild_clip_band(xs, r.band))
+        const std::vector<float> xs = ipmslice::station_profile_x(r.survey.stations, p.mode);
+        if (!ipmslice::rebuild_clip_band(xs, r.band))
             plat::end_run(logged("The topo could not be converted to a simple closed polygon",
                     "the clip band along the profile has fewer than three edges"));
     }
@@ -260,8 +260,8 @@ void profile_pass(Run& r) {
     r.XMIN = std::min(a, b);
     r.XMAX = std::max(a, b);
     const std::string stem = name_stem(r.output);
-    if (p.mode == survey::ProfileMode::P) write_lines(stem + ".crd", survey::crd_lines(p, r.model.rows));
-    write_lines(stem + "_baseline.dat", survey::baseline_lines(p, r.model.rows));
+    if (p.mode == ipmslice::ProfileMode::P) write_lines(stem + ".crd", ipmslice::crd_lines(p, r.model.rows));
+    write_lines(stem + "_baseline.dat", ipmslice::baseline_lines(p, r.model.rows));
     say_free(" processing profile grids");
     grid_pass(r, p.xcol, p.prefix);
 }
@@ -279,17 +279,17 @@ std::vector<std::string> output_names(const Run& r) {
     std::vector<std::string> names = {r.xyz, g_log_name}, logs;
     const std::string stem = name_stem(r.output);
     auto add_grids = [&](const std::string& prefix) {
-        for (const survey::SliceGrid& g : survey::SLICE_GRIDS) {
+        for (const ipmslice::SliceGrid& g : ipmslice::SLICE_GRIDS) {
             names.push_back(minc_grid_file(stem + prefix + g.suffix));
             minc_add_log_name(logs, MincEdition::current(), stem + prefix + g.suffix);
         }
     };
     add_grids("");
     std::vector<survey::IpmRow> rows = r.model.rows;  // the profile marks its rows
-    const survey::Profile p = survey::decide_profile(rows);
-    if (p.mode != survey::ProfileMode::None) {
+    const ipmslice::Profile p = ipmslice::decide_profile(rows);
+    if (p.mode != ipmslice::ProfileMode::None) {
         add_grids(p.prefix);
-        if (p.mode == survey::ProfileMode::P) names.push_back(stem + ".crd");
+        if (p.mode == ipmslice::ProfileMode::P) names.push_back(stem + ".crd");
         names.push_back(stem + "_baseline.dat");
     }
     names.insert(names.end(), logs.begin(), logs.end());
@@ -311,7 +311,7 @@ void run(const std::vector<std::string>& args) {
             r.input += ".ipm";
         }
         std::string bad;
-        if (!survey::parse_slice_options(std::vector<std::string>(args.begin() + 1, args.end()), r.opt, bad))
+        if (!ipmslice::parse_slice_options(std::vector<std::string>(args.begin() + 1, args.end()), r.opt, bad))
             plat::runtime_error("cannot read the number of the option " + bad);
     } else {
         r.input = name_trimmed(plat::ask(" enter name of Zonge input model file (*.ipm): "));
@@ -391,7 +391,7 @@ void run(const std::vector<std::string>& args) {
     say_free(" writing xyz data");
     write_xyz(r);
 
-    if (r.clip && !survey::build_clip_band(s.stations, r.opt.depth, r.band)) {
+    if (r.clip && !ipmslice::build_clip_band(s.stations, r.opt.depth, r.band)) {
         plat::fail((textio::FreeLine() << "The topo could not be converted to a simple closed polygon").str());
     }
 

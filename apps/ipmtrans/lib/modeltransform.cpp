@@ -6,7 +6,9 @@
 #include "platform/names.hpp"
 #include "textio/layout.hpp"
 
-namespace survey {
+namespace ipmtrans {
+
+namespace ipdc = survey::ipdc;
 
 std::string ipm_model_line(const IpmRow& r) {
     static const textio::Layout layout("(3F10.1,1X,F9.2,2F5.1,2(F10.2,F5.1),4F10.2)");
@@ -54,4 +56,4 @@ std::string ipd_merged_line(const IpdReading& res, const IpdReading& chg) {
     return layout.format(items).lines.at(0);
 }
 
-}  // namespace survey
+}  // namespace ipmtrans

@@ -11,7 +11,10 @@
 #include "survey/ipdfile.hpp"
 #include "survey/ipmfile.hpp"
 
-namespace survey {
+namespace ipmtrans {
+
+using survey::IpdReading;
+using survey::IpmRow;
 
 // Header lines kept at the start of the output model.
 inline constexpr std::size_t IPM_KEPT_HEADERS = 16;
@@ -40,4 +43,4 @@ std::string ipd_name_for(std::string_view model_name);
 // file's reading, 120 characters: (F10.1,F10.2,4F10.1,6F10.2).
 std::string ipd_merged_line(const IpdReading& res, const IpdReading& chg);
 
-}  // namespace survey
+}  // namespace ipmtrans

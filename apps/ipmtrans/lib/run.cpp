@@ -87,7 +87,7 @@ Names read_names(const std::vector<std::string>& args) {
     q.prompt = " enter the name of Zonge (optional) output model file (*.ipm): ";
     for (const std::string& model : {n.res, second})
         q.inputs.insert(q.inputs.end(), {model, with_model_extension(model),
-                                         survey::ipd_name_for(with_model_extension(model))});
+                                         ipmtrans::ipd_name_for(with_model_extension(model))});
     const std::string third = name_trimmed(plat::ask_output_name(q));
     if (third.empty()) {
         // The second question also offers the input IP model: an existing
@@ -202,9 +202,9 @@ void run(const std::vector<std::string>& args, Names& n) {
     }
     std::string res_ipd, chg_ipd, out_ipd;
     if (n.merge) {
-        res_ipd = survey::ipd_name_for(n.res);
-        chg_ipd = survey::ipd_name_for(n.chg);
-        out_ipd = survey::ipd_name_for(n.out);
+        res_ipd = ipmtrans::ipd_name_for(n.res);
+        chg_ipd = ipmtrans::ipd_name_for(n.chg);
+        out_ipd = ipmtrans::ipd_name_for(n.out);
     }
     // Writing over an input would destroy it: no output may be any input,
     // model or data file, nor lead to the other output.
@@ -232,13 +232,13 @@ void run(const std::vector<std::string>& args, Names& n) {
             plat::end_run(refusal(" the two models have different numbers of data lines",
                     n.res + ": " + std::to_string(model.rows.size()) + ", " + n.chg + ": " +
                         std::to_string(chg.rows.size())));
-        survey::merge_chargeability(model.rows, chg.rows);
+        ipmtrans::merge_chargeability(model.rows, chg.rows);
         // The data files are read before anything is written, so that a
         // refused merge leaves no output behind.
         data = read_data_files(res_ipd, chg_ipd);
     } else {
         std::size_t bad = 0;
-        if (!survey::log_transform(model.rows, bad))
+        if (!ipmtrans::log_transform(model.rows, bad))
             plat::runtime_error(n.res + ", line " + std::to_string(model.row_lines[bad]) +
                                 ": the logarithm of a resistivity that is not above 0 is not defined");
     }
@@ -246,18 +246,18 @@ void run(const std::vector<std::string>& args, Names& n) {
     std::vector<std::string> lines;
     std::size_t kept = 0;
     for (const std::string& h : model.headers) {
-        if (kept++ == survey::IPM_KEPT_HEADERS) break;
+        if (kept++ == ipmtrans::IPM_KEPT_HEADERS) break;
         const std::string t = plat::trim_right(h);
         if (!t.empty()) lines.push_back(t);
     }
-    for (const survey::IpmRow& r : model.rows) lines.push_back(survey::ipm_model_line(r));
+    for (const survey::IpmRow& r : model.rows) lines.push_back(ipmtrans::ipm_model_line(r));
     write_file(n.out, lines);
 
     if (n.merge) {
         std::vector<std::string> out;
         std::size_t k = 0;
         for (const DataLine& l : data.res)
-            out.push_back(l.header ? l.text : survey::ipd_merged_line(l.reading, data.chg[k++]));
+            out.push_back(l.header ? l.text : ipmtrans::ipd_merged_line(l.reading, data.chg[k++]));
         write_file(out_ipd, out);
     }
 }

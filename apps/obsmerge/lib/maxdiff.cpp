@@ -10,7 +10,9 @@
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
-namespace survey {
+namespace obsmerge {
+
+using survey::present;
 
 const std::string MAXDIFF_HEADER = "         X         Y           Vmax          IPmax";
 const std::string RECEIVER_HEADER =
@@ -190,4 +192,4 @@ std::vector<std::string> receiver_file_lines(const std::vector<IpRecord>& table,
     return lines;
 }
 
-}  // namespace survey
+}  // namespace obsmerge

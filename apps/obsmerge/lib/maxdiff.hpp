@@ -16,7 +16,7 @@
 #include "platform/system.hpp"
 #include "survey/ipconfig.hpp"
 
-namespace survey {
+namespace obsmerge {
 
 // Header lines of the two kinds of result file.
 extern const std::string MAXDIFF_HEADER;   // 50 characters
@@ -78,4 +78,4 @@ std::vector<ReceiverRow> merge_receiver_rows(std::vector<IpRecord>& table, const
 std::vector<std::string> receiver_file_lines(const std::vector<IpRecord>& table, int NDMAX,
                                              const std::vector<ReceiverRow>& kept);
 
-}  // namespace survey
+}  // namespace obsmerge

@@ -177,7 +177,7 @@ bool ends_with_line_end(const std::string& path) {
 // in place and never read.
 void max_difference(Table& t, const ObsMergeSettings& s) {
     const std::string outname = name_trimmed_nul(s.OUTFIL);
-    survey::MaxDiffOptions opt;
+    obsmerge::MaxDiffOptions opt;
     opt.XORIGIN = s.XORIGIN;
     opt.YORIGIN = s.YORIGIN;
     opt.DOTXDIFF = s.DOTXDIFF;
@@ -194,19 +194,19 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
     if (existed && !earlier) lock.release();
 
     if (s.DORXDIFF) {
-        std::vector<survey::ReceiverRow> rows;
+        std::vector<obsmerge::ReceiverRow> rows;
         if (earlier) {
-            if (const plat::Outcome f = survey::read_receiver_file(outname, rows)) plat::end_run(*f);
+            if (const plat::Outcome f = obsmerge::read_receiver_file(outname, rows)) plat::end_run(*f);
         }
         int NDMAX = 0;
-        const std::vector<survey::ReceiverRow> kept = survey::merge_receiver_rows(t.IPDATA, rows, NDMAX);
-        const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
+        const std::vector<obsmerge::ReceiverRow> kept = obsmerge::merge_receiver_rows(t.IPDATA, rows, NDMAX);
+        const obsmerge::MaxDiffResult res = obsmerge::scan_max_diff(t.IPDATA, t.IPTXID, opt);
         NDMAX = std::max(NDMAX, res.NDMAX);
         // Written as an output (beside the file, moved over it when
         // complete), so that a failed write leaves the earlier results as
         // they were.
         std::string text;
-        for (const std::string& line : survey::receiver_file_lines(t.IPDATA, NDMAX, kept)) text += line + "\n";
+        for (const std::string& line : obsmerge::receiver_file_lines(t.IPDATA, NDMAX, kept)) text += line + "\n";
         plat::OutputFile out;
         if (!out.create(outname)) plat::fail_output(plat::OutputStep::Create, "output file", outname);
         if (!out.write_all(text.data(), text.size()) || !out.commit())
@@ -216,13 +216,13 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
 
     // An existing file is appended to as it stands (refused when it is an
     // input); only a new one gets the header.
-    const survey::MaxDiffResult res = survey::scan_max_diff(t.IPDATA, t.IPTXID, opt);
+    const obsmerge::MaxDiffResult res = obsmerge::scan_max_diff(t.IPDATA, t.IPTXID, opt);
     plat::TextWriter out;
     if (!out.open(outname, existed ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate))
         plat::fail(" cannot open output file : " + outname);
     if (earlier && !ends_with_line_end(outname)) out.write("\n");
-    if (!existed) out.write_line(survey::MAXDIFF_HEADER);
-    out.write_line(survey::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
+    if (!existed) out.write_line(obsmerge::MAXDIFF_HEADER);
+    out.write_line(obsmerge::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
     if (!out.close()) plat::fail_output(plat::OutputStep::Write, "output file", outname);
 }
 

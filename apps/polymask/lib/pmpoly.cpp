@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace polymask {
+
 namespace {
 
 constexpr double kShortSide = static_cast<double>(0.01f);
@@ -91,3 +93,5 @@ bool PMINPOLY(double X, double Y, int N, std::span<const double> TABLE, float TO
     const bool inside = diff != 0 && diff % 2 == 0;
     return inside != outside_wanted;
 }
+
+}  // namespace polymask

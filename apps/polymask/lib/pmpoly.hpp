@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <span>
 
+namespace polymask {
+
 // Doubles a table for N corners needs.
 inline std::size_t pmtable_size(int N) {
     const long long n = N < 0 ? -static_cast<long long>(N) : N;
@@ -35,3 +37,5 @@ void PMCNVPOL(int& N, std::span<const double> X, std::span<const double> Y, std:
 // Is (X, Y) inside the polygon of N edges (outside when N is negative), or
 // on its boundary? TOL in coordinate units widens the box and the edges.
 bool PMINPOLY(double X, double Y, int N, std::span<const double> TABLE, float TOL);
+
+}  // namespace polymask

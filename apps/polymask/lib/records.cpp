@@ -5,6 +5,8 @@
 #include "platform/blanks.hpp"
 #include "textio/textfields.hpp"
 
+namespace polymask {
+
 bool is_comment_record(const std::string& record) {
     if (!record.empty() && (record[0] == '#' || record[0] == '\\')) return true;
     return plat::is_blank(record);
@@ -77,3 +79,5 @@ std::string join_fields(const std::vector<std::string>& fields, const std::vecto
     }
     return plat::trim_right(out, plat::BLANK_NUL);
 }
+
+}  // namespace polymask

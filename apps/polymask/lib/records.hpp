@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace polymask {
+
 // Most fields a record may hold, and the largest field number.
 inline constexpr int PM_MAX_FIELDS = 64;
 
@@ -28,3 +30,5 @@ std::string join_fields(const std::vector<std::string>& fields, const std::vecto
 
 // A comment record: first character "#" or "\", or nothing but blanks.
 bool is_comment_record(const std::string& record);
+
+}  // namespace polymask

@@ -27,6 +27,14 @@
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
+using polymask::is_comment_record;
+using polymask::join_fields;
+using polymask::PM_MAX_FIELDS;
+using polymask::PMCNVPOL;
+using polymask::PMINPOLY;
+using polymask::pmtable_size;
+using polymask::split_fields;
+
 namespace {
 
 constexpr int kMaxCorners = 63;

@@ -8,7 +8,8 @@
 
 #include "polymask/lib/records.hpp"
 
-namespace {
+// A namespace of the file's own, apart from the folder's other files.
+namespace polymask_records {
 
 using Fields = std::vector<std::string>;
 
@@ -27,14 +28,14 @@ TEST(Nxtfld, TakesTheFirstField) {
     for (const Case& c : cases) {
         std::string rec = c.rec, field = "old";
         int nchar = -5;
-        NXTFLD(rec, field, nchar);
+        polymask::NXTFLD(rec, field, nchar);
         EXPECT_EQ(field, c.field) << c.rec;
         EXPECT_EQ(nchar, c.nchar) << c.rec;
         EXPECT_EQ(rec, c.rest) << c.rec;
     }
     std::string blank = "    ", field = "old";
     int nchar = 9;
-    NXTFLD(blank, field, nchar);
+    polymask::NXTFLD(blank, field, nchar);
     EXPECT_EQ(field, "");
     EXPECT_EQ(nchar, 9);
 }
@@ -50,13 +51,13 @@ TEST(SplitFields, Records) {
     };
     for (const Case& c : cases) {
         Fields f = {"stale", "stale", "stale", "stale", "stale", "stale"};
-        EXPECT_TRUE(split_fields(c.rec, f)) << c.rec;
+        EXPECT_TRUE(polymask::split_fields(c.rec, f)) << c.rec;
         EXPECT_EQ(f, c.fields) << c.rec;
     }
     // Fields longer than 80 characters come whole.
     const std::string longfield(300, 'x');
     Fields f;
-    EXPECT_TRUE(split_fields("1 " + longfield + " 3", f));
+    EXPECT_TRUE(polymask::split_fields("1 " + longfield + " 3", f));
     EXPECT_EQ(f, (Fields{"1", longfield, "3"}));
 }
 
@@ -64,11 +65,11 @@ TEST(SplitFields, AtMostSixtyFourFields) {
     std::string rec;
     for (int k = 1; k <= 64; ++k) rec += std::to_string(k) + " ";
     Fields f;
-    EXPECT_TRUE(split_fields(rec, f));
+    EXPECT_TRUE(polymask::split_fields(rec, f));
     EXPECT_EQ(f.size(), 64u);
-    EXPECT_FALSE(split_fields(rec + "65", f));
+    EXPECT_FALSE(polymask::split_fields(rec + "65", f));
     // Only NULs left after the fields end the split too.
-    EXPECT_TRUE(split_fields(std::string("1 2\0\0", 5), f));
+    EXPECT_TRUE(polymask::split_fields(std::string("1 2\0\0", 5), f));
 }
 
 // The fields of a record taken off one by one with NXTFLD, the way the
@@ -78,7 +79,7 @@ bool fields_by_nxtfld(const std::string& record, Fields& fields, int max_fields)
     std::string rest = record, field;
     int nchar = 0;
     while (rest.find_first_not_of(std::string_view(" \0", 2)) != std::string::npos) {
-        NXTFLD(rest, field, nchar);
+        polymask::NXTFLD(rest, field, nchar);
         if (static_cast<int>(fields.size()) == max_fields) return false;
         fields.push_back(field);
     }
@@ -92,10 +93,10 @@ TEST(SplitFields, SameAsNxtfldOnRandomRecords) {
     for (int i = 0; i < 20000; ++i) {
         std::string rec(rng() % 24, ' ');
         for (char& c : rec) c = alphabet[rng() % sizeof alphabet];
-        const int max_fields = i % 3 == 0 ? 3 : PM_MAX_FIELDS;
+        const int max_fields = i % 3 == 0 ? 3 : polymask::PM_MAX_FIELDS;
         Fields want;
         const bool ok = fields_by_nxtfld(rec, want, max_fields);
-        EXPECT_EQ(split_fields(rec, reused, max_fields), ok) << '[' << rec << ']';
+        EXPECT_EQ(polymask::split_fields(rec, reused, max_fields), ok) << '[' << rec << ']';
         EXPECT_EQ(reused, want) << '[' << rec << ']';
     }
 }
@@ -108,14 +109,14 @@ TEST(JoinFields, ListedFieldsWithOneBlankEach) {
         {{"a", "b"}, {2, 5, 1}, " b a"},     // a field the record lacks is empty
         {{"a"}, {1, 1, 1}, " a a a"},
     };
-    for (const Case& c : cases) EXPECT_EQ(join_fields(c.fields, c.cols), c.out);
+    for (const Case& c : cases) EXPECT_EQ(polymask::join_fields(c.fields, c.cols), c.out);
 }
 
 TEST(Records, Comments) {
     struct Case { std::string rec; bool comment; } cases[] = {
         {"# names", true}, {"\\ comment", true}, {"", true}, {"    ", true}, {" #x", false}, {"1 2", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(is_comment_record(c.rec), c.comment) << c.rec;
+    for (const Case& c : cases) EXPECT_EQ(polymask::is_comment_record(c.rec), c.comment) << c.rec;
 }
 
-}  // namespace
+}  // namespace polymask_records

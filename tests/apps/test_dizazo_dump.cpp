@@ -10,9 +10,10 @@
 #include "dizazo/lib/records.hpp"
 #include "dizazo/lib/windows.hpp"
 
-namespace {
+// A namespace of the file's own, apart from the folder's other files.
+namespace dizazo_dump {
 
-using namespace ipr12;
+using namespace dizazo;
 
 TEST(Ipr12Windows, TablesAndReceiveTimes) {
     for (float t : {1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f}) EXPECT_TRUE(valid_receive_time(t)) << t;
@@ -242,4 +243,4 @@ TEST(Ipr12DataFile, Rows) {
     EXPECT_EQ(pole.lines[1], "      27.0         *      28.0      29.0      30.0      31.0        32.0");
 }
 
-}  // namespace
+}  // namespace dizazo_dump

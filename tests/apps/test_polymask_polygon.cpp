@@ -8,7 +8,8 @@
 
 #include "polymask/lib/pmpoly.hpp"
 
-namespace {
+// A namespace of the file's own, apart from the folder's other files.
+namespace polymask_polygon {
 
 struct Table {
     int n = 0, ierr = 0;
@@ -18,8 +19,8 @@ struct Table {
 Table build(const std::vector<double>& x, const std::vector<double>& y, int sign = 1) {
     Table t;
     t.n = sign * static_cast<int>(x.size());
-    t.tab.assign(pmtable_size(t.n), -777.0);
-    PMCNVPOL(t.n, x, y, t.tab, t.ierr);
+    t.tab.assign(polymask::pmtable_size(t.n), -777.0);
+    polymask::PMCNVPOL(t.n, x, y, t.tab, t.ierr);
     return t;
 }
 
@@ -50,11 +51,12 @@ TEST(Pminpoly, SquareCases) {
         ASSERT_EQ(t.ierr, 0);
         ASSERT_EQ(t.n, 4);
         for (const Case& c : cases) {
-            EXPECT_EQ(PMINPOLY(c.x, c.y, t.n, t.tab, c.tol), c.inside) << sq << ": " << c.what;
+            EXPECT_EQ(polymask::PMINPOLY(c.x, c.y, t.n, t.tab, c.tol), c.inside) << sq << ": " << c.what;
             // The exterior: inverted, except that a point on the boundary
             // stays "true".
             const bool on_edge = c.inside && (c.x <= 0 || c.x >= 10 || c.y <= 0 || c.y >= 10);
-            EXPECT_EQ(PMINPOLY(c.x, c.y, -t.n, t.tab, c.tol), on_edge || !c.inside) << sq << " exterior: " << c.what;
+            EXPECT_EQ(polymask::PMINPOLY(c.x, c.y, -t.n, t.tab, c.tol), on_edge || !c.inside)
+                << sq << " exterior: " << c.what;
         }
     }
 }
@@ -62,25 +64,25 @@ TEST(Pminpoly, SquareCases) {
 TEST(Pminpoly, DiamondPointLevelWithTwoCorners) {
     const Table t = build({0, 10, 0, -10}, {-10, 0, 10, 0});
     ASSERT_EQ(t.n, 4);
-    EXPECT_TRUE(PMINPOLY(5, 0, t.n, t.tab, 0.001f));
-    EXPECT_TRUE(PMINPOLY(-5, 0, t.n, t.tab, 0.001f));
-    EXPECT_TRUE(PMINPOLY(0, 9.5, t.n, t.tab, 0.001f));
-    EXPECT_FALSE(PMINPOLY(9, 9, t.n, t.tab, 0.001f));   // inside the box, outside the diamond
-    EXPECT_FALSE(PMINPOLY(11, 0, t.n, t.tab, 0.001f));  // level with the corners, beyond the box
+    EXPECT_TRUE(polymask::PMINPOLY(5, 0, t.n, t.tab, 0.001f));
+    EXPECT_TRUE(polymask::PMINPOLY(-5, 0, t.n, t.tab, 0.001f));
+    EXPECT_TRUE(polymask::PMINPOLY(0, 9.5, t.n, t.tab, 0.001f));
+    EXPECT_FALSE(polymask::PMINPOLY(9, 9, t.n, t.tab, 0.001f));   // inside the box, outside the diamond
+    EXPECT_FALSE(polymask::PMINPOLY(11, 0, t.n, t.tab, 0.001f));  // level with the corners, beyond the box
 }
 
 TEST(Pminpoly, ConcaveAndSelfOverlapping) {
     // A U shape: the notch between the arms is outside.
     const Table u = build({0, 30, 30, 20, 20, 10, 10, 0}, {0, 0, 20, 20, 5, 5, 20, 20});
     ASSERT_EQ(u.n, 8);
-    EXPECT_TRUE(PMINPOLY(5, 15, u.n, u.tab, 0.001f));
-    EXPECT_TRUE(PMINPOLY(25, 15, u.n, u.tab, 0.001f));
-    EXPECT_TRUE(PMINPOLY(15, 2, u.n, u.tab, 0.001f));
-    EXPECT_FALSE(PMINPOLY(15, 15, u.n, u.tab, 0.001f));
+    EXPECT_TRUE(polymask::PMINPOLY(5, 15, u.n, u.tab, 0.001f));
+    EXPECT_TRUE(polymask::PMINPOLY(25, 15, u.n, u.tab, 0.001f));
+    EXPECT_TRUE(polymask::PMINPOLY(15, 2, u.n, u.tab, 0.001f));
+    EXPECT_FALSE(polymask::PMINPOLY(15, 15, u.n, u.tab, 0.001f));
     // A square traced twice winds twice around its inside: still inside
     // (non-zero winding), while an even-odd rule would call it outside.
     const Table twice = build({0, 10, 10, 0, 0, 10, 10, 0}, {0, 0, 10, 10, 0, 0, 10, 10});
-    EXPECT_TRUE(PMINPOLY(5, 5, twice.n, twice.tab, 0.001f));
+    EXPECT_TRUE(polymask::PMINPOLY(5, 5, twice.n, twice.tab, 0.001f));
 }
 
 TEST(Pmcnvpol, TableOfTheSquare) {
@@ -124,13 +126,13 @@ TEST(Pmcnvpol, SidesDroppedAndCounts) {
 TEST(Pmcnvpol, ArraysTooShortAreRefused) {
     std::vector<double> x = {0, 10, 10, 0}, y = {0, 0, 10}, tab(25, -1.0);
     int n = 4, ierr = 0;
-    PMCNVPOL(n, x, y, tab, ierr);
+    polymask::PMCNVPOL(n, x, y, tab, ierr);
     EXPECT_EQ(ierr, -2);
     EXPECT_EQ(n, 4);
     EXPECT_EQ(tab[0], -1.0);
     std::vector<double> shorttab(24, -1.0);
-    PMCNVPOL(n, x, kSqY, shorttab, ierr);
+    polymask::PMCNVPOL(n, x, kSqY, shorttab, ierr);
     EXPECT_EQ(ierr, -2);
 }
 
-}  // namespace
+}  // namespace polymask_polygon
