@@ -113,9 +113,9 @@ HeadStatus ObsFile::read_local_head(bool gravity, Head& h) {
         case textio::ReadStatus::Eof: return failure("the first line holds two values only", false);
         case textio::ReadStatus::Error:
             // Values that read with their commas as blanks: the line's only
-            // fault is an empty value between two commas.
+            // fault is an empty value.
             if (textio::read_free(spaced, {std::span<float>(h.h1)}) != textio::ReadStatus::Error)
-                return failure("the first line holds an empty value between two commas");
+                return failure("the first line holds an empty value");
             break;
         }
     }
