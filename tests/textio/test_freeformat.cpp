@@ -208,6 +208,13 @@ TEST(FreeReadFile, EmptyValueAcrossALineEndNamesFileLineAndColumn) {
     EXPECT_EQ(c, 3);
     EXPECT_EQ(d, -1);
     EXPECT_EQ(why, path + ", line 4: empty value before the comma at column 2");
+    // A value, the line end, then a comma: the comma only separates.
+    const std::string legal = dir.file("legal.txt");
+    testutil::write_file(legal, "5\n, 6\n");
+    plat::TextReader in2(legal);
+    ASSERT_EQ(read_free(in2, {a, b}), ReadStatus::Ok);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 6);
 }
 
 TEST(ReadOneNumber, TheWholeTextIsOneNumber) {
