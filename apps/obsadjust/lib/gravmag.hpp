@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system.hpp"
 #include "platform/textfile.hpp"
 
 namespace obsadjust {
@@ -39,12 +40,6 @@ struct Observation {
     float x = 0, y = 0, z = 0, a1 = 0, a2 = 0, value = 0;
 };
 
-// Outcome of reading a head.
-struct HeadStatus {
-    bool ok = true;
-    bool runtime = false;  // a run-time error (a value that cannot be read) rather than a refusal
-    std::string message;
-};
 
 // An observation file open for reading, line by line.
 class ObsFile {
@@ -60,9 +55,9 @@ public:
     // magnetic). An empty file, a first line that is empty (after its
     // comment) or, in the magnetic test, holds two numbers only is refused
     // (a detected error); a line that cannot be read is a run-time error.
-    HeadStatus read_local_head(bool gravity, Head& h);
+    plat::Outcome read_local_head(bool gravity, Head& h);
     // The head of the regional file in the given layout.
-    HeadStatus read_regional_head(Layout layout, Head& h);
+    plat::Outcome read_regional_head(Layout layout, Head& h);
 
     // The next observation line. False at the end of the file or on a read
     // error (then read_error() is true).
@@ -70,14 +65,13 @@ public:
     bool read_error() const { return read_error_; }
 
 private:
-    HeadStatus read_count(Head& h);
-    HeadStatus count_from(const std::string& line, Head& h) const;
+    plat::Outcome read_count(Head& h);
+    plat::Outcome count_from(const std::string& line, Head& h) const;
     // The line a head needs is missing: a read error, an empty file, or a
     // file that ends before what.
-    HeadStatus missing_line(const std::string& what) const;
-    HeadStatus unreadable() const;
-    HeadStatus read_line2(Head& h);
-    HeadStatus failure(const std::string& what, bool runtime = true) const;
+    plat::Failure missing_line(const std::string& what) const;
+    plat::Outcome read_line2(Head& h);
+    plat::Failure failure(const std::string& what, bool runtime = true) const;
 
     plat::TextReader in_;
     bool read_error_ = false;
