@@ -29,6 +29,7 @@
 #include "platform/usage.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/ipdfile.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -56,23 +57,13 @@ void read_options(const std::vector<std::string>& args, Settings& s) {
     }
 }
 
-// Dialogue: the IP data file name, with the overwrite question for a file
-// that exists; a refusal, or a name that leads to the input file, asks again.
+// Dialogue: the IP data file name.
 void ask_output(Settings& s) {
-    for (;;) {
-        plat::say("");
-        const std::string name = plat::ask(" enter name of output file : ");
-        if (plat::is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        const std::string out = plat::name_trimmed(name);
-        if (plat::is_input(out)) {
-            plat::say(plat::OUTPUT_IS_INPUT + out);
-            continue;
-        }
-        if (!plat::file_exists(out) || plat::ask_overwrite()) {
-            s.OUTFIL = out;
-            return;
-        }
-    }
+    plat::OutputQuestion q;
+    q.prompt = " enter name of output file : ";
+    q.before = "";
+    q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+    s.OUTFIL = plat::name_trimmed(plat::ask_output_name(q));
 }
 
 // The outputs being written while the readings are read; the point file is
@@ -255,11 +246,8 @@ void run(const std::vector<std::string>& args) {
     // the readings.
     const float dipole = rd.ext.DPMIN;
     const survey::GridFrame f = ipdgrids::frame(rd.ext, dipole);
-    plat::say(textio::FreeLine().str());
-    plat::say((textio::FreeLine() << " x range to output : " << f.XMIN << f.XMAX).str());
-    plat::say((textio::FreeLine() << " number of x cells : " << f.NC).str());
-    plat::say((textio::FreeLine() << " z range to output : " << f.YMIN << f.YMAX).str());
-    plat::say((textio::FreeLine() << " number of z cells : " << f.NR).str());
+    textio::blank_line();
+    textio::say_grid_size(f.XMIN, f.XMAX, f.NC, f.YMIN, f.YMAX, f.NR);
 
     const bool all_made =
         make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.points.name());
