@@ -3,7 +3,8 @@
 // with a file-size limit) leaves no part of the output and an earlier file of
 // its name as it was; dialogues ask before overwriting; a file that cannot be
 // read or a number that cannot be decoded ends with status 2 and the file and
-// line; the mesh library's failures end alike in all three mesh programs.
+// line; the mesh library's failures end alike in all three mesh programs; a
+// run log that ipdgrids or ipmslice deletes and writes anew keeps what it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -255,6 +256,45 @@ TEST(OutputRules, MeshFailuresEndAlikeInTheThreeMeshPrograms) {
             EXPECT_TRUE(contains(r.err, std::string(p.name) + ": ")) << r.err;
             EXPECT_TRUE(contains(r.err, f.diagnostic)) << r.err;
             EXPECT_FALSE(fs::exists(dir.file(p.output)));
+        }
+    }
+}
+
+TEST(OutputRules, ARunLogKeepsTheModeOwnerAndGroupOfTheLogItReplaces) {
+    // ipdgrids and ipmslice delete an earlier run's log once their names
+    // are checked and write their own at the end: the new log is made like
+    // any replaced output, with the earlier one's permissions and, as root,
+    // its owner and group.
+    struct Case {
+        const char* program;
+        const char* sample;
+        std::vector<std::string> args;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"ipdgrids", "ipd/line1.ipd", {"line1"}, "line1.log"},
+        {"ipmslice", "ipm/line1.ipm", {"line1.ipm"}, "line1.log"},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        TempDir dir;
+        copy_samples(dir, {c.sample});
+        const std::string log = dir.file(c.log);
+        testutil::write_file(log, "earlier\n");
+        ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
+        if (root) {
+            ASSERT_EQ(::chown(log.c_str(), 4321, 4322), 0);
+        }
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(testutil::read_file(log), "complete"));
+        struct stat st {};
+        ASSERT_EQ(::stat(log.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321u);
+            EXPECT_EQ(st.st_gid, 4322u);
         }
     }
 }

@@ -227,8 +227,9 @@ void run(const std::vector<std::string>& args) {
     plat::plan_outputs(outputs);
 
     // A run log of an earlier run goes now: a run that fails from here on
-    // must not leave one saying " ipdgrids complete".
-    plat::delete_file(logname);
+    // must not leave one saying " ipdgrids complete". The new log keeps its
+    // owner, group and permissions.
+    plat::delete_earlier_output(logname);
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail_output(plat::OutputStep::Create, "output file", s.OUTFIL);
@@ -237,10 +238,11 @@ void run(const std::vector<std::string>& args) {
 
     const Readings rd = read_data(in, out, s);
     in.close();
-    // The IP data file is complete: it stays when too few readings end the
-    // run.
-    out.close(s.OUTFIL);
+    // Too few readings end the run before the IP data file is put in place:
+    // a file of its name from an earlier run stays as it was (the run's end
+    // gives the unfinished outputs up).
     if (rd.NDAT < MIN_READINGS) plat::fail(" no data was read from the file", plat::Stream::Err);
+    out.close(s.OUTFIL);
 
     // The grid cell comes from the smallest dipole, whatever the order of
     // the readings.

@@ -74,9 +74,10 @@ plat::Failure logged(const std::string& message, const std::string& detail = "")
 // ends that write none (a model that cannot be read, an output that cannot
 // be made, the clip band), so that a failed run never shows that run's
 // " ipmslice complete". Never a log that is an input or that the user could
-// not write (the run refuses those).
+// not write (the run refuses those). The log the run writes then keeps the
+// earlier one's owner, group and permissions.
 void drop_earlier_log() {
-    if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name)) plat::delete_file(g_log_name);
+    if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name)) plat::delete_earlier_output(g_log_name);
 }
 
 void banner() {
