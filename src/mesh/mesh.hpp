@@ -82,7 +82,7 @@ struct TopoSettings {
 
     static TopoSettings meshslice() { return {2, true, true}; }
     static TopoSettings meshexport() { return {1, false, true}; }
-    static TopoSettings meshtrans() { return {1, false, false}; }
+    static TopoSettings meshtrans() { return {1, false, true}; }
 };
 
 struct Topo {

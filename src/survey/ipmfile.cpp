@@ -111,8 +111,16 @@ IpmStatus read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& m
             st.result = r;
             st.line = in.line_number();
             const char* layout_name = before == IpmLayout::Values12 ? "12-value" : "14-value";
+            std::string why;
+            std::array<float, 14> probe{};
+            const bool empty_value =
+                r == IpmReadResult::ReadError &&
+                textio::read_free(line, {std::span<float>(probe)}, &why) == textio::ReadStatus::Error &&
+                why.find(textio::EMPTY_VALUE) != std::string::npos;
             if (r == IpmReadResult::ShortLine)
                 st.detail = where() + " holds fewer values than the " + layout_name + " layout needs";
+            else if (empty_value)
+                st.detail = where() + " holds an " + why;
             else if (before == IpmLayout::Undecided)
                 st.detail = where() + " holds a value that is not a number";
             else

@@ -114,6 +114,20 @@ bool Target::store(std::size_t index, std::string_view number) const {
 
 namespace {
 
+std::string_view without_blanks_around(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+bool read_one_number(std::string_view text, float& v) { return Target(v).store(0, without_blanks_around(text)); }
+
+bool read_one_number(std::string_view text, double& v) { return Target(v).store(0, without_blanks_around(text)); }
+
+namespace {
+
 // A tab between values counts as a blank, as the run-time's free-format
 // input takes it.
 bool is_space(char c) { return c == ' ' || c == '\t'; }
@@ -139,7 +153,13 @@ public:
             if (i >= n) return ReadStatus::Eof;
             const char c = line[i];
             if (c == ',') {
-                if (!value_since_comma_) advance();  // a null value
+                // Nothing since the read began or since the last comma: an
+                // empty value, refused so that no target is silently left
+                // as it was.
+                if (!value_since_comma_) {
+                    problem_ = std::string(EMPTY_VALUE) + " before the comma at column " + std::to_string(i + 1);
+                    return ReadStatus::Error;
+                }
                 value_since_comma_ = false;
                 ++i;
                 continue;
@@ -159,6 +179,7 @@ public:
 
 private:
     bool value(std::string_view tok) {
+        const std::string_view tok0 = tok;
         long long repeat = 1;
         const std::size_t star = tok.find('*');
         if (star != std::string_view::npos) {
@@ -167,15 +188,17 @@ private:
                 return false;
             }
             tok = tok.substr(star + 1);
+            if (tok.empty()) {
+                problem_ = std::string(EMPTY_VALUE) + " repeated by \"" + std::string(tok0) + "\"";
+                return false;
+            }
         }
         for (long long r = 0; r < repeat && !done_; ++r) {
-            if (!tok.empty()) {
-                const Target& t = *(targets_.begin() + static_cast<std::ptrdiff_t>(ti_));
-                if (!t.store(ei_, tok)) {
-                    problem_ = "cannot read \"" + std::string(tok) + "\" as " +
-                               (t.kind() == Target::Kind::Int ? "an integer" : "a real number");
-                    return false;
-                }
+            const Target& t = *(targets_.begin() + static_cast<std::ptrdiff_t>(ti_));
+            if (!t.store(ei_, tok)) {
+                problem_ = "cannot read \"" + std::string(tok) + "\" as " +
+                           (t.kind() == Target::Kind::Int ? "an integer" : "a real number");
+                return false;
             }
             advance();
         }

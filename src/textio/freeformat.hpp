@@ -11,9 +11,11 @@
 // with no items is a single blank.
 //
 // Input: values separated by blanks or commas (a comma may have blanks around
-// it; a tab counts as a blank); two commas in a row leave that target
-// unchanged (a null value); a "/" ends the read, leaving the remaining targets
-// unchanged; "r*v" repeats v r times. Reals are written as 1.5, -.5, 5., 1.5E3, 1.5D3, 1.5E+3 or 1.5+3;
+// it, a line may end in one; a tab counts as a blank). An empty value is an
+// error, as a value that cannot be read is: a comma with nothing but blanks
+// (or line ends) since the last comma or since the read began (",,", ", ,",
+// a leading ","), and "r*" without its value. A "/" ends the read, leaving
+// the remaining targets unchanged; "r*v" repeats v r times. Reals are written as 1.5, -.5, 5., 1.5E3, 1.5D3, 1.5E+3 or 1.5+3;
 // integers as an optional sign and digits. From a file the values may span
 // lines, empty lines are skipped, and the rest of the last line read is
 // dropped; from one string, running out of text is the end-of-file result.
@@ -85,6 +87,9 @@ private:
     std::size_t n_;
 };
 
+// The problem a read names when it fails on an empty value begins with this.
+inline constexpr std::string_view EMPTY_VALUE = "empty value";
+
 // Read the targets from one string. On Error, *why (when given) names the
 // value that could not be read.
 ReadStatus read_free(std::string_view text, std::initializer_list<Target> targets, std::string* why = nullptr);
@@ -93,6 +98,14 @@ ReadStatus read_free(std::string_view text, std::initializer_list<Target> target
 // *why (when given) says what went wrong, with the file name and line number.
 ReadStatus read_free(plat::TextReader& in, std::initializer_list<Target> targets,
                      std::string* why = nullptr);
+
+// One number that is the whole text, blanks and tabs around it aside: the
+// rule of an argument that is to hold one number. The number is written as
+// in free-format input, alone (no repeat count, no comma, no second value,
+// nothing stuck to it), and is finite in the target's precision. False
+// otherwise, the target unchanged.
+bool read_one_number(std::string_view text, float& v);
+bool read_one_number(std::string_view text, double& v);
 
 // Is the text one number of the given kind, in the free-format input rules?
 bool is_free_number(std::string_view text, Target::Kind kind);

@@ -193,6 +193,7 @@ TEST(IpmSlice, RunTimeErrorsEndWithoutLog) {
     const Case cases[] = {
         {"option without its number", model(flat_line()), {"model.ipm", "-L"}, "-L"},
         {"malformed number", model(flat_line()), {"model.ipm", "-S1x"}, "-S1x"},
+        {"decimal comma: two values in one argument", model(flat_line()), {"model.ipm", "-C4,5"}, "-C4,5"},
         {"short data line", model(flat_line()) + "1050 1050 5000 80 1 2 3\n", {"model.ipm"},
          "line 129 of model.ipm holds fewer values than the 14-value layout needs"},
         {"first data line of 12 numbers", "0 0 5000 100 0 0 0 0 100 5 10 1\n", {"model.ipm"},

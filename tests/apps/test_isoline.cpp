@@ -182,6 +182,9 @@ TEST(Isoline, FailuresNameTheFileAndTheReason) {
     const geosoft::HeaderBytes one = geosoft::serialise(geosoft::system_header(1, 6, 1, 10.0, 10.0, 1000.0, 2000.0,
                                                                                0.0f, 5.0f));
     const std::string column = std::string(one.begin(), one.end()) + std::string(24, '\0');
+    const geosoft::HeaderBytes huge = geosoft::serialise(geosoft::system_header(8, 6, 1, 1e300, 10.0, 1000.0, 2000.0,
+                                                                                0.0f, 35.0f));
+    const std::string huge_cell = std::string(huge.begin(), huge.end()) + grid.substr(huge.size());
     const std::string ers_head = "DatasetHeader Begin\nCellType = IEEE4ByteReal\nNrOfLines = 2\n";
     const std::string ers_geometry = "NrOfCellsPerLine = 2\nXdimension = 1\nYdimension = 1\nEastings = 0\n"
                                      "Northings = 0\n";
@@ -226,6 +229,10 @@ TEST(Isoline, FailuresNameTheFileAndTheReason) {
         {{{"column.grd", column}}, "o.cnt", "",
          "  The grid could not be converted :           -1"
          " (its header gives no extent of two nodes or more each way with a positive spacing) : column.grd"},
+        // A cell size beyond single precision: infinite once read.
+        {{{"huge.grd", huge_cell}}, "o.cnt", "",
+         "  The grid could not be converted :           -1"
+         " (its header gives a cell size or an extent that is not a finite number) : huge.grd"},
         {{{"bytes.grd", bytes}}, "o.cnt", "",
          "  The grid could not be converted :          -12"
          " (its values are stored in a type that cannot be converted) : bytes.grd"},

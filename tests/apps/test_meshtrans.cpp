@@ -92,6 +92,8 @@ TEST(Meshtrans, ChecksInTheirOrderAndRefusals) {
     f.put("t0.dat", "0 10\n");
     f.put("tneg.dat", "-2 10\n0 10\n");
     f.put("tlong.dat", "3 10\n0 10\n40 10\n");
+    f.put("tdown.dat", "3 100\n0 90\n20 91\n10 92\n");
+    f.put("tsame.dat", "2 100\n0 90\n0 91\n");
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -118,6 +120,11 @@ TEST(Meshtrans, ChecksInTheirOrderAndRefusals) {
         {"topography count beyond the lines", {"m.msh", "m.con", "o.con", "tlong.dat"},
          "  error reading topo mesh data file \n", "tlong.dat, line 3: the file ends before point 3 of 3"},
         {"model ends early", {"m.msh", "short.con", "o.con"}, "  error reading mesh data file \n", "short.con"},
+        // Refused as meshslice and meshexport refuse it.
+        {"topography x values that decrease", {"m.msh", "m.con", "o.con", "tdown.dat"},
+         "  error reading topo mesh data file \n tdown.dat, line 4: topo x values must increase\n"},
+        {"topography x values that repeat", {"m.msh", "m.con", "o.con", "tsame.dat"},
+         "  error reading topo mesh data file \n tsame.dat, line 3: topo x values must increase\n"},
     };
     for (const Row& r : rows) {
         const RunResult res = run_meshtrans(f.d, r.args);

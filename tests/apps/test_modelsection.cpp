@@ -52,9 +52,17 @@ TEST(SliceOptions, CommandLine) {
         {{"-Z300", "-C-40"}, true, -1, -1e32f, -1e32f, 40, true},
         {{"-L200", "-R800", "-L250"}, true, -1, 250, 800, 1e32f, false},
         {{"-S0"}, true, 0, -1e32f, -1e32f, 1e32f, false},
-        {{"-S 7.5,3"}, true, 7.5f, -1e32f, -1e32f, 1e32f, false},
+        {{"-S 7.5 "}, true, 7.5f, -1e32f, -1e32f, 1e32f, false},
         {{"-L"}, false, -1, -1e32f, -1e32f, 1e32f, false},
         {{"-Rabc"}, false, -1, -1e32f, -1e32f, 1e32f, false},
+        // The number is the whole rest of the argument.
+        {{"-S 7.5,3"}, false, -1, -1e32f, -1e32f, 1e32f, false},
+        {{"-S4,5"}, false, -1, -1e32f, -1e32f, 1e32f, false},
+        {{"-L200 300"}, false, -1, -1e32f, -1e32f, 1e32f, false},
+        {{"-R800x"}, false, -1, -1e32f, -1e32f, 1e32f, false},
+        {{"-Z/100"}, false, -1, -1e32f, -1e32f, 1e32f, false},
+        {{"-C,100"}, false, -1, -1e32f, -1e32f, 1e32f, false},
+        {{"-C1e39"}, false, -1, -1e32f, -1e32f, 1e32f, false},
     };
     for (const Case& c : cases) {
         ipmslice::SliceOptions o;

@@ -202,6 +202,32 @@ TEST(Obsadjust, StopsWithMessages) {
          "obsadjust: badcount_grav.obs, line 1: the number of observations cannot be read\n", 2},
         {"percent error not a number", {"local.obs", "+", "1", "o.obs", "x5", "1"}, "", " ",
          "obsadjust: the % error argument \"x5\" is not a number\n", 2},
+        // A number argument (or answer) is one number and nothing else: a
+        // decimal comma makes two values, a slash ends nothing early.
+        {"percent error with a decimal comma", {"local.obs", "+", "1", "o.obs", "0,01", "1"}, "", " ",
+         "obsadjust: the % error argument \"0,01\" is not a number\n", 2},
+        {"percent error 5,5", {"local.obs", "+", "1", "o.obs", "5,5", "1"}, "", " ",
+         "obsadjust: the % error argument \"5,5\" is not a number\n", 2},
+        {"error offset after a slash", {"local.obs", "+", "1", "o.obs", "5", "/x/0.01"}, "", " ",
+         "obsadjust: the error offset argument \"/x/0.01\" is not a number\n", 2},
+        {"error offset with a second value", {"local.obs", "+", "1", "o.obs", "5", "0.1 0.2"}, "", " ",
+         "obsadjust: the error offset argument \"0.1 0.2\" is not a number\n", 2},
+        {"regional constant with a decimal comma", {"local.obs", "+", "5,5", "o.obs", "1", "1"}, "",
+         " The specified regional data file does not exist", "", 1},
+        {"data scale answer with a decimal comma", {"local.obs", "+", "1", "o.obs"}, "1\n0\n0,5\n",
+         " Enter % error :  Enter error offset :  Enter data scale : ",
+         "obsadjust: the answer \"0,5\" is not a number\n", 2},
+        // One input ends one way, whatever the regional name makes of it.
+        {"empty local file, regional a constant", {"empty.obs", "+", "1", "o.obs", "1", "1"}, "",
+         " empty.obs, line 0: the file is empty", "", 1},
+        {"empty local file, regional a gravity file", {"empty.obs", "+", "r_grav.obs", "o.obs", "1", "1"}, "",
+         " empty.obs, line 0: the file is empty", "", 1},
+        {"empty regional gravity file", {"local.obs", "+", "e_grav.obs", "o.obs", "1", "1"}, "",
+         " e_grav.obs, line 0: the file is empty", "", 1},
+        {"empty regional magnetic file", {"mag.obs", "+", "empty.obs", "o.obs", "1", "1"}, "",
+         " empty.obs, line 0: the file is empty", "", 1},
+        {"first line only a comment, regional a gravity file", {"comment.obs", "+", "r_grav.obs", "o.obs", "1", "1"},
+         "", " comment.obs, line 1: the first line holds no values", "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,12 +244,37 @@ TEST(Obsadjust, StopsWithMessages) {
         testutil::write_file(dir.file("two.obs"), "5 6\n10 20 30 1\n");
         testutil::write_file(dir.file("comment.obs"), "   ! magnetic header\n10 20 30 1\n");
         testutil::write_file(dir.file("badcount_grav.obs"), "three\n10 20 30 1\n");
+        testutil::write_file(dir.file("empty.obs"), "");
+        testutil::write_file(dir.file("e_grav.obs"), "");
+        testutil::write_file(dir.file("r_grav.obs"), "3\n10 20 30 1\n11 21 31 1\n12 22 32 1\n");
         const auto r = run_obsadjust(dir, c.args, c.input);
         EXPECT_EQ(r.status, c.status);
         const auto l = apptest::split_lines(r.out);
         ASSERT_FALSE(l.empty());
         EXPECT_EQ(l.back(), c.out_last);
         EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("o.obs")));
+    }
+}
+
+TEST(Obsadjust, AFileThatCannotBeReadIsSaidAsSuchWhateverTheRegional) {
+    // Reading /proc/self/mem at its start fails: a read error, not an
+    // empty file, in both layouts and as the regional file too.
+    if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    const std::vector<std::vector<std::string>> runs = {
+        {"/proc/self/mem", "+", "1", "o.obs", "1", "1"},
+        {"/proc/self/mem", "+", "r_grav.obs", "o.obs", "1", "1"},
+        {"local.obs", "+", "/proc/self/mem", "o.obs", "1", "1"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0] + " " + args[2]);
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("local.obs"), LOCAL);
+        testutil::write_file(dir.file("r_grav.obs"), "3\n10 20 30 1\n11 21 31 1\n12 22 32 1\n");
+        const auto r = run_obsadjust(dir, args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, "obsadjust: /proc/self/mem, line 1: the line cannot be read\n");
+        EXPECT_EQ(r.out.find("empty"), std::string::npos) << r.out;
         EXPECT_FALSE(std::filesystem::exists(dir.file("o.obs")));
     }
 }

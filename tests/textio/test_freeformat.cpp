@@ -89,11 +89,21 @@ TEST(FreeReadString, Table) {
     } cases[] = {
         {"blanks_and_commas", " 1 2,3", ReadStatus::Ok, {1, 2, 3}},
         {"comma_with_blanks_around", "1 , 2 ,3", ReadStatus::Ok, {1, 2, 3}},
-        {"two_commas_leave_target", "1,,3", ReadStatus::Ok, {1, -9, 3}},
-        {"leading_comma_leaves_first", ",2,3", ReadStatus::Ok, {-9, 2, 3}},
+        // An empty value is refused, never left as the target was.
+        {"two_commas_are_an_empty_value", "1,,3", ReadStatus::Error, {1, -9, -9}},
+        {"blanks_between_commas_are_an_empty_value", "1, \t,3", ReadStatus::Error, {1, -9, -9}},
+        {"leading_comma_is_an_empty_value", ",2,3", ReadStatus::Error, {-9, -9, -9}},
+        {"blanks_then_leading_comma", "  ,2,3", ReadStatus::Error, {-9, -9, -9}},
+        {"repeat_without_value_is_an_empty_value", "2*,7", ReadStatus::Error, {-9, -9, -9}},
+        {"line_of_commas", ",,,,", ReadStatus::Error, {-9, -9, -9}},
+        // Commas that separate values stay legal.
+        {"comma_is_a_separator", "12,5,7", ReadStatus::Ok, {12, 5, 7}},
+        {"blank_before_comma", "1 ,2 ,3", ReadStatus::Ok, {1, 2, 3}},
+        {"trailing_comma", "1 2 3,", ReadStatus::Ok, {1, 2, 3}},
+        {"trailing_comma_then_blanks_is_end_of_file", "1 2,  ", ReadStatus::Eof, {1, 2, -9}},
+        {"empty_value_after_the_last_one_read", "1 2 3,,", ReadStatus::Ok, {1, 2, 3}},
         {"slash_ends_read", "1 2/ 3", ReadStatus::Ok, {1, 2, -9}},
         {"repeat_count", "3*2.5", ReadStatus::Ok, {2.5f, 2.5f, 2.5f}},
-        {"repeat_null", "2*,7", ReadStatus::Ok, {-9, -9, 7}},
         {"exponent_forms", "1.5E3 1.5d-1 1.5+2", ReadStatus::Ok, {1500, 0.15f, 150}},
         {"point_forms", ".5 -5. +7", ReadStatus::Ok, {0.5f, -5, 7}},
         {"extra_values_ignored", "1 2 3 4 5", ReadStatus::Ok, {1, 2, 3}},
@@ -183,6 +193,71 @@ TEST(FreeReadFile, ValuesSpanLinesAndRestIsDropped) {
     EXPECT_EQ(read_free(in, {k}, &why), ReadStatus::Eof);
     EXPECT_EQ(k, -1);
     EXPECT_NE(why.find("in.txt"), std::string::npos);
+}
+
+TEST(FreeReadFile, EmptyValueAcrossALineEndNamesFileLineAndColumn) {
+    // "1," then ",2": nothing between the two commas but the line end.
+    testutil::TempDir dir;
+    const std::string path = dir.file("commas.txt");
+    testutil::write_file(path, "1 2,\n3,\n\n , 4\n");
+    plat::TextReader in(path);
+    ASSERT_TRUE(in.is_open());
+    int a = 0, b = 0, c = 0, d = -1;
+    std::string why;
+    EXPECT_EQ(read_free(in, {a, b, c, d}, &why), ReadStatus::Error);
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(d, -1);
+    EXPECT_EQ(why, path + ", line 4: empty value before the comma at column 2");
+    // A value, the line end, then a comma: the comma only separates.
+    const std::string legal = dir.file("legal.txt");
+    testutil::write_file(legal, "5\n, 6\n");
+    plat::TextReader in2(legal);
+    ASSERT_EQ(read_free(in2, {a, b}), ReadStatus::Ok);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 6);
+}
+
+TEST(ReadOneNumber, TheWholeTextIsOneNumber) {
+    struct C {
+        const char* text;
+        bool ok;
+        float want;  // when ok
+    } cases[] = {
+        {"0.01", true, 0.01f},
+        {"  5 \t", true, 5},
+        {"-.5", true, -0.5f},
+        {"+7", true, 7},
+        {"1.5E3", true, 1500},
+        {"1.5D3", true, 1500},
+        {"2.5-1", true, 0.25f},  // the free-format exponent without its letter
+        {"0,01", false, 0},      // a decimal comma: two values
+        {"5,5", false, 0},
+        {"5,", false, 0},
+        {",5", false, 0},
+        {"/x/0.01", false, 0},
+        {"/", false, 0},
+        {"5/", false, 0},
+        {"5 6", false, 0},
+        {"5x", false, 0},
+        {"x5", false, 0},
+        {"3*2", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"1E39", false, 0},  // beyond single precision
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"1.5E", false, 0},
+    };
+    for (const C& c : cases) {
+        float v = -9;
+        EXPECT_EQ(read_one_number(c.text, v), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.ok ? c.want : -9.0f) << '"' << c.text << '"';
+    }
+    double d = 0;
+    EXPECT_TRUE(read_one_number("1E39", d));
+    EXPECT_EQ(d, 1e39);
+    EXPECT_FALSE(read_one_number("1E400", d));
+    EXPECT_FALSE(read_one_number("0,01", d));
 }
 
 TEST(FreeReadFile, ErrorNamesFileAndLine) {

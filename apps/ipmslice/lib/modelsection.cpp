@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "polygon/polygon.hpp"
+#include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 #include "grid/geosoft.hpp"
 
@@ -15,9 +16,9 @@ bool parse_slice_options(const std::vector<std::string>& args, SliceOptions& opt
         if (a.size() < 2 || a[0] != '-') continue;
         const char k = a[1];
         if (k != 'S' && k != 'L' && k != 'R' && k != 'Z' && k != 'C') continue;
-        // The option letters count as blanks.
+        // What follows the letter is one number and nothing else.
         float v = 0.0f;
-        if (textio::read_free("  " + a.substr(2), {v}) != textio::ReadStatus::Ok) {
+        if (!textio::read_one_number(std::string_view(a).substr(2), v)) {
             bad = a;
             return false;
         }

@@ -205,6 +205,12 @@ void run(const std::vector<std::string>& args, Names& n) {
         res_ipd = ipmtrans::ipd_name_for(n.res);
         chg_ipd = ipmtrans::ipd_name_for(n.chg);
         out_ipd = ipmtrans::ipd_name_for(n.out);
+        // The data files are inputs like the models: missing, they end the
+        // run as a missing model does, before anything is made.
+        if (!plat::file_exists(res_ipd))
+            plat::end_run(refusal(" The input res ipd data file does not exist : " + res_ipd));
+        if (!plat::file_exists(chg_ipd))
+            plat::end_run(refusal(" The input IP ipd data file does not exist : " + chg_ipd));
     }
     // Writing over an input would destroy it: no output may be any input,
     // model or data file, nor lead to the other output.

@@ -1,5 +1,6 @@
 #include "isoline/lib/messages.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 #include "contour/contgrid.hpp"
@@ -64,6 +65,8 @@ std::string failed_reason(const Igr& IGR, const Rgr& RGR) {
         case 6: return "BIP grids cannot be contoured";
         default: break;
     }
+    for (const int slot : {rgr::DX, rgr::DY, rgr::XMIN, rgr::XMAX, rgr::YMIN, rgr::YMAX})
+        if (!std::isfinite(RGR(slot))) return "its header gives a cell size or an extent that is not a finite number";
     if (IGR(igr::NCOLS) < 1 || IGR(igr::NROWS) < 1 || !(RGR(rgr::DX) > 0.0f) || !(RGR(rgr::DY) > 0.0f) ||
         !(RGR(rgr::XMAX) > RGR(rgr::XMIN)) || !(RGR(rgr::YMAX) > RGR(rgr::YMIN)))
         return "its header gives no extent of two nodes or more each way with a positive spacing";

@@ -34,7 +34,20 @@ bool gravity_name(std::string_view regional) {
 
 bool ObsFile::open(const std::string& path) { return in_.open(path); }
 
-bool ObsFile::next_line(std::string& line) { return in_.read_line(line) == plat::LineResult::Ok; }
+bool ObsFile::next_line(std::string& line) {
+    const plat::LineResult r = in_.read_line(line);
+    read_error_ = r == plat::LineResult::Error;
+    return r == plat::LineResult::Ok;
+}
+
+plat::Failure ObsFile::missing_line(const std::string& what) const {
+    if (read_error_)
+        return plat::runtime(in_.path() + ", line " + std::to_string(in_.line_number() + 1) +
+                             ": the line cannot be read");
+    // A file without a line is empty whatever it was to begin with.
+    if (in_.line_number() == 0) return failure("the file is empty", false);
+    return failure("the file ends before " + what);
+}
 
 plat::Failure ObsFile::failure(const std::string& what, bool runtime) const {
     const std::string where = in_.path() + ", line " + std::to_string(in_.line_number()) + ": " + what;
@@ -43,7 +56,11 @@ plat::Failure ObsFile::failure(const std::string& what, bool runtime) const {
 
 plat::Outcome ObsFile::read_count(Head& h) {
     std::string line;
-    if (!next_line(line)) return failure("the file ends before the number of observations");
+    if (!next_line(line)) return missing_line("the number of observations");
+    return count_from(line, h);
+}
+
+plat::Outcome ObsFile::count_from(const std::string& line, Head& h) const {
     if (textio::read_free(without_comment(line), {textio::Target(h.count)}) != textio::ReadStatus::Ok)
         return failure("the number of observations cannot be read");
     return std::nullopt;
@@ -51,7 +68,7 @@ plat::Outcome ObsFile::read_count(Head& h) {
 
 plat::Outcome ObsFile::read_line2(Head& h) {
     std::string line;
-    if (!next_line(line)) return failure("the file ends before its second header line");
+    if (!next_line(line)) return missing_line("its second header line");
     const std::string text = without_comment(line);
     std::span<float> h2(h.h2);
     switch (textio::read_free(text, {h2, textio::Target(h.flag)})) {
@@ -68,32 +85,37 @@ plat::Outcome ObsFile::read_line2(Head& h) {
 
 plat::Outcome ObsFile::read_local_head(bool gravity, Head& h) {
     h = Head{};
-    if (!gravity) {
-        std::string line;
-        if (!next_line(line)) return failure("the file is empty", false);
-        std::string text = without_comment(line);
-        std::replace(text.begin(), text.end(), ',', ' ');
-        std::replace(text.begin(), text.end(), '\t', ' ');
-        const std::size_t fields = field_count(text);
-        if (fields == 0) return failure("the first line holds no values", false);
-        if (fields > 1) {
-            switch (textio::read_free(text, {std::span<float>(h.h1)})) {
-            case textio::ReadStatus::Ok:
-                h.layout = Layout::Magnetic;
-                if (plat::Outcome s = read_line2(h)) return s;
-                return read_count(h);
-            case textio::ReadStatus::Eof: return failure("the first line holds two values only", false);
-            case textio::ReadStatus::Error: break;
-            }
+    // The first line is looked at alike in both layouts, so that one file
+    // ends the same way whatever the regional name makes of it.
+    std::string line;
+    if (!next_line(line)) return missing_line("its first line");
+    const std::string text = without_comment(line);
+    std::string spaced = text;
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+    const std::size_t fields = field_count(spaced);
+    if (fields == 0) return failure("the first line holds no values", false);
+    if (!gravity && fields > 1) {
+        switch (textio::read_free(text, {std::span<float>(h.h1)})) {
+        case textio::ReadStatus::Ok:
+            h.layout = Layout::Magnetic;
+            if (plat::Outcome s = read_line2(h)) return s;
+            return read_count(h);
+        case textio::ReadStatus::Eof: return failure("the first line holds two values only", false);
+        case textio::ReadStatus::Error:
+            // Values that read with their commas as blanks: the line's only
+            // fault is an empty value.
+            if (textio::read_free(spaced, {std::span<float>(h.h1)}) != textio::ReadStatus::Error)
+                return failure("the first line holds an empty value");
+            break;
         }
-        // One field, or fields that are not three numbers: the gravity
-        // layout, whose first line is the count.
-        h.h1 = {};
-        if (!in_.rewind()) return failure("the file cannot be read again from its start");
     }
+    // One field, or fields that are not three numbers: the gravity layout,
+    // whose first line is the count.
+    h.h1 = {};
     h.layout = Layout::Gravity;
     h.flag = 1;
-    return read_count(h);
+    return count_from(line, h);
 }
 
 plat::Outcome ObsFile::read_regional_head(Layout layout, Head& h) {
@@ -101,7 +123,7 @@ plat::Outcome ObsFile::read_regional_head(Layout layout, Head& h) {
     h.layout = layout;
     if (layout == Layout::Gravity) return read_count(h);
     std::string line;
-    if (!next_line(line)) return failure("the file ends before its first header line");
+    if (!next_line(line)) return missing_line("its first header line");
     if (textio::read_free(without_comment(line), {std::span<float>(h.h1)}) != textio::ReadStatus::Ok)
         return failure("the first header line cannot be read");
     if (plat::Outcome s = read_line2(h)) return s;

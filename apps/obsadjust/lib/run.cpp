@@ -45,7 +45,7 @@ std::string ask_after_blank_line(const std::string& question) {
     return plat::ask(question);
 }
 
-// A real answered on the console, free-format: empty lines are skipped.
+// A real answered on the console, one number alone: empty lines are skipped.
 float ask_real(const std::string& question, bool empty_line_before) {
     if (empty_line_before) textio::blank_line();
     plat::prompt(question);
@@ -55,15 +55,13 @@ float ask_real(const std::string& question, bool empty_line_before) {
         if (!plat::is_blank(answer, plat::BLANK_TAB)) break;
     }
     float v = 0.0f;
-    std::string why;
-    if (textio::read_free(answer, {v}, &why) != textio::ReadStatus::Ok)
-        plat::runtime_error("the answer \"" + answer + "\" is not a number");
+    if (!textio::read_one_number(answer, v)) plat::runtime_error("the answer \"" + answer + "\" is not a number");
     return v;
 }
 
 float argument_real(const std::string& text, const char* what) {
     float v = 0.0f;
-    if (textio::read_free(text, {v}) != textio::ReadStatus::Ok)
+    if (!textio::read_one_number(text, v))
         plat::runtime_error(std::string("the ") + what + " argument \"" + text + "\" is not a number");
     return v;
 }
@@ -88,7 +86,7 @@ Settings take_settings(const std::vector<std::string>& args) {
         args.size() >= 3 ? args[2] : ask_after_blank_line(" Enter name of the regional data file or offset value : "));
     if (s.regional.empty()) no_name();
     if (!plat::file_exists(s.regional)) {
-        if (textio::read_free(s.regional, {s.offset}) != textio::ReadStatus::Ok)
+        if (!textio::read_one_number(s.regional, s.offset))
             plat::fail(" The specified regional data file does not exist");
         s.offset_mode = true;
     } else {
@@ -127,12 +125,14 @@ std::string skipped_line(long skipped) {
     return (textio::FreeLine() << " Nan skipped in file : " << skipped << " points skipped").str();
 }
 
-// An observation line that cannot be decoded, or a file that ends before
-// it, ends the run without an output file (status 2): the observation
+// An observation line that cannot be decoded or read, or a file that ends
+// before it, ends the run without an output file (status 2): the observation
 // number (and the lines skipped), then the file and the line.
 [[noreturn]] void unreadable(long i, long skipped, const obsadjust::ObsFile& f, bool ended) {
     textio::say_free({" error reading data file on line : ", i});
     if (skipped > 0) plat::say(skipped_line(skipped));
+    if (ended && f.read_error())
+        plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number() + 1) + ": the line cannot be read");
     if (ended)
         plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": the file ends before observation " +
                             std::to_string(i));
