@@ -21,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     plat::TextReader in(path);
     survey::ObsFileInfo info;
-    if (survey::detect_obs_layout(in, path, info).ok) {
+    if (!survey::detect_obs_layout(in, path, info)) {
         std::size_t n = 0;
-        survey::read_obs_file(in, info, is3d, [&](const survey::ObsReading&) { ++n; });
+        std::string warning;
+        survey::read_obs_file(in, info, is3d, [&](const survey::ObsReading&) { ++n; }, warning);
     }
 
     std::vector<survey::ReceiverRow> rows;

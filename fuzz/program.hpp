@@ -1,7 +1,7 @@
 // Runs a program's run() entry inside the fuzzing process: its command line
 // given, standard input read from a string, its console output discarded, and
 // every end of the run (a detected error, a run-time error, a normal end)
-// returned as the exit status instead of ending the process.
+// returned by the entry as the exit status.
 #pragma once
 
 #include <iostream>
@@ -9,18 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.hpp"
-
 namespace fuzzprog {
 
-struct RunEnded {
-    int status;
-};
-
-[[noreturn]] inline void throw_end(int status) { throw RunEnded{status}; }
-
 inline int run(int (*main_fn)(int, char**), const std::vector<std::string>& args, const std::string& input) {
-    plat::set_run_end_handler(throw_end);
     std::vector<std::string> store = args;
     std::vector<char*> argv;
     for (std::string& a : store) argv.push_back(a.data());
@@ -31,12 +22,7 @@ inline int run(int (*main_fn)(int, char**), const std::vector<std::string>& args
     std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
     std::streambuf* cerr0 = std::cerr.rdbuf(err.rdbuf());
     std::cin.clear();
-    int status = 0;
-    try {
-        status = main_fn(static_cast<int>(argv.size() - 1), argv.data());
-    } catch (const RunEnded& e) {
-        status = e.status;
-    }
+    const int status = main_fn(static_cast<int>(argv.size() - 1), argv.data());
     std::cin.rdbuf(cin0);
     std::cout.rdbuf(cout0);
     std::cerr.rdbuf(cerr0);

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system.hpp"
+
 namespace testutil {
 
 // A fresh directory under the system's temporary folder, removed at the end.
@@ -78,11 +80,20 @@ inline bool have_full_device() {
 }
 
 // Runs 'body' in a child process; returns its result (the child's exit
-// status), or -1 when the child did not exit normally.
+// status: the status of an end of the run that unwound the body), or -1 when
+// the child did not exit normally.
 inline int in_child(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
-    if (pid == 0) ::_exit(body());
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            rc = body();
+        } catch (const plat::RunEnd& end) {
+            rc = end.status();
+        }
+        ::_exit(rc);
+    }
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);

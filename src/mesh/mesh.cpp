@@ -12,16 +12,6 @@
 
 namespace mesh {
 
-Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines)}; }
-Failure runtime(std::string text) { return Failure{true, {std::move(text)}}; }
-Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move(lines)}; }
-
-void end_run(const Failure& f) {
-    for (std::size_t k = 0; k + 1 < f.lines.size(); ++k) plat::say(f.lines[k]);
-    if (f.runtime) plat::runtime_error(f.lines.empty() ? std::string("run-time error") : f.lines.back());
-    plat::fail(f.lines.empty() ? std::string() : f.lines.back());
-}
-
 namespace {
 
 // The messages, as free-format lines.
@@ -47,20 +37,20 @@ public:
     RecordReader(plat::TextReader& in, RecordStyle style) : in_(in), style_(style) {}
 
     // One record decoded into the targets; a Failure when it cannot be read.
-    Result read(std::initializer_list<textio::Target> targets) {
+    plat::Outcome read(std::initializer_list<textio::Target> targets) {
         if (style_ == RecordStyle::FreeFormat) {
             std::string why;
             switch (textio::read_free(in_, targets, &why)) {
             case textio::ReadStatus::Ok: ++records_; return std::nullopt;
             case textio::ReadStatus::Eof: return ended();
-            case textio::ReadStatus::Error: return runtime({MESH_READ_ERROR, why});
+            case textio::ReadStatus::Error: return plat::runtime({MESH_READ_ERROR, why});
             }
         }
         switch (in_.read_line(last_)) {
         case plat::LineResult::Ok: break;
         case plat::LineResult::Eof: return ended();
         case plat::LineResult::Error:
-            return runtime(in_.path() + ": read error at line " + std::to_string(in_.line_number() + 1));
+            return plat::runtime(in_.path() + ": read error at line " + std::to_string(in_.line_number() + 1));
         }
         ++records_;
         last_ = clip(last_);
@@ -83,17 +73,17 @@ private:
 
     // A record that cannot be decoded: the message and the first 60
     // characters of the line last read, then the file and line.
-    Failure failed() const {
+    plat::Failure failed() const {
         std::string head = last_.substr(0, 60);
         head.resize(60, ' ');
-        return runtime({MESH_READ_ERROR, head,
+        return plat::runtime({MESH_READ_ERROR, head,
                         in_.path() + ", line " + std::to_string(in_.line_number()) + ": mesh record " +
                             std::to_string(records_) + " cannot be decoded"});
     }
 
     // The file ends where a record must stand.
-    Failure ended() const {
-        return runtime(in_.path() + ": end of file where mesh record " + std::to_string(records_ + 1) +
+    plat::Failure ended() const {
+        return plat::runtime(in_.path() + ": end of file where mesh record " + std::to_string(records_ + 1) +
                        " must stand (after line " + std::to_string(in_.line_number()) + ")");
     }
 
@@ -109,28 +99,28 @@ struct Segment {
 };
 
 // The segments of one axis, checked as they are read.
-Result read_axis(RecordReader& rr, const MeshSettings& s, const Sink& say, char axis,
+plat::Outcome read_axis(RecordReader& rr, const MeshSettings& s, const Sink& say, char axis,
                  std::vector<Segment>& segs, long long& nodes) {
     int nseg = 0;
-    if (Result r = rr.read({nseg})) return r;
+    if (plat::Outcome r = rr.read({nseg})) return r;
     if (s.echo_counts) say((textio::FreeLine() << nseg).str());
     // A mesh without segments has no cells to hold a model.
-    if (nseg < 1) return error({MESH_READ_ERROR});
+    if (nseg < 1) return plat::error({MESH_READ_ERROR});
     nodes = 1;
     float prev = 0.0f;
     for (int k = 1; k <= nseg; ++k) {
         Segment g;
         if (k == 1) {
-            if (Result r = rr.read({g.start, g.end, g.n})) return r;
+            if (plat::Outcome r = rr.read({g.start, g.end, g.n})) return r;
         } else {
             g.start = prev;
-            if (Result r = rr.read({g.end, g.n})) return r;
+            if (plat::Outcome r = rr.read({g.end, g.n})) return r;
         }
         if (g.n < 1 || !(g.start < g.end))
-            return error({fmt("(A,2F10.2,I6)", {std::string(" ") + axis + " mesh incorrectly defined : ", g.start,
+            return plat::error({fmt("(A,2F10.2,I6)", {std::string(" ") + axis + " mesh incorrectly defined : ", g.start,
                                                  g.end, g.n})});
         nodes += g.n;
-        if (nodes > MAX_NODES) return error({TOO_LARGE});
+        if (nodes > MAX_NODES) return plat::error({TOO_LARGE});
         prev = g.end;
         segs.push_back(g);
     }
@@ -180,16 +170,16 @@ std::vector<float> distinct_widths(const std::vector<float>& widths) {
 
 }  // namespace
 
-Result read_mesh(const std::string& path, const MeshSettings& s, Mesh& m, const Sink& say) {
+plat::Outcome read_mesh(const std::string& path, const MeshSettings& s, Mesh& m, const Sink& say) {
     plat::TextReader in;
-    if (!in.open(path)) return runtime(path + ": cannot open the mesh file");
+    if (!in.open(path)) return plat::runtime(path + ": cannot open the mesh file");
     RecordReader rr(in, s.style);
     std::vector<Segment> xs, zs;
     long long nx = 0, nz = 0;
-    if (Result r = read_axis(rr, s, say, 'x', xs, nx)) return r;
-    if (Result r = read_axis(rr, s, say, 'z', zs, nz)) return r;
+    if (plat::Outcome r = read_axis(rr, s, say, 'x', xs, nx)) return r;
+    if (plat::Outcome r = read_axis(rr, s, say, 'z', zs, nz)) return r;
     in.close();
-    if (nx * nz > MAX_CELLS) return error({TOO_LARGE});
+    if (nx * nz > MAX_CELLS) return plat::error({TOO_LARGE});
 
     m = Mesh{};
     std::vector<float> wx, wz;
@@ -199,7 +189,7 @@ Result read_mesh(const std::string& path, const MeshSettings& s, Mesh& m, const 
         fill_nodes(xs, m.XN, wx);
         fill_nodes(zs, m.ZN, wz);
     } catch (const std::bad_alloc&) {
-        return error({TOO_LARGE});
+        return plat::error({TOO_LARGE});
     }
     m.WPAD = wx.size() >= 3 ? wx[2] : 0.0f;
     core_range(wx, 5, static_cast<int>(wx.size()) - s.x_core_tail, m.XCMIN, m.XCMAX);

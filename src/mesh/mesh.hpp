@@ -10,7 +10,7 @@
 // are the fields of the settings structs below: how mesh records are read,
 // which console lines the reading writes, which segments count as the core,
 // how strictly a topography file is checked, and where the air threshold
-// starts. Failures come back as a Failure (the console lines and whether it
+// starts. Failures come back as a plat::Failure (the console lines and whether it
 // is a detected error or a run-time error); nothing here ends the run.
 #pragma once
 
@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system.hpp"
+
 namespace plat { class TextReader; }
 
 namespace mesh {
@@ -28,24 +30,10 @@ namespace mesh {
 // Where console lines go (standard output in the programs).
 using Sink = std::function<void(const std::string&)>;
 
-// A failure: its console lines, the last one being the message the run ends
-// with. A run-time failure (a file that ends where a record must stand, a
-// record or a number that cannot be decoded) ends with a line naming the
-// file and the line.
-struct Failure {
-    bool runtime = false;
-    std::vector<std::string> lines;
-};
-using Result = std::optional<Failure>;
-
-Failure error(std::vector<std::string> lines);
-Failure runtime(std::string text);
-Failure runtime(std::vector<std::string> lines);
-
-// End the run on a failure: the lines on standard output (the last line of
-// a run-time one on standard error), exit status 1 (2 for a run-time
-// failure).
-[[noreturn]] void end_run(const Failure& f);
+// Failures come back as a plat::Failure, whose last line is the message the
+// run ends with (plat::end_run). A run-time failure (a file that ends where a
+// record must stand, a record or a number that cannot be decoded) ends with
+// a line naming the file and the line.
 
 // Value of air and empty cells once they are marked.
 inline constexpr float AIR = -1.0E30f;
@@ -83,7 +71,7 @@ struct Mesh {
     float zn(int k) const { return ZN.at(static_cast<std::size_t>(k - 1)); }
 };
 
-Result read_mesh(const std::string& path, const MeshSettings& settings, Mesh& mesh, const Sink& say);
+plat::Outcome read_mesh(const std::string& path, const MeshSettings& settings, Mesh& mesh, const Sink& say);
 
 // ---- topography ----
 
@@ -104,7 +92,7 @@ struct Topo {
 };
 
 // Reads the profile; writes no console line.
-Result read_topo(const std::string& path, const TopoSettings& settings, Topo& topo);
+plat::Outcome read_topo(const std::string& path, const TopoSettings& settings, Topo& topo);
 
 // Ground elevation at each x node: the profile's own values when its points
 // are the nodes, otherwise linear interpolation, held constant beyond the

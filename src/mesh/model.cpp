@@ -13,21 +13,21 @@ namespace {
 
 const std::string TOPO_READ_ERROR = textio::free_line({" error reading topo mesh data file "});
 
-Failure topo_error(const std::string& detail) { return error({TOPO_READ_ERROR, detail}); }
+plat::Failure topo_error(const std::string& detail) { return plat::error({TOPO_READ_ERROR, detail}); }
 
 // A value that cannot be decoded, or a file that ends where one must stand:
 // the message, then the file and line on standard error.
-Failure topo_unreadable(const plat::TextReader& in, textio::ReadStatus st, const std::string& why,
+plat::Failure topo_unreadable(const plat::TextReader& in, textio::ReadStatus st, const std::string& why,
                         const std::string& what) {
     if (st == textio::ReadStatus::Eof)
-        return runtime({TOPO_READ_ERROR, in.path() + ", line " + std::to_string(in.line_number()) +
+        return plat::runtime({TOPO_READ_ERROR, in.path() + ", line " + std::to_string(in.line_number()) +
                                              ": the file ends before " + what});
-    return runtime({TOPO_READ_ERROR, why + " (" + what + ")"});
+    return plat::runtime({TOPO_READ_ERROR, why + " (" + what + ")"});
 }
 
 }  // namespace
 
-Result read_topo(const std::string& path, const TopoSettings& s, Topo& t) {
+plat::Outcome read_topo(const std::string& path, const TopoSettings& s, Topo& t) {
     t = Topo{};
     plat::TextReader in;
     if (!in.open(path)) return topo_error(" cannot open " + path);

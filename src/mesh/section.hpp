@@ -11,10 +11,11 @@ namespace mesh {
 
 // One section grid by minimum curvature over the frame, from channel
 // `channel` of the `nchan` channels of the point file, with the value
-// transform IGLOG (2 natural logarithm, 1 none). The result follows
-// minc_make_grid's policy: a grid kept (made, or written with its blanking
-// not finished) goes on to its mask; any status but 0 is the run's message.
+// transform IGLOG (2 natural logarithm, 1 none), blanked outside the mask's
+// polygon before it is put in place when there is one. The result follows
+// minc_make_masked_grid's policy; any outcome but Made is the run's message.
 MincGridResult make_section_grid(const MincEdition& edition, const std::string& grid, const SquareFrame& frame,
-                                 float radius, const std::string& points, int channel, int nchan, int iglog);
+                                 float radius, const std::string& points, int channel, int nchan, int iglog,
+                                 const MincGridMask& mask = {});
 
 }  // namespace mesh

@@ -29,7 +29,7 @@ std::string fmt(std::string_view layout, std::initializer_list<textio::Item> ite
 
 
 // A range question: the two defaults, or the first two numbers of the answer.
-Result ask_range(const Dialogue& io, const std::string& what, float lo, float hi, float& a, float& b) {
+plat::Outcome ask_range(const Dialogue& io, const std::string& what, float lo, float hi, float& a, float& b) {
     io.say(textio::FreeLine().str());
     std::string q = fmt("(A,F10.2,A,F10.2,A,$)", {" enter desired " + what + " range [", lo, ",", hi, "] : "});
     const std::string ans = io.ask(q);
@@ -41,14 +41,14 @@ Result ask_range(const Dialogue& io, const std::string& what, float lo, float hi
     std::array<float, 2> v{};
     int nval = 2, ierr = 0;
     DCRARR(ans, v, nval, ierr);
-    if (ierr < 1) return error({LIMITS_UNREADABLE});
+    if (ierr < 1) return plat::error({LIMITS_UNREADABLE});
     a = v[0];
     b = v[1];
     return std::nullopt;
 }
 
 // A cell-size question: the default or the first number of the answer.
-Result ask_cell(const Dialogue& io, const std::string& what, float def, float& cell) {
+plat::Outcome ask_cell(const Dialogue& io, const std::string& what, float def, float& cell) {
     const std::string q = fmt("(A,F10.2,A,$)", {" enter desired " + what + " cell size [", def, "] : "});
     const std::string ans = io.ask(q);
     if (plat::is_blank(ans, plat::BLANK_TAB)) {
@@ -58,7 +58,7 @@ Result ask_cell(const Dialogue& io, const std::string& what, float def, float& c
     std::array<float, 1> v{};
     int nval = 1, ierr = 0;
     DCRARR(ans, v, nval, ierr);
-    if (ierr < 1) return error({CELL_UNREADABLE});
+    if (ierr < 1) return plat::error({CELL_UNREADABLE});
     cell = v[0];
     return std::nullopt;
 }
@@ -66,11 +66,11 @@ Result ask_cell(const Dialogue& io, const std::string& what, float def, float& c
 // A range reaching beyond the mesh on one side is accepted.
 bool range_valid(float lo, float hi, float first, float last) { return lo < hi && lo <= last && hi >= first; }
 
-Result whole_cells(float lo, float& hi, float cell, int& n) {
+plat::Outcome whole_cells(float lo, float& hi, float cell, int& n) {
     const float q = (hi - lo) / cell;
-    if (!std::isfinite(q) || !(q < MAX_CELLS)) return error({RANGE_INVALID});
+    if (!std::isfinite(q) || !(q < MAX_CELLS)) return plat::error({RANGE_INVALID});
     n = static_cast<int>(std::lround(q));
-    if (n < 1) return error({RANGE_INVALID});
+    if (n < 1) return plat::error({RANGE_INVALID});
     hi = lo + static_cast<float>(n) * cell;
     return std::nullopt;
 }
@@ -103,7 +103,7 @@ Dialogue console() {
     return d;
 }
 
-Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const WindowSettings& s, Window& w,
+plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, const WindowSettings& s, Window& w,
                      const Dialogue& io) {
     const int nxn = m.NXN(), nzn = m.NZN();
     auto width_x = [&](int k) { return m.xn(k + 1) - m.xn(k); };
@@ -112,66 +112,66 @@ Result choose_window(const Mesh& m, const Pads& pads, bool dialogue, const Windo
     if (pads.L >= 0 && pads.R >= 0) {
         w.IXL = pads.L + 1;
         w.IXR = nxn - pads.R;
-        if (w.IXL >= w.IXR) return error({RANGE_INVALID});
+        if (w.IXL >= w.IXR) return plat::error({RANGE_INVALID});
     } else {
         w.IXL = 1;
         while (w.IXL < nxn && width_x(w.IXL) >= m.WPAD) ++w.IXL;
-        if (w.IXL == nxn) return error({textio::free_line({" error decoding x limits "})});
+        if (w.IXL == nxn) return plat::error({textio::free_line({" error decoding x limits "})});
         w.IXR = nxn;
         while (w.IXR > 1 && width_x(w.IXR - 1) >= m.WPAD) --w.IXR;
-        if (w.IXR == 1) return error({textio::free_line({" error decoding x limits "})});
+        if (w.IXR == 1) return plat::error({textio::free_line({" error decoding x limits "})});
     }
 
     // 2, 3. x range.
     if (dialogue) {
-        if (Result r = ask_range(io, "x", m.xn(w.IXL), m.xn(w.IXR), w.XMIN, w.XMAX)) return r;
+        if (plat::Outcome r = ask_range(io, "x", m.xn(w.IXL), m.xn(w.IXR), w.XMIN, w.XMAX)) return r;
     } else {
         w.XMIN = m.xn(w.IXL);
         w.XMAX = m.xn(w.IXR);
     }
-    if (!range_valid(w.XMIN, w.XMAX, m.xn(1), m.xn(nxn))) return error({RANGE_INVALID});
+    if (!range_valid(w.XMIN, w.XMAX, m.xn(1), m.xn(nxn))) return plat::error({RANGE_INVALID});
 
     // 4. x cell size.
     const float dx_default = m.XCMIN / 10.0f;
     if (dialogue) {
-        if (Result r = ask_cell(io, "x", dx_default, w.DX)) return r;
+        if (plat::Outcome r = ask_cell(io, "x", dx_default, w.DX)) return r;
     } else {
         w.DX = std::max(dx_default, s.command_line_cell_floor);
     }
-    if (!(w.DX > 0.0f)) return error({CELL_UNREADABLE});
+    if (!(w.DX > 0.0f)) return plat::error({CELL_UNREADABLE});
 
     // 5. Default bottom: a depth cell exactly WPAD thick is core.
     if (pads.B >= 0) {
         w.IZB = nzn - pads.B;
-        if (w.IZB <= 1) return error({RANGE_INVALID});
+        if (w.IZB <= 1) return plat::error({RANGE_INVALID});
     } else {
         w.IZB = nzn;
         while (w.IZB > 1 && m.zn(w.IZB) - m.zn(w.IZB - 1) > m.WPAD) --w.IZB;
-        if (w.IZB == 1) return error({textio::free_line({" error decoding z limits "})});
+        if (w.IZB == 1) return plat::error({textio::free_line({" error decoding z limits "})});
     }
 
     // 6, 7. Depth range.
     if (dialogue) {
-        if (Result r = ask_range(io, "z", m.zn(1), m.zn(w.IZB), w.ZMIN, w.ZMAX)) return r;
+        if (plat::Outcome r = ask_range(io, "z", m.zn(1), m.zn(w.IZB), w.ZMIN, w.ZMAX)) return r;
     } else {
         w.ZMIN = m.zn(1);
         w.ZMAX = m.zn(w.IZB);
     }
-    if (!range_valid(w.ZMIN, w.ZMAX, m.zn(1), m.zn(nzn))) return error({RANGE_INVALID});
+    if (!range_valid(w.ZMIN, w.ZMAX, m.zn(1), m.zn(nzn))) return plat::error({RANGE_INVALID});
 
     // 8. Depth cell size.
     if (dialogue) {
         const float dz_default = m.depth_widths.front() * 0.5f;
-        if (Result r = ask_cell(io, "z", dz_default, w.DZ)) return r;
+        if (plat::Outcome r = ask_cell(io, "z", dz_default, w.DZ)) return r;
     } else {
         w.DZ = w.DX;
     }
-    if (!(w.DZ > 0.0f)) return error({CELL_UNREADABLE});
+    if (!(w.DZ > 0.0f)) return plat::error({CELL_UNREADABLE});
     return std::nullopt;
 }
 
-Result snap_window(Window& w) {
-    if (Result r = whole_cells(w.XMIN, w.XMAX, w.DX, w.NCX)) return r;
+plat::Outcome snap_window(Window& w) {
+    if (plat::Outcome r = whole_cells(w.XMIN, w.XMAX, w.DX, w.NCX)) return r;
     return whole_cells(w.ZMIN, w.ZMAX, w.DZ, w.NCZ);
 }
 

@@ -33,6 +33,7 @@
 #include "minc/georot.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
+#include "platform/scratch.hpp"
 
 // Gridder status codes beyond those of the documented status table.
 namespace minc_status {
@@ -76,16 +77,6 @@ struct MincEdition {
     int nmax() const { return nwork / 8; }
 };
 
-// One work file of a gridding run: its name (empty when not in use) and its
-// open handle.
-struct MincWorkFile {
-    std::string name;
-    plat::ByteFile file;
-
-    bool is_open() const { return file.is_open(); }
-    int fd() const { return file.fd(); }
-};
-
 struct MincContext {
     static constexpr int NWORK_MAX = 384000;  // the largest work area of any edition
     static constexpr int NSAVE = 3600;        // entries of each saved-edge table
@@ -125,12 +116,12 @@ struct MincContext {
     // "block has data" flag, which the earlier design kept in IDATA.
     struct {
         plat::OutputFile ILOGF; // the gridding log
-        MincWorkFile IGRID;     // GRID_ROW_SPOOL
-        MincWorkFile IMASK;     // mask file
+        plat::WorkFile IGRID;     // GRID_ROW_SPOOL
+        plat::WorkFile IMASK;     // mask file
         plat::ByteFile IDATA;   // point file
-        MincWorkFile LURAND;    // data-block file
-        MincWorkFile ISUBG;     // block-solution file
-        MincWorkFile ITEMP;     // masked row spool
+        plat::WorkFile LURAND;    // data-block file
+        plat::WorkFile ISUBG;     // block-solution file
+        plat::WorkFile ITEMP;     // masked row spool
         int IDFLAG = 0;
     } IODEV;
 

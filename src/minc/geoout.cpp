@@ -115,7 +115,7 @@ std::string geoout_name(const std::string& OUTFIL) {
 
 void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, int NR, std::span<const float> G,
             float XO, float YO, float DELX, float DELY, int IGLOG, int IDIR, float DVAL, float& DATMIN,
-            float& DATMAX, int& IERR, GeooutEdition edition) {
+            float& DATMAX, int& IERR, GeooutEdition edition, const plat::FinishStep& FINISH) {
     DATMIN = geosoft::BLANK;
     DATMAX = geosoft::BLANK;
     const std::string name = geoout_name(OUTFIL);
@@ -173,7 +173,7 @@ void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, i
     if (out.seek(geosoft::off::ZMIN) != static_cast<std::int64_t>(geosoft::off::ZMIN) ||
         !out.write_all(range.data(), range.size()))
         return fail(kGeooutWriteFailed);
-    if (!out.commit()) return fail(kGeooutWriteFailed);
+    if (!out.commit(FINISH)) return fail(kGeooutWriteFailed);
     DATMIN = scan.lo;
     DATMAX = scan.hi;
     IERR = 0;

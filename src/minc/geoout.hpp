@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "platform/output.hpp"
+
 // Row source IGRID:
 //   > 0   the open byte-stream handle of a row spool (NC x NR floats from
 //         byte 0, bottom row first); rewound, read, left open
@@ -38,9 +40,13 @@ enum class GeooutEdition { Current, Ipdgrids };
 // OUTFIL: the name ends before its first NUL when that NUL stands at
 // position 2 or later, otherwise at its last non-blank character; a name of
 // at most one character becomes "outfile.grd".
+// FINISH: when given, run on the written grid (its temporary) before it is
+// put in place; a step that returns false fails the call with
+// kGeooutWriteFailed, leaving any earlier grid of the name as it was.
 void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, int NR, std::span<const float> G,
             float XO, float YO, float DELX, float DELY, int IGLOG, int IDIR, float DVAL, float& DATMIN,
-            float& DATMAX, int& IERR, GeooutEdition edition = GeooutEdition::Current);
+            float& DATMAX, int& IERR, GeooutEdition edition = GeooutEdition::Current,
+            const plat::FinishStep& FINISH = {});
 
 // The same rows, blanking, back-transform and range scan into GRID (NC x NR,
 // column index first) instead of a file: GRID holds the rows in the order in

@@ -26,7 +26,7 @@ template <class T>
 void rotate(const std::string& INFILE, const std::string& OUTFIL, T DELXI, T DELYI, T XI, T YI, int NCI, int NRI,
             T DELXO, T DELYO, T XO, T YO, int NCO, int NRO, std::span<float> ZOUT, float ROTANG, T XORNEW, T YORNEW,
             T XOROLD, T YOROLD, T XSCALE, T YSCALE, int IDIR, float DATMIN, float DATMAX, int& IERR,
-            GeorotEdition edition) {
+            GeorotEdition edition, const plat::FinishStep& FINISH = {}) {
     const bool ipd = edition == GeorotEdition::Ipdgrids;
     if (!usable_divisor(DELXI) || !usable_divisor(DELYI) || !usable_divisor(XSCALE) || !usable_divisor(YSCALE) ||
         !all_finite<T>({XI, YI, DELXO, DELYO, XO, YO, XORNEW, YORNEW, XOROLD, YOROLD}) || !std::isfinite(ROTANG) ||
@@ -65,7 +65,7 @@ void rotate(const std::string& INFILE, const std::string& OUTFIL, T DELXI, T DEL
         if ((IERR = out.write_row(J, ZOUT.first(static_cast<std::size_t>(NCO)))) != 0) return;
         if (!ipd) plat::sleep_ms(10);
     }
-    IERR = out.finish();
+    IERR = out.finish(FINISH);
 }
 
 }  // namespace
@@ -73,9 +73,10 @@ void rotate(const std::string& INFILE, const std::string& OUTFIL, T DELXI, T DEL
 void GEOROT(const std::string& INFILE, const std::string& OUTFIL, float DELXI, float DELYI, float XI, float YI,
             int NCI, int NRI, float DELXO, float DELYO, float XO, float YO, int NCO, int NRO, std::span<float> ZOUT,
             float ROTANG, float XORNEW, float YORNEW, float XOROLD, float YOROLD, float XSCALE, float YSCALE,
-            int IDIR, float /*DVAL*/, float DATMIN, float DATMAX, int& IERR, GeorotEdition edition) {
+            int IDIR, float /*DVAL*/, float DATMIN, float DATMAX, int& IERR, GeorotEdition edition,
+            const plat::FinishStep& FINISH) {
     rotate<float>(INFILE, OUTFIL, DELXI, DELYI, XI, YI, NCI, NRI, DELXO, DELYO, XO, YO, NCO, NRO, ZOUT, ROTANG,
-                  XORNEW, YORNEW, XOROLD, YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX, IERR, edition);
+                  XORNEW, YORNEW, XOROLD, YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX, IERR, edition, FINISH);
 }
 
 void GEOSOFT_ROT(const std::string& INFILE, const std::string& OUTFIL, double DELXI, double DELYI, double XI,

@@ -55,6 +55,7 @@ constexpr int kGeoBadProfile = -10;    // GEODRAPE: fewer than 2 profile points,
 #include <string>
 
 #include "minc/geotransform.hpp"
+#include "platform/output.hpp"
 
 // Which edition of GEOROT runs. Ipdgrids: the input is read as floats (only
 // element size 4 is accepted) node by node from the file, the output is a
@@ -68,12 +69,14 @@ enum class GeorotEdition { Current, Ipdgrids };
 //   t = ((x - XORNEW) sin a + (y - YORNEW) cos a) / YSCALE + YOROLD
 //   u = (s - XI) / DELXI, v = (t - YI) / DELYI
 // with a = ROTANG degrees. ZOUT (at least NCO values) holds the last row on
-// return. DVAL is not used.
+// return. DVAL is not used. FINISH: when given, run on the written grid (its
+// temporary) before it is put in place; a step that returns false fails the
+// call with kGeoWriteFailed, leaving any earlier grid of the name as it was.
 void GEOROT(const std::string& INFILE, const std::string& OUTFIL, float DELXI, float DELYI, float XI, float YI,
             int NCI, int NRI, float DELXO, float DELYO, float XO, float YO, int NCO, int NRO, std::span<float> ZOUT,
             float ROTANG, float XORNEW, float YORNEW, float XOROLD, float YOROLD, float XSCALE, float YSCALE,
             int IDIR, float DVAL, float DATMIN, float DATMAX, int& IERR,
-            GeorotEdition edition = GeorotEdition::Current);
+            GeorotEdition edition = GeorotEdition::Current, const plat::FinishStep& FINISH = {});
 
 void GEOSOFT_ROT(const std::string& INFILE, const std::string& OUTFIL, double DELXI, double DELYI, double XI,
                  double YI, int NCI, int NRI, double DELXO, double DELYO, double XO, double YO, int NCO, int NRO,

@@ -2,10 +2,13 @@
 
 #include <climits>
 
+#include "grid/geosoft.hpp"
+#include "grid/grdhdr.hpp"
 #include "minc/geoout.hpp"
 #include "minc/minc.hpp"
 #include "minc/minclog.hpp"
 #include "platform/output.hpp"
+#include "polygon/grdmsk.hpp"
 
 namespace {
 
@@ -17,10 +20,10 @@ int call_minc(const MincGridRequest& r) {
     int status = 0;
     if (r.edition)
         MINC(*r.edition, grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, points, r.channel, r.DVAL, r.MAXCHN,
-             r.IGLOG, 1, datmin, datmax, 0.0f, status);
+             r.IGLOG, 1, datmin, datmax, 0.0f, status, r.finish);
     else
         MINC(grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, points, r.channel, r.DVAL, r.MAXCHN, r.IGLOG, 1,
-             datmin, datmax, 0.0f, status);
+             datmin, datmax, 0.0f, status, r.finish);
     return status;
 }
 
@@ -63,14 +66,56 @@ std::string minc_size_message(const std::string& grid) {
 
 MincGridResult minc_make_grid(const MincGridRequest& request) {
     minc_log_forget_failure();
-    const int status = gridder() ? gridder()(request) : call_minc(request);
+    // The request's step, noting whether the writer ran it.
+    MincStepOutcome step = request.finish ? MincStepOutcome::NotRun : MincStepOutcome::None;
+    MincGridRequest call = request;
+    if (request.finish)
+        call.finish = [&](const std::string& file) {
+            const bool ok = request.finish(file);
+            step = ok ? MincStepOutcome::Completed : MincStepOutcome::Failed;
+            return ok;
+        };
+    const int status = gridder() ? gridder()(call) : call_minc(call);
     MincGridResult r = minc_grid_result(status, request.grid);
+    r.step = step;
     const std::string& log = minc_log_failure();
     if (!log.empty()) {
         if (r.outcome == MincGridOutcome::Made) r.outcome = MincGridOutcome::LogNotMade;
         r.log_message = std::string(MINC_LOG_NOT_MADE) + log;
         r.message += (r.message.empty() ? "" : "\n") + r.log_message;
     }
+    return r;
+}
+
+MincGridResult minc_make_masked_grid(MincGridRequest request, const MincGridMask& mask) {
+    if (mask.NPOLY < 1) return minc_make_grid(request);
+    // The mask knows the grid as the request lays it out: row 1 at the
+    // bottom, the blank as the null value.
+    Igr igr;
+    Rgr rgr;
+    igr(igr::SCAN_SENSE) = 1;
+    igr(igr::NCOLS) = request.NC;
+    igr(igr::NROWS) = request.NR;
+    rgr(rgr::XMIN) = request.XO;
+    rgr(rgr::YMIN) = request.YO;
+    rgr(rgr::DX) = request.DX;
+    rgr(rgr::DY) = request.DY;
+    rgr(rgr::BLANK) = geosoft::BLANK;
+    int merr = 0;
+    request.finish = [&](const std::string& file) {
+        GRDMSK(file, igr, rgr, 1, mask.NPOLY, mask.POLY, 0.0f, merr);
+        return merr == 0;
+    };
+    MincGridResult r = minc_make_grid(request);
+    // A grid the gridder did not make had nothing to mask.
+    const bool unmasked = r.step == MincStepOutcome::Failed || (r.step == MincStepOutcome::NotRun && r.kept());
+    if (!unmasked) return r;
+    r.outcome = MincGridOutcome::NotMasked;
+    r.mask_message = mask.failure +
+                     (r.step == MincStepOutcome::Failed ? " (mask status " + std::to_string(merr) + ")"
+                                                         : std::string(" (mask not run)")) +
+                     " : " + request.grid;
+    r.message = r.mask_message + (r.log_message.empty() ? "" : "\n" + r.log_message);
     return r;
 }
 

@@ -19,30 +19,44 @@
 // A gridding log that could not be made (a folder at its name, a full disk)
 // leaves the grid as the status says and adds the message
 // " cannot write gridding log : <log>"; the run ends with status 1.
+//
+// A grid with a mask (minc_make_masked_grid) is blanked by the grid writer
+// before it is put in place. A mask that fails, or that did not run on a grid
+// the gridder wrote, leaves the grid not made with the mask's message
+// ("<failure> (mask status N) : <grid>", "<failure> (mask not run) : <grid>"),
+// and the run ends with status 1.
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "minc/context.hpp"
+#include "platform/output.hpp"
 
 enum class MincGridOutcome {
     Made,        // status 0
     NotBlanked,  // positive status: written and kept, the blanking not finished
     NotMade,     // negative status
     LogNotMade,  // status 0, but the gridding log could not be made
+    NotMasked,   // the grid's mask failed or did not run: not made
 };
+
+// Whether the finishing step a request carried ran (minc_make_grid).
+enum class MincStepOutcome { None, Completed, Failed, NotRun };
 
 struct MincGridResult {
     MincGridOutcome outcome = MincGridOutcome::Made;
     int status = 0;
     std::string message;  // the run's message; "" for a made grid
     std::string log_message;  // its part about the gridding log; "" when the log was made
+    std::string mask_message;  // its part about the mask; "" when the mask completed or none was asked
+    MincStepOutcome step = MincStepOutcome::None;
 
-    // The grid exists: its table, mask and listing follow.
-    bool kept() const { return outcome != MincGridOutcome::NotMade; }
+    // The grid exists: its table and listing follow.
+    bool kept() const { return outcome != MincGridOutcome::NotMade && outcome != MincGridOutcome::NotMasked; }
     // Made in full; otherwise the run ends with status 1.
     bool complete() const { return outcome == MincGridOutcome::Made; }
 };
@@ -82,6 +96,10 @@ struct MincGridRequest {
     float DVAL = 0;      // null value of the point file
     int MAXCHN = 1;      // channels per record
     int IGLOG = 1;       // 1 values as they are, 2 natural logarithm
+    // Run by the grid writer on the written grid before it is put in place;
+    // the grid is put in place only when it returns true. Whether it ran is
+    // in the result's step.
+    plat::FinishStep finish{};
 };
 
 // The call behind minc_make_grid: MINC's status for the request.
@@ -90,6 +108,21 @@ using MincGridder = std::function<int(const MincGridRequest&)>;
 // Grid the request through MINC (the edition-taking form when an edition is
 // given) and turn its status into the result.
 MincGridResult minc_make_grid(const MincGridRequest& request);
+
+// A mask blanking a grid outside a polygon (GRDMSK with IFLAG 1), and the
+// words its failure message starts with.
+struct MincGridMask {
+    int NPOLY = 0;  // 0: no mask
+    std::span<const double> POLY;  // the polygon table (CNVPOL)
+    std::string failure;  // " grid not blanked outside the clip band" and the like
+};
+
+// Grid the request and blank the grid outside the mask's polygon before it
+// is put in place, so that the grid's name holds the whole masked grid or
+// what it held before. A mask that fails or did not run on a grid the
+// gridder kept gives NotMasked, with the mask's message followed by the
+// gridding log's when that failed too. Without a polygon: minc_make_grid.
+MincGridResult minc_make_masked_grid(MincGridRequest request, const MincGridMask& mask);
 
 // A harness replaces the gridder call (to give the statuses a healthy run
 // cannot provoke); an empty function restores MINC.

@@ -32,11 +32,7 @@ public:
     void finish() {
         auto& io = C.IODEV;
         io.IDATA.close();
-        for (MincWorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP}) {
-            if (wf->file.is_open()) wf->file.close();
-            if (!wf->name.empty()) plat::delete_file(wf->name);
-            wf->name.clear();
-        }
+        for (plat::WorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP}) wf->remove();
         minc_log_close(C);
     }
 
@@ -64,7 +60,7 @@ namespace {
 void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> DATA, std::span<float> GRID,
               const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
               float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
-              float& DATMIN, float& DATMAX, float GRDROT, int& IERR) {
+              float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH = {}) {
     MincContext& C = minc_context();
     Run run(C, ED);
     // Declared after the run, so that the rotation grids are deleted before
@@ -72,7 +68,7 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     RunState s{.ED = ED, .NPTS = NPTS, .DATA = DATA, .GRID = GRID, .OUTFIL = OUTFIL, .XOI = XOI, .YOI = YOI,
                .DELXI = DELXI, .DELYI = DELYI, .NCI = NCI, .NRI = NRI, .RADIUSI = RADIUSI, .DATFIL = DATFIL,
                .IZCHANI = IZCHANI, .DVALI = DVALI, .MAXCHN = MAXCHN, .IGLOG = IGLOG, .IDIR = IDIR,
-               .DATMIN = DATMIN, .DATMAX = DATMAX, .GRDROT = GRDROT, .IERR = IERR, .array_mode = MODE == 1,
+               .DATMIN = DATMIN, .DATMAX = DATMAX, .GRDROT = GRDROT, .IERR = IERR, .FINISH = FINISH, .array_mode = MODE == 1,
                .nwork = C.nwork()};
 
     settle_limits(C, s);                      // 1, 2
@@ -105,16 +101,17 @@ void MINC_V2(int MODE, int NPTS, std::span<const float> DATA, std::span<float> G
 
 void MINC(const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
           float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
-          float& DATMIN, float& DATMAX, float GRDROT, int& IERR) {
-    MINC_V2(0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, IZCHANI, DVALI, MAXCHN, IGLOG,
-            IDIR, DATMIN, DATMAX, GRDROT, IERR);
+          float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH) {
+    minc_run(MincEdition::current(), 0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL,
+             IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR, FINISH);
 }
 
 void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI,
           int NCI, int NRI, float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN,
-          int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR) {
+          int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR,
+          const plat::FinishStep& FINISH) {
     minc_run(EDITION, 0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, IZCHANI, DVALI,
-             MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR);
+             MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR, FINISH);
 }
 
 std::string minc_log_name(const MincEdition& EDITION, const std::string& OUTFIL) {

@@ -39,16 +39,22 @@
 #include <string>
 
 #include "minc/context.hpp"
+#include "platform/output.hpp"
 
-// MINC: file mode. IERR in: an iteration limit when 32 or more.
+// MINC: file mode. IERR in: an iteration limit when 32 or more. FINISH: when
+// given, run by the grid writer on the output grid (with rotation, the
+// rotated one) after it is written and before it is put in place (a mask);
+// a step that returns false leaves the grid not made (minc_status::IO_FAIL)
+// and an earlier file of its name as it was.
 void MINC(const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
           float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
-          float& DATMIN, float& DATMAX, float GRDROT, int& IERR);
+          float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH = {});
 
 // The same for a program that carries the earlier edition of the gridder.
 void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI,
           int NCI, int NRI, float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN,
-          int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR);
+          int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR,
+          const plat::FinishStep& FINISH = {});
 
 // MINC_V2: MODE 1 array mode (points from DATA((MAXCHN+2) x NPTS), the grid
 // returned in GRID(NCI x NRI), row 1 the bottom row when IDIR is 1, the top

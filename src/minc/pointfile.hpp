@@ -5,9 +5,9 @@
 // the channel values. The file has a numbered name of its own in the current
 // directory (base0000.tmp, base0001.tmp, ... taken by exclusive create: runs
 // in one directory never share one, and no file of the user's is written or
-// followed through a link), and it is removed when its owner goes, by
-// remove(), and at every end of the run (a run ended by plat::fail does not
-// unwind its objects).
+// followed through a link), and it is removed by remove() and when its
+// owner goes (every end of the run unwinds to the program's entry), or by an
+// interrupt.
 #pragma once
 
 #include <span>

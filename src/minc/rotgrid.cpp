@@ -135,8 +135,8 @@ int Output::write_row(int J, std::span<const float> row) {
     return 0;
 }
 
-int Output::finish() {
-    if (!file_.commit()) return kGeoWriteFailed;
+int Output::finish(const plat::FinishStep& step) {
+    if (!file_.commit(step)) return kGeoWriteFailed;
     return 0;
 }
 

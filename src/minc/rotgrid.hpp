@@ -45,7 +45,9 @@ public:
     // Writes row J (1-based from the bottom) of NCO values, converted to 16 bits
     // when the header says so.
     int write_row(int J, std::span<const float> row);
-    int finish();
+    // Puts the grid in place, after the step when one is given (a step that
+    // fails leaves nothing of the output: kGeoWriteFailed).
+    int finish(const plat::FinishStep& step = {});
 
 private:
     plat::OutputFile file_;

@@ -11,25 +11,17 @@
 
 #include "minc/context.hpp"
 #include "platform/file.hpp"
+#include "platform/output.hpp"
 
 namespace minc_stages {
 
 inline std::size_t uz(long long v) { return static_cast<std::size_t>(v); }
 
 // The grids of a rotated run: "~mincrt" takes the unrotated grid, "~mincra"
-// (array mode) the rotated one whose nodes are delivered. Both are deleted
-// as the run ends, before its work files.
+// (array mode) the rotated one whose nodes are delivered. Their owners
+// remove both as the run ends.
 struct RotationGrids {
-    MincWorkFile unrotated, rotated;
-    RotationGrids() = default;
-    RotationGrids(const RotationGrids&) = delete;
-    RotationGrids& operator=(const RotationGrids&) = delete;
-    ~RotationGrids() {
-        for (MincWorkFile* wf : {&unrotated, &rotated}) {
-            wf->file.close();
-            if (!wf->name.empty()) plat::delete_file(wf->name);
-        }
-    }
+    plat::WorkFile unrotated, rotated;
 };
 
 // One run's arguments and what its stages hand on to the later ones. Each
@@ -52,6 +44,7 @@ struct RunState {
     float& DATMAX;
     float GRDROT;
     int& IERR;
+    const plat::FinishStep& FINISH;  // run on the output grid before it is put in place
 
     bool array_mode;  // MODE 1: points and grid in memory
     int nwork;        // words of the work area
@@ -79,7 +72,7 @@ struct RunState {
 // so that no other run shares it) and -1 is returned: the run goes on, and
 // the caller lets the -1 take effect where the run's status is next tested.
 // minc_status::IO_FAIL when no file could be made at all.
-int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base);
+int take_work_file(plat::WorkFile& wf, const std::string& prefix, const char* base);
 
 // The folder of an output grid's name and the base its log and work files
 // are named after: the name without folder and its four-character

@@ -85,7 +85,7 @@ void partition_grid(MincContext& C, RunState& s) {
 
 // A work file of the run's folder: IO_FAIL, or 0 with a -1 from its naming
 // kept for the sort's status test (step 17).
-int take_counted(RunState& s, MincWorkFile& wf, const char* wbase) {
+int take_counted(RunState& s, plat::WorkFile& wf, const char* wbase) {
     const int r = take_work_file(wf, s.prefix, wbase);
     if (r == -1) s.naming = -1;
     return r == minc_status::IO_FAIL ? r : 0;
@@ -120,8 +120,8 @@ bool make_spool_and_mask(MincContext& C, RunState& s) {
             std::int32_t head[7] = {q.MXCQ, q.MXRQ, 1, 0, 0, 0, 0};
             const float fh[4] = {xo2, nl.DEL, yo2, nl.DEL};
             std::memcpy(head + 3, fh, sizeof fh);
-            if (!io.IMASK.file.write_all(head, sizeof head) ||
-                !write_zero_words(io.IMASK.file, static_cast<long long>(q.MXRQ) * q.MXCQ)) {
+            if (!io.IMASK.file().write_all(head, sizeof head) ||
+                !write_zero_words(io.IMASK.file(), static_cast<long long>(q.MXRQ) * q.MXCQ)) {
                 s.IERR = minc_status::IO_FAIL;
                 return false;
             }
@@ -204,7 +204,7 @@ bool solve(MincContext& C, RunState& s) {
         return false;
     }
     C.IORECL.ISLEN = g.NC * g.NR;
-    if (!write_zero_words(io.ISUBG.file,
+    if (!write_zero_words(io.ISUBG.file(),
                           static_cast<long long>(C.IORECL.ISLEN) * g.NSEC * (C.QPARM.IHWIND != 0 ? 2 : 1))) {
         s.IERR = minc_status::IO_FAIL;
         return false;
@@ -217,8 +217,8 @@ bool solve(MincContext& C, RunState& s) {
     // 20. Blocks, tier by tier, into the row spool.
     PCONTL(C, nl.NCO, nl.NRO, g.NC * g.NR, C.WORK(), s.npb3, C.XYZ(), s.IERR);
     if (s.IERR < 0) return false;
-    io.ISUBG.file.close();
-    io.LURAND.file.close();
+    io.ISUBG.file().close();
+    io.LURAND.file().close();
     return true;
 }
 
@@ -266,7 +266,7 @@ bool blank_beyond_radius(MincContext& C, RunState& s) {
     TEMPLAT(C, q.IHWIND + 1, q.IHWIND + 1, 0, g.DVAL, io.IMASK.fd(), mout, ncq, nrq, io.IGRID.fd(), z, nl.NCO,
             nl.NRO, io.ITEMP.fd(), s.IERR);
     if (s.IERR < 0) return false;
-    io.IMASK.file.close();
+    io.IMASK.file().close();
     s.source = io.ITEMP.fd();
     return true;
 }
@@ -281,8 +281,11 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     float gmin = s.DATMIN, gmax = s.DATMAX;
     int st = 0;
     if (!s.array_mode || s.rotating) {
+        // The finishing step belongs to the output grid: the rotated one when
+        // there is a rotation.
         GEOOUT(s.source, s.grdout, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, s.DELXI,
-               s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, st, s.ED.writer);
+               s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, st, s.ED.writer,
+               s.rotating ? plat::FinishStep() : s.FINISH);
     } else {
         GEOOUT_ARRAY(s.source, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, s.DELXI,
                      s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, s.GRID, st);
@@ -298,7 +301,7 @@ bool write_and_rotate(MincContext& C, RunState& s) {
         std::vector<float> zout(uz(s.NCI));
         GEOROT(s.grdout, s.grdfin, s.DELXI, s.DELYI, nl.XO * g.XSCALE, nl.YO * g.YSCALE, nl.NCO, nl.NRO, s.DELXI,
                s.DELYI, s.XOI, s.YOI, s.NCI, s.NRI, zout, g.ROTANG, g.XORIG, g.YORIG, 0.0f, 0.0f, 1.0f, 1.0f, s.IDIR,
-               g.DVAL, gmin, gmax, st, s.ED.rotation);
+               g.DVAL, gmin, gmax, st, s.ED.rotation, s.FINISH);
         if (st != 0) {
             s.IERR = minc_status::IO_FAIL;
             return false;

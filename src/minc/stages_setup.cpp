@@ -14,30 +14,18 @@
 #include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/scratch.hpp"
-#include "platform/signals.hpp"
 #include "platform/system.hpp"
 
 namespace minc_stages {
 
-int take_work_file(MincWorkFile& wf, const std::string& prefix, const char* base) {
-    std::string name = prefix + base;
-    int n = 0;
-    plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
-    SCRNAME(name, n, ierr, &wf.file);
-    if (ierr == plat::ScratchStatus::Ok) {
-        wf.name = name;
-        return 0;
-    }
-    if (ierr != plat::ScratchStatus::AllTaken) return minc_status::IO_FAIL;
+int take_work_file(plat::WorkFile& wf, const std::string& prefix, const char* base) {
     const std::string bare = prefix + base;
-    if (plat::is_planned_output(bare)) return minc_status::IO_FAIL;
-    {
-        plat::InterruptsHeld held;
-        wf.file = plat::ByteFile::create_exclusive(bare);
-        if (wf.file.is_open()) plat::track_removable(bare);
+    switch (wf.reserve(bare)) {
+    case plat::ScratchStatus::Ok: return 0;
+    case plat::ScratchStatus::AllTaken: break;
+    default: return minc_status::IO_FAIL;
     }
-    if (!wf.file.is_open()) return minc_status::IO_FAIL;
-    wf.name = bare;
+    if (plat::is_planned_output(bare) || !wf.take(bare)) return minc_status::IO_FAIL;
     return -1;
 }
 
@@ -104,10 +92,10 @@ bool name_work_files(MincContext& C, RunState& s) {
                 return false;
             }
             if (r == -1) s.naming = -1;
-            wf->file.close();  // the writers create the grids under these names
+            wf->file().close();  // the writers create the grids under these names
         }
-        s.grdfin = s.array_mode ? s.rot.rotated.name : s.grdout;
-        s.grdout = s.rot.unrotated.name;
+        s.grdfin = s.array_mode ? s.rot.rotated.name() : s.grdout;
+        s.grdout = s.rot.unrotated.name();
     }
     // A run that fails leaves a grid of the output name from an earlier run
     // as it was: the grid writer puts its grid in place only when complete.

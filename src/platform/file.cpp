@@ -1,7 +1,5 @@
 #include "platform/file.hpp"
 
-#include "platform/signals.hpp"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,12 +122,11 @@ bool file_exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool delete_file(const std::string& path) {
-    // Untracked after the unlink, so that an interrupt in between still
-    // finds the name.
-    const bool ok = ::unlink(path.c_str()) == 0;
-    untrack_removable(path);
-    return ok;
+bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string folder_of(const std::string& path) {
+    const std::size_t k = path.find_last_of('/');
+    return k == std::string::npos ? std::string() : path.substr(0, k + 1);
 }
 
 bool rename_file(const std::string& from, const std::string& to) {

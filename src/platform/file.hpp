@@ -39,7 +39,12 @@ bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 std::int64_t handle_size(int fd);
 
 bool file_exists(const std::string& path);
+// A file the run holds (a temporary, a work file) is removed by its owner
+// (plat::RunFile), not here.
 bool delete_file(const std::string& path);
+// The folder part of a name as the operating system reads it ("/" only),
+// with its last separator; "" for a bare name.
+std::string folder_of(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // Size of a named file, or -1 when it cannot be inspected.
 std::int64_t file_size(const std::string& path);

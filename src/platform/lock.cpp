@@ -1,5 +1,7 @@
 #include "platform/lock.hpp"
 
+#include "platform/file.hpp"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -9,10 +11,10 @@
 namespace plat {
 
 FolderLock::FolderLock(const std::string& path) {
-    const std::size_t k = path.find_last_of('/');
-    const std::string dir = k == std::string::npos ? std::string(".") : path.substr(0, k + 1);
+    const std::string folder = folder_of(path);
+    const char* dir = folder.empty() ? "." : folder.c_str();
     int fd;
-    do { fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+    do { fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
     if (fd < 0) return;
     int r;
     do { r = ::flock(fd, LOCK_EX); } while (r != 0 && errno == EINTR);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -27,13 +26,6 @@ bool file_id(const std::string& path, FileId& id) {
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
     id = {st.st_dev, st.st_ino};
     return true;
-}
-
-// The folder part of a name as the operating system reads it ("/" only),
-// with its last separator; "" for a bare name.
-std::string os_dir(const std::string& path) {
-    const std::size_t k = path.find_last_of('/');
-    return k == std::string::npos ? std::string() : path.substr(0, k + 1);
 }
 
 // The name made absolute, with its folder's links, "." and ".." resolved
@@ -67,15 +59,14 @@ std::string link_target_name(const std::string& path) {
         const ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
         if (n <= 0) break;
         target.resize(static_cast<std::size_t>(n));
-        name = normal_name(target.front() == '/' ? target : os_dir(name) + target);
+        name = normal_name(target.front() == '/' ? target : folder_of(name) + target);
     }
     return name;
 }
 
 // The last part of the name is empty, "." or "..": it can only name a folder.
 bool folder_form(const std::string& path) {
-    const std::size_t k = path.find_last_of('/');
-    const std::string last = k == std::string::npos ? path : path.substr(k + 1);
+    const std::string last = path.substr(folder_of(path).size());
     return last.empty() || last == "." || last == "..";
 }
 
@@ -96,11 +87,6 @@ struct Input {
 std::vector<Input>& inputs() {
     static std::vector<Input> v;
     return v;
-}
-
-std::set<std::string>& pending() {
-    static std::set<std::string> s;
-    return s;
 }
 
 std::vector<std::string>& planned() {
@@ -198,7 +184,7 @@ void forget_run_names() {
 OutputFile::OutputFile(OutputFile&& o) noexcept
     : file_(std::move(o.file_)),
       path_(std::move(o.path_)),
-      temp_(std::exchange(o.temp_, std::string())),
+      temp_(std::move(o.temp_)),
       status_(std::exchange(o.status_, Status::Closed)),
       failed_write_(o.failed_write_) {}
 
@@ -207,7 +193,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
         abandon();
         file_ = std::move(o.file_);
         path_ = std::move(o.path_);
-        temp_ = std::exchange(o.temp_, std::string());
+        temp_ = std::move(o.temp_);
         status_ = std::exchange(o.status_, Status::Closed);
         failed_write_ = o.failed_write_;
     }
@@ -262,25 +248,17 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
 
     // The temporary stands in the output's folder, so that the rename that
     // completes it never crosses file systems.
-    const std::string dir = os_dir(path);
-    const std::string stem = dir + ".~" + std::to_string(static_cast<long>(::getpid())) + "_";
+    const std::string stem = folder_of(path) + ".~" + std::to_string(static_cast<long>(::getpid())) + "_";
     int fd = -1;
-    {
-        InterruptsHeld held;
-        for (int n = 0; n < 10000 && fd < 0; ++n) {
-            temp_ = stem + std::to_string(n) + ".tmp";
-            fd = create_exclusive_handle(temp_);
-            if (fd < 0 && errno != EEXIST) break;
-        }
-        if (fd >= 0) track_removable(temp_);
+    for (int n = 0; n < 10000 && fd < 0; ++n) {
+        fd = temp_.create(stem + std::to_string(n) + ".tmp");
+        if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        temp_.clear();
         status_ = Status::CannotCreate;
         return false;
     }
     file_ = ByteFile(fd);
-    pending().insert(temp_);
     status_ = Status::Open;
 
     // A plain file being replaced keeps its owner and group where the run
@@ -313,82 +291,33 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::commit(const FinishStep& step) {
     if (status_ != Status::Open) return status_ == Status::Committed;
     const bool closed = file_.close();
-    FinishingStep* step = FinishingStep::find(path_);
-    if (temp_.empty()) {
+    if (!temp_.held()) {
         // Written in place (a device or a pipe).
-        const bool ok = closed && !failed_write_ && (!step || step->finish(path_));
+        const bool ok = closed && !failed_write_ && (!step || step(path_));
         status_ = ok ? Status::Committed : Status::WriteFailed;
         return status_ == Status::Committed;
     }
     // The step completes the temporary before anything is put in place.
-    const bool finished = closed && !failed_write_ && (!step || step->finish(temp_));
+    const bool finished = closed && !failed_write_ && (!step || step(temp_.name()));
     // A file put at the name since the start that the user could not
     // write is not replaced either.
     const bool protect = write_protected(path_);
-    if (!finished || protect || !rename_file(temp_, path_)) {
+    if (!finished || protect || !temp_.rename_to(path_)) {
         abandon();
         status_ = protect ? Status::NotWritable : Status::WriteFailed;
         return false;
     }
-    untrack_removable(temp_);
-    pending().erase(temp_);
-    temp_.clear();
     status_ = Status::Committed;
     return true;
 }
 
 void OutputFile::abandon() {
     file_.close();
-    if (!temp_.empty()) {
-        delete_file(temp_);
-        pending().erase(temp_);
-        temp_.clear();
-    }
+    temp_.remove();
     if (status_ == Status::Open) status_ = Status::Closed;
-}
-
-void abandon_pending_outputs() {
-    for (const std::string& t : pending()) delete_file(t);
-    pending().clear();
-}
-
-namespace {
-
-std::vector<FinishingStep*>& finishing_steps() {
-    static std::vector<FinishingStep*> v;
-    return v;
-}
-
-}  // namespace
-
-FinishingStep::FinishingStep(std::string path, Step step) : path_(std::move(path)), step_(std::move(step)) {
-    finishing_steps().push_back(this);
-}
-
-FinishingStep::~FinishingStep() {
-    std::vector<FinishingStep*>& v = finishing_steps();
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        if (*it == this) {
-            v.erase(it);
-            break;
-        }
-    }
-}
-
-FinishingStep* FinishingStep::find(const std::string& path) {
-    const std::vector<FinishingStep*>& v = finishing_steps();
-    for (auto it = v.rbegin(); it != v.rend(); ++it)
-        if (same_output_target((*it)->path_, path)) return *it;
-    return nullptr;
-}
-
-bool FinishingStep::finish(const std::string& file) {
-    ok_ = step_ && step_(file);
-    ran_ = true;
-    return ok_;
 }
 
 }  // namespace plat

@@ -10,9 +10,9 @@
 //     failure leaves nothing of itself and an earlier file of that name as it
 //     was, and a symbolic link at the name is replaced, never written through
 //     (a device or a pipe, or a link to one, is written in place);
-//   - removes its temporary when abandoned, and at every end of the run
-//     (end_run) or interrupt (plat::track_removable), since a run that ends
-//     early does not unwind its objects;
+//   - removes its temporary when abandoned or destroyed (every end of the
+//     run unwinds to the program's entry), and at an interrupt (the
+//     temporary is a plat::RunFile);
 //   - refuses a name where a file stands that the user could not open for
 //     writing (a write-protected file, another user's file), as the shell's
 //     redirection would, instead of replacing it by the rename.
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "platform/signals.hpp"
 
 namespace plat {
 
@@ -81,14 +82,25 @@ void refuse_folder_names(const std::vector<std::string>& names);
 void plan_outputs(const std::vector<std::string>& names);
 // True when the name leads to a planned output (SCRNAME passes over it).
 bool is_planned_output(const std::string& path);
-// Forget the planned outputs and the inputs (every end of the run does, so
-// that a harness can run a program again in one process).
+// Forget the planned outputs and the inputs (the program's entry does at
+// every end of the run, so that a harness can run a program again in one
+// process).
 void forget_run_names();
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
 bool write_protected(const std::string& path);
 
 // ---- Outputs ----------------------------------------------------------
+
+// A step that completes an output after it is written and before it is put
+// in place (a mask blanking part of a grid), so that the name never holds
+// the output half finished. OutputFile::commit closes the temporary, runs
+// the step on the temporary's name (on the name itself for a device written
+// in place) and renames only when the step returns true; when it fails the
+// commit fails, nothing of the output is left and an earlier file of that
+// name stays as it was. The temporary stays tracked during the step, so
+// that an interrupt then removes it too.
+using FinishStep = std::function<bool(const std::string& file)>;
 
 class OutputFile {
 public:
@@ -128,12 +140,11 @@ public:
     }
     std::int64_t size() const { return file_.size(); }
 
-    // Close the temporary, run the finishing step registered for the name
-    // (FinishingStep) on it, and rename it over the name. False (and
-    // nothing left of the output) when anything written was lost, the step
-    // failed or the rename failed; a write that failed earlier makes the
-    // commit fail too.
-    bool commit();
+    // Close the temporary, run the finishing step on it when one is given,
+    // and rename it over the name. False (and nothing left of the output)
+    // when anything written was lost, the step failed or the rename failed;
+    // a write that failed earlier makes the commit fail too.
+    bool commit(const FinishStep& step = {});
     // Remove the temporary; the name keeps whatever it held before.
     void abandon();
 
@@ -146,51 +157,9 @@ private:
 
     ByteFile file_;
     std::string path_;
-    std::string temp_;
+    RunFile temp_;  // the temporary; none for a device written in place
     Status status_ = Status::Closed;
     bool failed_write_ = false;
-};
-
-// Remove every temporary of an output not committed. end_run calls it.
-void abandon_pending_outputs();
-
-// ---- Finishing steps --------------------------------------------------
-
-// A step that completes an output after it is written and before it is put
-// in place (a mask blanking part of a grid made deep inside another
-// routine), so that the name never holds the output half finished. While a
-// FinishingStep for a name is alive, OutputFile::commit of an output at
-// that name closes the temporary, runs the step on the temporary's name (on
-// the name itself for a device written in place) and renames only when the
-// step succeeds; when it fails the commit fails, nothing of the output is
-// left and an earlier file of that name stays as it was. The temporary stays
-// tracked during the step, so that an interrupt then removes it too. The
-// latest step alive for the name is the one run.
-class FinishingStep {
-public:
-    // The step: true when it completed the file it is given.
-    using Step = std::function<bool(const std::string& file)>;
-
-    FinishingStep(std::string path, Step step);
-    ~FinishingStep();
-    FinishingStep(const FinishingStep&) = delete;
-    FinishingStep& operator=(const FinishingStep&) = delete;
-
-    // Whether the step has run, and whether it failed when it last ran
-    // (its output then not made).
-    bool ran() const { return ran_; }
-    bool failed() const { return ran_ && !ok_; }
-
-    // The latest step alive for the name, or none.
-    static FinishingStep* find(const std::string& path);
-    // Run the step on a file; its result.
-    bool finish(const std::string& file);
-
-private:
-    std::string path_;
-    Step step_;
-    bool ran_ = false;
-    bool ok_ = false;
 };
 
 }  // namespace plat

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
-#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,34 +10,26 @@
 
 #include "platform/names.hpp"
 #include "platform/output.hpp"
-#include "platform/signals.hpp"
 #include "platform/textfile.hpp"
 
 using plat::ScratchStatus;
 
-void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FILE) {
+void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::WorkFile* FILE) {
     std::string base = plat::name_trimmed(NAME);
     if (base.empty()) base = "~scratch";
     N = static_cast<int>(base.size());
     IERR = ScratchStatus::Ok;
+    plat::WorkFile reservation;
+    plat::WorkFile& file = FILE ? *FILE : reservation;
     for (int k = 0; k <= 256; ++k) {
         char num[16];
         std::snprintf(num, sizeof num, "%04d.tmp", k);
         NAME = base + num;
         // A name the run makes as an output is never a work file's.
         if (plat::is_planned_output(NAME)) continue;
-        plat::ByteFile f;
-        int err = 0;
-        {
-            plat::InterruptsHeld held;
-            const int fd = plat::create_exclusive_handle(NAME);
-            err = errno;
-            f = plat::ByteFile(fd);
-            if (f.is_open()) plat::track_removable(NAME);
-        }
-        if (f.is_open()) {
+        if (file.take(NAME)) {
             N += 8;
-            if (FILE) *FILE = std::move(f);
+            if (!FILE) reservation.release();
             return;
         }
         // Taken by anything at all (a file, a folder, a symbolic link, a
@@ -46,7 +37,7 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FIL
         // itself decides: a name looked up again may be gone already, when
         // another run in the folder has just given it up. Any other failure
         // (no such directory, no permission) ends the search.
-        if (err != EEXIST) {
+        if (errno != EEXIST) {
             IERR = ScratchStatus::CannotCreate;
             return;
         }
@@ -58,13 +49,9 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::ByteFile* FIL
 
 namespace {
 
-struct Scratch {
-    std::string name;
-    plat::ByteFile file;
-};
-
-std::map<int, Scratch>& scratch_files() {
-    static std::map<int, Scratch> m;
+// The open scratch file of each slot number.
+std::map<int, plat::WorkFile>& scratch_slots() {
+    static std::map<int, plat::WorkFile> m;
     return m;
 }
 
@@ -77,26 +64,21 @@ void SCROPEN(int NMAX, std::span<int> IUNIT, int K, std::string& NAME, ScratchSt
     }
     SCRCLOSE(NMAX, IUNIT, K);
     int n = 0;
-    plat::ByteFile f;
+    plat::WorkFile f;
     SCRNAME(NAME, n, IERR, &f);
     if (IERR != ScratchStatus::Ok) return;
     int slot = 100;
     while (plat::slot_in_use(slot)) ++slot;
     plat::claim_slot(slot);
-    scratch_files()[slot] = Scratch{NAME, std::move(f)};
+    scratch_slots()[slot] = std::move(f);
     IUNIT[static_cast<std::size_t>(K - 1)] = slot;
 }
+
 void SCRCLOSE(int NMAX, std::span<int> IUNIT, int K) {
     if (K < 1 || K > NMAX || static_cast<std::size_t>(K) > IUNIT.size()) return;
     int& iu = IUNIT[static_cast<std::size_t>(K - 1)];
     if (iu <= 0) return;
-    auto& m = scratch_files();
-    auto it = m.find(iu);
-    if (it != m.end()) {
-        it->second.file.close();
-        plat::delete_file(it->second.name);
-        m.erase(it);
-    }
+    scratch_slots().erase(iu);  // closes and deletes the file
     plat::release_slot(iu);
     iu = 0;
 }
@@ -106,42 +88,44 @@ void SCRCLOSEALL(int NMAX, std::span<int> IUNIT) {
 }
 
 int scratch_handle(int IU) {
-    auto& m = scratch_files();
+    auto& m = scratch_slots();
     auto it = m.find(IU);
-    return it == m.end() ? -1 : it->second.file.fd();
+    return it == m.end() ? -1 : it->second.fd();
 }
 
 // ---- work files of the run -------------------------------------------------
 
-namespace {
-
-// Names held by WorkFile owners.
-std::set<std::string>& held_work_files() {
-    static std::set<std::string> s;
-    return s;
-}
-
-}  // namespace
-
 namespace plat {
+
+WorkFile& WorkFile::operator=(WorkFile&& o) noexcept {
+    if (this != &o) {
+        remove();
+        file_ = std::move(o.file_);
+        name_ = std::move(o.name_);
+    }
+    return *this;
+}
 
 ScratchStatus WorkFile::reserve(const std::string& base) {
     remove();
     std::string name = base;
     int n = 0;
     ScratchStatus st = ScratchStatus::Ok;
-    SCRNAME(name, n, st, &file_);
-    if (st != ScratchStatus::Ok) return st;
-    name_ = name;
-    held_work_files().insert(name_);
+    SCRNAME(name, n, st, this);
     return st;
+}
+
+bool WorkFile::take(const std::string& name) {
+    remove();
+    file_ = ByteFile(name_.create(name));
+    return file_.is_open();
 }
 
 bool WorkFile::reopen() {
     file_ = ByteFile();
-    if (name_.empty()) return false;
+    if (!held()) return false;
     int fd;
-    do { fd = ::open(name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+    do { fd = ::open(name().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
@@ -154,14 +138,12 @@ bool WorkFile::reopen() {
 
 void WorkFile::remove() {
     file_.close();
-    if (name_.empty()) return;
-    if (held_work_files().erase(name_) > 0) delete_file(name_);
-    name_.clear();
+    name_.remove();
 }
 
-void remove_work_files() {
-    for (const std::string& name : held_work_files()) delete_file(name);
-    held_work_files().clear();
+void WorkFile::release() {
+    file_.close();
+    name_.release();
 }
 
 }  // namespace plat

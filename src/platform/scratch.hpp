@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file.hpp"
+#include "platform/signals.hpp"
 
 namespace plat {
 
@@ -20,18 +21,20 @@ enum class ScratchStatus {
 
 }  // namespace plat
 
+namespace plat { class WorkFile; }
+
 // SCRNAME: completes NAME (a base name, blank for "~scratch") to
 // NAME + four digits + ".tmp", the first of base0000.tmp .. base0256.tmp that
 // can be created exclusively (a name held by anything, a dangling symbolic
 // link or a folder too, is passed over, and so is a name the run makes as an
 // output: plat::plan_outputs); N receives the new length. The name is taken by
-// the exclusive create itself, so no other run can take it in between: the
-// open file is handed over in FILE when given, otherwise it is closed and left
-// empty on disk as the reservation (the caller deletes it). IERR AllTaken
-// when all 257 names are taken (NAME holds the last one tried, N the base length);
-// CannotCreate when a name cannot be created for another reason (no such
-// directory, no permission).
-void SCRNAME(std::string& NAME, int& N, plat::ScratchStatus& IERR, plat::ByteFile* FILE = nullptr);
+// the exclusive create itself, so no other run can take it in between. FILE,
+// when given, holds the file from then on (open, and removed by its owner);
+// otherwise the file is closed and left empty on disk as the reservation, the
+// caller's to delete. IERR AllTaken when all 257 names are taken (NAME holds
+// the last one tried, N the base length); CannotCreate when a name cannot be
+// created for another reason (no such directory, no permission).
+void SCRNAME(std::string& NAME, int& N, plat::ScratchStatus& IERR, plat::WorkFile* FILE = nullptr);
 
 // Scratch slots: IUNIT(1..NMAX) holds the slot number of an open scratch file
 // (from 100 up), 0 for a free slot.
@@ -50,21 +53,23 @@ namespace plat {
 // A work file of the run under a numbered name of its own (SCRNAME:
 // base0000.tmp .. base0256.tmp, taken by exclusive create, so that runs in
 // one directory never share it and no file of the user's is written). It is
-// removed by remove(), by the owner's destructor, and at every end of the run
-// (end_run calls remove_work_files), since a run that ends early does not
-// unwind its objects. Only a name still held is removed: once the end of the
-// run has removed it, the owner leaves the name alone (another run may have
-// taken it since).
+// removed by remove() and by the owner's destructor (every end of the run
+// unwinds), and by an interrupt (its name is a plat::RunFile).
 class WorkFile {
 public:
     WorkFile() = default;
     WorkFile(const WorkFile&) = delete;
     WorkFile& operator=(const WorkFile&) = delete;
+    WorkFile(WorkFile&&) noexcept = default;
+    WorkFile& operator=(WorkFile&& o) noexcept;
     ~WorkFile() { remove(); }
 
     // Take a new name from base (a name held before is removed first); the
     // file made by the exclusive create is left open in file().
     ScratchStatus reserve(const std::string& base);
+    // Take exactly 'name' by exclusive create (a name held before is
+    // removed first), the file left open; false (errno set) when it cannot.
+    bool take(const std::string& name);
     // Open the held file again, emptied, for writing (after file() was
     // closed). Nothing is created: a name that is no longer a plain file (a
     // symbolic link, a device put there since) is refused. False when no
@@ -72,17 +77,18 @@ public:
     bool reopen();
     // Close and remove the file; the name is given up.
     void remove();
+    // Close the file and give it up without removing it.
+    void release();
 
-    const std::string& name() const { return name_; }
-    bool held() const { return !name_.empty(); }
+    const std::string& name() const { return name_.name(); }
+    bool held() const { return name_.held(); }
     ByteFile& file() { return file_; }
+    bool is_open() const { return file_.is_open(); }
+    int fd() const { return file_.fd(); }
 
 private:
-    std::string name_;
     ByteFile file_;
+    RunFile name_;
 };
-
-// Remove the file of every WorkFile that holds one (end_run calls it).
-void remove_work_files();
 
 }  // namespace plat

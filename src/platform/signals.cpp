@@ -3,11 +3,15 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
+
+#include "platform/file.hpp"
 
 namespace plat {
 
@@ -21,12 +25,6 @@ namespace {
 constexpr std::size_t kSlots = 4096;
 std::atomic<char*> g_slots[kSlots];
 
-// Bookkeeping outside the handler: the name as the run spells it and its slot.
-std::vector<std::pair<std::string, std::size_t>>& spelled() {
-    static std::vector<std::pair<std::string, std::size_t>> v;
-    return v;
-}
-
 std::string absolute(const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;
     std::vector<char> buf(4096);
@@ -37,7 +35,23 @@ std::string absolute(const std::string& name) {
     return std::string(buf.data()) + "/" + name;
 }
 
-void release_slot(std::size_t k) {
+// A free slot now holding the name, or kSlots when every slot is taken (the
+// file is then still removed by its owner, only not by an interrupt).
+std::size_t enter(const std::string& name) {
+    const std::string abs = absolute(name);
+    for (std::size_t k = 0; k < kSlots; ++k) {
+        if (g_slots[k].load() != nullptr) continue;
+        char* p = static_cast<char*>(std::malloc(abs.size() + 1));
+        if (p == nullptr) return kSlots;
+        std::memcpy(p, abs.c_str(), abs.size() + 1);
+        g_slots[k].store(p);
+        return k;
+    }
+    return kSlots;
+}
+
+void leave(std::size_t k) {
+    if (k >= kSlots) return;
     char* p = g_slots[k].exchange(nullptr);
     std::free(p);
 }
@@ -58,43 +72,59 @@ extern "C" void on_interrupt(int sig) {
 
 }  // namespace
 
-void track_removable(const std::string& name) {
-    if (name.empty()) return;
-    const std::string abs = absolute(name);
-    for (std::size_t k = 0; k < kSlots; ++k) {
-        if (g_slots[k].load() != nullptr) continue;
-        char* p = static_cast<char*>(std::malloc(abs.size() + 1));
-        if (p == nullptr) return;
-        std::memcpy(p, abs.c_str(), abs.size() + 1);
-        spelled().emplace_back(name, k);
-        g_slots[k].store(p);
-        return;
+RunFile::RunFile(RunFile&& o) noexcept
+    : name_(std::exchange(o.name_, std::string())), slot_(std::exchange(o.slot_, kSlots)) {}
+
+RunFile& RunFile::operator=(RunFile&& o) noexcept {
+    if (this != &o) {
+        remove();
+        name_ = std::exchange(o.name_, std::string());
+        slot_ = std::exchange(o.slot_, kSlots);
     }
-    // Every slot taken: the file is still removed by its owner and at a
-    // normal end, only not by an interrupt.
-    spelled().emplace_back(name, kSlots);
+    return *this;
 }
 
-void untrack_removable(const std::string& name) {
-    auto& v = spelled();
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        if (it->first != name) continue;
-        if (it->second < kSlots) release_slot(it->second);
-        v.erase(it);
-        return;
+int RunFile::create(const std::string& name) {
+    remove();
+    if (name.empty()) {
+        errno = ENOENT;
+        return -1;
     }
+    InterruptsHeld held;
+    const int fd = create_exclusive_handle(name);
+    if (fd < 0) return -1;
+    const int err = errno;
+    name_ = name;
+    slot_ = enter(name);
+    errno = err;
+    return fd;
 }
 
-void remove_tracked_files() {
-    for (const auto& [n, k] : spelled()) {
-        if (k < kSlots) {
-            ::unlink(g_slots[k].load());
-            release_slot(k);
-        } else {
-            ::unlink(n.c_str());
-        }
-    }
-    spelled().clear();
+void RunFile::forget() {
+    leave(slot_);
+    slot_ = kSlots;
+    name_.clear();
+}
+
+void RunFile::remove() {
+    if (name_.empty()) return;
+    InterruptsHeld held;
+    ::unlink(name_.c_str());
+    forget();
+}
+
+bool RunFile::rename_to(const std::string& to) {
+    if (name_.empty()) return false;
+    InterruptsHeld held;
+    if (!rename_file(name_, to)) return false;
+    forget();
+    return true;
+}
+
+void RunFile::release() {
+    if (name_.empty()) return;
+    InterruptsHeld held;
+    forget();
 }
 
 InterruptsHeld::InterruptsHeld() {

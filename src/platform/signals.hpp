@@ -1,28 +1,58 @@
 // Files of the run that must not outlive it: the temporaries of outputs not
-// yet complete and the work files. Their names are tracked from the moment
-// they are created until they are renamed into place or deleted; every end of
-// the run removes those still tracked, and so does an interrupt (SIGINT,
-// SIGTERM, SIGHUP, SIGPIPE), which then ends the process by the same signal
-// so that the caller sees the usual status.
+// yet complete and the work files. Each is owned by a RunFile from the moment
+// it is created until it is renamed into place or removed, and its owner's
+// destructor removes it at every end of the run (an end unwinds to the
+// program's entry). An interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE) unwinds
+// nothing: the signal table, which holds every such file, lets its handler
+// remove them all before it ends the process by the same signal, so that
+// the caller sees the usual status.
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string>
 
 namespace plat {
 
-// Track a file the run has just created. Its absolute name is prepared now,
-// so that the signal handler only has to unlink it.
-void track_removable(const std::string& name);
-// Stop tracking the file (renamed into place, or deleted: delete_file calls
-// it). A name not tracked is ignored.
-void untrack_removable(const std::string& name);
-// Delete every file still tracked (end_run calls it).
-void remove_tracked_files();
+// A file the run has made and removes. Creation and removal both hold the
+// interrupts back, so that the signal table always holds exactly the files
+// that exist: a file is never made without being in it, and a name leaves it
+// together with its file, so that the handler never removes a numbered name
+// that a run beside this one may just have taken.
+class RunFile {
+public:
+    RunFile() = default;
+    RunFile(const RunFile&) = delete;
+    RunFile& operator=(const RunFile&) = delete;
+    RunFile(RunFile&& o) noexcept;
+    RunFile& operator=(RunFile&& o) noexcept;
+    // A file still held is removed.
+    ~RunFile() { remove(); }
+
+    // Create 'name' exclusively (a name held by anything is refused) and
+    // hold it (a file held before is removed first). The open handle,
+    // readable and writable, or -1 with errno set.
+    int create(const std::string& name);
+    // Remove the file; the name is given up.
+    void remove();
+    // Put the file in place under 'to'; false (the file still held) when
+    // the rename fails.
+    bool rename_to(const std::string& to);
+    // Give the file up without removing it: it is the caller's from now on.
+    void release();
+
+    const std::string& name() const { return name_; }
+    bool held() const { return !name_.empty(); }
+
+private:
+    void forget();
+
+    std::string name_;
+    std::size_t slot_ = static_cast<std::size_t>(-1);  // its place in the signal table (none: past its end)
+};
 
 // Holds the interrupts back for its lifetime (they are delivered when it
-// ends), so that a file is never created without being tracked: an
-// interrupt between the two would leave it behind.
+// ends).
 class InterruptsHeld {
 public:
     InterruptsHeld();
@@ -34,10 +64,10 @@ private:
     sigset_t old_;
 };
 
-// Install the interrupt handlers: the tracked files are removed, the
-// signal's default action restored and the signal raised again. A signal
-// that was ignored when the program started stays ignored. Installing again
-// changes nothing.
+// Install the interrupt handlers: the files held are removed, the signal's
+// default action restored and the signal raised again. A signal that was
+// ignored when the program started stays ignored. Installing again changes
+// nothing.
 void install_signal_cleanup();
 
 }  // namespace plat

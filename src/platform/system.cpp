@@ -1,13 +1,12 @@
 #include "platform/system.hpp"
 
+#include "platform/console.hpp"
 #include "platform/output.hpp"
-#include "platform/scratch.hpp"
 #include "platform/signals.hpp"
 
 #include <cfenv>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -25,26 +24,10 @@ std::string& program_name() {
 
 void set_program_name(std::string_view name) { program_name() = std::string(name); }
 
-namespace {
-RunEndHandler& run_end_handler() {
-    static RunEndHandler h = nullptr;
-    return h;
-}
-}  // namespace
-
-void set_run_end_handler(RunEndHandler handler) { run_end_handler() = handler; }
-
 [[noreturn]] void end_run(int status) {
-    // Outputs not completed leave nothing behind, nor do the work files
-    // (those of a routine whose objects are not unwound too).
-    abandon_pending_outputs();
-    remove_work_files();
-    remove_tracked_files();
-    forget_run_names();
     std::cout.flush();
     std::cerr.flush();
-    if (RunEndHandler h = run_end_handler()) h(status);
-    std::exit(status);
+    throw RunEnd(status);
 }
 
 [[noreturn]] void fail(std::string_view message, Stream stream) {
@@ -61,29 +44,62 @@ void set_run_end_handler(RunEndHandler handler) { run_end_handler() = handler; }
 
 [[noreturn]] void finish() { end_run(0); }
 
+[[noreturn]] void runtime_error(std::string_view text) {
+    std::cout.flush();
+    std::cerr << program_name() << ": " << text << '\n';
+    end_run(2);
+}
+
+std::string output_failure(OutputStep step, std::string_view kind, std::string_view name) {
+    std::string text = step == OutputStep::Create ? " cannot create " : " error writing ";
+    text.append(kind);
+    text += " : ";
+    text.append(name);
+    return text;
+}
+
+[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name) {
+    fail(output_failure(step, kind, name));
+}
+
+[[noreturn]] void fail_named(std::string_view text) {
+    fail(program_name() + ": " + std::string(text), Stream::Err);
+}
+
+Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines)}; }
+Failure runtime(std::string text) { return Failure{true, {std::move(text)}}; }
+Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move(lines)}; }
+
+[[noreturn]] void end_run(const Failure& f) {
+    for (std::size_t k = 0; k + 1 < f.lines.size(); ++k) say(f.lines[k]);
+    if (f.runtime) runtime_error(f.lines.empty() ? std::string("run-time error") : f.lines.back());
+    fail(f.lines.empty() ? std::string() : f.lines.back());
+}
+
 std::vector<std::string> arguments(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
     return args;
 }
 
-void run_guarded(const std::function<void()>& body, const std::function<std::string()>& input,
-                 const std::function<void()>& cleanup) {
+int run_guarded(const std::function<void()>& body, const std::function<std::string()>& input) {
     install_signal_cleanup();
+    int status = 0;
     try {
-        body();
-        return;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
+        try {
+            body();
+        } catch (const std::bad_alloc&) {
+            fail(" not enough memory to process : " + input());
+        } catch (const std::length_error&) {
+            fail(" not enough memory to process : " + input());
+        }
+    } catch (const RunEnd& end) {
+        status = end.status();
     }
-    if (cleanup) cleanup();
-    fail(" not enough memory to process : " + input());
-}
-
-[[noreturn]] void runtime_error(std::string_view text) {
+    forget_run_names();
     std::cout.flush();
-    std::cerr << program_name() << ": " << text << '\n';
-    end_run(2);
+    std::cerr.flush();
+    return status;
 }
 
 std::string current_directory() {

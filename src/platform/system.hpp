@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,38 +12,72 @@ namespace plat {
 
 enum class Stream { Out, Err };
 
+// How a run ends: thrown by the ends below and caught by the program's
+// entry (run_guarded), which returns the status for main to return. On its
+// way every object of the run is unwound: outputs not complete are
+// abandoned, work files removed. It is no std::exception, so that nothing
+// that catches a library's exceptions stops it.
+class RunEnd {
+public:
+    explicit RunEnd(int status) : status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
 // End the run after a detected error: print the message (with a line end) on
-// the given stream and exit with status 1.
+// the given stream; status 1.
 [[noreturn]] void fail(std::string_view message, Stream stream = Stream::Out);
-// End the run normally (status 0), flushing the console.
+// End the run normally (status 0).
 [[noreturn]] void finish();
 // End with a run-time diagnostic (a file that cannot be read, a number that
 // cannot be converted): "<program>: <text>" on standard error, status 2.
 [[noreturn]] void runtime_error(std::string_view text);
+// End the run with the status: the console flushed, RunEnd thrown.
+[[noreturn]] void end_run(int status);
 
-// The program's arguments after its name (called inside run_guarded's body,
-// so that memory running out here ends the run like anywhere else).
+// A failure a routine hands back for its caller to end the run on: the
+// console lines to print, the last being the message, and whether it is a
+// detected error (status 1, every line on standard output) or a run-time
+// error (status 2, its last line the diagnostic on standard error).
+struct Failure {
+    bool runtime = false;
+    std::vector<std::string> lines;
+};
+// Nothing when the routine succeeded.
+using Outcome = std::optional<Failure>;
+Failure error(std::vector<std::string> lines);
+Failure runtime(std::string text);
+Failure runtime(std::vector<std::string> lines);
+// End the run on a failure.
+[[noreturn]] void end_run(const Failure& f);
+
+// The project's own messages for an output that cannot be made or written
+// (where no program's documented text fixes another):
+// " cannot create <kind> : <name>" and " error writing <kind> : <name>",
+// <kind> naming the file ("output file", "xyz file", "run log").
+enum class OutputStep { Create, Write };
+std::string output_failure(OutputStep step, std::string_view kind, std::string_view name);
+// End the run (status 1) with output_failure on standard output.
+[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name);
+// End the run (status 1) with "<program>: <text>" on standard error, as the
+// programs whose output failures read like a diagnostic say them.
+[[noreturn]] void fail_named(std::string_view text);
+
+// The program's arguments after its name.
 std::vector<std::string> arguments(int argc, char** argv);
 
-// Runs a program's body, with the interrupt handlers installed
-// (install_signal_cleanup). Memory that runs out anywhere in it
-// (std::bad_alloc, std::length_error: a file far larger than memory) ends the
-// run like a detected error: 'cleanup' removes the run's work files, outputs
-// not complete are abandoned, and " not enough memory to process : <input>"
-// names the input ('input' is called only then, since the body may set it).
-void run_guarded(const std::function<void()>& body, const std::function<std::string()>& input,
-                 const std::function<void()>& cleanup = {});
-
-// Every end above comes through end_run, which abandons the outputs not
-// complete, removes the run's work files (plat::WorkFile and every file
-// still tracked for removal), forgets the run's inputs and planned outputs,
-// flushes the
-// console and exits with the status. A harness that runs a program's code inside its own
-// process (the fuzz targets) installs a handler that does not return (it
-// throws), so that an end of the run does not end the process.
-using RunEndHandler = void (*)(int status);
-void set_run_end_handler(RunEndHandler handler);
-[[noreturn]] void end_run(int status);
+// A program's entry: runs its body with the interrupt handlers installed
+// (install_signal_cleanup) and returns the run's status for main to return:
+// 0 when the body returns, the status of the end that unwound it (RunEnd)
+// otherwise. Memory that runs out anywhere in it (std::bad_alloc,
+// std::length_error: a file far larger than memory) ends the run like a
+// detected error, once the run is unwound: " not enough memory to process :
+// <input>" names the input ('input' is called only then, since the body may
+// set it). The run's inputs and planned outputs are forgotten and the
+// console flushed at every end.
+int run_guarded(const std::function<void()>& body, const std::function<std::string()>& input);
 
 // Name used in run-time diagnostics.
 void set_program_name(std::string_view name);

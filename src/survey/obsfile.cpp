@@ -109,29 +109,22 @@ std::string padded_name(const std::string& name) {
     return s;
 }
 
-ObsStatus failure(std::string message, bool io_error = false) {
-    ObsStatus st;
-    st.ok = false;
-    st.io_error = io_error;
-    st.message = std::move(message);
-    return st;
-}
+plat::Failure failure(std::string message) { return plat::error({std::move(message)}); }
 
-ObsStatus fail_sources(const std::string& name) {
+plat::Failure fail_sources(const std::string& name) {
     return failure(textio::free_line({" error decoding the number of sources for data file ", padded_name(name)}));
 }
 
-ObsStatus fail_format(const std::string& name) {
+plat::Failure fail_format(const std::string& name) {
     return failure(textio::free_line({" error decoding the format for data file ", padded_name(name)}));
 }
 
-ObsStatus fail_locations(long long number) {
+plat::Failure fail_locations(long long number) {
     return failure(textio::free_line({" error decoding source locations : ", number}));
 }
 
-ObsStatus fail_io(const plat::TextReader& file) {
-    return failure(" error reading data file : " + file.path() + " after line " + std::to_string(file.line_number()),
-                   true);
+plat::Failure fail_io(const plat::TextReader& file) {
+    return failure(" error reading data file : " + file.path() + " after line " + std::to_string(file.line_number()));
 }
 
 // Skip the title line.
@@ -156,8 +149,8 @@ bool decode_first_line(const std::string& line, std::span<float> v, int& count) 
     return ok;
 }
 
-ObsStatus read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b,
-                      const std::function<void(const ObsReading&)>& deliver) {
+plat::Outcome read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b,
+                          const std::function<void(const ObsReading&)>& deliver, std::string& warning) {
     const std::string& name = info.name;
     if (!skip_title(file)) return fail_io(file);
     std::string line;
@@ -228,19 +221,18 @@ ObsStatus read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b
         }
         line.clear();
     }
-    ObsStatus done;
     if (as_b && nblocks == MAX_B_BLOCKS) {
         // A data line after the last block read is data left out.
         READLINE(file, line, ierr);
         if (ierr == 0 && !plat::is_blank(line, plat::BLANK_NUL))
-            done.warning = " only the first " + std::to_string(MAX_B_BLOCKS) +
-                           " source blocks are read from : " + file.path();
+            warning = " only the first " + std::to_string(MAX_B_BLOCKS) +
+                      " source blocks are read from : " + file.path();
     }
-    return done;
+    return std::nullopt;
 }
 
-ObsStatus read_lines(plat::TextReader& file, const ObsFileInfo& info,
-                     const std::function<void(const ObsReading&)>& deliver) {
+plat::Outcome read_lines(plat::TextReader& file, const ObsFileInfo& info,
+                         const std::function<void(const ObsReading&)>& deliver) {
     if (!skip_title(file)) return fail_io(file);
     const int nvalues = info.error_column ? 6 : 5;
     int source = 0;
@@ -274,7 +266,7 @@ ObsStatus read_lines(plat::TextReader& file, const ObsFileInfo& info,
         r.source = source;
         deliver(r);
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -288,7 +280,7 @@ bool has_error_column(std::string_view name) {
     return base.find(".obs") != std::string_view::npos || base.find(".OBS") != std::string_view::npos;
 }
 
-ObsStatus detect_obs_layout(plat::TextReader& file, const std::string& name, ObsFileInfo& info) {
+plat::Outcome detect_obs_layout(plat::TextReader& file, const std::string& name, ObsFileInfo& info) {
     info.name = name;
     info.error_column = has_error_column(name);
     const int type = info.error_column ? 4 : 3;
@@ -319,14 +311,15 @@ ObsStatus detect_obs_layout(plat::TextReader& file, const std::string& name, Obs
     }
     info.ITYPE = info.layout == ObsLayout::C ? -type : type;
     if (!file.rewind()) return fail_io(file);
-    return {};
+    return std::nullopt;
 }
 
-ObsStatus read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
-                        const std::function<void(const ObsReading&)>& deliver) {
+plat::Outcome read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
+                            const std::function<void(const ObsReading&)>& deliver, std::string& warning) {
+    warning.clear();
     if (!file.rewind()) return fail_io(file);
     if (info.layout == ObsLayout::C) return read_lines(file, info, deliver);
-    return read_blocks(file, info, IS3D || info.layout == ObsLayout::B, deliver);
+    return read_blocks(file, info, IS3D || info.layout == ObsLayout::B, deliver, warning);
 }
 
 }  // namespace survey

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system.hpp"
 #include "platform/textfile.hpp"
 
 // READLINE: the next line of the file that carries data: lines beginning with
@@ -43,29 +44,22 @@ struct ObsReading {
     float SDATA = -99999.0f;
 };
 
-// Outcome of detection or reading. On failure, message is the complete
-// console line to print; io_error marks a file that could not be read (as
-// opposed to a line that could not be decoded).
-struct ObsStatus {
-    bool ok = true;
-    bool io_error = false;
-    std::string message;
-    // Set when a layout-B file holds more source blocks than are read: the
-    // reading stops at the limit as documented, and the caller says so.
-    std::string warning;
-};
-
 // A file whose name (last path component) contains ".obs" or ".OBS" carries
 // a standard deviation after each datum.
 bool has_error_column(std::string_view name);
 
+// Detection and reading fail with the console line to print (a file that
+// cannot be read, a line that cannot be decoded: both detected errors).
+
 // Detect the layout from the first meaningful line and rewind the file.
-ObsStatus detect_obs_layout(plat::TextReader& file, const std::string& name, ObsFileInfo& info);
+plat::Outcome detect_obs_layout(plat::TextReader& file, const std::string& name, ObsFileInfo& info);
 
 // Read the whole file (from its start), handing each datum to deliver in file
 // order. IS3D: some input of the run is in layout B, so a file not in layout
-// C is read as layout B.
-ObsStatus read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
-                        const std::function<void(const ObsReading&)>& deliver);
+// C is read as layout B. WARNING is set when a layout-B file holds more
+// source blocks than are read: the reading stops at the limit as documented,
+// and the caller says so.
+plat::Outcome read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
+                            const std::function<void(const ObsReading&)>& deliver, std::string& warning);
 
 }  // namespace survey

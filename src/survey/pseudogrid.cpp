@@ -2,6 +2,7 @@
 
 #include "minc/gridcall.hpp"
 #include "platform/file.hpp"
+#include "platform/system.hpp"
 #include "survey/colourtable.hpp"
 #include "survey/obsderive.hpp"
 
@@ -83,7 +84,7 @@ bool make_table(const GridJob& job, std::string& message) {
     case TableKind::FlatDifference:
     case TableKind::FlatZScore: table = flat_table(job.flat_low, job.flat_high); break;
     }
-    if (write_hst(job.table_name, table) != HST_OK) return add(" error writing colour table : " + job.table_name);
+    if (write_hst(job.table_name, table) != HST_OK) return add(plat::output_failure(plat::OutputStep::Write, "colour table", job.table_name));
     return true;
 }
 

@@ -1,5 +1,5 @@
-// A program's entry run inside this process (its end caught, its console
-// kept), and the real gridder call for a request, for tests that replace
+// A program's entry run inside this process (its status returned, its
+// console kept), and the real gridder call for a request, for tests that replace
 // the gridder call with one of their own.
 #pragma once
 
@@ -17,11 +17,6 @@
 
 namespace apptest {
 
-struct EntryEnded {
-    int status;
-};
-[[noreturn]] inline void throw_entry_end(int status) { throw EntryEnded{status}; }
-
 struct EntryOutcome {
     int status = -1;
     std::string out;
@@ -32,7 +27,6 @@ inline EntryOutcome run_entry_in(const std::filesystem::path& folder, int (*entr
                                  std::vector<std::string> args) {
     testutil::ChangeDir here(folder);
     plat::forget_inputs();
-    plat::set_run_end_handler(throw_entry_end);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -41,30 +35,25 @@ inline EntryOutcome run_entry_in(const std::filesystem::path& folder, int (*entr
     std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
     std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
     EntryOutcome o;
-    try {
-        o.status = entry(static_cast<int>(argv.size() - 1), argv.data());
-    } catch (const EntryEnded& e) {
-        o.status = e.status;
-    }
+    o.status = entry(static_cast<int>(argv.size() - 1), argv.data());
     std::cin.rdbuf(cin0);
     std::cout.rdbuf(cout0);
     std::cin.clear();
     std::cout.clear();
-    plat::set_run_end_handler(nullptr);
     o.out = out.str();
     return o;
 }
 
-// The real gridder on a request; its status.
+// The real gridder on a request (its finishing step included); its status.
 inline int grid_with_minc(const MincGridRequest& r) {
     float dmin = 0, dmax = 0;
     int st = 0;
     if (r.edition)
         MINC(*r.edition, r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel,
-             r.DVAL, r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+             r.DVAL, r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
     else
         MINC(r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel, r.DVAL,
-             r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+             r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
     return st;
 }
 

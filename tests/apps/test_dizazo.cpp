@@ -134,7 +134,13 @@ TEST(Dizazo, EmptyAndOddDumps) {
     // written before it included).
     struct Case { const char* what; std::string dump; int status, rows; std::string tail, err = ""; } cases[] = {
         {"no line header", "just text\n1: 2 3\n", 0, 0, count_line(0)},
+        {"dump ends after its line header", "P-L: 5\n", 0, 0, count_line(0)},
+        {"dump ends after the array line", "P-L: 5\nx\n", 0, 0, count_line(0)},
+        {"dump ends before a set-up block", "P-L: 5\nx\nno block yet\n", 0, 0, count_line(0)},
+        {"dump ends after the station record", "P-L: 5\nx\n* s\n1 0 50 100\n\n", 0, 0, count_line(0)},
         {"dump ends in the set-up block", "P-L: 5\nx\n* s\n1 0 50 100\n", 0, 0, count_line(0)},
+        {"dump ends before the readings", kHead + kTx + "\n", 0, 0, count_line(0)},
+        {"dump ends after a block's readings", kHead + kTx + reading(4) + reading(5), 0, 2, count_line(2)},
         {"dump ends after the channel lines, no line end", kHead + kTx + "4: 1 2 3 4 5 6 7 8\n   1 2 3 4 5 6 7 8 9 10 11",
          0, 1, count_line(1)},
         {"CR LF line ends", "P-L: 1200N\r\nx\r\n*\r\n1 0 50 100\r\n1 0 50 10\r\n1: 1 2 3 4 5 6 7 8\r\n   1 2 3 4 5 6 7\r\n",

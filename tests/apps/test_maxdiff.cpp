@@ -219,18 +219,20 @@ TEST(ReceiverFile, ReadRefusesWhatIsNotAResultFile) {
         testutil::TempDir dir;
         testutil::write_file(dir.file("r.txt"), c.content);
         std::vector<survey::ReceiverRow> rows;
-        const survey::ResultFileStatus st = survey::read_receiver_file(dir.file("r.txt"), rows);
-        EXPECT_EQ(st.ok, c.ok) << st.message;
+        const plat::Outcome st = survey::read_receiver_file(dir.file("r.txt"), rows);
+        EXPECT_EQ(!st, c.ok) << (st ? st->lines.back() : "");
         if (c.ok) {
             EXPECT_EQ(rows.size(), c.rows);
         } else {
-            EXPECT_FALSE(st.message.empty());
+            ASSERT_EQ(st->lines.size(), 1u);
+            EXPECT_FALSE(st->runtime);
+            EXPECT_FALSE(st->lines.front().empty());
         }
     }
     testutil::TempDir dir;
     std::vector<survey::ReceiverRow> rows;
     testutil::write_file(dir.file("r.txt"), survey::RECEIVER_HEADER + "\n" + row + "\n");
-    ASSERT_TRUE(survey::read_receiver_file(dir.file("r.txt"), rows).ok);
+    ASSERT_FALSE(survey::read_receiver_file(dir.file("r.txt"), rows));
     const std::array<float, 12> want{20, 0, 30, 0, 25, 0, 0.03f, 100, -50, M, M, M};
     EXPECT_EQ(rows[0].v, want);
 }

@@ -76,8 +76,8 @@ TEST(GravMagFiles, LocalHeads) {
         obsadjust::ObsFile f;
         ASSERT_TRUE(f.open(dir.file("l.obs")));
         obsadjust::Head h;
-        const obsadjust::HeadStatus st = f.read_local_head(false, h);
-        ASSERT_EQ(st.ok, c.ok) << st.message;
+        const plat::Outcome st = f.read_local_head(false, h);
+        ASSERT_EQ(!st, c.ok) << (st ? st->lines.back() : "");
         if (!c.ok) continue;
         EXPECT_EQ(h.layout, c.layout);
         EXPECT_EQ(h.flag, c.flag);

@@ -383,6 +383,17 @@ const std::vector<OwnNamesRun>& own_names_runs() {
         {"meshexport output named like its point file", "meshexport",
          {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "tmpdat0000.tmp"},
          "", {"tmpdat0000.xyz", "tmpdat0000_res.grd", "tmpdat0000_ip.grd", "tmpdat0000_con.grd", "minc.log"}},
+        // Each grid is planned: a dangling link at its name to the file made
+        // before it makes the two one file.
+        {"meshexport resistivity grid named like its XYZ file through a dangling link", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "a"}, "", {}, {},
+         {"a_res.grd=a.xyz"}, COLLIDE + "a_res.grd"},
+        {"meshexport chargeability grid named like the resistivity grid through a dangling link", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "a"}, "", {}, {},
+         {"a_ip.grd=a_res.grd"}, COLLIDE + "a_ip.grd"},
+        {"meshexport conductivity grid named like the chargeability grid through a dangling link", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", "a"}, "", {}, {},
+         {"a_con.grd=a_ip.grd"}, COLLIDE + "a_con.grd"},
 
         // -- ipmslice, ipmtrans, obsadjust
         {"ipmslice dialogue output named like its run log", "ipmslice", {"ipm/line1.ipm"}, {}, "line1.ipm\nline1.log\n"},

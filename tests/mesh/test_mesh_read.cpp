@@ -46,12 +46,12 @@ struct Captured {
     }
 };
 
-mesh::Result read(const std::string& text, const MeshSettings& s, mesh::Mesh& m, Captured* out = nullptr) {
+plat::Outcome read(const std::string& text, const MeshSettings& s, mesh::Mesh& m, Captured* out = nullptr) {
     testutil::TempDir d;
     testutil::write_file(d.file("m.msh"), text);
     Captured local;
     Captured& c = out ? *out : local;
-    mesh::Result f = mesh::read_mesh(d.file("m.msh"), s, m, c.sink());
+    plat::Outcome f = mesh::read_mesh(d.file("m.msh"), s, m, c.sink());
     // The failure's lines with the scratch folder taken out of the file name.
     const std::string folder = d.file("");
     if (f)
@@ -163,7 +163,7 @@ TEST(MeshRead, RecordStylesDifferOnLinesAndBlankLines) {
     const std::string spanning = "1\n0 10\n2\n1\n0 4 2\n";
     EXPECT_FALSE(read(spanning, MeshSettings::meshexport(), m));
     EXPECT_EQ(m.NXN(), 3);
-    mesh::Result f = read(spanning, MeshSettings::meshslice(), m);
+    plat::Outcome f = read(spanning, MeshSettings::meshslice(), m);
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->runtime);
     EXPECT_EQ(f->lines, (std::vector<std::string>{"  error reading mesh definition file",
@@ -211,7 +211,7 @@ TEST(MeshRead, FailuresAndTheirMessages) {
     };
     for (const Row& r : rows) {
         mesh::Mesh m;
-        mesh::Result f = read(r.text, r.s, m);
+        plat::Outcome f = read(r.text, r.s, m);
         ASSERT_TRUE(f) << r.name;
         EXPECT_EQ(f->runtime, r.runtime) << r.name;
         EXPECT_EQ(f->lines, r.lines) << r.name;
@@ -220,7 +220,7 @@ TEST(MeshRead, FailuresAndTheirMessages) {
     // same run-time failure naming the file and the line in every style.
     mesh::Mesh m;
     for (const MeshSettings& s : {MeshSettings::meshslice(), MeshSettings::meshexport(), MeshSettings::meshtrans()}) {
-        mesh::Result f = read("2\n0 10 1\n", s, m);
+        plat::Outcome f = read("2\n0 10 1\n", s, m);
         ASSERT_TRUE(f);
         EXPECT_TRUE(f->runtime);
         EXPECT_EQ(f->lines, (std::vector<std::string>{"m.msh: end of file where mesh record 3 must stand (after line 2)"}));
@@ -229,7 +229,7 @@ TEST(MeshRead, FailuresAndTheirMessages) {
         EXPECT_TRUE(f->runtime);
         EXPECT_EQ(f->lines, (std::vector<std::string>{"m.msh: end of file where mesh record 1 must stand (after line 0)"}));
     }
-    mesh::Result f;
+    plat::Outcome f;
     // Too many cells to hold: a short file that declares a hundred million
     // nodes on one axis, or a quarter of a billion cells in all, is refused
     // before any node is built.
@@ -249,7 +249,7 @@ mesh::Mesh simple_mesh() {
     return m;
 }
 
-mesh::Result topo_from(const std::string& text, const mesh::TopoSettings& s, mesh::Topo& t) {
+plat::Outcome topo_from(const std::string& text, const mesh::TopoSettings& s, mesh::Topo& t) {
     testutil::TempDir d;
     testutil::write_file(d.file("t.dat"), text);
     return mesh::read_topo(d.file("t.dat"), s, t);
@@ -300,7 +300,7 @@ TEST(Topography, Refusals) {
     };
     for (const Row& r : rows) {
         mesh::Topo t;
-        mesh::Result f = topo_from(r.text, r.s, t);
+        plat::Outcome f = topo_from(r.text, r.s, t);
         EXPECT_EQ(!f, r.ok) << r.name;
         if (f) {
             EXPECT_EQ(f->runtime, r.runtime) << r.name;

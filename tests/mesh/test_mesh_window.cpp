@@ -56,7 +56,7 @@ struct Script {
     }
 };
 
-mesh::Result choose(const mesh::Mesh& m, Pads p, Window& w, const WindowSettings& s = WindowSettings::meshslice(),
+plat::Outcome choose(const mesh::Mesh& m, Pads p, Window& w, const WindowSettings& s = WindowSettings::meshslice(),
                     Script* script = nullptr) {
     Script none;
     Script& sc = script ? *script : none;
@@ -178,7 +178,7 @@ TEST(Window, Refusals) {
         Window w;
         Script sc;
         sc.answers.assign(r.answers.begin(), r.answers.end());
-        mesh::Result f = choose(*r.m, r.p, w, r.s, r.answers.empty() ? nullptr : &sc);
+        plat::Outcome f = choose(*r.m, r.p, w, r.s, r.answers.empty() ? nullptr : &sc);
         ASSERT_TRUE(f) << r.name;
         EXPECT_FALSE(f->runtime) << r.name;
         EXPECT_EQ(f->lines, std::vector<std::string>{r.message}) << r.name;
@@ -218,7 +218,7 @@ TEST(Window, SnappingToWholeCells) {
         w.ZMIN = 0;
         w.ZMAX = 10;
         w.DZ = cell;
-        mesh::Result f = mesh::snap_window(w);
+        plat::Outcome f = mesh::snap_window(w);
         ASSERT_TRUE(f) << cell;
         EXPECT_EQ(f->lines.back(), "  range selected is invalid");
     }

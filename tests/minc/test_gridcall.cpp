@@ -3,15 +3,17 @@
 // and that fail.
 #include <gtest/gtest.h>
 
-
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "minc/gridcall.hpp"
+#include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/file.hpp"
+#include "polygon/polygon.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -168,5 +170,125 @@ TEST(GridCall, TheFileAGridIsWrittenTo) {
         EXPECT_EQ(minc_grid_file(grid), file) << grid;
     }
 }
+
+namespace masked {
+
+// The triangle (-0.5, -0.5), (8.6, -0.5), (-0.5, 8.6): of the 9 x 9 nodes
+// of a grid at (0, 0) with spacing 1, node (i, j) lies inside when i + j <= 8.
+struct Triangle {
+    int n = 3;
+    std::vector<double> tab = std::vector<double>(polytab_size(3));
+    Triangle() { CNVPOL(n, tab, std::vector<float>{-0.5f, 8.6f, -0.5f}, std::vector<float>{-0.5f, -0.5f, 8.6f}, 0.0f); }
+};
+
+MincGridRequest request(const std::string& points) {
+    return {.edition = std::nullopt, .grid = "g.grd", .XO = 0, .YO = 0, .DX = 1, .DY = 1, .NC = 9, .NR = 9,
+            .RADIUS = 4, .points = points, .channel = 1, .DVAL = -99999.0f, .MAXCHN = 1, .IGLOG = 1};
+}
+
+// The nodes of a 9 x 9 grid file, bottom row first.
+std::vector<float> nodes(const std::string& name) {
+    const std::string b = testutil::read_file(name);
+    std::vector<float> v(81);
+    if (b.size() != 512 + 81 * 4) return {};
+    std::memcpy(v.data(), b.data() + 512, 81 * 4);
+    return v;
+}
+
+// The real gridder with a mask: the grid put in place is blanked outside the
+// polygon and holds the unmasked grid's values inside it, replacing an
+// earlier file of its name; no polygon, no mask.
+TEST(MaskedGrid, TheGridPutInPlaceIsMasked) {
+    testutil::TempDir dir;
+    testutil::ChangeDir here(dir.path());
+    MincPointFile p;
+    ASSERT_TRUE(write_lattice(p, [](int i, int j) { return static_cast<float>(i + 2 * j); }));
+    const Triangle t;
+    MincGridRequest plain = request(p.name());
+    plain.grid = "plain.grd";
+    ASSERT_EQ(minc_make_grid(plain).outcome, MincGridOutcome::Made);
+    const std::vector<float> whole = nodes("plain.grd");
+    ASSERT_EQ(whole.size(), 81u);
+
+    testutil::write_file("g.grd", "earlier");
+    const MincGridResult r = minc_make_masked_grid(request(p.name()), {.NPOLY = t.n, .POLY = t.tab, .failure = " x"});
+    EXPECT_EQ(r.outcome, MincGridOutcome::Made) << r.message;
+    EXPECT_EQ(r.step, MincStepOutcome::Completed);
+    EXPECT_EQ(r.message, "");
+    const std::vector<float> masked = nodes("g.grd");
+    ASSERT_EQ(masked.size(), 81u);
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 9; ++i) {
+            const std::size_t k = static_cast<std::size_t>(j * 9 + i);
+            EXPECT_EQ(masked[k], i + j <= 8 ? whole[k] : -1.0E32f) << i << ", " << j;
+        }
+
+    const MincGridResult none = minc_make_masked_grid(request(p.name()), {.NPOLY = 0, .POLY = {}, .failure = " x"});
+    EXPECT_EQ(none.outcome, MincGridOutcome::Made);
+    EXPECT_EQ(none.step, MincStepOutcome::None);
+    EXPECT_EQ(nodes("g.grd"), whole);
+}
+
+// What the result says for each way the mask can go, the gridder replaced:
+// a mask that fails, or that did not run on a grid the gridder kept, leaves
+// the grid not made with the mask's message (and the gridding log's after
+// it, when that failed too); a grid the gridder did not make had nothing to
+// mask.
+TEST(MaskedGrid, AMaskThatFailsOrDidNotRunIsAnError) {
+    testutil::TempDir dir;
+    testutil::ChangeDir here(dir.path());
+    MincPointFile p;
+    ASSERT_TRUE(write_lattice(p, [](int i, int j) { return static_cast<float>(i * j); }));
+    // Only the real gridder writes a log: a folder takes its name.
+    std::filesystem::create_directory("minc.log");
+    const std::string log = " cannot write gridding log : " + (std::filesystem::current_path() / "minc.log").string();
+    const Triangle t;
+    struct Case {
+        const char* what;
+        std::function<int(const MincGridRequest&)> gridder;
+        MincGridOutcome outcome;
+        MincStepOutcome step;
+        std::string message;
+        std::string log_message;
+    };
+    const Case cases[] = {
+        {"the real gridder makes a grid of fewer rows than the mask reads, and no log",
+         [](const MincGridRequest& r) {
+             float lo = 0, hi = 0;
+             int st = 0;
+             MINC(r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR - 1, r.RADIUS, r.points + '\0', r.channel, r.DVAL,
+                  r.MAXCHN, r.IGLOG, 1, lo, hi, 0.0f, st, r.finish);
+             return st;
+         },
+         MincGridOutcome::NotMasked, MincStepOutcome::Failed, " grid not cut (mask status -4) : g.grd\n" + log, log},
+        {"the mask cannot open the grid it is given",
+         [](const MincGridRequest& r) { return r.finish("absent.grd") ? 0 : minc_status::IO_FAIL; },
+         MincGridOutcome::NotMasked, MincStepOutcome::Failed, " grid not cut (mask status -2) : g.grd", ""},
+        {"a grid made without its mask", [](const MincGridRequest&) { return 0; }, MincGridOutcome::NotMasked,
+         MincStepOutcome::NotRun, " grid not cut (mask not run) : g.grd", ""},
+        {"a grid kept without its mask", [](const MincGridRequest&) { return 1; }, MincGridOutcome::NotMasked,
+         MincStepOutcome::NotRun, " grid not cut (mask not run) : g.grd", ""},
+        {"a grid not made", [](const MincGridRequest&) { return -1002; }, MincGridOutcome::NotMade,
+         MincStepOutcome::NotRun, " grid not made (gridder status -1002) : g.grd", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        minc_set_gridder(c.gridder);
+        const MincGridResult r =
+            minc_make_masked_grid(request(p.name()), {.NPOLY = t.n, .POLY = t.tab, .failure = " grid not cut"});
+        minc_set_gridder(nullptr);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.step, c.step);
+        EXPECT_FALSE(r.kept());
+        EXPECT_FALSE(r.complete());
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.log_message, c.log_message);
+        EXPECT_EQ(r.mask_message,
+                  c.outcome == MincGridOutcome::NotMasked ? c.message.substr(0, c.message.find('\n')) : "");
+        EXPECT_FALSE(plat::file_exists("g.grd"));
+    }
+}
+
+}  // namespace masked
 
 }  // namespace

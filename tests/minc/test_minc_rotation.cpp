@@ -211,4 +211,54 @@ TEST(MincRotation, EarlierEditionsRotate) {
     }
 }
 
+// A finishing step given to MINC is run once by the writer of the output
+// grid (with rotation, the rotated one, never the work grid), on the written
+// grid before it is put in place: the name holds the earlier file meanwhile,
+// what the step does is what the name then holds, and a step that fails
+// leaves the grid not made and the earlier file as it was.
+TEST(MincRotation, TheFinishingStepRunsOnTheOutputGridBeforeItIsPutInPlace) {
+    TempDir dir;
+    write_points(dir.file("pts.dat"), lattice_points());
+    const std::string name = dir.file("grid.grd");
+    struct Case {
+        const char* what;
+        float rotation;
+        bool succeeds;
+    };
+    const Case cases[] = {{"no rotation, a step that succeeds", 0.0f, true},
+                          {"rotation, a step that succeeds", kRot, true},
+                          {"no rotation, a step that fails", 0.0f, false},
+                          {"rotation, a step that fails", kRot, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::write_file(name, "earlier");
+        int runs = 0;
+        std::string at_name, finished;
+        std::size_t nodes = 0;
+        const plat::FinishStep step = [&](const std::string& file) {
+            ++runs;
+            at_name = testutil::read_file(name);
+            nodes = rotfiles::read_grid(file).v.size();
+            // A mark in the header's label, where the writer leaves zeros.
+            std::string bytes = testutil::read_file(file);
+            bytes.replace(300, 8, "finished");
+            testutil::write_file(file, bytes);
+            finished = bytes;
+            return c.succeeds;
+        };
+        float dmin = 0, dmax = 0;
+        int ierr = 0;
+        MINC(name, kX0, kY0, kDel, kDel, kNc, kNr, 0.0f, dir.file("pts.dat"), 1, -99999.0f, 1, 0, 1, dmin, dmax,
+             c.rotation, ierr, step);
+        EXPECT_EQ(ierr, c.succeeds ? 0 : minc_status::IO_FAIL);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(at_name, "earlier");
+        EXPECT_EQ(nodes, static_cast<std::size_t>(kNc * kNr));
+        EXPECT_TRUE(testutil::read_file(name) == (c.succeeds ? finished : std::string("earlier")));
+        EXPECT_TRUE(work_files(dir.path()).empty());
+    }
+    EXPECT_EQ(testutil::folder_names(dir.path().string()),
+              (std::vector<std::string>{"grid.grd", "grid_minc.log", "pts.dat"}));
+}
+
 }  // namespace

@@ -190,41 +190,22 @@ TEST(PointFile, RemovedByItsOwner) {
     EXPECT_EQ(q.name(), "");
 }
 
-[[noreturn]] void throw_end(int status) { throw std::runtime_error("end " + std::to_string(status)); }
-
 TEST(PointFile, RemovedAtEveryEndOfTheRun) {
-    // A run ended by plat::fail exits without unwinding its objects: the end
-    // of the run removes the point file (in a child, which exits).
+    // A run ended deep inside (plat::fail) unwinds to its entry, which
+    // returns the status: the point file's owner removes it on the way.
     TempDir dir;
-    const int status = testutil::in_child([&] {
-        MincPointFile p;
-        if (!p.create(dir.file("tmpdat"))) return 10;
-        plat::fail(" ended");
-    });
-    EXPECT_EQ(status, 1);
-    EXPECT_FALSE(fs::exists(dir.file("tmpdat0000.tmp")));
-
-    // An end that does not exit (a harness's handler throws): the file is
-    // removed at the end, and the owner, unwound afterwards, leaves alone a
-    // file another run has since made under the name.
-    plat::set_run_end_handler(throw_end);
     std::string name;
-    try {
-        MincPointFile p;
-        ASSERT_TRUE(p.create(dir.file("tmpdat")));
-        name = p.name();
-        try {
-            plat::end_run(2);
-        } catch (const std::runtime_error&) {
-            EXPECT_FALSE(fs::exists(name));
-            testutil::write_file(name, "another run's\n");
-            throw;
-        }
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "end 2");
-    }
-    plat::set_run_end_handler(nullptr);
-    EXPECT_EQ(testutil::read_file(name), "another run's\n");
+    const int status = plat::run_guarded(
+        [&] {
+            MincPointFile p;
+            if (!p.create(dir.file("tmpdat"))) return;
+            name = p.name();
+            plat::fail(" ended");
+        },
+        [] { return std::string(); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(name, dir.file("tmpdat0000.tmp"));
+    EXPECT_FALSE(fs::exists(name));
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ std::unique_ptr<MincContext> make_ctx(const testutil::TempDir& dir, const Layout
     if (truncate_to >= 0) bytes.resize(static_cast<std::size_t>(truncate_to));
     const std::string path = dir.file("blocks.tmp");
     testutil::write_file(path, bytes);
-    ctx->IODEV.LURAND.name = path;
-    ctx->IODEV.LURAND.file = plat::ByteFile::open(path, plat::Access::ReadWrite);
+    ctx->IODEV.LURAND.file() = plat::ByteFile::open(path, plat::Access::ReadWrite);
     return ctx;
 }
 

@@ -201,7 +201,7 @@ TEST_P(Chain, FollowsLinksAndRefusesDamagedChains) {
     C.FMT.MAXREC = c.maxrec;
     const int npb3 = 6;
     C.IORECL.IRLEN = npb3 + 2;
-    C.IODEV.LURAND.file = plat::ByteFile::create(dir.file("blocks"));
+    C.IODEV.LURAND.file() = plat::ByteFile::create(dir.file("blocks"));
     for (std::size_t r = 0; r < c.records.size(); ++r) {
         std::vector<float> xyz(npb3, 1.0f);
         int st = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/output.hpp"
+#include "platform/scratch.hpp"
 #include "platform/signals.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
@@ -254,25 +255,25 @@ TEST_F(Output, AFolderOrAMissingFolderCannotBeAnOutput) {
 }
 
 TEST_F(Output, RunningOutOfMemoryEndsTheRunLikeADetectedError) {
-    const std::string work = dir.file("work.tmp"), out = dir.file("out.dat");
-    testutil::write_file(work, "w");
-    const int rc = testutil::in_child([&]() -> int {
-        std::string input;
-        plat::run_guarded(
-            [&] {
-                input = "line1.ipm";
-                plat::TextWriter w(out);
-                w.write_line("half");
-                throw std::bad_alloc();
-            },
-            [&] { return input; }, [&] { plat::delete_file(work); });
-        return 0;
-    });
+    // The run is unwound (the output given up, a work file removed by its
+    // owner) and the entry returns status 1.
+    const std::string out = dir.file("out.dat");
+    std::string input;
+    const int rc = plat::run_guarded(
+        [&] {
+            input = "line1.ipm";
+            plat::TextWriter w(out);
+            w.write_line("half");
+            plat::WorkFile work;
+            work.reserve(dir.file("work"));
+            throw std::bad_alloc();
+        },
+        [&] { return input; });
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{});
-    // A body that ends normally returns.
+    // A body that ends normally returns 0.
     bool ran = false;
-    plat::run_guarded([&] { ran = true; }, [] { return std::string(); });
+    EXPECT_EQ(plat::run_guarded([&] { ran = true; }, [] { return std::string(); }), 0);
     EXPECT_TRUE(ran);
 }
 
@@ -290,20 +291,21 @@ TEST_F(Output, AFinishingStepCompletesTheOutputBeforeItIsPutInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::write_file(name, "earlier\n");
+        int runs = 0;
         std::string seen_at_name, seen_in_file, file_given;
-        plat::FinishingStep step(name, [&](const std::string& file) {
+        const plat::FinishStep step = [&](const std::string& file) {
+            ++runs;
             file_given = file;
             seen_at_name = testutil::read_file(name);
             seen_in_file = testutil::read_file(file);
             testutil::write_file(file, seen_in_file + ", finished");
             return c.step_succeeds;
-        });
+        };
         OutputFile out;
         ASSERT_TRUE(out.create(name));
         ASSERT_TRUE(write_text(out, "written"));
-        EXPECT_EQ(out.commit(), c.step_succeeds);
-        EXPECT_TRUE(step.ran());
-        EXPECT_EQ(step.failed(), !c.step_succeeds);
+        EXPECT_EQ(out.commit(step), c.step_succeeds);
+        EXPECT_EQ(runs, 1);
         EXPECT_NE(file_given, name);
         EXPECT_EQ(seen_at_name, "earlier\n");
         EXPECT_EQ(seen_in_file, "written");
@@ -312,35 +314,40 @@ TEST_F(Output, AFinishingStepCompletesTheOutputBeforeItIsPutInPlace) {
     }
 }
 
-TEST_F(Output, AFinishingStepRunsOnlyForItsNameAndWhileAlive) {
-    const std::string name = dir.file("out.dat"), other = dir.file("other.dat");
+// A step runs on the commit it is handed to and on no other: an output of
+// the same name committed without one is put in place as it stands. A
+// device is written in place, and its step is run on its name.
+TEST_F(Output, AFinishingStepRunsOnlyOnTheCommitItIsGiven) {
+    const std::string name = dir.file("out.dat");
     int runs = 0;
+    const plat::FinishStep failing = [&](const std::string&) {
+        ++runs;
+        return false;
+    };
     {
-        plat::FinishingStep step(name, [&](const std::string&) {
-            ++runs;
-            return false;
-        });
-        // Another output is committed as it stands.
-        ASSERT_TRUE(plat::write_text_file(other, {"other"}));
-        EXPECT_FALSE(step.ran());
-        // The latest step for a name is the one run.
-        plat::FinishingStep inner(name, [&](const std::string&) { return true; });
-        ASSERT_TRUE(plat::write_text_file(name, {"inner"}));
-        EXPECT_TRUE(inner.ran());
-        EXPECT_FALSE(step.ran());
+        OutputFile out;
+        ASSERT_TRUE(out.create(name));
+        ASSERT_TRUE(write_text(out, "stepped"));
+        EXPECT_FALSE(out.commit(failing));
+        EXPECT_EQ(runs, 1);
     }
     ASSERT_TRUE(plat::write_text_file(name, {"plain"}));
-    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(runs, 1);
     EXPECT_EQ(testutil::read_file(name), "plain\n");
-    // A device is written in place, and its step is run on its name.
+    // A commit that has already failed does not run its step again.
+    OutputFile twice;
+    ASSERT_TRUE(twice.create(name));
+    EXPECT_FALSE(twice.commit(failing));
+    EXPECT_FALSE(twice.commit(failing));
+    EXPECT_EQ(runs, 2);
+
     std::string given;
-    plat::FinishingStep dev("/dev/null", [&](const std::string& file) {
+    OutputFile dev;
+    ASSERT_TRUE(dev.create("/dev/null"));
+    EXPECT_FALSE(dev.commit([&](const std::string& file) {
         given = file;
         return false;
-    });
-    OutputFile out;
-    ASSERT_TRUE(out.create("/dev/null"));
-    EXPECT_FALSE(out.commit());
+    }));
     EXPECT_EQ(given, "/dev/null");
 }
 
@@ -353,14 +360,13 @@ TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         plat::install_signal_cleanup();
-        plat::FinishingStep step(name, [&](const std::string& file) {
+        OutputFile out;
+        if (!out.create(name) || !write_text(out, "written")) ::_exit(10);
+        out.commit([&](const std::string& file) {
             testutil::write_file(file, "half");
             ::raise(SIGTERM);
             return true;
         });
-        OutputFile out;
-        if (!out.create(name) || !write_text(out, "written")) ::_exit(10);
-        out.commit();
         ::_exit(0);
     }
     int status = 0;

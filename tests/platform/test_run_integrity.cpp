@@ -6,7 +6,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,29 +29,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunEnd {
-    int status;
-};
-[[noreturn]] void throw_run_end(int status) { throw RunEnd{status}; }
-
-// Calls plan_outputs with an end of the run turned into a result: the
-// status (0 when it returned) and what it printed.
+// Calls plan_outputs with an end of the run (plat::RunEnd) turned into a
+// result: the status (0 when it returned) and what it printed.
 struct Planned {
     int status = 0;
     std::string said;
 };
 Planned plan(const std::vector<std::string>& names) {
-    plat::set_run_end_handler(throw_run_end);
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
     Planned p;
     try {
         plat::plan_outputs(names);
-    } catch (const RunEnd& e) {
-        p.status = e.status;
+    } catch (const plat::RunEnd& e) {
+        p.status = e.status();
     }
     std::cout.rdbuf(old);
-    plat::set_run_end_handler(nullptr);
     p.said = out.str();
     return p;
 }
@@ -135,18 +130,16 @@ TEST_F(RunNames, AFolderIsNoOutput) {
     }
     // A name typed only to name outputs after it: a folder's form is
     // refused, a folder standing there is not (sub.xyz is made beside it).
-    plat::set_run_end_handler(throw_run_end);
     for (const auto& [name, status] : {std::pair{"sub", 0}, {"out", 0}, {"sub/", 1}, {".", 1}, {"a/..", 1}}) {
         SCOPED_TRACE(name);
         int got = 0;
         try {
             plat::refuse_folder_names({name});
-        } catch (const RunEnd& e) {
-            got = e.status;
+        } catch (const plat::RunEnd& e) {
+            got = e.status();
         }
         EXPECT_EQ(got, status);
     }
-    plat::set_run_end_handler(nullptr);
     EXPECT_EQ(testutil::folder_names(dir.path().string()), (std::vector<std::string>{"file.dat", "sub", "to_sub"}));
 }
 
@@ -217,9 +210,24 @@ int ended_by_signal(const std::function<void()>& body) {
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-// A run caught part way: an output complete, one half written over an
-// earlier file, a work file, and a work file named by SCRNAME alone (as the
-// gridder's are), when signal 'sig' arrives.
+// The files of a run caught part way, in the current folder: an output half
+// written over an earlier file, a work file, and a work file as the gridder
+// takes one (SCRNAME).
+struct FilesPartWay {
+    plat::TextWriter half{"out.dat"};
+    plat::WorkFile work, grid;
+    FilesPartWay() {
+        half.write_line("half");
+        work.reserve("tmpdat");
+        std::string name = "~mincgr";
+        int n = 0;
+        plat::ScratchStatus st;
+        SCRNAME(name, n, st, &grid);
+    }
+};
+
+// A run caught part way, an output complete besides, when signal 'sig'
+// arrives.
 void part_way(const TempDir& dir, int sig) {
     testutil::ChangeDir cd(dir.path());
     plat::run_guarded(
@@ -227,14 +235,7 @@ void part_way(const TempDir& dir, int sig) {
             plat::TextWriter done("done.dat");
             done.write_line("complete");
             done.close();
-            plat::TextWriter half("out.dat");
-            half.write_line("half");
-            plat::WorkFile work;
-            work.reserve("tmpdat");
-            std::string name = "~mincgr";
-            int n = 0;
-            plat::ScratchStatus st;
-            SCRNAME(name, n, st);
+            FilesPartWay files;
             ::raise(sig);
         },
         [] { return std::string(); });
@@ -268,22 +269,96 @@ TEST(Interrupts, ASignalIgnoredAtTheStartStaysIgnored) {
     EXPECT_EQ(testutil::read_file(dir.file("out.dat")), "half\n");
 }
 
-TEST(Interrupts, AnEndOfTheRunRemovesWorkFilesNamedBySCRNAMEAlone) {
-    TempDir dir;
-    const int rc = testutil::in_child([&]() -> int {
+TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStatus) {
+    // Each end, from deep in the run, comes back to the entry with its
+    // status (the process goes on); the owners unwound on the way leave
+    // neither work files nor temporaries, and a file at an output's name
+    // keeps what it held. A name the run gave up is another run's: no end
+    // removes it.
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"a normal end", [] { plat::finish(); }, 0, "", ""},
+        {"the body returns", [] {}, 0, "", ""},
+        {"a detected error", [] { plat::fail(" stopped"); }, 1, " stopped\n", ""},
+        {"a detected error on standard error", [] { plat::fail(" stopped", plat::Stream::Err); }, 1, "",
+         " stopped\n"},
+        {"a run-time error", [] { plat::runtime_error("x.dat, line 3: decode error"); }, 2, "",
+         "prog: x.dat, line 3: decode error\n"},
+        {"a failure handed back", [] { plat::end_run(plat::error({" first", " last"})); }, 1, " first\n last\n", ""},
+        {"a run-time failure handed back", [] { plat::end_run(plat::runtime(std::vector<std::string>{" first", "x.dat: ended"})); }, 2,
+         " first\n", "prog: x.dat: ended\n"},
+        {"memory running out", [] { throw std::bad_alloc(); }, 1, " not enough memory to process : in.dat\n", ""},
+    };
+    plat::set_program_name("prog");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        testutil::write_file(dir.file("out.dat"), "earlier\n");
         testutil::ChangeDir cd(dir.path());
-        std::string name = "~mincms";
-        int n = 0;
-        plat::ScratchStatus st;
-        SCRNAME(name, n, st);
-        std::string kept = "~mincsb";
-        SCRNAME(kept, n, st);
-        plat::delete_file(kept);  // deleted by its owner: no longer the run's
-        testutil::write_file(kept, "another run's\n");
-        plat::fail(" stopped");
+        std::ostringstream out, err;
+        std::streambuf* out0 = std::cout.rdbuf(out.rdbuf());
+        std::streambuf* err0 = std::cerr.rdbuf(err.rdbuf());
+        const int status = plat::run_guarded(
+            [&] {
+                FilesPartWay files;
+                std::string kept = "~mincsb";
+                int n = 0;
+                plat::ScratchStatus st;
+                SCRNAME(kept, n, st);  // a reservation given up: no longer the run's
+                c.end();
+            },
+            [] { return std::string("in.dat"); });
+        std::cout.rdbuf(out0);
+        std::cerr.rdbuf(err0);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(out.str(), c.out);
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(testutil::folder_names(dir.path().string()),
+                  (std::vector<std::string>{"out.dat", "~mincsb0000.tmp"}));
+        EXPECT_EQ(testutil::read_file(dir.file("out.dat")), "earlier\n");
+    }
+    plat::set_program_name("program");
+}
+
+TEST(RunEnds, FilesRemovedAtTheEndTakeTheirNamesOutOfTheSignalTable) {
+    // A work file removed by its owner, a temporary abandoned and one put in
+    // place leave the signal table with their files: an interrupt later in
+    // the run removes neither a file another run has made since under such a
+    // name nor the output put in place.
+    TempDir dir;
+    testutil::write_file(dir.file("out.dat"), "earlier\n");
+    const int got = ended_by_signal([&] {
+        plat::install_signal_cleanup();
+        testutil::ChangeDir cd(dir.path());
+        plat::WorkFile work;
+        work.reserve("tmpdat");
+        work.remove();
+        testutil::write_file("tmpdat0000.tmp", "another run's\n");
+        plat::OutputFile dropped;
+        dropped.create("out.dat");
+        const std::string temp = testutil::folder_names(".").front();
+        dropped.abandon();
+        testutil::write_file(temp, "another's temporary\n");
+        plat::TextWriter done("done.dat");
+        done.write_line("complete");
+        done.close();
+        plat::WorkFile held;
+        held.reserve("tmpdat");
+        ::raise(SIGTERM);
     });
-    EXPECT_EQ(rc, 1);
-    EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"~mincsb0000.tmp"});
+    EXPECT_EQ(got, SIGTERM);
+    const std::vector<std::string> names = testutil::folder_names(dir.path().string());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], ".~" + names[0].substr(2));
+    EXPECT_EQ(testutil::read_file(dir.file(names[0])), "another's temporary\n");
+    EXPECT_EQ((std::vector<std::string>(names.begin() + 1, names.end())),
+              (std::vector<std::string>{"done.dat", "out.dat", "tmpdat0000.tmp"}));
+    EXPECT_EQ(testutil::read_file(dir.file("tmpdat0000.tmp")), "another run's\n");
+    EXPECT_EQ(testutil::read_file(dir.file("out.dat")), "earlier\n");
 }
 
 TEST(StandardOptions, AUsageTextThatCannotBeWrittenIsAFailure) {

@@ -24,12 +24,16 @@ TEST(Scrname, BlankNameInEmptyDirectoryGivesScratch0000) {
     std::string name = "   ";
     int n = -1;
     plat::ScratchStatus ierr = plat::ScratchStatus::BadSlot;
-    plat::ByteFile f;
+    plat::WorkFile f;
     SCRNAME(name, n, ierr, &f);
     EXPECT_EQ(ierr, plat::ScratchStatus::Ok);
     EXPECT_EQ(name, "~scratch0000.tmp");
     EXPECT_EQ(n, 16);
     EXPECT_TRUE(f.is_open());
+    EXPECT_EQ(f.name(), name);
+    // Its owner removes it.
+    f.remove();
+    EXPECT_FALSE(plat::file_exists(name));
 }
 
 TEST(Scrname, SkipsNamesThatExistAndReservesTheFirstFree) {
@@ -98,14 +102,13 @@ TEST(Scrname, RunsSideBySideNeverFindNoName) {
                     std::string name = base;
                     int n = 0;
                     plat::ScratchStatus ierr = plat::ScratchStatus::Ok;
-                    plat::ByteFile f;
+                    plat::WorkFile f;
                     SCRNAME(name, n, ierr, &f);
                     if (ierr != plat::ScratchStatus::Ok) {
                         code = ierr == plat::ScratchStatus::CannotCreate ? 2 : 3;
                         break;
                     }
-                    f.close();
-                    ::unlink(name.c_str());
+                    f.remove();
                 }
             }
             ::_exit(code);
@@ -169,14 +172,24 @@ TEST(WorkFile, ReservedReopenedOnlyAsAPlainFileAndRemovedOnlyWhileHeld) {
     EXPECT_EQ(testutil::read_file(base + "0000.tmp"), "user");
     std::filesystem::remove(name);
     testutil::write_file(name, "");
-    // The end of the run removes every held name; a file made at the name
-    // after that is someone else's and the owner leaves it alone.
-    plat::remove_work_files();
+    // The owner removes the name it holds, once: a file made at the name
+    // after that is someone else's and is left alone.
+    w.remove();
+    EXPECT_FALSE(w.held());
     EXPECT_FALSE(plat::file_exists(name));
     testutil::write_file(name, "later");
     w.remove();
-    EXPECT_FALSE(w.held());
     EXPECT_EQ(testutil::read_file(name), "later");
+    // Moved, the file goes with its new owner; the one it left holds none.
+    plat::WorkFile a;
+    ASSERT_EQ(a.reserve(base), plat::ScratchStatus::Ok);
+    const std::string moved = a.name();
+    plat::WorkFile b = std::move(a);
+    EXPECT_FALSE(a.held());
+    a.remove();
+    EXPECT_TRUE(plat::file_exists(moved));
+    b = plat::WorkFile();
+    EXPECT_FALSE(plat::file_exists(moved));
     EXPECT_EQ(testutil::read_file(base + "0000.tmp"), "user");
     // A second reservation takes a new name; remove() deletes its file.
     ASSERT_EQ(w.reserve(base), plat::ScratchStatus::Ok);

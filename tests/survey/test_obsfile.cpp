@@ -28,7 +28,8 @@ Expect xr(int src, float c1, float c2, float p1, float p2, float v, float sd) {
 struct Result {
     bool detected = false;
     survey::ObsFileInfo info;
-    survey::ObsStatus status;
+    plat::Outcome status;
+    std::string warning;
     std::vector<ObsReading> readings;
 };
 
@@ -38,10 +39,11 @@ Result run(const testutil::TempDir& dir, const std::string& name, const std::str
     plat::TextReader f(path);
     Result r;
     r.status = survey::detect_obs_layout(f, path, r.info);
-    if (!r.status.ok) return r;
+    if (r.status) return r;
     r.detected = true;
-    r.status = survey::read_obs_file(f, r.info, is3d || r.info.layout == ObsLayout::B,
-                                     [&](const ObsReading& x) { r.readings.push_back(x); });
+    r.status = survey::read_obs_file(
+        f, r.info, is3d || r.info.layout == ObsLayout::B, [&](const ObsReading& x) { r.readings.push_back(x); },
+        r.warning);
     return r;
 }
 
@@ -153,7 +155,7 @@ TEST(ObsFile, LayoutsAndReadings) {
     for (const LayoutCase& c : layout_cases()) {
         SCOPED_TRACE(c.what);
         const Result r = run(dir, c.name, c.content);
-        ASSERT_TRUE(r.status.ok) << r.status.message;
+        ASSERT_FALSE(r.status) << r.status->lines.back();
         EXPECT_EQ(r.info.layout, c.layout);
         EXPECT_EQ(r.info.ITYPE, c.itype);
         ASSERT_EQ(r.readings.size(), c.readings.size());
@@ -192,10 +194,10 @@ TEST(ObsFile, LayoutBReadsAThousandBlocksAtMost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.blocks) + " blocks");
         const Result r = run(dir, "many.dat", many_blocks_b(c.blocks));
-        ASSERT_TRUE(r.status.ok) << r.status.message;
+        ASSERT_FALSE(r.status) << r.status->lines.back();
         ASSERT_EQ(r.readings.size(), c.readings);
         // The blocks left out are not left out silently.
-        EXPECT_EQ(r.status.warning.empty(), c.blocks <= 1000) << r.status.warning;
+        EXPECT_EQ(r.warning.empty(), c.blocks <= 1000) << r.warning;
         // Block j has its current electrodes at 10 (j - 1) and 10 j.
         EXPECT_EQ(r.readings.back().source, static_cast<int>(c.readings));
         EXPECT_FLOAT_EQ(r.readings.back().C1, 10.0f * static_cast<float>(c.readings - 1));
@@ -206,8 +208,8 @@ TEST(ObsFile, LayoutAReadAsLayoutBWhenAnotherInputIsB) {
     testutil::TempDir dir;
     const Result r = run(dir, "a.obs", "title\n1 0 0\n0 10 1\n30 40 0.01 0.001\n", true);
     ASSERT_TRUE(r.detected);
-    EXPECT_FALSE(r.status.ok);
-    EXPECT_EQ(r.status.message, "  error decoding source locations :            1");
+    ASSERT_TRUE(r.status);
+    EXPECT_EQ(r.status->lines, std::vector<std::string>{"  error decoding source locations :            1"});
 }
 
 TEST(ObsFile, DecodingMessages) {
@@ -246,9 +248,9 @@ TEST(ObsFile, DecodingMessages) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file(c.name);
         const Result r = run(dir, c.name, c.content);
-        ASSERT_FALSE(r.status.ok);
-        EXPECT_FALSE(r.status.io_error);
-        EXPECT_EQ(r.status.message, c.with_name ? c.message_start + pad80(path) : c.message_start);
+        ASSERT_TRUE(r.status);
+        EXPECT_FALSE(r.status->runtime);
+        EXPECT_EQ(r.status->lines, std::vector<std::string>{c.with_name ? c.message_start + pad80(path) : c.message_start});
     }
 }
 
@@ -258,11 +260,12 @@ TEST(ObsFile, MessageNamePaddedTo80Characters) {
     testutil::write_file("short.obs", "title\n");
     plat::TextReader f("short.obs");
     survey::ObsFileInfo info;
-    const survey::ObsStatus st = survey::detect_obs_layout(f, "short.obs", info);
-    ASSERT_FALSE(st.ok);
+    const plat::Outcome st = survey::detect_obs_layout(f, "short.obs", info);
+    ASSERT_TRUE(st);
     const std::string lead = "  error decoding the number of sources for data file ";
-    EXPECT_EQ(st.message.size(), lead.size() + 80);
-    EXPECT_EQ(st.message, lead + "short.obs" + std::string(71, ' '));
+    ASSERT_EQ(st->lines.size(), 1u);
+    EXPECT_EQ(st->lines.front().size(), lead.size() + 80);
+    EXPECT_EQ(st->lines.front(), lead + "short.obs" + std::string(71, ' '));
 }
 
 TEST(ObsFile, ErrorColumnFromTheLastPathComponent) {

@@ -154,8 +154,7 @@ int rejonl(int argc, char** argv) {
     }
     ctx->IORECL.IRLEN = irlen;
     ctx->FMT.MAXREC = static_cast<int>(recs.size());
-    ctx->IODEV.LURAND.name = path;
-    ctx->IODEV.LURAND.file = plat::ByteFile::open(path, plat::Access::ReadWrite);
+    ctx->IODEV.LURAND.file() = plat::ByteFile::open(path, plat::Access::ReadWrite);
     int IERR = 0;
     REJONL(*ctx, 0.0f, 0.0f, 1.0f, 0, ctx->XYZ(), npb3, IERR);
     std::printf("status %d\n", IERR);
@@ -167,7 +166,7 @@ int rejonl(int argc, char** argv) {
                 const std::size_t k = static_cast<std::size_t>(r - 1) * R.MC + (c - 1);
                 std::printf("%d %d %.9g %d\n", c, r, ctx->RG()[k], ctx->IQD()[k]);
             }
-    ctx->IODEV.LURAND.file.close();
+    ctx->IODEV.LURAND.file().close();
     plat::delete_file(path);
     return 0;
 }

@@ -93,19 +93,34 @@ class Conversion {
 public:
     Conversion(const Settings& s, const WindowSpan& span) : s_(s), span_(span) {}
 
-    // Runs the pass to the end of the dump, where the run ends.
-    [[noreturn]] void run() {
+    // Runs the pass to the end of the dump; the data file is then put in
+    // place. Every other end leaves nothing of it (an earlier file of its
+    // name stays as it was).
+    void run() {
         if (!in_.open(s_.input)) plat::fail(" cannot open input file : " + s_.input);
-        if (!out_.open(s_.output)) plat::fail(" cannot create output file : " + s_.output);
+        if (!out_.open(s_.output)) plat::fail_output(plat::OutputStep::Create, "output file", s_.output);
+        pass();
+        in_.close();
+        if (!out_.close()) plat::fail_output(plat::OutputStep::Write, "output file", s_.output);
+        plat::say((textio::FreeLine() << " number of points : " << points_).str());
+    }
+
+private:
+    // What follows a block's readings: the line search, another set-up
+    // block, or the end of the dump.
+    enum class Next { Search, Setup, End };
+
+    // Every line header and its set-up blocks, until the dump ends.
+    void pass() {
         std::string line;
-        if (!next(line)) finish();
+        if (!next(line)) return;
         for (;;) {
             // Line search.
             while (!is_line_header(line))
-                if (!next(line)) finish();
+                if (!next(line)) return;
             if (!decode_line_header(line, line_number_)) decode_error(line, in_.line_number());
             std::string array;
-            if (!next(array)) finish();
+            if (!next(array)) return;
             pole_ = is_pole_dizazo(array);
             say_free(pole_ ? " array type : pole-dizazo" : " array type : dizazo-dizazo");
             free_blank();
@@ -114,19 +129,18 @@ public:
             // to the search.
             for (;;) {
                 while (line.empty() || line[0] != '*')
-                    if (!next(line)) finish();
-                setup_block();
-                if (readings(line) == Next::Search) break;
+                    if (!next(line)) return;
+                if (!setup_block()) return;
+                const Next n = readings(line);
+                if (n == Next::End) return;
+                if (n == Next::Search) break;
             }
         }
     }
 
-private:
-    enum class Next { Search, Setup };
-
     bool next(std::string& line) {
         const plat::LineResult r = in_.read_line(line);
-        if (r == plat::LineResult::Error) stop(" error reading input file : " + s_.input);
+        if (r == plat::LineResult::Error) plat::fail(" error reading input file : " + s_.input);
         return r == plat::LineResult::Ok;
     }
 
@@ -139,46 +153,21 @@ private:
 
     static void say_free(const std::string& text) { plat::say((textio::FreeLine() << text).str()); }
 
-    // Every end with a non-zero status: the output is given up (nothing of
-    // it stays, an earlier file of its name stays as it was) and the dump
-    // closed.
-    void abandon_files() {
-        out_.abandon();
-        in_.close();
-    }
-
-    // A stop (status 1) with its message.
-    [[noreturn]] void stop(const std::string& message, plat::Stream stream = plat::Stream::Out) {
-        abandon_files();
-        plat::fail(message, stream);
-    }
-
-    void close_files() {
-        in_.close();
-        if (!out_.close()) plat::fail(" error writing output file : " + s_.output);
-    }
-
-    [[noreturn]] void finish() {
-        close_files();
-        plat::say((textio::FreeLine() << " number of points : " << points_).str());
-        plat::finish();
-    }
-
     // A record that cannot be decoded ends the run with status 2 and no
     // output: the line as decoding left it, then the file and the line.
     [[noreturn]] void decode_error(const std::string& line, long line_no) {
         plat::say(" decode error ");
         plat::say(plat::trim_right(line));
-        abandon_files();
         plat::runtime_error(s_.input + ", line " + std::to_string(line_no) + ": decode error");
     }
 
-    // The station and transmitter records after a "*" line.
-    void setup_block() {
+    // The station and transmitter records after a "*" line; false when the
+    // dump ends before them.
+    bool setup_block() {
         std::string station, transmitter;
-        if (!next_nonblank(station)) finish();
+        if (!next_nonblank(station)) return false;
         const long station_line = in_.line_number();
-        if (!next_nonblank(transmitter)) finish();
+        if (!next_nonblank(transmitter)) return false;
         Transmitter tx;
         if (!decode_transmitter(transmitter, tx)) decode_error(transmitter, in_.line_number());
         direction_ = tx.direction;
@@ -194,7 +183,7 @@ private:
         if (st == StationStatus::FirstNumberError) decode_error(station, station_line);
         plat::say((textio::FreeLine() << " new line : " << line_number_ + along).str());
         if (st == StationStatus::DecodeError) decode_error(station, station_line);
-        if (st == StationStatus::TooFew) stop(" no station positions defined ", plat::Stream::Err);
+        if (st == StationStatus::TooFew) plat::fail(" no station positions defined ", plat::Stream::Err);
         plat::say((textio::FreeLine() << " number of stations : " << static_cast<int>(stations_.size()) - 1).str());
         for (float& p : stations_) p += along;
         // The transmitter electrodes move with the stations, so that the
@@ -218,11 +207,13 @@ private:
             out_.write_line(COLUMN_HEADER);
             header_written_ = true;
         }
+        return true;
     }
 
-    // Up to eight readings of the block; `line` returns the line that ended them.
+    // Up to eight readings of the block; `line` returns the line that ended
+    // them.
     Next readings(std::string& line) {
-        if (!next_nonblank(line)) finish();
+        if (!next_nonblank(line)) return Next::End;
         for (int taken = 0;; ++taken) {
             if (taken == kReadingsPerBlock) {
                 plat::say(" more than 8 readings in a set-up block; readings skipped from line " +
@@ -233,24 +224,24 @@ private:
             Reading r;
             std::string text = line;
             const ReadingStatus rs = decode_reading(text, r);
-            if (rs == ReadingStatus::NoIdentifier) stop(" no station identifier on line ", plat::Stream::Err);
+            if (rs == ReadingStatus::NoIdentifier) plat::fail(" no station identifier on line ", plat::Stream::Err);
             if (rs == ReadingStatus::DecodeError) decode_error(text, reading_line);
 
             Channels ch;
             const ChannelStatus cs = decode_channels([this](std::string& l) { return next(l); }, r, ch);
-            if (cs == ChannelStatus::Eof) finish();
+            if (cs == ChannelStatus::Eof) return Next::End;
             if (cs == ChannelStatus::DecodeError) decode_error(ch.line, in_.line_number());
             if (cs == ChannelStatus::TooMany) {
                 plat::say(" more than 32 channels in the reading on line " + std::to_string(reading_line));
                 decode_error(ch.line, in_.line_number());
             }
-            if (cs == ChannelStatus::NoChannels) stop(" no channels read ", plat::Stream::Err);
+            if (cs == ChannelStatus::NoChannels) plat::fail(" no channels read ", plat::Stream::Err);
             if (!ch.tau_read) plat::say(" could not read tau");
             if (taken == 0)
                 plat::say((textio::FreeLine() << " number of channels : " << static_cast<int>(ch.values.size())).str());
             write_row(r, ch, reading_line);
 
-            if (ch.at_end) finish();
+            if (ch.at_end) return Next::End;
             line = ch.line;
             if (is_line_header(line)) return Next::Search;
             if (line.find(':') != std::string::npos) continue;
@@ -353,11 +344,14 @@ void run(Settings& s) {
 namespace dizazo {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("dizazo");
     Settings s;
-    plat::run_guarded([&] { ::run(s); }, [&] { return s.input; });
-    return 0;  // not reached: the conversion ends the run
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, USAGE);
+            ::run(s);
+        },
+        [&] { return s.input; });
 }
 
 }  // namespace dizazo

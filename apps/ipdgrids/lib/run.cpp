@@ -76,36 +76,26 @@ void ask_output(Settings& s) {
 }
 
 // The outputs being written while the readings are read; the point file is
-// removed when it is not wanted any more and by every end of the run.
+// removed when it is not wanted any more, and both are given up at every
+// other end of the run (nothing of the IP data file is left then, and a file
+// of its name stays as it was).
 struct Outputs {
     survey::IpDataFile data{survey::IPDGRIDS_EDITION};
     MincPointFile points;
 
-    // Close both: the IP data file is put in place under its name; the point
-    // file is removed when it is not wanted any more. Ends the run when a
-    // write was lost (nothing of the IP data file is left then).
-    void close(const std::string& outname, bool keep_points) {
-        const bool points_ok = points.close();
-        const bool data_ok = points_ok && data.close();
-        const std::string point_name = points.name();
-        if (!keep_points || !points_ok || !data_ok) points.remove();
-        if (!points_ok) plat::fail(" error writing point file : " + point_name);
-        if (!data_ok) plat::fail(" error writing output file : " + outname);
-    }
-    // Give both up after a failure: nothing of the IP data file is left
-    // (a file of its name stays as it was), and the point file goes.
-    void abandon() {
-        points.remove();
-        data.abandon();
+    // Close both: the IP data file is put in place under its name. Ends the
+    // run when a write was lost.
+    void close(const std::string& outname) {
+        if (!points.close()) plat::fail_output(plat::OutputStep::Write, "point file", points.name());
+        if (!data.close()) plat::fail_output(plat::OutputStep::Write, "output file", outname);
     }
 };
 
 // A value the file would hold as "Infinity" or "nan": a reading whose
 // difference or Z score overflows single precision ends the run.
-void check_finite(std::span<const float> values, const survey::IpdReader& in, long line, Outputs& out) {
+void check_finite(std::span<const float> values, const survey::IpdReader& in, long line) {
     for (float v : values) {
         if (std::isfinite(v)) continue;
-        out.abandon();
         plat::fail(" floating-point overflow in the differences or Z scores : " + in.path() + ", line " +
                    std::to_string(line));
     }
@@ -125,7 +115,6 @@ Readings read_data(survey::IpdReader& in, Outputs& out, const Settings& s) {
         const survey::IpdRead what = in.next_data(line);
         if (what == survey::IpdRead::End) break;
         if (what != survey::IpdRead::Data) {
-            out.abandon();
             const std::string problem = " error reading data file : " + survey::ipd_problem(in.path(), what, line);
             // A number that cannot be decoded is a run-time diagnostic.
             if (what == survey::IpdRead::NotNumber) plat::runtime_error(problem.substr(1));
@@ -133,17 +122,15 @@ Readings read_data(survey::IpdReader& in, Outputs& out, const Settings& s) {
         }
         survey::IpdReading& r = line.reading;
         survey::blank_missing_readings(r);
-        if (r(survey::ipdc::P1) == r(survey::ipdc::P2)) {
-            out.abandon();
+        if (r(survey::ipdc::P1) == r(survey::ipdc::P2))
             plat::fail(" error reading data file : " + in.path() + ", line " + std::to_string(line.number) +
                        ": the receiver electrodes P1 and P2 coincide");
-        }
         ++rd.NDAT;
         const ipdgrids::Derived d = ipdgrids::derive(r, s.opt);
         const auto values = ipdgrids::row_values(r, d);
-        check_finite(values, in, line.number, out);
+        check_finite(values, in, line.number);
         const float place[] = {d.PLTPT, d.DEPTH, d.RNLEVEL, d.GDEPTH};
-        check_finite(place, in, line.number, out);
+        check_finite(place, in, line.number);
         out.data.write_row(r(survey::ipdc::C1), r(survey::ipdc::C2), r(survey::ipdc::P1), r(survey::ipdc::P2), d.PLTPT,
                            d.DEPTH, d.RNLEVEL, values);
         const auto channels = ipdgrids::point_channels(r, d);
@@ -253,18 +240,15 @@ void run(const std::vector<std::string>& args) {
     plat::delete_file(logname);
 
     Outputs out;
-    if (!out.data.open(s.OUTFIL)) plat::fail(" cannot create output file : " + s.OUTFIL);
-    if (!out.points.create(POINT_FILE_BASE)) {
-        out.data.abandon();
-        plat::fail(" cannot create a point file in the current directory");
-    }
+    if (!out.data.open(s.OUTFIL)) plat::fail_output(plat::OutputStep::Create, "output file", s.OUTFIL);
+    if (!out.points.create(POINT_FILE_BASE)) plat::fail(" cannot create a point file in the current directory");
     out.data.write_header(ipdgrids::IPDATA_HEADER);
 
     const Readings rd = read_data(in, out, s);
     in.close();
     // The IP data file is complete: it stays when too few readings end the
     // run.
-    out.close(s.OUTFIL, rd.NDAT >= MIN_READINGS);
+    out.close(s.OUTFIL);
     if (rd.NDAT < MIN_READINGS) plat::fail(" no data was read from the file", plat::Stream::Err);
 
     // The grid cell comes from the smallest dipole, whatever the order of
@@ -284,10 +268,9 @@ void run(const std::vector<std::string>& args) {
 
     // The log says the run is complete: it is made only then.
     plat::TextWriter log;
-    if (!log.open(logname)) plat::fail(" cannot create run log : " + logname);
+    if (!log.open(logname)) plat::fail_output(plat::OutputStep::Create, "run log", logname);
     log.write_line(textio::free_line({" ipdgrids complete"}));
-    if (!log.close()) plat::fail(" error writing run log : " + logname);
-    plat::finish();
+    if (!log.close()) plat::fail_output(plat::OutputStep::Write, "run log", logname);
 }
 
 }  // namespace
@@ -295,10 +278,13 @@ void run(const std::vector<std::string>& args) {
 namespace ipdgrids {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
     plat::set_program_name("ipdgrids");
-    plat::run_guarded([&] { ::run(plat::arguments(argc, argv)); }, [&] { return g_input; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, usage);
+            ::run(plat::arguments(argc, argv));
+        },
+        [&] { return g_input; });
 }
 
 }  // namespace ipdgrids

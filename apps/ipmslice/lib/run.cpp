@@ -10,14 +10,12 @@
 #include "ipmslice/lib/run.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "grid/grdhdr.hpp"
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
@@ -29,7 +27,6 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
-#include "polygon/grdmsk.hpp"
 #include "survey/ipmfile.hpp"
 #include "ipmslice/lib/modelsection.hpp"
 #include "survey/pseudoframe.hpp"
@@ -62,14 +59,14 @@ bool write_log(const std::string& line) {
 // run log records the message (a log that cannot be written is said after
 // it, and a log named like an input of the run, a name typed for the model
 // included, is not written); status 1.
-[[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
-    std::string text = (textio::FreeLine() << message).str();
-    if (!detail.empty()) text += "\n" + (textio::FreeLine() << " " + detail).str();
+plat::Failure logged(const std::string& message, const std::string& detail = "") {
+    std::vector<std::string> lines = {(textio::FreeLine() << message).str()};
+    if (!detail.empty()) lines.push_back((textio::FreeLine() << " " + detail).str());
     if (plat::is_input(g_log_name))
-        text += "\n" + std::string(plat::OUTPUT_IS_INPUT) + g_log_name;
+        lines.push_back(std::string(plat::OUTPUT_IS_INPUT) + g_log_name);
     else if (!write_log(message))
-        text += "\n" + (textio::FreeLine() << " cannot write the run log " + g_log_name).str();
-    plat::fail(text);
+        lines.push_back((textio::FreeLine() << " cannot write the run log " + g_log_name).str());
+    return plat::error(std::move(lines));
 }
 
 // An earlier run's log goes where this run would write its own and at the
@@ -80,10 +77,6 @@ bool write_log(const std::string& line) {
 void drop_earlier_log() {
     if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name)) plat::delete_file(g_log_name);
 }
-
-// An output or work file that cannot be created or written: a detected
-// error (status 1), said like a run-time diagnostic; no run log.
-[[noreturn]] void output_failed(const std::string& text) { plat::fail("ipmslice: " + text, plat::Stream::Err); }
 
 void banner() {
     say_blank();
@@ -144,7 +137,7 @@ float ask_cell(const char* question, float dflt) {
     const std::string a = ask_layout("(A,F10.2,A,$)", {question, dflt, "] : "});
     if (plat::is_blank(a)) return dflt;
     float v[1] = {0.0f};
-    if (!decode(a, v) || !(v[0] > 0.0f)) end_run(" error decoding cell size ");
+    if (!decode(a, v) || !(v[0] > 0.0f)) plat::end_run(logged(" error decoding cell size "));
     return v[0];
 }
 
@@ -152,7 +145,7 @@ void ask_range(const char* question, float& lo, float& hi) {
     const std::string a = ask_layout("(A,F10.2,A,F10.2,A,$)", {question, lo, ",", hi, "] : "});
     if (plat::is_blank(a)) return;
     float v[2] = {0.0f, 0.0f};
-    if (!decode(a, v)) end_run(" error decoding limits ");
+    if (!decode(a, v)) plat::end_run(logged(" error decoding limits "));
     lo = v[0];
     hi = v[1];
 }
@@ -164,30 +157,30 @@ void read_model(Run& r) {
     case survey::IpmReadResult::Ok: break;
     case survey::IpmReadResult::CannotOpen:
     case survey::IpmReadResult::ShortLine: drop_earlier_log(); plat::runtime_error(st.detail);
-    case survey::IpmReadResult::ReadError: end_run(" error reading mesh definition file", st.detail);
+    case survey::IpmReadResult::ReadError: plat::end_run(logged(" error reading mesh definition file", st.detail));
     }
-    if (r.model.rows.empty()) end_run(" error reading mesh definition file", "no data lines in " + r.input);
+    if (r.model.rows.empty()) plat::end_run(logged(" error reading mesh definition file", "no data lines in " + r.input));
     r.survey = survey::ipm_survey(r.model.rows);
 }
 
 void write_xyz(Run& r) {
     plat::TextWriter out;
-    if (!out.open(r.xyz)) output_failed("cannot create the XYZ file " + r.xyz);
+    if (!out.open(r.xyz)) plat::fail_named("cannot create the XYZ file " + r.xyz);
     out.write_line(survey::xyz_header());
     for (survey::IpmRow& row : r.model.rows) {
         survey::normalise_errors(row);
         out.write_line(survey::xyz_row(row));
     }
-    if (!out.close()) output_failed("cannot write the XYZ file " + r.xyz);
+    if (!out.close()) plat::fail_named("cannot write the XYZ file " + r.xyz);
 }
 
 // One pass of five grids against the model table's column XCOL.
 void grid_pass(Run& r, int xcol, const std::string& prefix) {
     // Removed when the pass ends, and by every end of the run.
     MincPointFile points;
-    if (!points.create("~tmpipm")) output_failed("cannot create a point file beside ~tmpipm");
+    if (!points.create("~tmpipm")) plat::fail_named("cannot create a point file beside ~tmpipm");
     for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), survey::slice_channels(row));
-    if (!points.close()) output_failed("cannot write the point file " + points.name());
+    if (!points.close()) plat::fail_named("cannot write the point file " + points.name());
 
     const float radius = r.opt.radius >= 0.0f ? r.opt.radius : 2.25f * r.survey.dizazo();
     r.XMIN = survey::widen_down(r.XMIN, r.dx);
@@ -202,17 +195,6 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
     plat::say((textio::FreeLine() << " number of z cells : " << nr).str());
 
     const std::string stem = name_stem(r.output) + prefix;
-    Igr IGR;
-    Rgr RGR;
-    IGR(igr::SCAN_SENSE) = 1;
-    IGR(igr::NCOLS) = static_cast<int>(std::min<long long>(nc, INT_MAX));
-    IGR(igr::NROWS) = static_cast<int>(std::min<long long>(nr, INT_MAX));
-    RGR(rgr::XMIN) = r.XMIN;
-    RGR(rgr::YMIN) = r.ZMIN;
-    RGR(rgr::DX) = r.dx;
-    RGR(rgr::DY) = r.dz;
-    RGR(rgr::BLANK) = geosoft::BLANK;
-
     for (std::size_t k = 0; k < survey::SLICE_GRIDS.size(); ++k) {
         const survey::SliceGrid& g = survey::SLICE_GRIDS[k];
         const std::array<float, 2> shown = survey::slice_printed_range(r.survey, static_cast<int>(k));
@@ -230,45 +212,40 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
         }
         // With the clip band the grid is blanked outside it before it is put
         // in place: its name holds the whole masked grid or what it held.
-        int merr = 0;
-        std::optional<plat::FinishingStep> mask;
-        if (r.clip && r.band.nedge > 0)
-            mask.emplace(minc_grid_file(name), [&](const std::string& file) {
-                GRDMSK(file, IGR, RGR, 1, r.band.nedge, r.band.poly, 0.0f, merr);
-                return merr == 0;
-            });
-        const MincGridResult made = minc_make_grid({.edition = std::nullopt,
-                                                    .grid = name,
-                                                    .XO = r.XMIN,
-                                                    .YO = r.ZMIN,
-                                                    .DX = r.dx,
-                                                    .DY = r.dz,
-                                                    .NC = static_cast<int>(nc),
-                                                    .NR = static_cast<int>(nr),
-                                                    .RADIUS = radius,
-                                                    .points = points.name(),
-                                                    .channel = g.channel,
-                                                    // The blank as null value: outside every channel.
-                                                    .DVAL = geosoft::BLANK,
-                                                    .MAXCHN = survey::SLICE_CHANNELS,
-                                                    .IGLOG = g.transform});
-        if (mask && mask->failed()) {
-            // The grid is not made; the mask's failure is the run's message
-            // (with the gridding log's, if that failed too).
-            say_free(" grid not blanked outside the clip band (mask status " + std::to_string(merr) + ") : " + name);
-            if (!made.log_message.empty()) say_free(made.log_message);
-            r.all_grids_made = false;
-            continue;
-        }
+        const MincGridMask clip{.NPOLY = r.clip ? r.band.nedge : 0,
+                                .POLY = r.band.poly,
+                                .failure = " grid not blanked outside the clip band"};
+        const MincGridResult made = minc_make_masked_grid({.edition = std::nullopt,
+                                                           .grid = name,
+                                                           .XO = r.XMIN,
+                                                           .YO = r.ZMIN,
+                                                           .DX = r.dx,
+                                                           .DY = r.dz,
+                                                           .NC = static_cast<int>(nc),
+                                                           .NR = static_cast<int>(nr),
+                                                           .RADIUS = radius,
+                                                           .points = points.name(),
+                                                           .channel = g.channel,
+                                                           // The blank as null value: outside every channel.
+                                                           .DVAL = geosoft::BLANK,
+                                                           .MAXCHN = survey::SLICE_CHANNELS,
+                                                           .IGLOG = g.transform},
+                                                          clip);
         if (!made.complete()) {
-            say_free(made.message);
+            // A mask's failure and the gridding log's are two lines of their own.
+            if (!made.mask_message.empty()) {
+                say_free(made.mask_message);
+                if (!made.log_message.empty()) say_free(made.log_message);
+            } else {
+                say_free(made.message);
+            }
             r.all_grids_made = false;
         }
     }
 }
 
 void write_lines(const std::string& name, const std::vector<std::string>& lines) {
-    if (!plat::write_text_file(name, lines)) output_failed("cannot write " + name);
+    if (!plat::write_text_file(name, lines)) plat::fail_named("cannot write " + name);
 }
 
 void profile_pass(Run& r) {
@@ -277,8 +254,8 @@ void profile_pass(Run& r) {
     if (r.clip) {
         const std::vector<float> xs = survey::station_profile_x(r.survey.stations, p.mode);
         if (!survey::rebuild_clip_band(xs, r.band))
-            end_run("The topo could not be converted to a simple closed polygon",
-                    "the clip band along the profile has fewer than three edges");
+            plat::end_run(logged("The topo could not be converted to a simple closed polygon",
+                    "the clip band along the profile has fewer than three edges"));
     }
     const float a = r.model.rows.front()(p.xcol), b = r.model.rows.back()(p.xcol);
     r.XMIN = std::min(a, b);
@@ -333,7 +310,7 @@ void run(const std::vector<std::string>& args) {
             plat::runtime_error("cannot read the number of the option " + bad);
     } else {
         r.input = name_trimmed(plat::ask(" enter name of Zonge input model file (*.ipm): "));
-        if (r.input.empty()) end_run(" no file name supplied ");
+        if (r.input.empty()) plat::end_run(logged(" no file name supplied "));
         plat::register_input(r.input);
     }
     // The name typed is an input as well as the file opened: "m.log" reads
@@ -342,7 +319,7 @@ void run(const std::vector<std::string>& args) {
     plat::register_input(r.input);
     g_log_name = name_stem(r.input) + ".log";
     g_input = r.input;
-    if (!plat::file_exists(r.input)) end_run(" The specified data file does not exist");
+    if (!plat::file_exists(r.input)) plat::end_run(logged(" The specified data file does not exist"));
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;
@@ -369,7 +346,7 @@ void run(const std::vector<std::string>& args) {
         for (;;) {
             say_blank();
             r.output = name_trimmed(plat::ask(" enter name of output file : "));
-            if (r.output.empty()) end_run(" no file name supplied ");
+            if (r.output.empty()) plat::end_run(logged(" no file name supplied "));
             if (!plat::file_exists(r.output) || plat::ask_overwrite()) break;
         }
     }
@@ -387,7 +364,7 @@ void run(const std::vector<std::string>& args) {
     }
     if (r.XMIN < r.opt.left && r.opt.left < r.XMAX) r.XMIN = r.opt.left;
     if (r.XMIN < r.opt.right && r.opt.right < r.XMAX) r.XMAX = r.opt.right;
-    if (r.XMAX <= r.XMIN) end_run(" range selected is invalid");
+    if (r.XMAX <= r.XMIN) plat::end_run(logged(" range selected is invalid"));
 
     const float cell = s.dizazo() / 10.0f;
     if (r.command_line) {
@@ -396,11 +373,11 @@ void run(const std::vector<std::string>& args) {
         r.dx = ask_cell(" enter desired x cell size [", cell);
         say_blank();
         ask_range(" enter desired z range [", r.ZMIN, r.ZMAX);
-        if (r.ZMAX <= r.ZMIN) end_run(" range selected is invalid");
+        if (r.ZMAX <= r.ZMIN) plat::end_run(logged(" range selected is invalid"));
         r.dz = ask_cell(" enter desired z cell size [", cell);
     }
     // A depth option above the top (or a flat model) leaves no depth range.
-    if (r.ZMAX <= r.ZMIN) end_run(" range selected is invalid");
+    if (r.ZMAX <= r.ZMIN) plat::end_run(logged(" range selected is invalid"));
     r.ZMIN = survey::widen_down(r.ZMIN, r.dz);
     r.ZMAX = survey::widen_up(r.ZMAX, r.dz);
 
@@ -415,9 +392,8 @@ void run(const std::vector<std::string>& args) {
     grid_pass(r, 1, "");
     profile_pass(r);
 
-    if (!r.all_grids_made) end_run(" not every grid was made");
-    if (!write_log(" ipmslice complete")) output_failed("cannot write the run log " + g_log_name);
-    plat::finish();
+    if (!r.all_grids_made) plat::end_run(logged(" not every grid was made"));
+    if (!write_log(" ipmslice complete")) plat::fail_named("cannot write the run log " + g_log_name);
 }
 
 }  // namespace
@@ -425,10 +401,13 @@ void run(const std::vector<std::string>& args) {
 namespace ipmslice {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, banner);
     plat::set_program_name("ipmslice");
-    plat::run_guarded([&] { ::run(plat::arguments(argc, argv)); }, [&] { return g_input; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, banner);
+            ::run(plat::arguments(argc, argv));
+        },
+        [&] { return g_input; });
 }
 
 }  // namespace ipmslice

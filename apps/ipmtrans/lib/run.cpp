@@ -30,10 +30,10 @@ using plat::name_trimmed;
 std::string free_text(const std::string& text) { return (textio::FreeLine() << text).str(); }
 
 // A detected error: the message and, when given, what exactly failed.
-[[noreturn]] void end_run(const std::string& message, const std::string& detail = "") {
-    std::string text = free_text(message);
-    if (!detail.empty()) text += "\n" + free_text(" " + detail);
-    plat::fail(text);
+plat::Failure refusal(const std::string& message, const std::string& detail = "") {
+    std::vector<std::string> lines = {free_text(message)};
+    if (!detail.empty()) lines.push_back(free_text(" " + detail));
+    return plat::error(std::move(lines));
 }
 
 void banner() {
@@ -73,10 +73,10 @@ Names read_names(const std::vector<std::string>& args) {
         return n;
     }
     n.res = name_trimmed(plat::ask(" enter the name of Zonge input res model file (*.ipm): "));
-    if (n.res.empty()) end_run(" no file name supplied ");
+    if (n.res.empty()) plat::end_run(refusal(" no file name supplied "));
     const std::string second =
         name_trimmed(plat::ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): "));
-    if (second.empty()) end_run(" no file name supplied ");
+    if (second.empty()) plat::end_run(refusal(" no file name supplied "));
     n.dialogue = true;
     // An existing output file is overwritten only after a yes; otherwise
     // the question is asked again.
@@ -89,7 +89,7 @@ Names read_names(const std::vector<std::string>& args) {
         // file named there may be that model, and the log mode never takes
         // it as its output.
         if (plat::file_exists(second))
-            end_run(" the log output file already exists and may be the input IP model : " + second);
+            plat::end_run(refusal(" the log output file already exists and may be the input IP model : " + second));
         n.out = second;
     } else {
         n.merge = true;
@@ -107,9 +107,9 @@ void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmM
     case survey::IpmReadResult::Ok: break;
     case survey::IpmReadResult::CannotOpen:
     case survey::IpmReadResult::ShortLine: plat::runtime_error(st.detail);
-    case survey::IpmReadResult::ReadError: end_run(" error reading mesh definition file", st.detail);
+    case survey::IpmReadResult::ReadError: plat::end_run(refusal(" error reading mesh definition file", st.detail));
     }
-    if (model.rows.empty()) end_run(" error reading mesh definition file", "no data lines in " + name);
+    if (model.rows.empty()) plat::end_run(refusal(" error reading mesh definition file", "no data lines in " + name));
 }
 
 // One line of the resistivity data file: a header line to copy, or a reading.
@@ -137,7 +137,7 @@ void read_data_file(const std::string& name, bool with_headers, std::vector<Data
             if (with_headers) out.push_back({true, plat::trim_right(line.text), {}});
             continue;
         }
-        if (r != survey::IpdRead::Data) end_run(" error reading ipd data files", survey::ipd_problem(name, r, line));
+        if (r != survey::IpdRead::Data) plat::end_run(refusal(" error reading ipd data files", survey::ipd_problem(name, r, line)));
         out.push_back({false, {}, line.reading});
     }
 }
@@ -150,16 +150,16 @@ DataFiles read_data_files(const std::string& res_name, const std::string& chg_na
     for (const DataLine& l : d.res) d.res_readings += l.header ? 0 : 1;
     for (const DataLine& l : chg) d.chg.push_back(l.reading);
     if (d.res_readings != d.chg.size())
-        end_run(" the two data files have different numbers of data lines",
+        plat::end_run(refusal(" the two data files have different numbers of data lines",
                 res_name + ": " + std::to_string(d.res_readings) + ", " + chg_name + ": " +
-                    std::to_string(d.chg.size()));
+                    std::to_string(d.chg.size())));
     return d;
 }
 
 // An output that cannot be created or written is a detected error (status
 // 1), said like a run-time diagnostic.
 void write_file(const std::string& name, const std::vector<std::string>& lines) {
-    if (!plat::write_text_file(name, lines)) plat::fail("ipmtrans: cannot write " + name, plat::Stream::Err);
+    if (!plat::write_text_file(name, lines)) plat::fail_named("cannot write " + name);
 }
 
 // Printed for -h and --help.
@@ -186,16 +186,16 @@ void run(const std::vector<std::string>& args, Names& n) {
     banner();
 
     n = read_names(args);
-    if (n.res.empty()) end_run(" No input ipm data file has been specified");
+    if (n.res.empty()) plat::end_run(refusal(" No input ipm data file has been specified"));
     // The names typed are inputs as well as the files opened: "m.txt" reads
     // m.txt.ipm, and m.txt is then the user's file.
     plat::register_input(n.res);
     n.res = with_model_extension(n.res);
-    if (!plat::file_exists(n.res)) end_run(" The specified input res ipm file does not exist");
+    if (!plat::file_exists(n.res)) plat::end_run(refusal(" The specified input res ipm file does not exist"));
     if (n.merge) {
         plat::register_input(n.chg);
         n.chg = with_model_extension(n.chg);
-        if (!plat::file_exists(n.chg)) end_run(" The specified input IP ipm file does not exist");
+        if (!plat::file_exists(n.chg)) plat::end_run(refusal(" The specified input IP ipm file does not exist"));
     }
     std::string res_ipd, chg_ipd, out_ipd;
     if (n.merge) {
@@ -226,9 +226,9 @@ void run(const std::vector<std::string>& args, Names& n) {
         survey::IpmLayout chg_layout = survey::IpmLayout::Undecided;
         read_model(n.chg, chg_layout, chg);
         if (chg.rows.size() != model.rows.size())
-            end_run(" the two models have different numbers of data lines",
+            plat::end_run(refusal(" the two models have different numbers of data lines",
                     n.res + ": " + std::to_string(model.rows.size()) + ", " + n.chg + ": " +
-                        std::to_string(chg.rows.size()));
+                        std::to_string(chg.rows.size())));
         survey::merge_chargeability(model.rows, chg.rows);
         // The data files are read before anything is written, so that a
         // refused merge leaves no output behind.
@@ -264,11 +264,14 @@ void run(const std::vector<std::string>& args, Names& n) {
 namespace ipmtrans {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("ipmtrans");
     Names n;
-    plat::run_guarded([&] { ::run(plat::arguments(argc, argv), n); }, [&] { return n.res; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, USAGE);
+            ::run(plat::arguments(argc, argv), n);
+        },
+        [&] { return n.res; });
 }
 
 }  // namespace ipmtrans

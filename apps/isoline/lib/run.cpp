@@ -194,15 +194,17 @@ void run(int argc, char** argv, std::string& grid) {
 namespace isoline {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("isoline");
-    banner();
-
     // Memory that runs out anywhere (a grid far larger than memory) ends the
     // run like any detected error: the work grid removed, the grid named.
     std::string grid;
-    plat::run_guarded([&] { ::run(argc, argv, grid); }, [&] { return grid; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, USAGE);
+            banner();
+            ::run(argc, argv, grid);
+        },
+        [&] { return grid; });
 }
 
 }  // namespace isoline

@@ -5,6 +5,7 @@
 #include "meshexport/lib/run.hpp"
 
 #include <array>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "mesh/section.hpp"
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
+#include "minc/gridcall.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
@@ -29,9 +31,6 @@ namespace {
 
 // Width of the name fields (a name shown after a missing-file message fills it).
 constexpr std::size_t NAME_FIELD = 132;
-
-// The point file of the run (removed at every end of the run).
-MincPointFile g_points;
 
 const char* const HEADER = "/            X             Z   Resistivity Chargeability  Conductivity";
 const char* const HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity";
@@ -83,6 +82,7 @@ struct Run {
     mesh::Window w;
     mesh::Model con, chg;
     mesh::Scan cs, qs;
+    MincPointFile points;  // removed when the grids are made, and at every other end of the run
 };
 
 void take_arguments(const std::vector<std::string>& args, Run& r) {
@@ -122,9 +122,9 @@ void read_models(Run& r) {
 
 // The XYZ file and, record for record, the point file: the core cells in
 // the window, column by column, each from the top down.
-void write_cells(const Run& r, const std::string& xyz) {
+void write_cells(Run& r, const std::string& xyz) {
     plat::TextWriter out;
-    if (!out.open(xyz)) plat::fail(" cannot create xyz file : " + xyz);
+    if (!out.open(xyz)) plat::fail_output(plat::OutputStep::Create, "xyz file", xyz);
 
     std::string label = plat::name_trimmed_both(r.label);
     const bool labelled = !label.empty();
@@ -140,13 +140,32 @@ void write_cells(const Run& r, const std::string& xyz) {
             textio::write(out, layout.format({label, x, elev, ch[0], ch[1], ch[2]}));
         else
             textio::write(out, layout.format({x, elev, ch[0], ch[1], ch[2]}));
-        g_points.write(x, elev, ch);
+        r.points.write(x, elev, ch);
     });
-    if (!g_points.close()) plat::fail(" error writing point file : " + g_points.name());
-    if (!out.close()) plat::fail(" error writing xyz file : " + xyz);
+    if (!r.points.close()) plat::fail_output(plat::OutputStep::Write, "point file", r.points.name());
+    if (!out.close()) plat::fail_output(plat::OutputStep::Write, "xyz file", xyz);
 }
 
-// The three grids; false when any was not made.
+// The grids of a run, in the order they are made: the run plans and makes
+// its grid names from this one list. Grid k comes from channel k + 1 of the
+// point file (resistivity, chargeability, conductivity).
+struct GridKind {
+    const char* message;
+    const char* suffix;  // the grid's name is the output stem and this
+    int iglog;           // the gridder's value transform
+    std::array<float, 2> (*range)(const Run& r);  // the data range said
+};
+
+const GridKind GRIDS[] = {
+    {" writing output resistivity grid", "_res.grd", 2,
+     [](const Run& r) { return std::array<float, 2>{1.0f / r.cs.VMAX, 1.0f / r.cs.VMIN}; }},
+    {" writing output chargeability grid", "_ip.grd", 1,
+     [](const Run& r) { return std::array<float, 2>{r.qs.VMIN, r.qs.VMAX}; }},
+    {" writing output conductivity grid", "_con.grd", 2,
+     [](const Run& r) { return std::array<float, 2>{r.cs.VMIN, r.cs.VMAX}; }},
+};
+
+// The grids; false when any was not made.
 bool make_grids(const Run& r, const std::string& stem) {
     blank_line();
     say(free_line({" gridding data"}));
@@ -156,28 +175,17 @@ bool make_grids(const Run& r, const std::string& stem) {
     say(free_line({" z range to output : ", r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN}));
     say(free_line({" number of z cells : ", r.w.NCZ}));
 
-    struct Grid {
-        const char* message;
-        float lo, hi;
-        const char* suffix;
-        int iglog;
-    };
-    const Grid grids[] = {
-        // The suffixes are also in output_names().
-        {" writing output resistivity grid", 1.0f / r.cs.VMAX, 1.0f / r.cs.VMIN, "_res.grd", 2},
-        {" writing output chargeability grid", r.qs.VMIN, r.qs.VMAX, "_ip.grd", 1},
-        {" writing output conductivity grid", r.cs.VMIN, r.cs.VMAX, "_con.grd", 2},
-    };
     mesh::SquareFrame f;
     const bool framed = mesh::square_frame(r.w, r.topo.ZTOP, f);
     bool all = true;
     int channel = 0;
-    for (const Grid& g : grids) {
+    for (const GridKind& g : GRIDS) {
         ++channel;
+        const std::array<float, 2> range = g.range(r);
         blank_line();
         say(free_line({g.message}));
-        say(free_line({" minimum data value : ", g.lo}));
-        say(free_line({" maximum data value : ", g.hi}));
+        say(free_line({" minimum data value : ", range[0]}));
+        say(free_line({" maximum data value : ", range[1]}));
         const std::string name = stem + g.suffix;
         if (!framed) {
             say(minc_size_message(name));
@@ -185,8 +193,8 @@ bool make_grids(const Run& r, const std::string& stem) {
             continue;
         }
         const MincGridResult made =
-            mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, g_points.name(), channel,
-                                    3, g.iglog);
+            mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, r.points.name(), channel,
+                                    static_cast<int>(std::size(GRIDS)), g.iglog);
         if (!made.complete()) {
             say(made.message);
             all = false;
@@ -195,12 +203,17 @@ bool make_grids(const Run& r, const std::string& stem) {
     return all;
 }
 
-// Every file the run makes: the XYZ file, the three grids (under the names
-// the gridder writes them) and the gridder's log (always minc.log in the
-// current folder).
+// Every file the run makes: the XYZ file, the grids (under the names the
+// gridder writes them) and the gridder's log (always minc.log in the current
+// folder for this edition).
 std::vector<std::string> output_names(const std::string& stem) {
-    return {stem + ".xyz", minc_grid_file(stem + "_res.grd"), minc_grid_file(stem + "_ip.grd"),
-            minc_grid_file(stem + "_con.grd"), "minc.log"};
+    std::vector<std::string> names = {stem + ".xyz"}, logs;
+    for (const GridKind& g : GRIDS) {
+        names.push_back(minc_grid_file(stem + g.suffix));
+        minc_add_log_name(logs, MincEdition::meshexport(), stem + g.suffix);
+    }
+    names.insert(names.end(), logs.begin(), logs.end());
+    return names;
 }
 
 void run(Run& r, const std::vector<std::string>& args) {
@@ -210,8 +223,8 @@ void run(Run& r, const std::vector<std::string>& args) {
     r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name,
                                    {" enter name of mesh file : ", false, "mesh", false, true, NAME_FIELD});
     plat::register_input(r.mesh_name);
-    if (mesh::Result f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
-        mesh::end_run(*f);
+    if (plat::Outcome f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
+        plat::end_run(*f);
 
     r.con_name = mesh::input_file(r.dialogue, r.con_name,
                                   {" enter name of conductivity data file : ", true, "data", false, false, NAME_FIELD});
@@ -235,23 +248,23 @@ void run(Run& r, const std::vector<std::string>& args) {
     plat::refuse_folder_names({plat::name_trimmed_both(r.output)});
     plat::plan_outputs(output_names(stem));
     if (!topo.empty()) {
-        if (mesh::Result f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) mesh::end_run(*f);
+        if (plat::Outcome f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) plat::end_run(*f);
         r.has_topo = true;
         mesh::say_elevation(r.topo.ZTOP);
     }
 
-    if (mesh::Result f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshexport(), r.w,
+    if (plat::Outcome f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshexport(), r.w,
                                              mesh::console()))
-        mesh::end_run(*f);
+        plat::end_run(*f);
 
     read_models(r);
-    if (mesh::Result f = mesh::snap_window(r.w)) mesh::end_run(*f);
+    if (plat::Outcome f = mesh::snap_window(r.w)) plat::end_run(*f);
 
-    if (!g_points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
+    if (!r.points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
     say(free_line({" writing xyz data"}));
     write_cells(r, xyz);
     const bool all = make_grids(r, stem);
-    g_points.remove();
+    r.points.remove();
     if (!all) plat::fail(" not every grid was made");
 }
 
@@ -260,11 +273,14 @@ void run(Run& r, const std::vector<std::string>& args) {
 namespace meshexport {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, help);
     plat::set_program_name("meshexport");
     Run r;
-    plat::run_guarded([&] { ::run(r, plat::arguments(argc, argv)); }, [&] { return r.con_name; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, help);
+            ::run(r, plat::arguments(argc, argv));
+        },
+        [&] { return r.con_name; });
 }
 
 }  // namespace meshexport

@@ -113,7 +113,7 @@ bool write_block_grid(const std::string& name, const mesh::Mesh& m, const mesh::
     try {
         ok = is_gxf_name(name) ? write_gxf(name, m, val, w, ZTOP, VMIN, VMAX)
                                : write_binary(name, m, val, w, ZTOP, VMIN, VMAX);
-        if (!ok) why = " error writing block grid : " + name;
+        if (!ok) why = plat::output_failure(plat::OutputStep::Write, "block grid", name);
     } catch (const std::bad_alloc&) {
         // The column index and the row buffer hold one entry per column.
         why = " not enough memory for a block grid of " + std::to_string(w.NCX) + " columns : " + name;

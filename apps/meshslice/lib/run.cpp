@@ -4,7 +4,6 @@
 // ground; with -I the same grids of the reciprocal values.
 #include "meshslice/lib/run.hpp"
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,16 +25,11 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
-#include "polygon/grdmsk.hpp"
 #include "polygon/polygon.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
-#include "grid/geosoft.hpp"
 
 namespace {
-
-// The point file of the run (removed at every end of the run).
-MincPointFile g_points;
 
 void say(const std::string& s) { plat::say(s); }
 void blank_line() { plat::say(textio::FreeLine().str()); }
@@ -95,6 +89,7 @@ struct Run {
     int NPOLY = 0;
     std::vector<double> POLY;
     bool all_made = true;
+    MincPointFile points;  // removed when the grids are made, and at every other end of the run
 };
 
 void take_arguments(const std::vector<std::string>& args, Run& r) {
@@ -159,7 +154,7 @@ std::vector<std::string> output_names(const Run& r, const std::string& xyz) {
 
 void read_topography(Run& r) {
     if (r.n.topo.empty()) return;
-    if (mesh::Result f = mesh::read_topo(r.n.topo, mesh::TopoSettings::meshslice(), r.topo)) mesh::end_run(*f);
+    if (plat::Outcome f = mesh::read_topo(r.n.topo, mesh::TopoSettings::meshslice(), r.topo)) plat::end_run(*f);
     r.has_topo = true;
     r.topx = mesh::topo_at_nodes(r.topo, r.m);
     mesh::say_elevation(r.topo.ZTOP);
@@ -176,7 +171,7 @@ void read_model(Run& r) {
 
 void write_xyz(const Run& r, const std::string& name) {
     plat::TextWriter out;
-    if (!out.open(name)) plat::fail(" cannot create xyz file : " + name);
+    if (!out.open(name)) plat::fail_output(plat::OutputStep::Create, "xyz file", name);
     const bool inv = !plat::is_blank(r.n.inverted, plat::BLANK_NUL);
     const textio::Layout layout(inv ? "(4(1X,E13.6))" : "(3(1X,E13.6))");
     mesh::walk_cells(r.m, r.w, mesh::WalkOrder::Rows, [&](int i, int j, float xc, float zc) {
@@ -188,7 +183,7 @@ void write_xyz(const Run& r, const std::string& name) {
             textio::write(out, layout.format({xc, elev, v}));
         }
     });
-    if (!out.close()) plat::fail(" error writing xyz file : " + name);
+    if (!out.close()) plat::fail_output(plat::OutputStep::Write, "xyz file", name);
 }
 
 // The mask polygon: along the ground, down to the section bottom, back
@@ -207,31 +202,13 @@ void mask_polygon(Run& r) {
     if (r.NPOLY == 0) plat::fail(free_line({"The topo could not be converted to a simple closed polygon"}));
 }
 
-void write_points(const Run& r) {
-    if (!g_points.rewrite()) plat::fail(" cannot create point file : " + g_points.name());
+void write_points(Run& r) {
+    if (!r.points.rewrite()) plat::fail_output(plat::OutputStep::Create, "point file", r.points.name());
     mesh::walk_cells(r.m, r.w, mesh::WalkOrder::Rows, [&](int i, int j, float xc, float zc) {
         const float v = r.val(i, j);
-        if (v >= 0.0f && v > mesh::AIR) g_points.write(xc, r.topo.ZTOP - zc, std::span<const float>(&v, 1));
+        if (v >= 0.0f && v > mesh::AIR) r.points.write(xc, r.topo.ZTOP - zc, std::span<const float>(&v, 1));
     });
-    if (!g_points.close()) plat::fail(" error writing point file : " + g_points.name());
-}
-
-// Blank the nodes of the grid file outside the ground polygon; GRDMSK's
-// status.
-int mask_grid(const Run& r, const std::string& file, const mesh::SquareFrame& f) {
-    Igr igr;
-    Rgr rgr;
-    igr(igr::SCAN_SENSE) = 1;
-    igr(igr::NCOLS) = f.NC;
-    igr(igr::NROWS) = f.NR;
-    rgr(rgr::XMIN) = f.XO;
-    rgr(rgr::YMIN) = f.YO;
-    rgr(rgr::DX) = f.D;
-    rgr(rgr::DY) = f.D;
-    rgr(rgr::BLANK) = geosoft::BLANK;
-    int ierr = 0;
-    GRDMSK(file, igr, rgr, 1, r.NPOLY, r.POLY, 0.0f, ierr);
-    return ierr;
+    if (!r.points.close()) plat::fail_output(plat::OutputStep::Write, "point file", r.points.name());
 }
 
 // One grid pass under a name: point file, block grid, gridded section and mask.
@@ -260,21 +237,10 @@ void grid_pass(Run& r, const std::string& pass_name) {
     }
     // With a topography the grid is masked before it is put in place: its
     // name holds the whole masked grid or what it held.
-    int merr = 0;
-    std::optional<plat::FinishingStep> mask;
-    if (r.NPOLY >= 1)
-        mask.emplace(minc_grid_file(grid),
-                     [&](const std::string& file) { return (merr = mask_grid(r, file, f)) == 0; });
-    const MincGridResult made = mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX,
-                                                        g_points.name(), 1, 1, r.conductivity ? 2 : 1);
-    if (mask && mask->failed()) {
-        // The grid is not made; the mask's failure is the run's message
-        // (with the gridding log's, if that failed too).
-        say(" grid not masked above the topography (mask status " + std::to_string(merr) + ") : " + grid);
-        if (!made.log_message.empty()) say(made.log_message);
-        r.all_made = false;
-        return;
-    }
+    const MincGridResult made =
+        mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX, r.points.name(), 1, 1,
+                                r.conductivity ? 2 : 1,
+                                {.NPOLY = r.NPOLY, .POLY = r.POLY, .failure = " grid not masked above the topography"});
     if (!made.complete()) {
         say(made.message);
         r.all_made = false;
@@ -294,7 +260,7 @@ void run(Run& r, const std::vector<std::string>& args) {
     r.n.mesh =
         mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true});
     plat::register_input(r.n.mesh);
-    if (mesh::Result f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) mesh::end_run(*f);
+    if (plat::Outcome f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) plat::end_run(*f);
 
     r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"});
     plat::register_input(r.n.model);
@@ -322,25 +288,25 @@ void run(Run& r, const std::vector<std::string>& args) {
 
     read_topography(r);
 
-    if (mesh::Result f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshslice(), r.w,
+    if (plat::Outcome f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshslice(), r.w,
                                              mesh::console()))
-        mesh::end_run(*f);
+        plat::end_run(*f);
 
     read_model(r);
-    if (mesh::Result f = mesh::snap_window(r.w)) mesh::end_run(*f);
+    if (plat::Outcome f = mesh::snap_window(r.w)) plat::end_run(*f);
 
     say(free_line({" writing xyz data"}));
     write_xyz(r, xyz);
     mask_polygon(r);
 
-    if (!g_points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
+    if (!r.points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
     grid_pass(r, r.n.output);
     if (!r.n.inverted.empty()) {
         invert_values(r);
         say(free_line({" writing inverted grid"}));
         grid_pass(r, r.n.inverted);
     }
-    g_points.remove();
+    r.points.remove();
     if (!r.all_made) plat::fail(" not every grid was made");
 }
 
@@ -349,11 +315,14 @@ void run(Run& r, const std::vector<std::string>& args) {
 namespace meshslice {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, help);
     plat::set_program_name("meshslice");
     Run r;
-    plat::run_guarded([&] { ::run(r, plat::arguments(argc, argv)); }, [&] { return r.n.model; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, help);
+            ::run(r, plat::arguments(argc, argv));
+        },
+        [&] { return r.n.model; });
 }
 
 }  // namespace meshslice

@@ -122,7 +122,7 @@ void transform(mesh::Model& model, float threshold, const std::string& model_nam
 
 void write_model(const std::string& name, const mesh::Model& model) {
     plat::TextWriter out;
-    if (!out.open(name)) stop(" cannot create the output model file : " + name);
+    if (!out.open(name)) stop(plat::output_failure(plat::OutputStep::Create, "the output model file", name));
     out.write_line(textio::free_line({model.nx, model.nz}));
     const textio::Layout row_layout("(1P5E13.5)");
     std::vector<textio::Item> items;
@@ -131,7 +131,7 @@ void write_model(const std::string& name, const mesh::Model& model) {
                      model.v.begin() + static_cast<long>(j) * model.nx);
         textio::write(out, row_layout.format(items));
     }
-    if (!out.close()) stop(" error writing the output model file : " + name);
+    if (!out.close()) stop(plat::output_failure(plat::OutputStep::Write, "the output model file", name));
 }
 
 void run(const std::vector<std::string>& args, Names& n) {
@@ -140,13 +140,13 @@ void run(const std::vector<std::string>& args, Names& n) {
     check_names(n);
 
     mesh::Mesh m;
-    if (mesh::Result f = mesh::read_mesh(n.mesh, mesh::MeshSettings::meshtrans(), m, say)) mesh::end_run(*f);
+    if (plat::Outcome f = mesh::read_mesh(n.mesh, mesh::MeshSettings::meshtrans(), m, say)) plat::end_run(*f);
     mesh::Model model = mesh::load_model(n.model, m, mesh::ModelMessages::meshtrans());
 
     mesh::Topo topo;
     const bool has_topo = !n.topo.empty();
     if (has_topo) {
-        if (mesh::Result f = mesh::read_topo(n.topo, mesh::TopoSettings::meshtrans(), topo)) mesh::end_run(*f);
+        if (plat::Outcome f = mesh::read_topo(n.topo, mesh::TopoSettings::meshtrans(), topo)) plat::end_run(*f);
     }
 
     const float threshold = mesh::air_threshold(model, m, has_topo ? &topo : nullptr, 0.0f);
@@ -176,15 +176,20 @@ constexpr const char* USAGE =
 namespace meshtrans {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, USAGE);
     plat::set_program_name("meshtrans");
     Names n;
-    try {
-        plat::run_guarded([&] { ::run(plat::arguments(argc, argv), n); }, [&] { return n.model; });
-    } catch (const std::out_of_range&) {
-        plat::runtime_error("Program Exception - array bounds exceeded");
-    }
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, USAGE);
+            // An index the input drives out of its array ends the run once
+            // the run is unwound.
+            try {
+                ::run(plat::arguments(argc, argv), n);
+            } catch (const std::out_of_range&) {
+                plat::runtime_error("Program Exception - array bounds exceeded");
+            }
+        },
+        [&] { return n.model; });
 }
 
 }  // namespace meshtrans

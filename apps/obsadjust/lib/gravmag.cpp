@@ -36,40 +36,37 @@ bool ObsFile::open(const std::string& path) { return in_.open(path); }
 
 bool ObsFile::next_line(std::string& line) { return in_.read_line(line) == plat::LineResult::Ok; }
 
-HeadStatus ObsFile::failure(const std::string& what, bool runtime) const {
-    HeadStatus s;
-    s.ok = false;
-    s.runtime = runtime;
-    s.message = in_.path() + ", line " + std::to_string(in_.line_number()) + ": " + what;
-    return s;
+plat::Failure ObsFile::failure(const std::string& what, bool runtime) const {
+    const std::string where = in_.path() + ", line " + std::to_string(in_.line_number()) + ": " + what;
+    return runtime ? plat::runtime(where) : plat::error({" " + where});
 }
 
-HeadStatus ObsFile::read_count(Head& h) {
+plat::Outcome ObsFile::read_count(Head& h) {
     std::string line;
     if (!next_line(line)) return failure("the file ends before the number of observations");
     if (textio::read_free(without_comment(line), {textio::Target(h.count)}) != textio::ReadStatus::Ok)
         return failure("the number of observations cannot be read");
-    return {};
+    return std::nullopt;
 }
 
-HeadStatus ObsFile::read_line2(Head& h) {
+plat::Outcome ObsFile::read_line2(Head& h) {
     std::string line;
     if (!next_line(line)) return failure("the file ends before its second header line");
     const std::string text = without_comment(line);
     std::span<float> h2(h.h2);
     switch (textio::read_free(text, {h2, textio::Target(h.flag)})) {
-    case textio::ReadStatus::Ok: return {};
+    case textio::ReadStatus::Ok: return std::nullopt;
     case textio::ReadStatus::Eof:
         // Two values alone: structure flag 1.
         h.flag = 1;
-        if (textio::read_free(text, {h2}) == textio::ReadStatus::Ok) return {};
+        if (textio::read_free(text, {h2}) == textio::ReadStatus::Ok) return std::nullopt;
         break;
     case textio::ReadStatus::Error: break;
     }
     return failure("the second header line cannot be read");
 }
 
-HeadStatus ObsFile::read_local_head(bool gravity, Head& h) {
+plat::Outcome ObsFile::read_local_head(bool gravity, Head& h) {
     h = Head{};
     if (!gravity) {
         std::string line;
@@ -83,7 +80,7 @@ HeadStatus ObsFile::read_local_head(bool gravity, Head& h) {
             switch (textio::read_free(text, {std::span<float>(h.h1)})) {
             case textio::ReadStatus::Ok:
                 h.layout = Layout::Magnetic;
-                if (HeadStatus s = read_line2(h); !s.ok) return s;
+                if (plat::Outcome s = read_line2(h)) return s;
                 return read_count(h);
             case textio::ReadStatus::Eof: return failure("the first line holds two values only", false);
             case textio::ReadStatus::Error: break;
@@ -99,7 +96,7 @@ HeadStatus ObsFile::read_local_head(bool gravity, Head& h) {
     return read_count(h);
 }
 
-HeadStatus ObsFile::read_regional_head(Layout layout, Head& h) {
+plat::Outcome ObsFile::read_regional_head(Layout layout, Head& h) {
     h = Head{};
     h.layout = layout;
     if (layout == Layout::Gravity) return read_count(h);
@@ -107,7 +104,7 @@ HeadStatus ObsFile::read_regional_head(Layout layout, Head& h) {
     if (!next_line(line)) return failure("the file ends before its first header line");
     if (textio::read_free(without_comment(line), {std::span<float>(h.h1)}) != textio::ReadStatus::Ok)
         return failure("the first header line cannot be read");
-    if (HeadStatus s = read_line2(h); !s.ok) return s;
+    if (plat::Outcome s = read_line2(h)) return s;
     return read_count(h);
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system.hpp"
 #include "platform/textfile.hpp"
 
 namespace obsadjust {
@@ -39,12 +40,6 @@ struct Observation {
     float x = 0, y = 0, z = 0, a1 = 0, a2 = 0, value = 0;
 };
 
-// Outcome of reading a head.
-struct HeadStatus {
-    bool ok = true;
-    bool runtime = false;  // a run-time error (a value that cannot be read) rather than a refusal
-    std::string message;
-};
 
 // An observation file open for reading, line by line.
 class ObsFile {
@@ -59,18 +54,18 @@ public:
     // are not all numbers: gravity, read again from the start; three numbers:
     // magnetic). A first line that is empty (after its comment) or holds two
     // numbers only is refused.
-    HeadStatus read_local_head(bool gravity, Head& h);
+    plat::Outcome read_local_head(bool gravity, Head& h);
     // The head of the regional file in the given layout.
-    HeadStatus read_regional_head(Layout layout, Head& h);
+    plat::Outcome read_regional_head(Layout layout, Head& h);
 
     // The next observation line. False at the end of the file or on a read
     // error.
     bool next_line(std::string& line);
 
 private:
-    HeadStatus read_count(Head& h);
-    HeadStatus read_line2(Head& h);
-    HeadStatus failure(const std::string& what, bool runtime = true) const;
+    plat::Outcome read_count(Head& h);
+    plat::Outcome read_line2(Head& h);
+    plat::Failure failure(const std::string& what, bool runtime = true) const;
 
     plat::TextReader in_;
 };

@@ -122,10 +122,8 @@ Settings take_settings(const std::vector<std::string>& args) {
     return s;
 }
 
-void check_head(const obsadjust::HeadStatus& st) {
-    if (st.ok) return;
-    if (st.runtime) plat::runtime_error(st.message);
-    plat::fail(" " + st.message);
+void check_head(const plat::Outcome& st) {
+    if (st) plat::end_run(*st);
 }
 
 std::string skipped_line(long skipped) {
@@ -241,10 +239,10 @@ void run(const std::vector<std::string>& args, Settings& s) {
     // Every observation is read and tested: now the output.
     plat::TextWriter out;
     // An output that cannot be made is a detected error (status 1).
-    if (!out.open(s.output)) plat::fail("obsadjust: cannot create " + s.output, plat::Stream::Err);
+    if (!out.open(s.output)) plat::fail_named("cannot create " + s.output);
     for (const std::string& l : obsadjust::head_lines(head, static_cast<long>(held.size()))) out.write_line(l);
     for (const Held& h : held) out.write_line(obsadjust::observation_line(head, h.o, h.error));
-    if (!out.close()) plat::fail(" error writing output file : " + s.output);
+    if (!out.close()) plat::fail_output(plat::OutputStep::Write, "output file", s.output);
     if (skipped > 0) plat::say(skipped_line(skipped));
 }
 
@@ -253,11 +251,14 @@ void run(const std::vector<std::string>& args, Settings& s) {
 namespace obsadjust {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, help);
     plat::set_program_name("obsadjust");
     Settings s;
-    plat::run_guarded([&] { ::run(plat::arguments(argc, argv), s); }, [&] { return s.local; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, help);
+            ::run(plat::arguments(argc, argv), s);
+        },
+        [&] { return s.local; });
 }
 
 }  // namespace obsadjust

@@ -131,28 +131,29 @@ std::string receiver_row(const IpRecord& r) {
         .lines.at(0);
 }
 
-ResultFileStatus read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows) {
+plat::Outcome read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows) {
     rows.clear();
     plat::TextReader in;
-    if (!in.open(path)) return {false, " cannot open result file : " + path};
+    if (!in.open(path)) return plat::error({" cannot open result file : " + path});
     std::string line;
     plat::LineResult lr = in.read_line(line);
-    if (lr == plat::LineResult::Error) return {false, " error reading result file : " + path};
-    if (lr == plat::LineResult::Eof) return {};
+    if (lr == plat::LineResult::Error) return plat::error({" error reading result file : " + path});
+    if (lr == plat::LineResult::Eof) return std::nullopt;
     if (plat::trim_right(line, LINE_END) != plat::trim_right(RECEIVER_HEADER, LINE_END))
-        return {false, " not a receiver result file (-R) : " + path};
+        return plat::error({" not a receiver result file (-R) : " + path});
     for (;;) {
         lr = in.read_line(line);
         if (lr == plat::LineResult::Eof) break;
-        if (lr == plat::LineResult::Error) return {false, " error reading result file : " + path};
+        if (lr == plat::LineResult::Error) return plat::error({" error reading result file : " + path});
         if (plat::is_blank(line, LINE_END)) continue;
         ReceiverRow row;
         if (!twelve_numbers(line, row.v))
-            return {false, " error decoding line " + std::to_string(in.line_number()) + " of result file : " + path};
+            return plat::error(
+                {" error decoding line " + std::to_string(in.line_number()) + " of result file : " + path});
         row.text = plat::trim_right(line, LINE_END);
         rows.push_back(std::move(row));
     }
-    return {};
+    return std::nullopt;
 }
 
 std::vector<ReceiverRow> merge_receiver_rows(std::vector<IpRecord>& table, const std::vector<ReceiverRow>& rows,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.hpp"
 #include "survey/ipconfig.hpp"
 
 namespace survey {
@@ -59,17 +60,11 @@ struct ReceiverRow {
     std::string text;
 };
 
-// Outcome of reading or checking a result file. On failure message is the
-// console line to print.
-struct ResultFileStatus {
-    bool ok = true;
-    std::string message;
-};
-
 // Read a per-receiver result file: the header line, then rows of twelve
 // numbers (blank lines skipped). A file with another first line, or a row
-// that is not twelve numbers, is refused. An empty file has no rows.
-ResultFileStatus read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows);
+// that is not twelve numbers, is refused (the failure's line is the
+// message). An empty file has no rows.
+plat::Outcome read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows);
 
 // Put the rows read back into the table by their potential electrodes: a
 // row's maxima go to its receiver's record when they exceed what that

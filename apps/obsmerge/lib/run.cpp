@@ -40,11 +40,6 @@ namespace {
 using survey::DataMode;
 using obsmerge::ObsMergeSettings;
 
-// Point file of the pseudosection grids: a work file of a name of its own
-// in the current directory (tmpdat0000.tmp, tmpdat0001.tmp, ...), removed
-// once the grids are made and by every end of the run.
-MincPointFile g_points;
-
 // The first input, named in the last-resort message.
 std::string g_input;
 
@@ -99,8 +94,7 @@ Inputs open_inputs(const ObsMergeSettings& s) {
     for (std::size_t k = 0; k < in.files.size(); ++k) {
         const std::string name = name_trimmed_nul(s.DATFIL[k]);
         if (!in.files[k].open(name)) plat::fail(" cannot open data file : " + name);
-        const survey::ObsStatus st = survey::detect_obs_layout(in.files[k], name, in.info[k]);
-        if (!st.ok) plat::fail(st.message);
+        if (const plat::Outcome f = survey::detect_obs_layout(in.files[k], name, in.info[k])) plat::end_run(*f);
         if (in.info[k].layout == survey::ObsLayout::B) in.IS3D = true;
     }
     return in;
@@ -117,33 +111,35 @@ Table read_inputs(Inputs& in, const ObsMergeSettings& s) {
     Table t;
     for (std::size_t k = 0; k < in.files.size(); ++k) {
         const int file_no = static_cast<int>(k) + 1;
-        const survey::ObsStatus st =
-            survey::read_obs_file(in.files[k], in.info[k], in.IS3D, [&](const survey::ObsReading& r) {
+        std::string warning;
+        const plat::Outcome f = survey::read_obs_file(
+            in.files[k], in.info[k], in.IS3D,
+            [&](const survey::ObsReading& r) {
                 int pos = 0;
                 SAVE_IP(r.C1, r.C1Y, r.C2, r.C2Y, r.P1, r.P1Y, r.P2, r.P2Y, t.NIPDATA, t.IPDATA, r.source,
                         t.IPTXID, pos);
                 survey::store_reading(t.IPDATA[static_cast<std::size_t>(pos - 1)], file_no, s.NINP, s.mode,
                                       r.RDATA, r.SDATA);
-            });
-        if (!st.ok) plat::fail(st.message);
-        if (!st.warning.empty()) plat::say(st.warning);
+            },
+            warning);
+        if (f) plat::end_run(*f);
+        if (!warning.empty()) plat::say(warning);
     }
     for (auto& f : in.files) f.close();
     return t;
 }
 
-// The IP data file and the point file, one row and one record per
-// configuration; returns the extents of the points.
-survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float polesize) {
+// The IP data file and the point file of the pseudosection grids (a work
+// file of a name of its own in the current directory: tmpdat0000.tmp,
+// tmpdat0001.tmp, ...), one row and one record per configuration; returns
+// the extents of the points.
+survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float polesize, MincPointFile& points) {
     const std::string outname = name_trimmed_nul(s.OUTFIL);
     survey::IpDataFile data(survey::OBSMERGE_EDITION);
-    if (!data.open(outname)) plat::fail(" cannot create output file : " + outname);
+    if (!data.open(outname)) plat::fail_output(plat::OutputStep::Create, "output file", outname);
     data.write_header(survey::ipdata_header(s.NINP, s.mode));
 
-    if (!g_points.create("tmpdat")) {
-        data.abandon();
-        plat::fail(" cannot create a point file in the current directory");
-    }
+    if (!points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
 
     const survey::DeriveOptions opt{s.ISZONGE, s.EDWARDS};
     survey::FrameExtents ext;
@@ -155,20 +151,13 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
         const std::vector<float> values = survey::ipdata_values(d, s.NINP, s.mode);
         data.write_row(rec(ipf::C1), rec(ipf::C2), rec(ipf::P1), rec(ipf::P2), d.PLTPT, d.DEPTH, d.NLEVEL, values);
         const std::vector<float> channels = survey::point_values(d, s.NINP, s.mode);
-        g_points.write(d.PLTPT, -d.GDEPTH, channels);
+        points.write(d.PLTPT, -d.GDEPTH, channels);
         ext.add(d.PLTPT, -d.GDEPTH, d.DIZAZO);
     }
     // The IP data file is put in place only when it and the point file were
     // written whole; otherwise nothing of it is left.
-    const bool points_ok = g_points.close();
-    const bool data_ok = points_ok && data.close();
-    if (!points_ok || !data_ok) {
-        const std::string point_name = g_points.name();
-        g_points.remove();
-        data.abandon();
-        if (!points_ok) plat::fail(" error writing point file : " + point_name);
-        plat::fail(" error writing output file : " + outname);
-    }
+    if (!points.close()) plat::fail_output(plat::OutputStep::Write, "point file", points.name());
+    if (!data.close()) plat::fail_output(plat::OutputStep::Write, "output file", outname);
     return ext;
 }
 
@@ -212,8 +201,7 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
     if (s.DORXDIFF) {
         std::vector<survey::ReceiverRow> rows;
         if (earlier) {
-            const survey::ResultFileStatus st = survey::read_receiver_file(outname, rows);
-            if (!st.ok) plat::fail(st.message);
+            if (const plat::Outcome f = survey::read_receiver_file(outname, rows)) plat::end_run(*f);
         }
         int NDMAX = 0;
         const std::vector<survey::ReceiverRow> kept = survey::merge_receiver_rows(t.IPDATA, rows, NDMAX);
@@ -225,9 +213,9 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
         std::string text;
         for (const std::string& line : survey::receiver_file_lines(t.IPDATA, NDMAX, kept)) text += line + "\n";
         plat::OutputFile out;
-        if (!out.create(outname)) plat::fail(" cannot create output file : " + outname);
+        if (!out.create(outname)) plat::fail_output(plat::OutputStep::Create, "output file", outname);
         if (!out.write_all(text.data(), text.size()) || !out.commit())
-            plat::fail(" error writing output file : " + outname);
+            plat::fail_output(plat::OutputStep::Write, "output file", outname);
         return;
     }
 
@@ -240,25 +228,26 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
     if (earlier && !ends_with_line_end(outname)) out.write("\n");
     if (!existed) out.write_line(survey::MAXDIFF_HEADER);
     out.write_line(survey::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
-    if (!out.close()) plat::fail(" error writing output file : " + outname);
+    if (!out.close()) plat::fail_output(plat::OutputStep::Write, "output file", outname);
 }
 
 // One grid and colour table per channel of the point file; the point file is
 // deleted afterwards. Grids that could not be made are reported by name;
 // the run then ends with status 1 after making the others.
-bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, const ObsMergeSettings& s) {
+bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, const ObsMergeSettings& s,
+                MincPointFile& points) {
     const std::vector<survey::GridJob> jobs =
         survey::grid_jobs(s.OUTFIL, g, ext, s.EDWARDS, s.NINP, s.mode);
     const int MAXCHN = static_cast<int>(jobs.size());
     bool all_made = true;
     for (const survey::GridJob& job : jobs) {
         std::string message;
-        if (!survey::make_grid(job, g_points.name(), MAXCHN, message)) {
+        if (!survey::make_grid(job, points.name(), MAXCHN, message)) {
             plat::say(message);
             all_made = false;
         }
     }
-    g_points.remove();
+    points.remove();
     return all_made;
 }
 
@@ -311,10 +300,11 @@ void run(const std::vector<std::string>& args) {
 
     if (s.DOMAXDIFF) {
         max_difference(t, s);
-        plat::finish();
+        return;
     }
 
-    const survey::FrameExtents ext = write_data(t, s, polesize);
+    MincPointFile points;
+    const survey::FrameExtents ext = write_data(t, s, polesize, points);
     s.OUTFIL = obsmerge::obsmerge_base_name(s.OUTFIL);
 
     const survey::GridFrame g = survey::grid_frame(ext, s.EDWARDS);
@@ -324,8 +314,7 @@ void run(const std::vector<std::string>& args) {
     plat::say((textio::FreeLine() << " z range to output : " << g.YMIN << g.YMAX).str());
     plat::say((textio::FreeLine() << " number of z cells : " << g.NR).str());
 
-    if (!make_grids(g, ext, s)) plat::fail(" not every grid was made");
-    plat::finish();
+    if (!make_grids(g, ext, s, points)) plat::fail(" not every grid was made");
 }
 
 }  // namespace
@@ -333,10 +322,13 @@ void run(const std::vector<std::string>& args) {
 namespace obsmerge {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
     plat::set_program_name("obsmerge");
-    plat::run_guarded([&] { ::run(plat::arguments(argc, argv)); }, [&] { return g_input; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, usage);
+            ::run(plat::arguments(argc, argv));
+        },
+        [&] { return g_input; });
 }
 
 }  // namespace obsmerge

@@ -285,7 +285,7 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
     plat::TextReader in;
     if (!in.open(p.data_file)) plat::fail(" cannot open the data file : " + p.data_file);
     plat::TextWriter out;
-    if (!out.open(outname)) plat::fail(" cannot create the output file : " + outname);
+    if (!out.open(outname)) plat::fail_output(plat::OutputStep::Create, "the output file", outname);
     Pass pass(p, poly, out);
 
     bool read_ok = true;
@@ -322,7 +322,7 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
         out.abandon();
         return false;
     }
-    if (!out.close()) plat::fail(" error writing the output file : " + outname);
+    if (!out.close()) plat::fail_output(plat::OutputStep::Write, "the output file", outname);
     return true;
 }
 
@@ -378,11 +378,14 @@ void run(int argc, char** argv, std::string& parname) {
 namespace polymask {
 
 int run(int argc, char** argv) {
-    plat::standard_options(argc, argv, usage);
     plat::set_program_name("polymask");
     std::string parname;
-    plat::run_guarded([&] { ::run(argc, argv, parname); }, [&] { return parname; });
-    plat::finish();
+    return plat::run_guarded(
+        [&] {
+            plat::standard_options(argc, argv, usage);
+            ::run(argc, argv, parname);
+        },
+        [&] { return parname; });
 }
 
 }  // namespace polymask
