@@ -37,7 +37,7 @@ struct Recognition {
     int& IERR;
     GrdEdition edition;
     std::string name{};
-    std::array<unsigned char, 120> probe{};
+    std::array<unsigned char, kGridProbeBytes> probe{};
     bool have_probe = false;
     bool surfer_text = false;
 
@@ -60,7 +60,7 @@ struct Recognition {
         return recognise_by_content();
     }
 
-    // The first 120 bytes go through the content tests in their order; the
+    // The first kGridProbeBytes bytes go through the content tests in their order; the
     // first that holds decides, else the caller's preset code is kept.
     int recognise_by_content() {
         plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);

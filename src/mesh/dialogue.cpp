@@ -6,12 +6,11 @@
 #include "platform/names.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
 namespace mesh {
-
-void say_text(const std::string& text) { plat::say(textio::free_line({text})); }
 
 void no_file_name() { plat::fail(" no file name supplied ", plat::Stream::Err); }
 
@@ -19,7 +18,7 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
     std::string name = given;
     for (;;) {
         if (dialogue) {
-            if (q.empty_line_first) plat::say(textio::FreeLine().str());
+            if (q.empty_line_first) textio::blank_line();
             name = plat::ask(q.prompt);
         }
         const std::string file = plat::name_trimmed_both(name);
@@ -29,30 +28,28 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
         }
         if (!file.empty() && plat::file_exists(file)) return file;
         if (!dialogue) {
-            say_text(" the specified " + q.what + " file does not exist");
+            textio::say_free(" the specified " + q.what + " file does not exist");
             std::string shown = name;
             if (shown.size() < q.field) shown.resize(q.field, ' ');
             plat::fail(" " + shown);
         }
-        say_text(" that file does not exist, try again ");
+        textio::say_free(" that file does not exist, try again ");
     }
 }
 
-bool may_write(const std::string& name) {
-    return !plat::file_exists(plat::name_trimmed_both(name)) || plat::ask_overwrite();
+plat::OutputQuestion output_question(const std::string& prompt) {
+    plat::OutputQuestion q;
+    q.prompt = prompt;
+    q.before = textio::FreeLine().str();
+    q.trim = plat::name_trimmed_both;
+    q.no_name = no_file_name;
+    return q;
 }
 
-std::string output_file(const std::string& prompt) {
-    for (;;) {
-        plat::say(textio::FreeLine().str());
-        const std::string name = plat::ask(prompt);
-        if (plat::name_trimmed_both(name).empty()) no_file_name();
-        if (may_write(name)) return name;
-    }
-}
+std::string output_file(const std::string& prompt) { return plat::ask_output_name(output_question(prompt)); }
 
 void say_elevation(float ZTOP) {
-    plat::say(textio::FreeLine().str());
+    textio::blank_line();
     textio::say(textio::format("(A,F10.2)", {" elevation at top of mesh : ", ZTOP}));
 }
 

@@ -8,11 +8,9 @@
 #include <string>
 
 #include "mesh/mesh.hpp"
+#include "platform/console.hpp"
 
 namespace mesh {
-
-// A free-format console line of one text.
-void say_text(const std::string& text);
 
 // " no file name supplied " on standard error, status 1.
 [[noreturn]] void no_file_name();
@@ -32,14 +30,13 @@ struct NameQuestion {
 // ("" for an allowed blank).
 std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q);
 
-// The dialogue's output name: an empty line and the question; a blank
-// answer ends the run; an existing file needs a yes to the overwrite
-// question, otherwise the name is asked for again.
-std::string output_file(const std::string& prompt);
+// The mesh programs' question for an output name: an empty line before
+// each asking, names trimmed at both ends, and a blank answer ends the run.
+plat::OutputQuestion output_question(const std::string& prompt);
 
-// Does the answer say yes to the overwrite question for this name (true
-// when no file of that name exists)?
-bool may_write(const std::string& name);
+// The dialogue's output name, asked by output_question(prompt) (see
+// plat::ask_output_name); returned as typed.
+std::string output_file(const std::string& prompt);
 
 // " elevation at top of mesh : " after an empty line.
 void say_elevation(float ZTOP);

@@ -10,16 +10,23 @@ std::string& failed_log() {
     return name;
 }
 
+// The open log's name as a failure says it.
+std::string& shown_log() {
+    static std::string name;
+    return name;
+}
+
 }  // namespace
 
-bool minc_log_open(MincContext& C, const std::string& name) {
+bool minc_log_open(MincContext& C, const std::string& name, const std::string& shown) {
+    shown_log() = shown.empty() ? name : shown;
     if (C.IODEV.ILOGF.create(name)) return true;
-    failed_log() = name;
+    failed_log() = shown_log();
     return false;
 }
 
 void minc_log_close(MincContext& C) {
-    if (C.IODEV.ILOGF.is_open() && !C.IODEV.ILOGF.commit()) failed_log() = C.IODEV.ILOGF.path();
+    if (C.IODEV.ILOGF.is_open() && !C.IODEV.ILOGF.commit()) failed_log() = shown_log();
 }
 
 const std::string& minc_log_failure() { return failed_log(); }

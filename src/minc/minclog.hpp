@@ -15,8 +15,9 @@
 #include "minc/context.hpp"
 
 // Starts the log (it replaces a file of its name when closed); false when it
-// cannot be made or its name leads to an input of the run.
-bool minc_log_open(MincContext& C, const std::string& name);
+// cannot be made or its name leads to an input of the run. A failure of the
+// log names it as 'shown' (the same file, named from the root), when given.
+bool minc_log_open(MincContext& C, const std::string& name, const std::string& shown = "");
 // Closes the log and puts it in place under its name.
 void minc_log_close(MincContext& C);
 // The name of a log that could not be created, written or put in place since

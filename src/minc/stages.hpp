@@ -50,7 +50,8 @@ struct RunState {
     int nwork;        // words of the work area
 
     // Named with the work files (steps 3 to 5).
-    std::string prefix{};  // folder of the work files and the log
+    std::string prefix{};       // folder of the work files and the log, as the log shows it
+    std::string open_prefix{};  // the same folder as they are opened: empty for the current one
     std::string base{};    // the output's name, without folder and extension
     std::string grdout{};  // the grid written in step 22
     std::string grdfin{};  // with rotation, the grid rotated into in step 23

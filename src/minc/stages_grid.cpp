@@ -86,7 +86,7 @@ void partition_grid(MincContext& C, RunState& s) {
 // A work file of the run's folder: IO_FAIL, or 0 with a -1 from its naming
 // kept for the sort's status test (step 17).
 int take_counted(RunState& s, plat::WorkFile& wf, const char* wbase) {
-    const int r = take_work_file(wf, s.prefix, wbase);
+    const int r = take_work_file(wf, s.open_prefix, wbase);
     if (r == -1) s.naming = -1;
     return r == minc_status::IO_FAIL ? r : 0;
 }
@@ -199,7 +199,7 @@ bool solve(MincContext& C, RunState& s) {
     auto& io = C.IODEV;
     // 18. Block-solution file, preallocated. A -1 from its naming does not
     // end the run: the regional grid starts from status 0.
-    if (take_work_file(io.ISUBG, s.prefix, "~mincsb") == minc_status::IO_FAIL) {
+    if (take_work_file(io.ISUBG, s.open_prefix, "~mincsb") == minc_status::IO_FAIL) {
         s.IERR = minc_status::IO_FAIL;
         return false;
     }
@@ -252,7 +252,7 @@ bool blank_beyond_radius(MincContext& C, RunState& s) {
     if (s.IERR < 0) return false;
     // A -1 from the naming of the masked spool is returned after the
     // grid has been written.
-    const int r = take_work_file(io.ITEMP, s.prefix, "~minctm");
+    const int r = take_work_file(io.ITEMP, s.open_prefix, "~minctm");
     if (r == minc_status::IO_FAIL) {
         s.IERR = r;
         return false;

@@ -58,17 +58,20 @@ void settle_limits(MincContext& C, RunState& s) {
 // rotation grids. A -1 from their naming ends the run at the sort's status
 // test (step 17).
 bool name_work_files(MincContext& C, RunState& s) {
-    // 3. Directory prefix: the current directory.
+    // 3. Directory prefix: the current directory. The files are opened by
+    // names relative to it (open_prefix empty), so that a run works wherever
+    // its relative names work, however long the folder's own path.
     std::string cwd = plat::current_directory();
     if (!cwd.empty() && !plat::is_separator(cwd.back())) cwd += '/';
     s.prefix = cwd;
+    s.open_prefix.clear();
 
     // 4, 5. Names.
     if (!s.array_mode) {
         s.grdout = geoout_name(s.OUTFIL);
         std::string dir;
         output_folder_and_base(s.grdout, dir, s.base);
-        if (!dir.empty()) s.prefix = dir;
+        if (!dir.empty()) s.prefix = s.open_prefix = dir;
     } else {
         s.prefix.clear();
     }
@@ -76,6 +79,7 @@ bool name_work_files(MincContext& C, RunState& s) {
         // The earlier edition keeps its work files and its log in the
         // current directory.
         s.prefix.clear();
+        s.open_prefix.clear();
         s.base.clear();
     }
     // With rotation the unrotated grid is written to the work grid "~mincrt"
@@ -83,7 +87,7 @@ bool name_work_files(MincContext& C, RunState& s) {
     // grid "~mincra" in array mode, whose nodes are then delivered.
     s.rotating = C.GPARM.ROTANG != 0.0f;
     if (s.rotating) {
-        const std::string rprefix = s.array_mode ? cwd : s.prefix;
+        const std::string rprefix = s.array_mode ? std::string() : s.open_prefix;
         for (auto [wf, wbase] : {std::pair{&s.rot.unrotated, "~mincrt"}, std::pair{&s.rot.rotated, "~mincra"}}) {
             if (wf == &s.rot.rotated && !s.array_mode) break;
             const int r = take_work_file(*wf, rprefix, wbase);
@@ -105,9 +109,8 @@ bool name_work_files(MincContext& C, RunState& s) {
 // Step 7: the log, opened before the arguments are checked so that it
 // records what a refused run was asked for.
 void open_log(MincContext& C, const RunState& s) {
-    const std::string logname =
-        s.ED.earlier ? "minc.log" : s.prefix + (s.base.empty() ? "minc.log" : s.base + "_minc.log");
-    minc_log_open(C, logname);
+    const std::string logname = s.ED.earlier ? "minc.log" : s.base.empty() ? "minc.log" : s.base + "_minc.log";
+    minc_log_open(C, s.open_prefix + logname, s.prefix + logname);
     if (!s.ED.earlier) {
         if (!s.prefix.empty()) minc_log_text(C, "Path: " + s.prefix);
         if (s.grdout.find('~') == std::string::npos) minc_log_text(C, "Grid: " + s.grdout);

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/file.hpp"
+#include "platform/output.hpp"
+
 namespace plat {
 
 void prompt(std::string_view text) {
@@ -37,7 +40,26 @@ bool ask_yes(std::string_view question) {
     return !a.empty() && (a[0] == 'Y' || a[0] == 'y');
 }
 
-bool ask_overwrite() { return ask_yes(" that file already exists, overwrite [n] : "); }
+std::string ask_output_name(const OutputQuestion& q) {
+    for (;;) {
+        if (q.before) say(*q.before);
+        const std::string answer = ask(q.prompt);
+        const std::string name = q.trim(answer);
+        if (name.empty()) {
+            if (q.no_name) q.no_name();
+            return answer;
+        }
+        if (q.accept && !q.accept(name)) continue;
+        const std::string file = q.written ? q.written(name) : name;
+        bool input = is_input(file);
+        for (const std::string& other : q.inputs) input = input || same_output_target(file, other);
+        if (input) {
+            say(OUTPUT_IS_INPUT + file);
+            continue;
+        }
+        if (!file_exists(name) || ask_yes(q.overwrite)) return answer;
+    }
+}
 
 void say(std::string_view text) {
     std::cout << text << '\n';

@@ -1,10 +1,16 @@
 // Console dialogue: prompts without a line end, whole-line answers, the one
-// question-and-answer routine of the programs, and the overwrite question.
+// question-and-answer routine of the programs, and the one routine that asks
+// for an output's name (with the overwrite question).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/names.hpp"
 
 namespace plat {
 
@@ -23,8 +29,40 @@ std::string ask(std::string_view question, std::istream& in, std::ostream& out);
 // Ask the question; true for an answer whose first character is Y or y. End
 // of input counts as no.
 bool ask_yes(std::string_view question);
-// ask_yes(" that file already exists, overwrite [n] : ").
-bool ask_overwrite();
+
+// The overwrite question most programs ask.
+inline constexpr const char* OVERWRITE_QUESTION = " that file already exists, overwrite [n] : ";
+
+// How one program asks for the name of an output.
+struct OutputQuestion {
+    std::string prompt;                 // the question, asked as is
+    std::optional<std::string> before;  // said (with a line end) before each asking
+    // The program's trimming of a typed name; an answer it leaves empty is
+    // blank.
+    std::string (*trim)(std::string_view) = name_trimmed;
+    // Ends the run at a blank answer (or the end of input). Empty: a blank
+    // answer means no such output and is returned.
+    std::function<void()> no_name;
+    std::string overwrite = OVERWRITE_QUESTION;  // asked when a file stands at the name
+    // The file the run writes under the trimmed name, compared with the
+    // inputs (empty: the name itself).
+    std::function<std::string(const std::string&)> written;
+    // Names that are inputs of the run besides those registered so far.
+    std::vector<std::string> inputs;
+    // A further check of the trimmed name: false asks again (the check says
+    // why).
+    std::function<bool(const std::string&)> accept;
+};
+
+// Ask for an output's name until the answer is one the run may write: a
+// blank answer ends the run through no_name (or is returned when there is
+// none); a name whose file is an input of the run is refused, with
+// OUTPUT_IS_INPUT and the file's name, and asked for again; where a file
+// stands at the name, the overwrite question is asked and anything but a
+// yes asks for the name again. Returns the answer as typed (the caller trims
+// it as it trims the name on its command line).
+std::string ask_output_name(const OutputQuestion& q);
+
 // Write text and a line end to standard output.
 void say(std::string_view text);
 

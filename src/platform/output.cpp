@@ -78,10 +78,30 @@ bool names_folder(const std::string& path) {
     return folder_form(path) || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
+// The name cannot be made where it leads: its last part is longer than the
+// file system of its folder allows (NAME_MAX where the folder cannot tell),
+// or the whole name is longer than the system takes in one call.
+bool name_too_long(const std::string& path) {
+    if (path.size() + 1 > PATH_MAX) return true;
+    const std::size_t k = path.find_last_of('/');
+    const std::string dir = k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
+    const std::size_t last = k == std::string::npos ? path.size() : path.size() - k - 1;
+    long most = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (most <= 0) most = NAME_MAX;
+    return last > static_cast<std::size_t>(most);
+}
+
+// An input's identity on disk is taken once, when it is registered, and
+// compared with the run's outputs until the run ends. Another program may
+// replace the input meanwhile (saving it anew by rename), which frees the
+// old inode for a file the run makes next; the input is therefore held open
+// (a path descriptor, which neither reads nor blocks on a pipe) so that its
+// inode, and with it its number, stays taken while the run knows it.
 struct Input {
     std::string name;
     bool has_id = false;
     FileId id;
+    int held = -1;
 };
 
 std::vector<Input>& inputs() {
@@ -89,22 +109,73 @@ std::vector<Input>& inputs() {
     return v;
 }
 
+// Hold the file at the name open and take its identity from what is held.
+void hold_input(const std::string& path, Input& in) {
+    int fd;
+    do { fd = ::open(path.c_str(), O_PATH | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        in.held = fd;
+        in.id = {st.st_dev, st.st_ino};
+        in.has_id = true;
+        return;
+    }
+    if (fd >= 0) ::close(fd);
+    in.has_id = file_id(path, in.id);
+}
+
 std::vector<std::string>& planned() {
     static std::vector<std::string> v;
     return v;
 }
 
+// Files the run deleted to make anew (delete_earlier_output): their normal
+// names and what they were.
+std::vector<std::pair<std::string, struct stat>>& deleted_earlier() {
+    static std::vector<std::pair<std::string, struct stat>> v;
+    return v;
+}
+
+// What the plain file deleted earlier in the run at the name was, or none.
+const struct stat* deleted_at(const std::string& path) {
+    const std::string name = normal_name(path);
+    for (const auto& [n, st] : deleted_earlier())
+        if (n == name) return &st;
+    return nullptr;
+}
+
+// A plain file being replaced keeps its owner and group where the run may
+// give them (root; a group of the user's), then its permissions: changing
+// the owner clears the set-user and set-group bits.
+void keep_owner_and_mode(int fd, const struct stat& st) {
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+        const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+        if (owned != 0 && st.st_gid != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+}
+
 }  // namespace
+
+void delete_earlier_output(const std::string& path) {
+    struct stat st {};
+    const bool plain = !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (delete_file(path) && plain) deleted_earlier().emplace_back(normal_name(path), st);
+}
 
 void register_input(const std::string& path) {
     if (path.empty()) return;
     Input in;
     in.name = normal_name(path);
-    in.has_id = file_id(path, in.id);
+    hold_input(path, in);
     inputs().push_back(std::move(in));
 }
 
-void forget_inputs() { inputs().clear(); }
+void forget_inputs() {
+    for (const Input& in : inputs())
+        if (in.held >= 0) ::close(in.held);
+    inputs().clear();
+}
 
 bool same_output_target(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
@@ -162,6 +233,8 @@ bool is_planned_output(const std::string& path) {
 void plan_outputs(const std::vector<std::string>& names) {
     refuse_input_outputs(names);
     for (const std::string& n : names)
+        if (!n.empty() && name_too_long(n)) fail(std::string(OUTPUT_NAME_TOO_LONG) + n);
+    for (const std::string& n : names)
         if (names_folder(n)) fail(std::string(OUTPUT_IS_FOLDER) + n);
     std::vector<std::string> given;
     for (const std::string& n : names) {
@@ -179,6 +252,7 @@ void plan_outputs(const std::vector<std::string>& names) {
 void forget_run_names() {
     forget_inputs();
     planned().clear();
+    deleted_earlier().clear();
 }
 
 OutputFile::OutputFile(OutputFile&& o) noexcept
@@ -261,15 +335,12 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     file_ = ByteFile(fd);
     status_ = Status::Open;
 
-    // A plain file being replaced keeps its owner and group where the run
-    // may give them (root; a group of the user's), then its permissions:
-    // changing the owner clears the set-user and set-group bits.
+    // A plain file being replaced keeps its owner, group and permissions;
+    // so does one the run deleted earlier to make anew.
     if (exists && S_ISREG(st.st_mode)) {
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            const int owned = ::fchown(fd, st.st_uid, st.st_gid);
-            if (owned != 0 && st.st_gid != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-        }
-        ::fchmod(fd, st.st_mode & 07777);
+        keep_owner_and_mode(fd, st);
+    } else if (!exists) {
+        if (const struct stat* earlier = deleted_at(path)) keep_owner_and_mode(fd, *earlier);
     }
 
     if (keep_content && file_exists(path)) {

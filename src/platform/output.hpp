@@ -37,9 +37,13 @@ namespace plat {
 // ---- The run's inputs -------------------------------------------------
 
 // Record a file the run reads. A name that does not lead to a file yet is
-// still recorded as a name.
+// still recorded as a name. The file is held open until the inputs are
+// forgotten, so that its identity stays its own when another program
+// replaces it by rename during the run: a file the run makes never takes its
+// freed inode and is never taken for the input.
 void register_input(const std::string& path);
-// Forget every input (a harness running several runs in one process).
+// Forget every input, letting go of the files held (every end of the run,
+// and a harness running several runs in one process).
 void forget_inputs();
 // True when the name leads to an input of the run: the same file, or the
 // same name once made absolute and normal.
@@ -64,6 +68,7 @@ void refuse_input_outputs(const std::vector<std::string>& names);
 inline constexpr const char* OUTPUTS_COLLIDE = " the output files must differ from each other : ";
 inline constexpr const char* OUTPUT_NOT_WRITABLE = " cannot write output file : ";
 inline constexpr const char* OUTPUT_IS_FOLDER = " the output file cannot be a folder : ";
+inline constexpr const char* OUTPUT_NAME_TOO_LONG = " the output file name is too long : ";
 
 // End the run (status 1) with OUTPUT_IS_FOLDER and the name when a name
 // typed for outputs that are named after it (a stem, a pass name) can only
@@ -78,7 +83,10 @@ void refuse_folder_names(const std::vector<std::string>& names);
 // file (OUTPUTS_COLLIDE with the later name), or when a file stands at a
 // name that the user could not open for writing (OUTPUT_NOT_WRITABLE), or
 // when a name can only be a folder's (its last part is empty, "." or "..")
-// or a folder, or a link to one, stands at it (OUTPUT_IS_FOLDER).
+// or a folder, or a link to one, stands at it (OUTPUT_IS_FOLDER), or when a
+// name cannot be made on its file system: its last part is longer than the
+// file system allows, or the whole name longer than the system takes
+// (OUTPUT_NAME_TOO_LONG).
 void plan_outputs(const std::vector<std::string>& names);
 // True when the name leads to a planned output (SCRNAME passes over it).
 bool is_planned_output(const std::string& path);
@@ -86,6 +94,11 @@ bool is_planned_output(const std::string& path);
 // every end of the run, so that a harness can run a program again in one
 // process).
 void forget_run_names();
+// Delete a file the run will make anew (an earlier run's log, deleted so
+// that a run that fails does not leave it): an output the run then makes at
+// the name keeps the deleted file's owner, group and permissions, as it
+// would keep those of a file it replaced.
+void delete_earlier_output(const std::string& path);
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
 bool write_protected(const std::string& path);

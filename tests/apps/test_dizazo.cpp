@@ -35,6 +35,13 @@ std::string reading(int r, const std::string& vp = "125.4") {
 const std::string kHead = "IPR-12 dump\nP-L: 1200N\n Dizazo-Dizazo\n* setup\n100N 0E 50E 100E 150E 200E 250E\n";
 const std::string kTx = "1200N 0 50 2500\n";
 
+// A channel line of the values 1 to n.
+std::string channels(int n) {
+    std::string line = "  ";
+    for (int k = 1; k <= n; ++k) line += " " + std::to_string(k);
+    return line + "\n";
+}
+
 // Answers: input, output, x and y offset, span 100 to 500 ms, receive time 2 s.
 std::string answers(const std::string& offsets = "0\n0\n") { return "dump.txt\nout.dat\n" + offsets + "100\n500\n2\n"; }
 
@@ -157,6 +164,11 @@ TEST(Dizazo, EmptyAndOddDumps) {
          " decode error \n     x 3\n", "dizazo: dump.txt, line 8: decode error\n"},
         {"Tau unreadable", kHead + kTx + "1: 1 0.5 3 4 5 6 7 8\n   1 2 3 4 5 6 7 8 9 | q\n", 0, 1,
          " could not read tau\n  number of channels :            9\n" + count_line(1)},
+        // The row of 32 channels runs over two lines.
+        {"32 channels", kHead + kTx + "1: 1 2 3 4 5 6 7 8\n" + channels(32), 0, 2,
+         "  number of channels :           32\n" + count_line(1)},
+        {"33 channels", kHead + kTx + "1: 1 2 3 4 5 6 7 8\n" + channels(33), 2, 0,
+         " more than 32 channels in the reading on line 7\n decode error \n\n", "dizazo: dump.txt, line 8: decode error\n"},
     };
     for (const Case& c : cases) {
         DumpRun run(c.dump);
@@ -289,15 +301,15 @@ TEST(Dizazo, DialogueReasks) {
     testutil::write_file(dir.file("dump.txt"), kHead + kTx + reading(4));
     testutil::write_file(dir.file("old.dat"), "old\n");
     // A missing input, an existing output declined, the input itself as
-    // output (refused also after "y"), then an accepted overwrite; empty
-    // lines before the numbers are skipped.
+    // output (refused before any overwrite question), then an accepted
+    // overwrite; empty lines before the numbers are skipped.
     const RunResult r = apptest::run(DIZAZO, dir, {},
-                                     "none.txt\ndump.txt\nold.dat\nn\ndump.txt\ny\nold.dat\nY\n\n0\n0\n100\n\n500\n2\n");
+                                     "none.txt\ndump.txt\nold.dat\nn\ndump.txt\nold.dat\nY\n\n0\n0\n100\n\n500\n2\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, " Enter name of input datafile :  that file does not exists, try again \n"
                                 " Enter name of input datafile :  Enter name of output datafile : "
                                 " that file exists, overwrite [n] :  Enter name of output datafile : "
-                                " that file exists, overwrite [n] :  the output file must differ from the input files : dump.txt\n"
+                                " the output file must differ from the input files : dump.txt\n"
                                 " Enter name of output datafile :  that file exists, overwrite [n] :  enter x coordinate"))
         << r.out;
     EXPECT_EQ(apptest::split_lines(testutil::read_file(dir.file("old.dat"))).back(), kRow4);

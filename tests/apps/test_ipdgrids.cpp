@@ -498,22 +498,26 @@ TEST(Ipdgrids, AFailedRunLeavesNoLogOfAnEarlierRun) {
 }
 
 TEST(Ipdgrids, SixReadingsAreNeeded) {
-    for (std::size_t n : {5u, 6u}) {
+    // Fewer end the run before the IP data file is put in place: an earlier
+    // file of its name stays as it was, and nothing else is made.
+    for (std::size_t n : {0u, 3u, 5u, 6u}) {
         SCOPED_TRACE(n);
         testutil::TempDir dir;
         const std::vector<Reading> rs(SURVEY.begin(), SURVEY.begin() + static_cast<std::ptrdiff_t>(n));
         // A blank line in the middle is skipped.
-        std::string text = ipd_text({rs.begin(), rs.begin() + 3}) + "\n   \n";
+        std::string text = ipd_text({rs.begin(), rs.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, 3))}) + "\n   \n";
         for (std::size_t k = 3; k < n; ++k) text += data_line(rs[k]) + "\n";
         testutil::write_file(dir.file("few.ipd"), text);
+        testutil::write_file(dir.file("few.out"), "earlier\n");
         const auto r = run_ipdgrids(dir, {"few"});
-        check_data_file(dir.file("few.out"), rs, false);
-        if (n == 5) {
+        if (n < 6) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, " no data was read from the file\n");
             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"few.ipd", "few.out"}));
+            EXPECT_EQ(testutil::read_file(dir.file("few.out")), "earlier\n");
         } else {
             EXPECT_EQ(r.status, 0) << r.out << r.err;
+            check_data_file(dir.file("few.out"), rs, false);
             EXPECT_EQ(names_in(dir), complete_run("few.ipd", "few", "few.log"));
         }
     }

@@ -3,7 +3,8 @@
 // with a file-size limit) leaves no part of the output and an earlier file of
 // its name as it was; dialogues ask before overwriting; a file that cannot be
 // read or a number that cannot be decoded ends with status 2 and the file and
-// line; the mesh library's failures end alike in all three mesh programs.
+// line; the mesh library's failures end alike in all three mesh programs; a
+// run log that ipdgrids or ipmslice deletes and writes anew keeps what it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +133,68 @@ TEST(OutputRules, DialoguesAskBeforeOverwritingAnExistingFile) {
     }
 }
 
+TEST(OutputRules, DialoguesRefuseAnInputsNameAndAskAgain) {
+    // The output named as an input of the run: the refusal is said and the
+    // question asked again (after the program's empty line, where it has
+    // one), as for a missing input; the next name is taken and the run ends
+    // normally, the input untouched. ipmslice's folder holds only its model.
+    const std::string refused = " the output file must differ from the input files : ";
+    struct Case {
+        const char* program;
+        std::vector<std::string> samples;
+        std::string answers;
+        std::string question;  // as asked again: the empty line before it, and the prompt
+        std::string input;     // the input named as output
+        std::string made;      // an output of the name taken next
+    } cases[] = {
+        {"ipmslice", {"ipm/line1.ipm"}, "line1.ipm\nline1.ipm\nout\n", " \n enter name of output file : ",
+         "line1.ipm", "out.xyz"},
+        {"ipdgrids", {"ipd/line1.ipd"}, "line1\nline1.ipd\nout.dat\n", "\n enter name of output file : ",
+         "line1.ipd", "out.dat"},
+        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, "dcobs.obs\ndcmod.pre\n\ndcmod.pre\nout.dat\n",
+         " enter name of output file : ", "dcmod.pre", "out.dat"},
+        {"polymask", {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"},
+         "inside.inp\ninside.inp\nout.dat\n", " enter name of output file : ", "inside.inp", "out.dat"},
+        {"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, "anomaly.grd\nlevels.txt\nlevels.txt\nout.cnt\n",
+         " enter name of the output contour file : ", "levels.txt", "out.cnt"},
+        {"obsadjust", {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
+         "local.obs\n-\nregional_grav.obs\nregional_grav.obs\nout.obs\n5\n0.01\n1\n",
+         " \n Enter name of output data file : ", "regional_grav.obs", "out.obs"},
+        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, "hill.msh\nhill.con\nhill.con\nout.con\n\n",
+         " enter the name of output log con model file: ", "hill.con", "out.con"},
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, "hill.msh\nhill.con\nhill.con\nout.grd\n\n\n",
+         " \n enter name of output file : ", "hill.con", "out.xyz"},
+        // The optional inverted pass's name too.
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, "hill.msh\nhill.con\nout.grd\nhill.msh\ninv.grd\n\n",
+         " \n enter name of optional inverted output file : ", "hill.msh", "inv.grd"},
+        {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"},
+         "hill.msh\nhill.con\nhill.chg\nhill.chg\nout\n\n", " \n enter name of output file : ", "hill.chg",
+         "out.xyz"},
+        // The second name is the IP model once a third is given.
+        {"ipmtrans", {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"},
+         "line1.ipm\nline1ip.ipm\nline1ip.ipm\nnew.ipm\n",
+         " enter the name of Zonge (optional) output model file (*.ipm): ", "line1ip.ipm", "new.ipm"},
+        {"ipmtrans", {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"},
+         "line1.ipm\nline1ip.ipm\nline1.ipd\nnew.ipm\n",
+         " enter the name of Zonge (optional) output model file (*.ipm): ", "line1.ipd", "new.ipd"},
+        {"dizazo", {"dizazo/survey.dmp"}, "survey.dmp\nsurvey.dmp\nout.dat\n0\n0\n100\n500\n2\n",
+         " Enter name of output datafile : ", "survey.dmp", "out.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + ", " + c.input);
+        TempDir dir;
+        copy_samples(dir, c.samples);
+        const std::string input = testutil::read_file(dir.file(c.input));
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, {}, c.answers);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::string prompt = c.question.substr(c.question.find('\n') + 1);
+        EXPECT_TRUE(contains(r.out, prompt + refused + c.input + "\n" + c.question)) << r.out;
+        EXPECT_FALSE(contains(r.out, "overwrite")) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file(c.input)), input);
+        EXPECT_TRUE(fs::exists(dir.file(c.made))) << c.made;
+    }
+}
+
 TEST(OutputRules, IpmtransLogModeNeverTakesAModelNamedInTheDialogue) {
     // A blank or missing third answer makes the second answer the log
     // output; an existing file named there may be the input IP model, and
@@ -193,6 +256,45 @@ TEST(OutputRules, MeshFailuresEndAlikeInTheThreeMeshPrograms) {
             EXPECT_TRUE(contains(r.err, std::string(p.name) + ": ")) << r.err;
             EXPECT_TRUE(contains(r.err, f.diagnostic)) << r.err;
             EXPECT_FALSE(fs::exists(dir.file(p.output)));
+        }
+    }
+}
+
+TEST(OutputRules, ARunLogKeepsTheModeOwnerAndGroupOfTheLogItReplaces) {
+    // ipdgrids and ipmslice delete an earlier run's log once their names
+    // are checked and write their own at the end: the new log is made like
+    // any replaced output, with the earlier one's permissions and, as root,
+    // its owner and group.
+    struct Case {
+        const char* program;
+        const char* sample;
+        std::vector<std::string> args;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"ipdgrids", "ipd/line1.ipd", {"line1"}, "line1.log"},
+        {"ipmslice", "ipm/line1.ipm", {"line1.ipm"}, "line1.log"},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        TempDir dir;
+        copy_samples(dir, {c.sample});
+        const std::string log = dir.file(c.log);
+        testutil::write_file(log, "earlier\n");
+        ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
+        if (root) {
+            ASSERT_EQ(::chown(log.c_str(), 4321, 4322), 0);
+        }
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(testutil::read_file(log), "complete"));
+        struct stat st {};
+        ASSERT_EQ(::stat(log.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321u);
+            EXPECT_EQ(st.st_gid, 4322u);
         }
     }
 }

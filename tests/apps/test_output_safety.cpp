@@ -65,7 +65,11 @@ const std::vector<ProgramRun>& programs() {
          "", {}},
         {"meshtrans", "meshtrans", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
          {"hill.msh", "hill.con", "@", "hill.topo"}, "", {"hill.msh", "hill.con", "hill.topo"}},
-        {"ipmslice dialogue", "ipmslice", {"ipm/line1.ipm"}, {}, "line1.ipm\n@\ny\n", {"line1.ipm"}},
+        // A refused name is asked for again: ipmslice's second answer can
+        // only be a folder's, which ends the run with nothing made (a blank
+        // one would leave the run log).
+        {"ipmslice dialogue", "ipmslice", {"ipm/line1.ipm"}, {}, "line1.ipm\n@\nagain/\n", {"line1.ipm"},
+         "line1.ipm\n@\n"},
         {"ipmtrans log", "ipmtrans", {"ipm/line1.ipm"}, {"line1.ipm", "@"}, "", {"line1.ipm"}},
         {"ipmtrans merge", "ipmtrans", {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"},
          {"line1.ipm", "line1ip.ipm", "@"}, "", {"line1.ipm", "line1ip.ipm", "line1.ipd", "line1ip.ipd"}},
@@ -90,7 +94,7 @@ const std::vector<ProgramRun>& programs() {
          {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol=pol.cnv"}, {"inside.inp", "out.dat"}, "",
          {}},
         {"ipdgrids dialogue", "ipdgrids", {"ipd/line1.ipd"}, {}, "line1.ipd\n@\n", {"line1.ipd"}},
-        {"dizazo dialogue", "dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\n@\ny\n", {"survey.dmp"},
+        {"dizazo dialogue", "dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\n@\n", {"survey.dmp"},
          "survey.dmp\n@\n0\n0\n100\n500\n2\n"},
     };
     return p;

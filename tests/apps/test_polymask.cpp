@@ -341,6 +341,14 @@ TEST(Polymask, RecordsOfMoreThanSixtyFourFields) {
     const RunResult r = f.run();
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, " data record 2 holds more than 64 fields\n")) << r.out;
+
+    // Sixty-four fields, the last ones x, y and the one written, are read.
+    std::string full;
+    for (int k = 1; k <= 62; ++k) full += "f" + std::to_string(k) + " ";
+    Files at_limit("data.txt\n0 0 1 63 64\n1\n64\npoly.txt\n0\n", full + "5 6\n", kSquare);
+    const RunResult ok = at_limit.run();
+    EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_EQ(at_limit.out(), " 6\n");
 }
 
 TEST(Polymask, RunTimeErrorsInTheParameterAndPolygonFiles) {

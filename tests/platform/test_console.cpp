@@ -8,6 +8,8 @@
 
 #include "platform/blanks.hpp"
 #include "platform/console.hpp"
+#include "platform/output.hpp"
+#include "testutil.hpp"
 
 using namespace std::string_literals;
 
@@ -75,7 +77,7 @@ TEST(Ask, StandardStreamsAndTheYesQuestions) {
         std::ostringstream out;
         std::streambuf* const cin_buf = std::cin.rdbuf(in.rdbuf());
         std::streambuf* const cout_buf = std::cout.rdbuf(out.rdbuf());
-        const bool first = plat::ask_overwrite();
+        const bool first = plat::ask_yes(plat::OVERWRITE_QUESTION);
         const bool second = plat::ask_yes(" Overwrite [N]:");
         std::cin.rdbuf(cin_buf);
         std::cout.rdbuf(cout_buf);
@@ -84,6 +86,85 @@ TEST(Ask, StandardStreamsAndTheYesQuestions) {
         EXPECT_EQ(second, c.second);
         EXPECT_EQ(out.str(), " that file already exists, overwrite [n] :  Overwrite [N]:");
     }
+}
+
+TEST(Ask, AnOutputNameUntilTheRunMayWriteIt) {
+    // In a folder holding the run's input in.dat and a file old.dat. Q is
+    // the question, O the overwrite question, R the refusal of an input.
+    struct Ended {};
+    const std::string Q = " name : ", O = plat::OVERWRITE_QUESTION, R = plat::OUTPUT_IS_INPUT;
+    enum class Variant { Plain, BlankAllowed, Before, Written, Inputs, Accept };
+    struct Case {
+        const char* what;
+        Variant variant;
+        std::string input;
+        std::string shown;
+        const char* result;  // nullptr: the run ended at a blank answer
+    } cases[] = {
+        {"a new name", Variant::Plain, "new.dat\n", Q, "new.dat"},
+        {"returned as typed", Variant::Plain, "new.dat  \n", Q, "new.dat  "},
+        {"an input refused, asked again", Variant::Plain, "in.dat\nnew.dat\n", Q + R + "in.dat\n" + Q, "new.dat"},
+        {"an input by another name", Variant::Plain, "./in.dat\nnew.dat\n", Q + R + "./in.dat\n" + Q, "new.dat"},
+        {"an input refused, then the end", Variant::Plain, "in.dat\n", Q + R + "in.dat\n" + Q, nullptr},
+        {"overwrite declined, then taken", Variant::Plain, "old.dat\nn\nold.dat\ny\n", Q + O + Q + O, "old.dat"},
+        {"the end at the overwrite question", Variant::Plain, "old.dat\n", Q + O + Q, nullptr},
+        {"a blank answer ends", Variant::Plain, "   \n", Q, nullptr},
+        {"the end of input ends", Variant::Plain, "", Q, nullptr},
+        {"a blank answer is no output", Variant::BlankAllowed, "  \n", Q, "  "},
+        {"an input refused where blank is allowed", Variant::BlankAllowed, "in.dat\n\n", Q + R + "in.dat\n" + Q, ""},
+        {"a line before each asking", Variant::Before, "in.dat\nnew.dat\n", " \n" + Q + R + "in.dat\n \n" + Q,
+         "new.dat"},
+        {"the file written is compared", Variant::Written, "in\nnew\n", Q + R + "in.dat\n" + Q, "new"},
+        {"inputs named by the caller", Variant::Inputs, "m.ipm\nm.ipmx\n", Q + R + "m.ipm\n" + Q, "m.ipmx"},
+        {"the caller's own check", Variant::Accept, "same\nold.dat\ny\n", Q + "!" + Q + O, "old.dat"},
+    };
+    testutil::TempDir dir;
+    testutil::ChangeDir in_dir(dir.path());
+    testutil::write_file("in.dat", "input\n");
+    testutil::write_file("old.dat", "old\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::forget_inputs();
+        plat::register_input("in.dat");
+        plat::OutputQuestion q;
+        q.prompt = Q;
+        q.no_name = [] { throw Ended{}; };
+        switch (c.variant) {
+        case Variant::Plain: break;
+        case Variant::BlankAllowed: q.no_name = nullptr; break;
+        case Variant::Before: q.before = " "; break;
+        case Variant::Written: q.written = [](const std::string& n) { return n + ".dat"; }; break;
+        case Variant::Inputs: q.inputs = {"m.ipm"}; break;
+        case Variant::Accept:
+            q.accept = [](const std::string& n) {
+                if (n != "same") return true;
+                plat::prompt("!");
+                return false;
+            };
+            break;
+        }
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        std::streambuf* const cin_buf = std::cin.rdbuf(in.rdbuf());
+        std::streambuf* const cout_buf = std::cout.rdbuf(out.rdbuf());
+        const char* result = nullptr;
+        std::string answer;
+        try {
+            answer = plat::ask_output_name(q);
+            result = answer.c_str();
+        } catch (const Ended&) {
+        }
+        std::cin.rdbuf(cin_buf);
+        std::cout.rdbuf(cout_buf);
+        std::cin.clear();
+        EXPECT_EQ(out.str(), c.shown);
+        if (c.result)
+            EXPECT_EQ(answer, c.result);
+        else
+            EXPECT_EQ(result, nullptr) << answer;
+    }
+    plat::forget_inputs();
+    EXPECT_EQ(testutil::read_file("in.dat"), "input\n");
 }
 
 TEST(Blanks, TestsAndTrimsBySet) {

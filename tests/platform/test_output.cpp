@@ -77,6 +77,26 @@ TEST_F(Output, AnInputNotYetPresentIsRefusedByName) {
     EXPECT_FALSE(plat::is_input("later.da"));
 }
 
+TEST_F(Output, AnInputReplacedDuringTheRunLendsNoFileItsIdentity) {
+    // Another program saves the input anew by rename while the run goes on.
+    // The files the run makes next (in the folder where the freed inode
+    // would be given out first) are never taken for the input; the new file
+    // at the input's name still is, by name.
+    testutil::ChangeDir cd(dir.path());
+    testutil::write_file("model.ipm", "old\n");
+    plat::register_input("model.ipm");
+    testutil::write_file("model.ipm.new", "new\n");
+    ASSERT_EQ(::rename("model.ipm.new", "model.ipm"), 0);
+    for (int k = 0; k < 64; ++k) {
+        const std::string made = "made" + std::to_string(k) + ".log";
+        testutil::write_file(made, "log\n");
+        ASSERT_FALSE(plat::is_input(made)) << made;
+        OutputFile out;
+        EXPECT_TRUE(out.create(made)) << made;
+    }
+    EXPECT_TRUE(plat::is_input("model.ipm"));
+}
+
 TEST_F(Output, CommitReplacesTheNameAndNothingElse) {
     namespace fs = std::filesystem;
     const std::string name = dir.file("out.dat"), target = dir.file("target.dat");

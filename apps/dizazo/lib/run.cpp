@@ -22,6 +22,7 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -31,16 +32,17 @@ using namespace ipr12;
 
 constexpr int kReadingsPerBlock = 8;
 
-void free_blank() { plat::say(textio::FreeLine().str()); }
+using textio::blank_line;
+using textio::say_free;
 
 void banner() {
-    free_blank();
+    blank_line();
     const std::string stars(43, '*'), empty = "*" + std::string(41, ' ') + "*";
     for (const std::string& line : {stars, empty, std::string("*                DIZAZO                   *"), empty,
                                      std::string("*     a program to compute dizazo-dizazo  *"),
                                      std::string("*          values from IPR-12             *"), empty, empty, stars})
         plat::say(std::string(17, ' ') + line);
-    free_blank();
+    blank_line();
 }
 
 // A number answered free-format: empty lines are skipped; an answer that is
@@ -73,17 +75,11 @@ Settings dialogue() {
         s.input = plat::name_trimmed(plat::ask(input_prompt));
     }
     plat::register_input(s.input);
-    for (;;) {
-        s.output = plat::name_trimmed(plat::ask(" Enter name of output datafile : "));
-        if (plat::is_blank(s.output)) plat::fail(" no data file name supplied", plat::Stream::Err);
-        if (!plat::file_exists(s.output)) break;
-        if (!plat::ask_yes(" that file exists, overwrite [n] : ")) continue;
-        if (plat::is_input(s.output)) {
-            plat::say(plat::OUTPUT_IS_INPUT + s.output);
-            continue;
-        }
-        break;
-    }
+    plat::OutputQuestion q;
+    q.prompt = " Enter name of output datafile : ";
+    q.no_name = [] { plat::fail(" no data file name supplied", plat::Stream::Err); };
+    q.overwrite = " that file exists, overwrite [n] : ";
+    s.output = plat::name_trimmed(plat::ask_output_name(q));
     return s;
 }
 
@@ -102,7 +98,7 @@ public:
         pass();
         in_.close();
         if (!out_.close()) plat::fail_output(plat::OutputStep::Write, "output file", s_.output);
-        plat::say((textio::FreeLine() << " number of points : " << points_).str());
+        say_free({" number of points : ", points_});
     }
 
 private:
@@ -123,7 +119,7 @@ private:
             if (!next(array)) return;
             pole_ = is_pole_dizazo(array);
             say_free(pole_ ? " array type : pole-dizazo" : " array type : dizazo-dizazo");
-            free_blank();
+            blank_line();
             line = array;
             // Set-up blocks and their readings, until a line sends us back
             // to the search.
@@ -151,8 +147,6 @@ private:
         return true;
     }
 
-    static void say_free(const std::string& text) { plat::say((textio::FreeLine() << text).str()); }
-
     // A record that cannot be decoded ends the run with status 2 and no
     // output: the line as decoding left it, then the file and the line.
     [[noreturn]] void decode_error(const std::string& line, long line_no) {
@@ -176,15 +170,15 @@ private:
         const float cx = direction_ == 1 ? tx.v[0] + s_.xoff : centre + s_.xoff;
         const float cy = direction_ == 1 ? centre + s_.yoff : tx.v[0] + s_.yoff;
         textio::say(textio::format("(A,2F10.0)", {" Coordinates of dizazo centre ", cx, cy}));
-        plat::say((textio::FreeLine() << " current (mA) for this line : " << tx.v[3]).str());
-        free_blank();
+        say_free({" current (mA) for this line : ", tx.v[3]});
+        blank_line();
 
         const StationStatus st = decode_stations(station, stations_);
         if (st == StationStatus::FirstNumberError) decode_error(station, station_line);
-        plat::say((textio::FreeLine() << " new line : " << line_number_ + along).str());
+        say_free({" new line : ", line_number_ + along});
         if (st == StationStatus::DecodeError) decode_error(station, station_line);
         if (st == StationStatus::TooFew) plat::fail(" no station positions defined ", plat::Stream::Err);
-        plat::say((textio::FreeLine() << " number of stations : " << static_cast<int>(stations_.size()) - 1).str());
+        say_free({" number of stations : ", static_cast<int>(stations_.size()) - 1});
         for (float& p : stations_) p += along;
         // The transmitter electrodes move with the stations, so that the
         // separations stay as measured.
@@ -216,7 +210,8 @@ private:
         if (!next_nonblank(line)) return Next::End;
         for (int taken = 0;; ++taken) {
             if (taken == kReadingsPerBlock) {
-                plat::say(" more than 8 readings in a set-up block; readings skipped from line " +
+                plat::say(" more than " + std::to_string(kReadingsPerBlock) +
+                          " readings in a set-up block; readings skipped from line " +
                           std::to_string(in_.line_number()));
                 return Next::Search;
             }
@@ -232,13 +227,14 @@ private:
             if (cs == ChannelStatus::Eof) return Next::End;
             if (cs == ChannelStatus::DecodeError) decode_error(ch.line, in_.line_number());
             if (cs == ChannelStatus::TooMany) {
-                plat::say(" more than 32 channels in the reading on line " + std::to_string(reading_line));
+                plat::say(" more than " + std::to_string(MAX_CHANNELS) + " channels in the reading on line " +
+                          std::to_string(reading_line));
                 decode_error(ch.line, in_.line_number());
             }
             if (cs == ChannelStatus::NoChannels) plat::fail(" no channels read ", plat::Stream::Err);
             if (!ch.tau_read) plat::say(" could not read tau");
             if (taken == 0)
-                plat::say((textio::FreeLine() << " number of channels : " << static_cast<int>(ch.values.size())).str());
+                say_free({" number of channels : ", static_cast<int>(ch.values.size())});
             write_row(r, ch, reading_line);
 
             if (ch.at_end) return Next::End;
@@ -333,8 +329,8 @@ void run(Settings& s) {
     WindowSpan span;
     if (!select_windows(table, s.TS, s.TE, span))
         plat::fail(" no chargeability window lies between the start and end times");
-    plat::say((textio::FreeLine() << " start window : " << span.first << table.start(span.first)).str());
-    plat::say((textio::FreeLine() << " end window : " << span.last << table.start(span.last)).str());
+    say_free({" start window : ", span.first, table.start(span.first)});
+    say_free({" end window : ", span.last, table.start(span.last)});
 
     Conversion(s, span).run();
 }

@@ -29,6 +29,7 @@
 #include "platform/usage.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/ipdfile.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -56,23 +57,13 @@ void read_options(const std::vector<std::string>& args, Settings& s) {
     }
 }
 
-// Dialogue: the IP data file name, with the overwrite question for a file
-// that exists; a refusal, or a name that leads to the input file, asks again.
+// Dialogue: the IP data file name.
 void ask_output(Settings& s) {
-    for (;;) {
-        plat::say("");
-        const std::string name = plat::ask(" enter name of output file : ");
-        if (plat::is_blank(name)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        const std::string out = plat::name_trimmed(name);
-        if (plat::is_input(out)) {
-            plat::say(plat::OUTPUT_IS_INPUT + out);
-            continue;
-        }
-        if (!plat::file_exists(out) || plat::ask_overwrite()) {
-            s.OUTFIL = out;
-            return;
-        }
-    }
+    plat::OutputQuestion q;
+    q.prompt = " enter name of output file : ";
+    q.before = "";
+    q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+    s.OUTFIL = plat::name_trimmed(plat::ask_output_name(q));
 }
 
 // The outputs being written while the readings are read; the point file is
@@ -236,8 +227,9 @@ void run(const std::vector<std::string>& args) {
     plat::plan_outputs(outputs);
 
     // A run log of an earlier run goes now: a run that fails from here on
-    // must not leave one saying " ipdgrids complete".
-    plat::delete_file(logname);
+    // must not leave one saying " ipdgrids complete". The new log keeps its
+    // owner, group and permissions.
+    plat::delete_earlier_output(logname);
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail_output(plat::OutputStep::Create, "output file", s.OUTFIL);
@@ -246,20 +238,18 @@ void run(const std::vector<std::string>& args) {
 
     const Readings rd = read_data(in, out, s);
     in.close();
-    // The IP data file is complete: it stays when too few readings end the
-    // run.
-    out.close(s.OUTFIL);
+    // Too few readings end the run before the IP data file is put in place:
+    // a file of its name from an earlier run stays as it was (the run's end
+    // gives the unfinished outputs up).
     if (rd.NDAT < MIN_READINGS) plat::fail(" no data was read from the file", plat::Stream::Err);
+    out.close(s.OUTFIL);
 
     // The grid cell comes from the smallest dipole, whatever the order of
     // the readings.
     const float dipole = rd.ext.DPMIN;
     const survey::GridFrame f = ipdgrids::frame(rd.ext, dipole);
-    plat::say(textio::FreeLine().str());
-    plat::say((textio::FreeLine() << " x range to output : " << f.XMIN << f.XMAX).str());
-    plat::say((textio::FreeLine() << " number of x cells : " << f.NC).str());
-    plat::say((textio::FreeLine() << " z range to output : " << f.YMIN << f.YMAX).str());
-    plat::say((textio::FreeLine() << " number of z cells : " << f.NR).str());
+    textio::blank_line();
+    textio::say_grid_size(f.XMIN, f.XMAX, f.NC, f.YMIN, f.YMAX, f.NR);
 
     const bool all_made =
         make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.points.name());

@@ -30,6 +30,7 @@
 #include "survey/ipmfile.hpp"
 #include "ipmslice/lib/modelsection.hpp"
 #include "survey/pseudoframe.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 #include "textio/textfields.hpp"
@@ -40,8 +41,8 @@ namespace {
 using plat::name_stem;
 using plat::name_trimmed;
 
-void say_free(const textio::Item& item) { plat::say((textio::FreeLine() << item).str()); }
-void say_blank() { plat::say(textio::FreeLine().str()); }
+using textio::blank_line;
+using textio::say_free;
 
 // Name of the run log: the input stem followed by ".log"; set once the
 // input name is known.
@@ -73,13 +74,14 @@ plat::Failure logged(const std::string& message, const std::string& detail = "")
 // ends that write none (a model that cannot be read, an output that cannot
 // be made, the clip band), so that a failed run never shows that run's
 // " ipmslice complete". Never a log that is an input or that the user could
-// not write (the run refuses those).
+// not write (the run refuses those). The log the run writes then keeps the
+// earlier one's owner, group and permissions.
 void drop_earlier_log() {
-    if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name)) plat::delete_file(g_log_name);
+    if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name)) plat::delete_earlier_output(g_log_name);
 }
 
 void banner() {
-    say_blank();
+    blank_line();
     for (const char* line : {"********************************************",
                              "*                                          *",
                              "*                IPMSLICE                  *",
@@ -94,13 +96,13 @@ void banner() {
                              "*                                          *",
                              "********************************************"})
         plat::say(std::string(17, ' ') + line);
-    say_blank();
+    blank_line();
     for (const char* line : {" Usage: IpmSlice infile.ipm [-Ssprd -Lxmin -Rxmax {-Zzmin | -Cdist}]",
                              "   sprd - gridding search radius", "   xmin,xmax - x limits for the grid",
                              "   zmin - deepest z limit for the grid",
                              "   dist - specifies the positive clip distance below the topo"})
         say_free(line);
-    say_blank();
+    blank_line();
 }
 
 // A prompt in a record layout with the answer on the same line.
@@ -188,21 +190,18 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
     const long long nc = survey::node_count(r.XMIN, r.XMAX, r.dx);
     const long long nr = survey::node_count(r.ZMIN, r.ZMAX, r.dz);
 
-    say_blank();
-    plat::say((textio::FreeLine() << " x range to output : " << r.XMIN << r.XMAX).str());
-    plat::say((textio::FreeLine() << " number of x cells : " << nc).str());
-    plat::say((textio::FreeLine() << " z range to output : " << r.ZMIN << r.ZMAX).str());
-    plat::say((textio::FreeLine() << " number of z cells : " << nr).str());
+    blank_line();
+    textio::say_grid_size(r.XMIN, r.XMAX, nc, r.ZMIN, r.ZMAX, nr);
 
     const std::string stem = name_stem(r.output) + prefix;
     for (std::size_t k = 0; k < survey::SLICE_GRIDS.size(); ++k) {
         const survey::SliceGrid& g = survey::SLICE_GRIDS[k];
         const std::array<float, 2> shown = survey::slice_printed_range(r.survey, static_cast<int>(k));
-        say_blank();
+        blank_line();
         say_free(g.message);
-        say_blank();
-        plat::say((textio::FreeLine() << " minimum data value : " << shown[0]).str());
-        plat::say((textio::FreeLine() << " maximum data value : " << shown[1]).str());
+        blank_line();
+        say_free({" minimum data value : ", shown[0]});
+        say_free({" maximum data value : ", shown[1]});
 
         const std::string name = stem + g.suffix;
         if (!minc_counts_fit(nc, nr)) {
@@ -270,6 +269,12 @@ void profile_pass(Run& r) {
 // Every file the run makes: the XYZ file, the run log, the five grids of
 // each pass, the profile's coordinate and baseline files, and the gridding
 // logs (one each, though the grids of one folder share theirs).
+// The XYZ file written under an output name: the name itself when it has a
+// dot, otherwise the name with ".xyz".
+std::string xyz_name(const std::string& output) {
+    return plat::name_has_dot(output) ? output : output + ".xyz";
+}
+
 std::vector<std::string> output_names(const Run& r) {
     std::vector<std::string> names = {r.xyz, g_log_name}, logs;
     const std::string stem = name_stem(r.output);
@@ -337,20 +342,22 @@ void run(const std::vector<std::string>& args) {
         r.ZMIN = s.top_low - r.opt.depth;
     }
 
-    say_blank();
+    blank_line();
     textio::say(textio::format("(A,2F10.2)", {" x mesh range : ", r.XMIN, r.XMAX}));
     textio::say(textio::format("(A,2F10.2)", {" z mesh range : ", r.ZMIN, r.ZMAX}));
     textio::say(textio::format("(A,2F10.2)", {" dizazo       : ", s.dizazo()}));
 
     if (!r.command_line) {
-        for (;;) {
-            say_blank();
-            r.output = name_trimmed(plat::ask(" enter name of output file : "));
-            if (r.output.empty()) plat::end_run(logged(" no file name supplied "));
-            if (!plat::file_exists(r.output) || plat::ask_overwrite()) break;
-        }
+        // The name typed is refused when its XYZ file would be an input:
+        // "line1" beside the model line1 writes line1.xyz.
+        plat::OutputQuestion q;
+        q.prompt = " enter name of output file : ";
+        q.before = textio::FreeLine().str();
+        q.no_name = [] { plat::end_run(logged(" no file name supplied ")); };
+        q.written = xyz_name;
+        r.output = name_trimmed(plat::ask_output_name(q));
     }
-    r.xyz = plat::name_has_dot(r.output) ? r.output : r.output + ".xyz";
+    r.xyz = xyz_name(r.output);
     // No output may lead to an input (an overwrite answered in the dialogue
     // included) or to another output, and the stem of the grids may not be
     // a folder's ("sub/"); nothing is made before this is known.
@@ -359,7 +366,7 @@ void run(const std::vector<std::string>& args) {
     drop_earlier_log();
 
     if (!r.command_line) {
-        say_blank();
+        blank_line();
         ask_range(" enter desired x range [", r.XMIN, r.XMAX);
     }
     if (r.XMIN < r.opt.left && r.opt.left < r.XMAX) r.XMIN = r.opt.left;
@@ -371,7 +378,7 @@ void run(const std::vector<std::string>& args) {
         r.dx = r.dz = cell;
     } else {
         r.dx = ask_cell(" enter desired x cell size [", cell);
-        say_blank();
+        blank_line();
         ask_range(" enter desired z range [", r.ZMIN, r.ZMAX);
         if (r.ZMAX <= r.ZMIN) plat::end_run(logged(" range selected is invalid"));
         r.dz = ask_cell(" enter desired z cell size [", cell);

@@ -21,6 +21,7 @@
 #include "survey/ipmfile.hpp"
 #include "ipmtrans/lib/modeltransform.hpp"
 #include "platform/names.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -37,9 +38,8 @@ plat::Failure refusal(const std::string& message, const std::string& detail = ""
 }
 
 void banner() {
-    const std::string blank = textio::FreeLine().str();
-    plat::say(blank);
-    plat::say(blank);
+    textio::blank_line();
+    textio::blank_line();
     for (const char* line : {"********************************************",
                              "*                                          *",
                              "*               IPMTRANS                   *",
@@ -53,8 +53,8 @@ void banner() {
                              "*                                          *",
                              "********************************************"})
         plat::say(std::string(17, ' ') + line);
-    plat::say(blank);
-    plat::say(blank);
+    textio::blank_line();
+    textio::blank_line();
 }
 
 struct Names {
@@ -62,6 +62,8 @@ struct Names {
     bool merge = false;
     bool dialogue = false;
 };
+
+std::string with_model_extension(const std::string& name) { return plat::name_with_extension(name, ".ipm"); }
 
 Names read_names(const std::vector<std::string>& args) {
     Names n;
@@ -78,12 +80,15 @@ Names read_names(const std::vector<std::string>& args) {
         name_trimmed(plat::ask(" enter the name of Zonge output log res file or the input IP model file (*.ipm): "));
     if (second.empty()) plat::end_run(refusal(" no file name supplied "));
     n.dialogue = true;
-    // An existing output file is overwritten only after a yes; otherwise
-    // the question is asked again.
-    std::string third;
-    do {
-        third = name_trimmed(plat::ask(" enter the name of Zonge (optional) output model file (*.ipm): "));
-    } while (!third.empty() && plat::file_exists(third) && !plat::ask_overwrite());
+    // A third name makes the second the IP model: no model named so far, nor
+    // the data file beside it, may be the output. A blank answer leaves the
+    // second name the log mode's output.
+    plat::OutputQuestion q;
+    q.prompt = " enter the name of Zonge (optional) output model file (*.ipm): ";
+    for (const std::string& model : {n.res, second})
+        q.inputs.insert(q.inputs.end(), {model, with_model_extension(model),
+                                         survey::ipd_name_for(with_model_extension(model))});
+    const std::string third = name_trimmed(plat::ask_output_name(q));
     if (third.empty()) {
         // The second question also offers the input IP model: an existing
         // file named there may be that model, and the log mode never takes
@@ -98,8 +103,6 @@ Names read_names(const std::vector<std::string>& args) {
     }
     return n;
 }
-
-std::string with_model_extension(const std::string& name) { return plat::name_with_extension(name, ".ipm"); }
 
 void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
     const survey::IpmStatus st = survey::read_ipm_model(name, layout, model);

@@ -25,7 +25,8 @@ std::string header_reason(int status) {
         case kErrNoFile: return "the file does not exist";
         case kErrIsolineText: return "its text header holds fewer than four numbers";
         case kErrUnknown: return "its contents match no grid format";
-        case kErrShortFile: return "the file holds fewer than 120 bytes or cannot be read";
+        case kErrShortFile:
+            return "the file holds fewer than " + std::to_string(kGridProbeBytes) + " bytes or cannot be read";
         case kStageSideFile: return "its header file (.hdr) cannot be read";
         case kErrNoSideFile: return "its header file (.hdr) does not exist";
         case kStageTextOpen:

@@ -24,6 +24,7 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -44,11 +45,11 @@ void banner() {
         "*              June,   1999                *", "*                                          *",
         "*                                          *", "********************************************",
     };
-    plat::say(" ");
-    plat::say(" ");
+    textio::blank_line();
+    textio::blank_line();
     for (const char* line : box) plat::say(std::string(17, ' ') + line);
-    plat::say(" ");
-    plat::say(" ");
+    textio::blank_line();
+    textio::blank_line();
 }
 
 // An input name: from the command line (a missing file ends the run with
@@ -76,17 +77,15 @@ std::string input_name(bool command_line, const std::string& given, const std::s
     }
 }
 
-// The output name; in the dialogue an existing file is overwritten only when
-// the answer to the question begins with Y or y.
+// The output name, in the dialogue asked for until the run may write it.
 std::string output_name(bool command_line, const std::string& given) {
     if (command_line) return name_trimmed_nul(given);
-    for (;;) {
-        const std::string answer = plat::ask(" enter name of the output contour file : ");
-        if (plat::is_blank(answer, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        const std::string name = name_trimmed_nul(answer);
-        if (!plat::file_exists(name)) return name;
-        if (plat::ask_yes(" The specified contour file already exists. Overwrite [N]:")) return name;
-    }
+    plat::OutputQuestion q;
+    q.prompt = " enter name of the output contour file : ";
+    q.trim = name_trimmed_nul;
+    q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+    q.overwrite = " The specified contour file already exists. Overwrite [N]:";
+    return name_trimmed_nul(plat::ask_output_name(q));
 }
 
 // The level list: the count, then one level per line (the rest of a line is
@@ -121,7 +120,7 @@ void reserve_work_grid(plat::WorkFile& work) {
 }
 
 // Printed for -h and --help.
-constexpr const char* USAGE =
+const std::string USAGE =
     " This program contours a grid at a list of levels and writes the\n"
     " contour lines to a binary contour file.\n"
     "\n"
@@ -137,7 +136,7 @@ constexpr const char* USAGE =
     "            label and its points (x, y, slope) for every line\n"
     "\n"
     " With fewer than three names on the command line they are asked for.\n"
-    " A grid of more than 512 MB as single-precision values is converted\n"
+    " A grid of more than " + std::to_string(kMemoryGrid >> 20) + " MB as single-precision values is converted\n"
     " through a work grid ~contgrd<n>.tmp in the current folder, then removed.\n";
 
 void run(int argc, char** argv, std::string& grid) {
@@ -146,9 +145,9 @@ void run(int argc, char** argv, std::string& grid) {
     grid = input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
     const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
                                         " the specified contour list file does not exist");
-    const std::string output = output_name(command_line, arg(3));
     plat::register_input(grid);
     plat::register_input(list);
+    const std::string output = output_name(command_line, arg(3));
     // The grid is recognised first, for the files beside it that the run
     // reads (a side header, an ER Mapper data file): they are inputs too.
     // A failure is reported once the output has passed the input check.

@@ -24,6 +24,7 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -36,7 +37,7 @@ const char* const HEADER = "/            X             Z   Resistivity Chargeabi
 const char* const HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity";
 
 void say(const std::string& s) { plat::say(s); }
-void blank_line() { plat::say(textio::FreeLine().str()); }
+using textio::blank_line;
 std::string free_line(std::initializer_list<textio::Item> items) { return textio::free_line(items); }
 
 void banner() {
@@ -170,10 +171,7 @@ bool make_grids(const Run& r, const std::string& stem) {
     blank_line();
     say(free_line({" gridding data"}));
     blank_line();
-    say(free_line({" x range to output : ", r.w.XMIN, r.w.XMAX}));
-    say(free_line({" number of x cells : ", r.w.NCX}));
-    say(free_line({" z range to output : ", r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN}));
-    say(free_line({" number of z cells : ", r.w.NCZ}));
+    textio::say_grid_size(r.w.XMIN, r.w.XMAX, r.w.NCX, r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN, r.w.NCZ);
 
     mesh::SquareFrame f;
     const bool framed = mesh::square_frame(r.w, r.topo.ZTOP, f);

@@ -26,13 +26,14 @@
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
 #include "polygon/polygon.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
 namespace {
 
 void say(const std::string& s) { plat::say(s); }
-void blank_line() { plat::say(textio::FreeLine().str()); }
+using textio::blank_line;
 std::string free_line(std::initializer_list<textio::Item> items) { return textio::free_line(items); }
 
 void usage() {
@@ -45,7 +46,10 @@ void usage() {
           "      (integers, comma separated, no blanks)",
           " -I invgrid  - output grid containing the reciprocal of the model data",
           " topofil - optional file containing the UBC topo data for the model", ""}) {
-        say(*line ? free_line({line}) : textio::FreeLine().str());
+        if (*line)
+            say(free_line({line}));
+        else
+            blank_line();
     }
 }
 
@@ -115,18 +119,17 @@ void take_arguments(const std::vector<std::string>& args, Run& r) {
 
 void ask_output_names(Run& r) {
     r.n.output = mesh::output_file(" enter name of output file : ");
-    for (;;) {
-        blank_line();
-        const std::string inv = plat::ask(" enter name of optional inverted output file : ");
-        if (plat::name_trimmed_both(inv) == plat::name_trimmed_both(r.n.output)) {
-            plat::prompt(" that inverted file name must be differentto the standard output file name ");
-            continue;
-        }
-        if (plat::is_blank(inv, plat::BLANK_NUL) || mesh::may_write(inv)) {
-            r.n.inverted = inv;
-            return;
-        }
-    }
+    // The inverted pass is optional (a blank answer: none), and its name
+    // must differ from the standard pass's.
+    plat::OutputQuestion q = mesh::output_question(" enter name of optional inverted output file : ");
+    q.no_name = nullptr;
+    const std::string standard = plat::name_trimmed_both(r.n.output);
+    q.accept = [&standard](const std::string& name) {
+        if (name != standard) return true;
+        plat::prompt(" that inverted file name must be differentto the standard output file name ");
+        return false;
+    };
+    r.n.inverted = plat::ask_output_name(q);
 }
 
 // The gridded section of a pass (".gxf" rule, no prefix).
@@ -218,10 +221,7 @@ void grid_pass(Run& r, const std::string& pass_name) {
     const std::string block = meshslice::block_grid_name(pass_name);
     say(free_line({" writing output grid"}));
     blank_line();
-    say(free_line({" x range to output : ", r.w.XMIN, r.w.XMAX}));
-    say(free_line({" number of x cells : ", r.w.NCX}));
-    say(free_line({" z range to output : ", r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN}));
-    say(free_line({" number of z cells : ", r.w.NCZ}));
+    textio::say_grid_size(r.w.XMIN, r.w.XMAX, r.w.NCX, r.topo.ZTOP - r.w.ZMAX, r.topo.ZTOP - r.w.ZMIN, r.w.NCZ);
     say(free_line({" minimum data value : ", r.scan.VMIN}));
     say(free_line({" maximum data value : ", r.scan.VMAX}));
     std::string why;

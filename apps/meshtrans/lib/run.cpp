@@ -20,6 +20,7 @@
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
 #include "textio/fields.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -31,8 +32,8 @@ constexpr float MIN_RESISTIVITY = 1.025f;
 void say(const std::string& s) { plat::say(s); }
 
 void banner() {
-    say(" ");
-    say(" ");
+    textio::blank_line();
+    textio::blank_line();
     for (const char* line : {"********************************************",
                              "*                                          *",
                              "*               MESHTRANS                  *",
@@ -46,8 +47,8 @@ void banner() {
                              "*                                          *",
                              "********************************************"})
         say(std::string(17, ' ') + line);
-    say(" ");
-    say(" ");
+    textio::blank_line();
+    textio::blank_line();
 }
 
 [[noreturn]] void stop(const std::string& text) { plat::fail(textio::free_line({text})); }
@@ -71,11 +72,13 @@ Names take_names(const std::vector<std::string>& args) {
         };
         n.mesh = ask(" enter the name of the UBC mesh file: ", true);
         n.model = ask(" enter the name of the UBC con model file: ", true);
-        // An existing file is overwritten only after a yes; otherwise the
-        // name is asked for again.
-        do {
-            n.output = ask(" enter the name of output log con model file: ", true);
-        } while (plat::file_exists(n.output) && !plat::ask_overwrite());
+        plat::register_input(n.mesh);
+        plat::register_input(n.model);
+        plat::OutputQuestion q;
+        q.prompt = " enter the name of output log con model file: ";
+        q.trim = plat::name_trimmed_both;
+        q.no_name = [] { stop(" no file name supplied "); };
+        n.output = plat::ask_output_name(q);
         n.topo = ask(" enter the name of (optional) topo file: ", false);
     }
     n.mesh = plat::name_trimmed_both(n.mesh);

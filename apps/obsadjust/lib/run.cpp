@@ -23,6 +23,7 @@
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
 #include "platform/names.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -40,13 +41,13 @@ struct Settings {
 
 // A question after a line of one blank.
 std::string ask_after_blank_line(const std::string& question) {
-    plat::say(" ");
+    textio::blank_line();
     return plat::ask(question);
 }
 
 // A real answered on the console, free-format: empty lines are skipped.
 float ask_real(const std::string& question, bool empty_line_before) {
-    if (empty_line_before) plat::say(" ");
+    if (empty_line_before) textio::blank_line();
     plat::prompt(question);
     std::string answer;
     for (;;) {
@@ -98,16 +99,12 @@ Settings take_settings(const std::vector<std::string>& args) {
         s.output = plat::name_trimmed(args[3]);
         if (s.output.empty()) no_name();
     } else {
-        for (;;) {
-            s.output = plat::name_trimmed(ask_after_blank_line(" Enter name of output data file : "));
-            if (s.output.empty()) no_name();
-            if (plat::is_input(s.output)) {
-                plat::say(plat::OUTPUT_IS_INPUT + s.output);
-                continue;
-            }
-            if (!plat::file_exists(s.output)) break;
-            if (plat::ask_yes(" The specified file already exists, overwrite [n] : ")) break;
-        }
+        plat::OutputQuestion q;
+        q.prompt = " Enter name of output data file : ";
+        q.before = " ";
+        q.no_name = no_name;
+        q.overwrite = " The specified file already exists, overwrite [n] : ";
+        s.output = plat::name_trimmed(plat::ask_output_name(q));
     }
     plat::plan_outputs({s.output});
 
@@ -134,7 +131,7 @@ std::string skipped_line(long skipped) {
 // it, ends the run without an output file (status 2): the observation
 // number (and the lines skipped), then the file and the line.
 [[noreturn]] void unreadable(long i, long skipped, const obsadjust::ObsFile& f, bool ended) {
-    plat::say((textio::FreeLine() << " error reading data file on line : " << i).str());
+    textio::say_free({" error reading data file on line : ", i});
     if (skipped > 0) plat::say(skipped_line(skipped));
     if (ended)
         plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": the file ends before observation " +
@@ -184,7 +181,7 @@ void help() {
 
 void run(const std::vector<std::string>& args, Settings& s) {
     usage();
-    plat::say(" ");
+    textio::blank_line();
 
     s = take_settings(args);
 

@@ -83,7 +83,7 @@ ArgScan scan_obsmerge_args(const std::vector<std::string>& args, ObsMergeSetting
                           arg(n + 2) + "\"";
                 return r;
             }
-            count = 4;
+            count = MAX_INPUTS;
         } else if (is_option(a, "-T", "-t")) {
             s.DOTXDIFF = true;
             if (!read_int_list(arg(n + 1), s.NTXUSE)) {
@@ -91,10 +91,10 @@ ArgScan scan_obsmerge_args(const std::vector<std::string>& args, ObsMergeSetting
                 r.error = "the value after " + a + " is not a list of integers: \"" + arg(n + 1) + "\"";
                 return r;
             }
-            count = 4;
+            count = MAX_INPUTS;
         } else if (is_option(a, "-R", "-r")) {
             s.DORXDIFF = true;
-            count = 4;
+            count = MAX_INPUTS;
         }
         if (remove) {
             names.erase(names.begin() + static_cast<std::ptrdiff_t>(n));
@@ -102,7 +102,7 @@ ArgScan scan_obsmerge_args(const std::vector<std::string>& args, ObsMergeSetting
         }
     }
     s.NOPROMPT = true;
-    if (count > 4) count = 4;
+    if (count > MAX_INPUTS) count = MAX_INPUTS;
     if (count < 0) count = 0;
     s.NINP = static_cast<int>(count);
     return r;
@@ -119,8 +119,8 @@ std::vector<std::string> obsmerge_help_lines() {
         textio::free_line({"  ObsMerge outfile in1.obs {in2.obs in3.obs in4.obs} {-DC|IP|BOTH} {-E} {-G|Z} "
                            "{-M Xor Yor} {-T n} {-R}"}),
         "",
-        " If there are less than 4 input files, no derived error values are calculated",
-        " If there are 4 input files, the derived error and z scores are calculated",
+        " If there are less than " + std::to_string(MAX_INPUTS) + " input files, no derived error values are calculated",
+        " If there are " + std::to_string(MAX_INPUTS) + " input files, the derived error and z scores are calculated",
         " and files 1 and 2 are assumed to contain potential data",
     };
     for (const char* t : {" If the -DC flag is present for one or two files, then data is interpreted as resistivity",

@@ -12,10 +12,14 @@ namespace obsmerge {
 
 using survey::DataMode;
 
+// The most input files a run reads; with this many (and with -M, -T or -R)
+// the derived errors and z scores are made.
+inline constexpr int MAX_INPUTS = 4;
+
 struct ObsMergeSettings {
     std::string OUTFIL;
     std::vector<std::string> DATFIL;  // names (and options left in the list) after the output name
-    int NINP = 0;                     // number of inputs, 0 to 4
+    int NINP = 0;                     // number of inputs, 0 to MAX_INPUTS
     DataMode mode = DataMode::Res;
     bool EDWARDS = false;
     bool ISZONGE = true;

@@ -33,6 +33,7 @@
 #include "survey/pseudoframe.hpp"
 #include "survey/pseudogrid.hpp"
 #include "textio/fields.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
 namespace {
@@ -45,12 +46,12 @@ std::string g_input;
 
 using plat::name_trimmed_nul;
 
-// Dialogue: the help text and the input names (up to four; a blank answer
-// ends the questions).
+// Dialogue: the help text and the input names (up to MAX_INPUTS; a blank
+// answer ends the questions).
 void ask_inputs(ObsMergeSettings& s) {
     for (const std::string& line : obsmerge::obsmerge_help_lines()) plat::say(line);
     s.DATFIL.clear();
-    while (s.DATFIL.size() < 4) {
+    while (s.DATFIL.size() < static_cast<std::size_t>(obsmerge::MAX_INPUTS)) {
         const std::string name =
             plat::ask(" enter name of input file " + textio::fmt_I(static_cast<long long>(s.DATFIL.size()), 2) + " : ");
         if (plat::is_blank(name, plat::BLANK_NUL)) break;
@@ -60,18 +61,14 @@ void ask_inputs(ObsMergeSettings& s) {
     s.NINP = static_cast<int>(s.DATFIL.size());
 }
 
-// Dialogue: the output name, with the overwrite question for a file that
-// exists; a refusal asks for the name again.
+// Dialogue: the output name, after one empty line.
 void ask_output(ObsMergeSettings& s) {
     plat::say("");
-    for (;;) {
-        const std::string name = plat::ask(" enter name of output file : ");
-        if (plat::is_blank(name, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        if (!plat::file_exists(name_trimmed_nul(name)) || plat::ask_overwrite()) {
-            s.OUTFIL = name;
-            return;
-        }
-    }
+    plat::OutputQuestion q;
+    q.prompt = " enter name of output file : ";
+    q.trim = name_trimmed_nul;
+    q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+    s.OUTFIL = plat::ask_output_name(q);
 }
 
 struct Inputs {
@@ -144,9 +141,7 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
     const survey::DeriveOptions opt{s.ISZONGE, s.EDWARDS};
     survey::FrameExtents ext;
     for (const IpRecord& rec : t.IPDATA) {
-        plat::say((textio::FreeLine() << " mod res: " << rec(ipf::RES_OBS) << rec(ipf::RES_MOD)
-                                      << rec(ipf::RES_ERR))
-                      .str());
+        textio::say_free({" mod res: ", rec(ipf::RES_OBS), rec(ipf::RES_MOD), rec(ipf::RES_ERR)});
         const survey::Derived d = survey::derive(rec, polesize, opt);
         const std::vector<float> values = survey::ipdata_values(d, s.NINP, s.mode);
         data.write_row(rec(ipf::C1), rec(ipf::C2), rec(ipf::P1), rec(ipf::P2), d.PLTPT, d.DEPTH, d.NLEVEL, values);
@@ -295,8 +290,8 @@ void run(const std::vector<std::string>& args) {
     plat::plan_outputs(output_names(s));
 
     const float polesize = survey::dizazo_size(t.IPDATA);
-    plat::say(textio::FreeLine().str());
-    plat::say((textio::FreeLine() << " dizazo size : " << polesize).str());
+    textio::blank_line();
+    textio::say_free({" dizazo size : ", polesize});
 
     if (s.DOMAXDIFF) {
         max_difference(t, s);
@@ -308,11 +303,8 @@ void run(const std::vector<std::string>& args) {
     s.OUTFIL = obsmerge::obsmerge_base_name(s.OUTFIL);
 
     const survey::GridFrame g = survey::grid_frame(ext, s.EDWARDS);
-    plat::say(textio::FreeLine().str());
-    plat::say((textio::FreeLine() << " x range to output : " << g.XMIN << g.XMAX).str());
-    plat::say((textio::FreeLine() << " number of x cells : " << g.NC).str());
-    plat::say((textio::FreeLine() << " z range to output : " << g.YMIN << g.YMAX).str());
-    plat::say((textio::FreeLine() << " number of z cells : " << g.NR).str());
+    textio::blank_line();
+    textio::say_grid_size(g.XMIN, g.XMAX, g.NC, g.YMIN, g.YMAX, g.NR);
 
     if (!make_grids(g, ext, s, points)) plat::fail(" not every grid was made");
 }

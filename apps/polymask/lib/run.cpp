@@ -23,6 +23,7 @@
 #include "polymask/lib/pmpoly.hpp"
 #include "polymask/lib/records.hpp"
 #include "projection/projection.hpp"
+#include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
 
@@ -31,11 +32,11 @@ namespace {
 constexpr int kMaxCorners = 63;
 const std::string CONVERTED_POLYGON = "pol.cnv";
 
-void free_say(const std::string& text) { plat::say((textio::FreeLine() << text).str()); }
-void free_blank() { plat::say(textio::FreeLine().str()); }
+using textio::blank_line;
+using textio::say_free;
 
 void banner() {
-    free_blank();
+    blank_line();
     const std::string stars(43, '*');
     const std::string empty = "*" + std::string(41, ' ') + "*";
     std::string name = "*" + std::string(15, ' ') + "POLYMASK";
@@ -43,20 +44,20 @@ void banner() {
     for (const std::string& line : {stars, empty, name, empty, std::string("*     a program to mask point data files  *"),
                                      std::string("*          using a specified polggon      *"), empty, empty, stars})
         plat::say(std::string(17, ' ') + line);
-    free_blank();
-    free_say(" Command line input is : polymask input.inp output.dat");
-    free_blank();
-    free_say(" To get an input file description enter polymask ?");
-    free_blank();
+    blank_line();
+    say_free(" Command line input is : polymask input.inp output.dat");
+    blank_line();
+    say_free(" To get an input file description enter polymask ?");
+    blank_line();
 }
 
 // The parameter and polygon file formats; with PAUSE, the polygon file's
 // after the answer to "pres CR".
 void file_description(bool pause) {
-    free_blank();
+    blank_line();
     for (const char* line : {" The parameter file contains the following information:", ""}) {
-        if (*line) free_say(line);
-        else free_blank();
+        if (*line) say_free(line);
+        else blank_line();
     }
     for (const char* line :
          {" data file name", " nhdr,nname,nskip,indx,indy : number of header lines,",
@@ -65,21 +66,21 @@ void file_description(bool pause) {
           " nout : number of data columns to output per line (0 means output entire line)",
           " n1,n2,..  : list of data column numbers to output (skip this line if nout=0)", " polygon file name",
           " mask flag : 0 to include interior, 1 for exterior"})
-        free_say(line);
-    free_blank();
+        say_free(line);
+    blank_line();
     if (pause) {
-        free_say(" pres CR to display the polygon file format:");
+        say_free(" pres CR to display the polygon file format:");
         std::string answer;
         plat::read_answer(answer);
     } else {
-        free_say(" The polygon file contains:");
+        say_free(" The polygon file contains:");
     }
     for (const char* line : {" zoneno : if 0  polygon coords are planar",
                              "          if >0 polygon is geographic (use zone no to convert to amg)",
                              " npts : number of corners definining polygon", " xc1, yc1 : first corner", " ....",
                              " xcn, ycn : last corner"})
-        free_say(line);
-    free_blank();
+        say_free(line);
+    blank_line();
 }
 
 [[noreturn]] void describe_files() {
@@ -127,14 +128,16 @@ Parameters read_parameters(const std::string& name) {
     read_numbers(in, {p.nhdr, p.nname, p.nskip, p.indx, p.indy});
     if (p.nskip < 1) plat::fail(" the read increment nskip must be 1 or more");
     if (!field_number_ok(p.indx) || !field_number_ok(p.indy))
-        plat::fail(" the x and y field numbers must lie between 1 and 64");
+        plat::fail(" the x and y field numbers must lie between 1 and " + std::to_string(PM_MAX_FIELDS));
     read_numbers(in, {p.nout});
-    if (p.nout > PM_MAX_FIELDS) plat::fail(" at most 64 fields can be written per record");
+    if (p.nout > PM_MAX_FIELDS)
+        plat::fail(" at most " + std::to_string(PM_MAX_FIELDS) + " fields can be written per record");
     if (p.nout > 0) {
         p.columns.assign(static_cast<std::size_t>(p.nout), 0);
         read_numbers(in, {p.columns});
         for (int c : p.columns)
-            if (!field_number_ok(c)) plat::fail(" the output field numbers must lie between 1 and 64");
+            if (!field_number_ok(c))
+                plat::fail(" the output field numbers must lie between 1 and " + std::to_string(PM_MAX_FIELDS));
     }
     p.polygon_file = read_name(in, "polygon file name");
     if (!plat::file_exists(p.polygon_file)) plat::fail(" The polygon file does not exist ", plat::Stream::Err);
@@ -242,7 +245,8 @@ public:
 
     void split(const std::string& record, long line_no) {
         if (!split_fields(record, fields_))
-            plat::fail(" data record " + std::to_string(line_no) + " holds more than 64 fields");
+            plat::fail(" data record " + std::to_string(line_no) + " holds more than " +
+                       std::to_string(PM_MAX_FIELDS) + " fields");
     }
 
     // One data record (not a comment): counted, and every nskip-th tested.
@@ -342,12 +346,12 @@ void run(int argc, char** argv, std::string& parname) {
     } else {
         parname = plat::ask(" enter name of input file : ");
         if (plat::is_blank(parname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        // An existing file is overwritten only after a yes; otherwise the
-        // name is asked for again.
-        do {
-            outname = plat::ask(" enter name of output file : ");
-            if (plat::is_blank(outname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        } while (plat::file_exists(plat::name_trimmed_nul(outname)) && !plat::ask_overwrite());
+        plat::register_input(plat::name_trimmed_nul(parname));
+        plat::OutputQuestion q;
+        q.prompt = " enter name of output file : ";
+        q.trim = plat::name_trimmed_nul;
+        q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+        outname = plat::ask_output_name(q);
     }
     parname = plat::name_trimmed_nul(parname);
     outname = plat::name_trimmed_nul(outname);
@@ -362,14 +366,14 @@ void run(int argc, char** argv, std::string& parname) {
     plat::plan_outputs({outname, geographic ? CONVERTED_POLYGON : std::string()});
     if (geographic) write_converted(corners);
 
-    free_say(" processing data file ");
-    free_blank();
+    say_free(" processing data file ");
+    blank_line();
     Counts c;
     const bool read_ok = data_pass(p, poly, outname, c);
-    free_blank();
-    plat::say((textio::FreeLine() << " number data points read    : " << c.read).str());
-    plat::say((textio::FreeLine() << " number data points written : " << c.written).str());
-    plat::say((textio::FreeLine() << " number data points trimmed : " << c.trimmed).str());
+    blank_line();
+    say_free({" number data points read    : ", c.read});
+    say_free({" number data points written : ", c.written});
+    say_free({" number data points trimmed : ", c.trimmed});
     if (!read_ok) plat::fail(" error reading the data file : " + p.data_file);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,11 +23,15 @@
 // its own Geosoft, GXF and ER Mapper differences).
 enum class GrdEdition { Current, Isoline };
 
+// The bytes at the start of a grid file that the content tests look at; a
+// file holding fewer cannot be recognised by its content.
+inline constexpr std::size_t kGridProbeBytes = 120;
+
 template <typename Real>
 struct HeaderJob {
     std::string name;            // grid file name, NUL and trailing blanks removed
     int fd = -1;                 // open read-only handle: the grid file or its side file; -1 when none
-    std::array<unsigned char, 120> probe{};  // first 120 bytes of the grid file, when they were read
+    std::array<unsigned char, kGridProbeBytes> probe{};  // start of the grid file, when it was read
     bool have_probe = false;
     bool surfer_text = false;    // content test found "DSAA" (format 13, text)
     GrdEdition edition = GrdEdition::Current;
@@ -49,4 +54,4 @@ template <typename Real> void read_header_elevation(HeaderJob<Real>& job);  // 1
 template <typename Real> void read_header_netcdf(HeaderJob<Real>& job);     // 21
 
 // Content tests that need more than a fixed tag.
-bool geosoft_content_test(std::span<const unsigned char, 120> probe, int& variant, GrdEdition edition);
+bool geosoft_content_test(std::span<const unsigned char, kGridProbeBytes> probe, int& variant, GrdEdition edition);

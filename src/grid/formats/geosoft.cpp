@@ -181,7 +181,7 @@ void read_ordinary(HeaderJob<Real>& job) {
 
 }  // namespace
 
-bool geosoft_content_test(std::span<const unsigned char, 120> probe, int& variant, GrdEdition edition) {
+bool geosoft_content_test(std::span<const unsigned char, kGridProbeBytes> probe, int& variant, GrdEdition edition) {
     const std::span<const unsigned char> b(probe);
     const std::int32_t kind = geosoft::get_i32(b, 4);
     if (edition == GrdEdition::Isoline) {

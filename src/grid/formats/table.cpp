@@ -13,7 +13,7 @@
 namespace grdfmt {
 namespace {
 
-bool starts_with(std::span<const unsigned char, 120> probe, std::string_view tag) {
+bool starts_with(std::span<const unsigned char, kGridProbeBytes> probe, std::string_view tag) {
     return std::memcmp(probe.data(), tag.data(), tag.size()) == 0;
 }
 

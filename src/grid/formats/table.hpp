@@ -22,7 +22,7 @@ inline constexpr int kErrShortName = -1001;    // name of one character (or blan
 inline constexpr int kErrNoFile = -1002;       // no such file
 inline constexpr int kErrIsolineText = -1004;  // contouring edition: text header with fewer than four numbers
 inline constexpr int kErrUnknown = -1005;      // no format recognised, or an elevation tile of odd size
-inline constexpr int kErrShortFile = -1006;    // fewer than 120 bytes, or the file cannot be read
+inline constexpr int kErrShortFile = -1006;    // fewer than kGridProbeBytes, or the file cannot be read
 inline constexpr int kStageSideFile = -2000;   // opening the ".hdr" side file (kept if the open fails)
 inline constexpr int kErrNoSideFile = -2001;   // the ".hdr" side file does not exist
 inline constexpr int kStageTextOpen = -2002;   // opening a line-oriented text grid (formats 1, 3, 7, 9)
@@ -63,7 +63,7 @@ int elevation_code_by_size(std::int64_t size, SizeRule rule);
 // ---- content tests ----
 
 struct ProbeContext {
-    std::span<const unsigned char, 120> probe;  // the first 120 bytes of the file
+    std::span<const unsigned char, kGridProbeBytes> probe;  // the start of the file
     GrdEdition edition = GrdEdition::Current;
     bool single_precision = true;               // precision of the record being filled
     // Results that a test hands to the frame:

@@ -1,0 +1,149 @@
+// Names that fit the file system: a name the run would make that is longer
+// than the file system allows is refused before anything is made, and the
+// gridder's work files and logs work wherever the run's relative names work,
+// in a current folder whose own path is near the system's limit too.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "apps/program_run.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+using apptest::RunResult;
+
+TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMade) {
+    // A name typed within the limit from which the run derives one past it
+    // (meshslice's "Mesh_" block grid, ipdgrids' grids after the input's
+    // stem), a typed name past it, and a whole name longer than the system
+    // takes: status 1, the name said, nothing made.
+    const std::string grid = std::string(248, 'g') + ".grd";  // 252 bytes, Mesh_ + it 257
+    const std::string stem(250, 'p');                          // stem.ipd fits, stem + "ors.grd" does not
+    const std::string typed = std::string(256, 'c') + ".con";
+    std::string deep;
+    while (deep.size() < PATH_MAX) deep += "./";
+    deep += "log.con";
+    struct Case {
+        const char* what;
+        const char* program;
+        std::vector<std::string> samples;
+        std::vector<std::string> args;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {"a derived block grid name", "meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", grid, "hill.topo"}, "Mesh_" + grid},
+        {"grids named after the input", "ipdgrids", {}, {stem}, stem + "ors.grd"},
+        {"a typed name", "meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", typed}, typed},
+        {"a whole name past the system's limit", "meshtrans", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", deep}, deep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.samples);
+        if (std::string(c.program) == "ipdgrids")
+            std::filesystem::copy_file(apptest::sample("ipd/line1.ipd"), dir.file(stem + ".ipd"));
+        const std::vector<std::string> before = apptest::names_in(dir);
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        const std::vector<std::string> said = apptest::split_lines(r.out);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), " the output file name is too long : " + c.refused) << r.out << r.err;
+        EXPECT_EQ(apptest::names_in(dir), before);
+    }
+}
+
+// A chain of folders made one step at a time (a path this long cannot be
+// made or removed in one call), inside which the current folder's own path
+// is 'length' bytes long. Removed from the deepest folder up.
+class DeepFolder {
+public:
+    DeepFolder(const std::filesystem::path& top, std::size_t length) : top_(top) {
+        testutil::ChangeDir at(top);
+        std::size_t now = top.string().size();
+        while (now < length) {
+            const std::size_t part = std::min<std::size_t>(200, length - now - 1);
+            const std::string name(part, parts_.size() % 2 ? 'd' : 'e');
+            if (::mkdir(name.c_str(), 0700) != 0 || ::chdir(name.c_str()) != 0) break;
+            parts_.push_back(name);
+            now += part + 1;
+        }
+        path_ = std::filesystem::current_path();
+    }
+    ~DeepFolder() {
+        testutil::ChangeDir at(path_);
+        for (std::size_t k = parts_.size(); k-- > 0;) {
+            for (const auto& e : std::filesystem::directory_iterator("."))
+                ::unlink(e.path().filename().c_str());
+            if (::chdir("..") != 0) return;
+            ::rmdir(parts_[k].c_str());
+        }
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path top_, path_;
+    std::vector<std::string> parts_;
+};
+
+TEST(NamesThatFit, GriddingWorksInACurrentFolderWhosePathIsNearTheSystemLimit) {
+    // A folder whose path is 4,085 bytes long: a work file or log named from
+    // the root there ("<folder>/~mincgr0000.tmp") is past the limit, while
+    // every name relative to it works.
+    testutil::TempDir dir;
+    DeepFolder deep(dir.path(), 4085);
+    ASSERT_EQ(deep.path().string().size(), 4085u);
+    struct Case {
+        const char* program;
+        std::vector<std::string> samples;
+        std::vector<std::string> args;
+        std::vector<std::string> made;
+    };
+    const Case cases[] = {
+        {"meshslice",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", "s.grd", "hill.topo", "-Ir.grd"},
+         {"Mesh_r.grd", "Mesh_s.grd", "minc.log", "r.grd", "s.grd", "s.xyz"}},
+        {"ipmslice",
+         {"ipm/line1.ipm"},
+         {"line1.ipm", "-C120"},
+         {"line1.log", "line1.xyz", "line1ip_err.grd", "line1ip_inv.grd", "line1logres_inv.grd", "line1rs_err.grd",
+          "line1rs_inv.grd", "minc.log"}},
+    };
+    testutil::ChangeDir here(deep.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        for (const auto& e : std::filesystem::directory_iterator(".")) ::unlink(e.path().filename().c_str());
+        for (const std::string& s : c.samples)
+            std::filesystem::copy_file(apptest::sample(s), std::filesystem::path(s).filename());
+        // The shell goes to the folder by its whole path (within the limit)
+        // and the streams are named from there.
+        std::string cmd = "cd " + apptest::shell_quote(deep.path().string()) + " && " +
+                          apptest::shell_quote(apptest::program_path(c.program));
+        for (const std::string& a : c.args) cmd += " " + apptest::shell_quote(a);
+        cmd += " < /dev/null > .stdout 2> .stderr";
+        const int rc = std::system(cmd.c_str());
+        const std::string out = testutil::read_file(".stdout"), err = testutil::read_file(".stderr");
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << out << err;
+        EXPECT_EQ(out.find("not made"), std::string::npos) << out;
+        EXPECT_EQ(out.find("cannot write"), std::string::npos) << out;
+        const std::vector<std::string> names = testutil::folder_names(".");
+        for (const std::string& m : c.made)
+            EXPECT_TRUE(std::find(names.begin(), names.end(), m) != names.end()) << m;
+        for (const std::string& n : names) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+    }
+}
+
+}  // namespace
