@@ -34,22 +34,12 @@ obsmerge="$root/$build/apps/obsmerge/obsmerge"
 out="$root/out/demo"
 rm -rf "$out"
 mkdir -p "$out"
-sample="$root/samples/survey"
 if [ -x "$obsmerge" ]; then
 echo
 echo "obsmerge on the sample survey, into out/demo/:"
-(
-  cd "$out"
-  "$obsmerge" merged.dat "$sample/dcobs.obs" "$sample/dcmod.pre" "$sample/ipobs.obs" "$sample/ipmod.pre" \
-    > obsmerge.txt
-  # The largest departures of the model from the data, recorded for a body
-  # position (x 500, depth 50): one line in maxdiff.txt, and per receiver
-  # dizazo in receivers.txt.
-  "$obsmerge" maxdiff.txt "$sample/dcobs.obs" "$sample/dcmod.pre" "$sample/ipobs.obs" "$sample/ipmod.pre" \
-    -M 500 -50 >> obsmerge.txt
-  "$obsmerge" receivers.txt "$sample/dcobs.obs" "$sample/dcmod.pre" "$sample/ipobs.obs" "$sample/ipmod.pre" \
-    -M 500 -50 -R >> obsmerge.txt
-)
+# The merge with its grids, then the largest departures of the model from
+# the data for a body position: scripts/demo/obsmerge.sh.
+(cd "$out" && bash "$root/scripts/demo/obsmerge.sh" "$obsmerge" "$root")
 grep -v 'mod res:' "$out/obsmerge.txt" | sed -n '1,8p'
 echo
 echo "files made (console output in obsmerge.txt):"
