@@ -129,38 +129,30 @@ std::vector<std::string>& planned() {
     return v;
 }
 
-// Files the run deleted to make anew (delete_earlier_output): their normal
-// names and what they were.
-std::vector<std::pair<std::string, struct stat>>& deleted_earlier() {
-    static std::vector<std::pair<std::string, struct stat>> v;
-    return v;
-}
-
-// What the plain file deleted earlier in the run at the name was, or none.
-const struct stat* deleted_at(const std::string& path) {
-    const std::string name = normal_name(path);
-    for (const auto& [n, st] : deleted_earlier())
-        if (n == name) return &st;
-    return nullptr;
-}
-
 // A plain file being replaced keeps its owner and group where the run may
 // give them (root; a group of the user's), then its permissions: changing
 // the owner clears the set-user and set-group bits.
-void keep_owner_and_mode(int fd, const struct stat& st) {
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-        const int owned = ::fchown(fd, st.st_uid, st.st_gid);
-        if (owned != 0 && st.st_gid != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+void keep_owner_and_mode(int fd, const EarlierFile& was) {
+    const uid_t uid = static_cast<uid_t>(was.uid);
+    const gid_t gid = static_cast<gid_t>(was.gid);
+    if (uid != ::geteuid() || gid != ::getegid()) {
+        const int owned = ::fchown(fd, uid, gid);
+        if (owned != 0 && gid != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), gid);
     }
-    ::fchmod(fd, st.st_mode & 07777);
+    ::fchmod(fd, static_cast<mode_t>(was.mode & 07777));
+}
+
+EarlierFile earlier_of(const struct stat& st) {
+    return {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode)};
 }
 
 }  // namespace
 
-void delete_earlier_output(const std::string& path) {
+std::optional<EarlierFile> delete_earlier_output(const std::string& path) {
     struct stat st {};
     const bool plain = !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (delete_file(path) && plain) deleted_earlier().emplace_back(normal_name(path), st);
+    if (delete_file(path) && plain) return earlier_of(st);
+    return std::nullopt;
 }
 
 void register_input(const std::string& path) {
@@ -252,7 +244,6 @@ void plan_outputs(const std::vector<std::string>& names) {
 void forget_run_names() {
     forget_inputs();
     planned().clear();
-    deleted_earlier().clear();
 }
 
 OutputFile::OutputFile(OutputFile&& o) noexcept
@@ -278,9 +269,13 @@ OutputFile::~OutputFile() { abandon(); }
 
 bool OutputFile::create(const std::string& path) { return start(path, false); }
 
+bool OutputFile::create(const std::string& path, const std::optional<EarlierFile>& earlier) {
+    return start(path, false, earlier);
+}
+
 bool OutputFile::append(const std::string& path) { return start(path, true); }
 
-bool OutputFile::start(const std::string& path, bool keep_content) {
+bool OutputFile::start(const std::string& path, bool keep_content, const std::optional<EarlierFile>& earlier) {
     abandon();
     path_ = path;
     failed_write_ = false;
@@ -338,9 +333,9 @@ bool OutputFile::start(const std::string& path, bool keep_content) {
     // A plain file being replaced keeps its owner, group and permissions;
     // so does one the run deleted earlier to make anew.
     if (exists && S_ISREG(st.st_mode)) {
-        keep_owner_and_mode(fd, st);
-    } else if (!exists) {
-        if (const struct stat* earlier = deleted_at(path)) keep_owner_and_mode(fd, *earlier);
+        keep_owner_and_mode(fd, earlier_of(st));
+    } else if (!exists && earlier) {
+        keep_owner_and_mode(fd, *earlier);
     }
 
     if (keep_content && file_exists(path)) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,20 @@ bool is_planned_output(const std::string& path);
 // every end of the run, so that a harness can run a program again in one
 // process).
 void forget_run_names();
+// What a plain file deleted to be made anew was: its owner, group and
+// permissions, for the output made at its name later.
+struct EarlierFile {
+    unsigned uid = 0;
+    unsigned gid = 0;
+    unsigned mode = 0;
+};
 // Delete a file the run will make anew (an earlier run's log, deleted so
-// that a run that fails does not leave it): an output the run then makes at
-// the name keeps the deleted file's owner, group and permissions, as it
-// would keep those of a file it replaced.
-void delete_earlier_output(const std::string& path);
+// that a run that fails does not leave it). What it was, when it was a
+// plain file that was deleted, is handed back: the output the run then
+// makes at the name is given it (OutputFile::create), so that it keeps the
+// deleted file's owner, group and permissions, as it would keep those of a
+// file it replaced.
+std::optional<EarlierFile> delete_earlier_output(const std::string& path);
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
 bool write_protected(const std::string& path);
@@ -133,6 +143,9 @@ public:
     // name when committed). False when the name is an input or the
     // temporary cannot be made; status() says which.
     bool create(const std::string& path);
+    // The same, for an output whose earlier file the run deleted: when no
+    // file stands at the name, the output takes what that file was.
+    bool create(const std::string& path, const std::optional<EarlierFile>& earlier);
     // Start an output that keeps what 'path' holds now and adds to it:
     // the present content is copied into the temporary first.
     bool append(const std::string& path);
@@ -162,7 +175,7 @@ public:
     void abandon();
 
 private:
-    bool start(const std::string& path, bool keep_content);
+    bool start(const std::string& path, bool keep_content, const std::optional<EarlierFile>& earlier = {});
     bool note(bool ok) {
         if (!ok) failed_write_ = true;
         return ok;

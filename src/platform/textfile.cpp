@@ -125,11 +125,11 @@ TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
 
 TextWriter::~TextWriter() { abandon(); }
 
-bool TextWriter::open(const std::string& path, Mode mode) {
+bool TextWriter::open(const std::string& path, Mode mode, const std::optional<EarlierFile>& earlier) {
     abandon();
     path_ = path;
     ok_ = false;
-    if (!(mode == Mode::Append ? out_.append(path) : out_.create(path))) return false;
+    if (!(mode == Mode::Append ? out_.append(path) : out_.create(path, earlier))) return false;
     // The stream writes through a handle of its own onto the output's
     // temporary; the output itself is completed by close().
     const int fd = ::dup(out_.fd());
@@ -177,9 +177,10 @@ bool TextWriter::close() {
     return ok_;
 }
 
-bool write_text_file(const std::string& path, const std::vector<std::string>& lines) {
+bool write_text_file(const std::string& path, const std::vector<std::string>& lines,
+                     const std::optional<EarlierFile>& earlier) {
     TextWriter out;
-    if (!out.open(path)) return false;
+    if (!out.open(path, TextWriter::Mode::Truncate, earlier)) return false;
     for (const std::string& l : lines) out.write_line(l);
     return out.close();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,8 +70,9 @@ public:
     ~TextWriter();
 
     // False when the name is an input of the run or the output cannot be
-    // started; status() says which.
-    bool open(const std::string& path, Mode mode = Mode::Truncate);
+    // started; status() says which. A new file given what the file the run
+    // deleted at its name was takes its owner, group and permissions.
+    bool open(const std::string& path, Mode mode = Mode::Truncate, const std::optional<EarlierFile>& earlier = {});
     OutputFile::Status status() const { return out_.status(); }
     bool is_open() const { return f_ != nullptr; }
     // Lines end in CR LF instead of LF from now on.
@@ -100,7 +102,8 @@ private:
 
 // Make an output holding the lines, each ending in LF. False when it cannot
 // be made or written whole (nothing of it is left then).
-bool write_text_file(const std::string& path, const std::vector<std::string>& lines);
+bool write_text_file(const std::string& path, const std::vector<std::string>& lines,
+                     const std::optional<EarlierFile>& earlier = {});
 
 // Numbered buffered-file slots: a table of which slot numbers are in use, so
 // that a routine can ask for the first free one.

@@ -10,6 +10,7 @@
 #include "ipdgrids/lib/run.hpp"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -229,7 +230,7 @@ void run(const std::vector<std::string>& args) {
     // A run log of an earlier run goes now: a run that fails from here on
     // must not leave one saying " ipdgrids complete". The new log keeps its
     // owner, group and permissions.
-    plat::delete_earlier_output(logname);
+    const std::optional<plat::EarlierFile> earlier_log = plat::delete_earlier_output(logname);
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail_output(plat::OutputStep::Create, "output file", s.OUTFIL);
@@ -258,7 +259,7 @@ void run(const std::vector<std::string>& args) {
 
     // The log says the run is complete: it is made only then.
     plat::TextWriter log;
-    if (!log.open(logname)) plat::fail_output(plat::OutputStep::Create, "run log", logname);
+    if (!log.open(logname, plat::TextWriter::Mode::Truncate, earlier_log)) plat::fail_output(plat::OutputStep::Create, "run log", logname);
     log.write_line(textio::free_line({" ipdgrids complete"}));
     if (!log.close()) plat::fail_output(plat::OutputStep::Write, "run log", logname);
 }

@@ -47,13 +47,16 @@ using textio::say_free;
 // Name of the run log: the input stem followed by ".log"; set once the
 // input name is known.
 std::string g_log_name = ".log";
+// What the earlier run's log, deleted by this run, was: the log written
+// then keeps its owner, group and permissions.
+std::optional<plat::EarlierFile> g_earlier_log;
 
 // The input, named in the last-resort message.
 std::string g_input;
 
 // False when the log cannot be written whole.
 bool write_log(const std::string& line) {
-    return plat::write_text_file(g_log_name, {(textio::FreeLine() << line).str()});
+    return plat::write_text_file(g_log_name, {(textio::FreeLine() << line).str()}, g_earlier_log);
 }
 
 // A detected error: the message, then (when given) what exactly failed; the
@@ -77,7 +80,8 @@ plat::Failure logged(const std::string& message, const std::string& detail = "")
 // not write (the run refuses those). The log the run writes then keeps the
 // earlier one's owner, group and permissions.
 void drop_earlier_log() {
-    if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name)) plat::delete_earlier_output(g_log_name);
+    if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name))
+        g_earlier_log = plat::delete_earlier_output(g_log_name);
 }
 
 void banner() {
@@ -323,6 +327,7 @@ void run(const std::vector<std::string>& args) {
     r.input = plat::name_with_extension(r.input, ".ipm");
     plat::register_input(r.input);
     g_log_name = name_stem(r.input) + ".log";
+    g_earlier_log.reset();
     g_input = r.input;
     if (!plat::file_exists(r.input)) plat::end_run(logged(" The specified data file does not exist"));
 
