@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : (data[0] & 4) ? survey::IpmLayout::Values14
                                                    : survey::IpmLayout::Undecided;
         survey::IpmModel model;
-        if (survey::read_ipm_model(path, layout, model).ok()) survey::ipm_survey(model.rows);
+        if (!survey::read_ipm_model(path, layout, model)) survey::ipm_survey(model.rows);
     } else {
         const std::string path = fuzzfiles::put("l1.ipd", text);
         survey::IpdReader in;

@@ -15,6 +15,9 @@
 
 #include "platform/scratch.hpp"
 
+// What a program says when no point file can be made.
+inline constexpr const char* MINC_POINT_FILE_NOT_MADE = " cannot create a point file in the current directory";
+
 class MincPointFile {
 public:
     // Take a name from base ("tmpdat" gives tmpdat0000.tmp or the first

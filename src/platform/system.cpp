@@ -50,20 +50,22 @@ void set_program_name(std::string_view name) { program_name() = std::string(name
     end_run(2);
 }
 
-std::string output_failure(OutputStep step, std::string_view kind, std::string_view name) {
-    std::string text = step == OutputStep::Create ? " cannot create " : " error writing ";
-    text.append(kind);
-    text += " : ";
+std::string output_failure(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
+    const bool create = step == OutputStep::Create;
+    std::string text;
+    if (voice == Voice::Console) {
+        text = create ? " cannot create " : " error writing ";
+        if (!kind.empty()) text.append(kind).append(" : ");
+    } else {
+        text = program_name() + (create ? ": cannot create " : ": cannot write ");
+        if (!kind.empty()) text.append(kind).append(" ");
+    }
     text.append(name);
     return text;
 }
 
-[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name) {
-    fail(output_failure(step, kind, name));
-}
-
-[[noreturn]] void fail_named(std::string_view text) {
-    fail(program_name() + ": " + std::string(text), Stream::Err);
+[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
+    fail(output_failure(step, kind, name, voice), voice == Voice::Console ? Stream::Out : Stream::Err);
 }
 
 Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines)}; }

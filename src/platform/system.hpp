@@ -54,16 +54,21 @@ Failure runtime(std::vector<std::string> lines);
 [[noreturn]] void end_run(const Failure& f);
 
 // The project's own messages for an output that cannot be made or written
-// (where no program's documented text fixes another):
-// " cannot create <kind> : <name>" and " error writing <kind> : <name>",
-// <kind> naming the file ("output file", "xyz file", "run log").
+// (where no program's documented text fixes another), in one of two voices:
+//   Console     " cannot create <kind> : <name>" or
+//               " error writing <kind> : <name>", for standard output;
+//   Diagnostic  "<program>: cannot create <kind> <name>" or
+//               "<program>: cannot write <kind> <name>", for standard error,
+//               as the programs whose failures read like a diagnostic say them.
+// <kind> names the file ("output file", "the XYZ file", "run log"); an empty
+// kind is left out with its separator.
 enum class OutputStep { Create, Write };
-std::string output_failure(OutputStep step, std::string_view kind, std::string_view name);
-// End the run (status 1) with output_failure on standard output.
-[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name);
-// End the run (status 1) with "<program>: <text>" on standard error, as the
-// programs whose output failures read like a diagnostic say them.
-[[noreturn]] void fail_named(std::string_view text);
+enum class Voice { Console, Diagnostic };
+std::string output_failure(OutputStep step, std::string_view kind, std::string_view name,
+                           Voice voice = Voice::Console);
+// End the run (status 1) with output_failure, on the voice's stream.
+[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name,
+                              Voice voice = Voice::Console);
 
 // The program's arguments after its name.
 std::vector<std::string> arguments(int argc, char** argv);

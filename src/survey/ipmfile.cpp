@@ -80,26 +80,17 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row) 
 
 float ipm_log_resistivity(float res) { return res > 0.0f ? std::log10(res) : IPM_NO_LOG; }
 
-IpmStatus read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model) {
+plat::Outcome read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model) {
     model = IpmModel{};
-    IpmStatus st;
     plat::TextReader in;
-    if (!in.open(path)) {
-        st.result = IpmReadResult::CannotOpen;
-        st.detail = "cannot open " + path;
-        return st;
-    }
+    if (!in.open(path)) return plat::runtime("cannot open " + path);
     const auto where = [&] { return "line " + std::to_string(in.line_number()) + " of " + path; };
     std::string line;
     for (;;) {
         const plat::LineResult lr = in.read_line(line);
         if (lr == plat::LineResult::Eof) break;
-        if (lr == plat::LineResult::Error) {
-            st.result = IpmReadResult::ReadError;
-            st.line = in.line_number() + 1;
-            st.detail = "line " + std::to_string(st.line) + " of " + path + " cannot be read";
-            break;
-        }
+        if (lr == plat::LineResult::Error)
+            return plat::error({"line " + std::to_string(in.line_number() + 1) + " of " + path + " cannot be read"});
         if (ipm_is_header(line)) {
             model.headers.push_back(line);
             continue;
@@ -107,32 +98,26 @@ IpmStatus read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& m
         const IpmLayout before = layout;
         IpmRow row;
         const IpmReadResult r = ipm_decode(line, layout, row);
-        if (r != IpmReadResult::Ok) {
-            st.result = r;
-            st.line = in.line_number();
+        if (r == IpmReadResult::ShortLine) {
+            const char* layout_name = before == IpmLayout::Values12 ? "12-value" : "14-value";
+            return plat::runtime(where() + " holds fewer values than the " + layout_name + " layout needs");
+        }
+        if (r == IpmReadResult::ReadError) {
             const char* layout_name = before == IpmLayout::Values12 ? "12-value" : "14-value";
             std::string why;
             std::array<float, 14> probe{};
-            const bool empty_value =
-                r == IpmReadResult::ReadError &&
-                textio::read_free(line, {std::span<float>(probe)}, &why) == textio::ReadStatus::Error &&
-                why.find(textio::EMPTY_VALUE) != std::string::npos;
-            if (r == IpmReadResult::ShortLine)
-                st.detail = where() + " holds fewer values than the " + layout_name + " layout needs";
-            else if (empty_value)
-                st.detail = where() + " holds an " + why;
-            else if (before == IpmLayout::Undecided)
-                st.detail = where() + " holds a value that is not a number";
-            else
-                st.detail = where() + " does not fit the " + layout_name + " layout of the first data line";
-            break;
+            if (textio::read_free(line, {std::span<float>(probe)}, &why) == textio::ReadStatus::Error &&
+                why.find(textio::EMPTY_VALUE) != std::string::npos)
+                return plat::error({where() + " holds an " + why});
+            if (before == IpmLayout::Undecided) return plat::error({where() + " holds a value that is not a number"});
+            return plat::error({where() + " does not fit the " + layout_name + " layout of the first data line"});
         }
         row(16) = ipm_log_resistivity(row(11));
         model.rows.push_back(row);
         model.row_lines.push_back(in.line_number());
     }
     model.layout = layout;
-    return st;
+    return std::nullopt;
 }
 
 IpmSurvey ipm_survey(const std::vector<IpmRow>& rows) {

@@ -24,6 +24,8 @@
 // differs in any way from the current station's opens the next station.
 #pragma once
 
+#include "platform/system.hpp"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -57,16 +59,8 @@ struct IpmModel {
 
 enum class IpmReadResult {
     Ok,
-    CannotOpen,  // the file cannot be opened
-    ReadError,   // a line cannot be read, a value is not a number, or a line does not fit the layout
+    ReadError,   // a value is not a number, or a line does not fit the layout
     ShortLine,   // a data line holds fewer values than its layout needs
-};
-
-struct IpmStatus {
-    IpmReadResult result = IpmReadResult::Ok;
-    long line = 0;        // line number of the failure (0 when none)
-    std::string detail;   // what failed, naming the file and the line
-    bool ok() const { return result == IpmReadResult::Ok; }
 };
 
 bool ipm_is_header(std::string_view line);
@@ -80,7 +74,12 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row);
 // Read a whole model file into MODEL. LAYOUT is the layout in force (a model
 // read after another with the layout that one left); Undecided lets the
 // file's first data line decide. Column 16 is computed, column 15 is 0.
-IpmStatus read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model);
+// A failure's one line says what failed, naming the file and the line. It is
+// a run-time error when the file cannot be opened or a data line is short;
+// it is a detected error when a line cannot be read, a value is not a number
+// or a line does not fit the layout, which the programs report as an error
+// reading the model.
+plat::Outcome read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model);
 
 // The base-10 logarithm of a resistivity, or IPM_NO_LOG when it is not above 0.
 float ipm_log_resistivity(float res);

@@ -296,6 +296,18 @@ TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStat
         {"a run-time failure handed back", [] { plat::end_run(plat::runtime(std::vector<std::string>{" first", "x.dat: ended"})); }, 2,
          " first\n", "prog: x.dat: ended\n"},
         {"memory running out", [] { throw std::bad_alloc(); }, 1, " not enough memory to process : in.dat\n", ""},
+        {"an output not made", [] { plat::fail_output(plat::OutputStep::Create, "xyz file", "a.xyz"); }, 1,
+         " cannot create xyz file : a.xyz\n", ""},
+        {"an output not written", [] { plat::fail_output(plat::OutputStep::Write, "run log", "a.log"); }, 1,
+         " error writing run log : a.log\n", ""},
+        {"an output of no kind not made", [] { plat::fail_output(plat::OutputStep::Create, "", "pol.cnv"); }, 1,
+         " cannot create pol.cnv\n", ""},
+        {"an output not made, said as a diagnostic",
+         [] { plat::fail_output(plat::OutputStep::Create, "the XYZ file", "a.xyz", plat::Voice::Diagnostic); }, 1, "",
+         "prog: cannot create the XYZ file a.xyz\n"},
+        {"an output of no kind not written, said as a diagnostic",
+         [] { plat::fail_output(plat::OutputStep::Write, "", "a.dat", plat::Voice::Diagnostic); }, 1, "",
+         "prog: cannot write a.dat\n"},
     };
     plat::set_program_name("prog");
     for (const Case& c : cases) {

@@ -122,8 +122,8 @@ TEST(IpmFile, ReadsTableWithLogColumnAndHeaders) {
                                    line14(50, 1050, 5000, 80, 1) + "\r\n\"end\"");
     IpmLayout layout = IpmLayout::Undecided;
     survey::IpmModel m;
-    const survey::IpmStatus st = survey::read_ipm_model(path, layout, m);
-    ASSERT_TRUE(st.ok()) << st.detail;
+    const plat::Outcome failed = survey::read_ipm_model(path, layout, m);
+    ASSERT_FALSE(failed) << failed->lines.back();
     EXPECT_EQ(layout, IpmLayout::Values14);
     ASSERT_EQ(m.rows.size(), 4u);
     EXPECT_EQ(m.row_lines, (std::vector<long>{3, 5, 6, 7}));
@@ -135,21 +135,28 @@ TEST(IpmFile, ReadsTableWithLogColumnAndHeaders) {
     }
 }
 
-TEST(IpmFile, LaterLineOfAnotherLayoutNamesItsLine) {
+TEST(IpmFile, AFailureNamesItsLineAndSaysHowTheRunEnds) {
+    // A run-time error (status 2) for a short line, a detected error for a
+    // line of another layout or a value that is not a number.
     struct Case {
         const char* what;
         std::vector<std::string> lines;
-        IpmReadResult result;
+        bool runtime;
         long line;
+        const char* says;
     };
     const Case cases[] = {
         {"12-value line after 14-value lines", {"! h", line14(0, 1, 2, 3), line14(0, 1, 2, 2), line12(0, 1, 2, 1)},
-         IpmReadResult::ReadError, 4},
-        {"14-value line after 12-value lines", {line12(0, 1, 2, 3), "", line14(0, 1, 2, 2)}, IpmReadResult::ReadError,
-         3},
-        {"short line", {line14(0, 1, 2, 3), "0 1 2 3 4 5"}, IpmReadResult::ShortLine, 2},
-        {"only 12 numbers on the first data line", {"Stn", "0 1 2 3 7 8 9 10 11 12 13 14"},
-         IpmReadResult::ShortLine, 2},
+         false, 4, "does not fit the 14-value layout of the first data line"},
+        {"14-value line after 12-value lines", {line12(0, 1, 2, 3), "", line14(0, 1, 2, 2)}, false, 3,
+         "does not fit the 12-value layout of the first data line"},
+        {"short line", {line14(0, 1, 2, 3), "0 1 2 3 4 5"}, true, 2, "holds fewer values than the 14-value layout needs"},
+        {"only 12 numbers on the first data line", {"Stn", "0 1 2 3 7 8 9 10 11 12 13 14"}, true, 2,
+         "holds fewer values than the 14-value layout needs"},
+        {"a value that is not a number", {"Stn", "0 1 2 x 7 8 9 10 11 12 13 14 15 16"}, false, 2,
+         "holds a value that is not a number"},
+        {"an empty value", {line14(0, 1, 2, 3), "0,,1 2 3 4 5 6 7 8 9 10 11 12 13"}, false, 2,
+         "holds an empty value before the comma"},
     };
     for (const Case& c : cases) {
         testutil::TempDir dir;
@@ -157,11 +164,12 @@ TEST(IpmFile, LaterLineOfAnotherLayoutNamesItsLine) {
         testutil::write_file(path, join(c.lines));
         IpmLayout layout = IpmLayout::Undecided;
         survey::IpmModel m;
-        const survey::IpmStatus st = survey::read_ipm_model(path, layout, m);
-        EXPECT_EQ(st.result, c.result) << c.what;
-        EXPECT_EQ(st.line, c.line) << c.what;
-        EXPECT_NE(st.detail.find("line " + std::to_string(c.line) + " of " + path), std::string::npos)
-            << c.what << ": " << st.detail;
+        const plat::Outcome failed = survey::read_ipm_model(path, layout, m);
+        ASSERT_TRUE(failed) << c.what;
+        EXPECT_EQ(failed->runtime, c.runtime) << c.what;
+        ASSERT_EQ(failed->lines.size(), 1u) << c.what;
+        EXPECT_EQ(failed->lines[0].rfind("line " + std::to_string(c.line) + " of " + path + " " + c.says, 0), 0u)
+            << c.what << ": " << failed->lines[0];
     }
 }
 
@@ -171,11 +179,16 @@ TEST(IpmFile, LayoutCarriedToTheNextFile) {
     testutil::write_file(dir.file("b.ipm"), join({line14(0, 1, 2, 3)}));
     IpmLayout layout = IpmLayout::Undecided;
     survey::IpmModel m;
-    ASSERT_TRUE(survey::read_ipm_model(dir.file("a.ipm"), layout, m).ok());
+    ASSERT_FALSE(survey::read_ipm_model(dir.file("a.ipm"), layout, m));
     EXPECT_EQ(layout, IpmLayout::Values12);
-    EXPECT_EQ(survey::read_ipm_model(dir.file("b.ipm"), layout, m).result, IpmReadResult::ReadError);
+    const plat::Outcome other = survey::read_ipm_model(dir.file("b.ipm"), layout, m);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->runtime);
     IpmLayout fresh = IpmLayout::Undecided;
-    EXPECT_EQ(survey::read_ipm_model(dir.file("missing.ipm"), fresh, m).result, IpmReadResult::CannotOpen);
+    const plat::Outcome missing = survey::read_ipm_model(dir.file("missing.ipm"), fresh, m);
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->runtime);
+    EXPECT_EQ(missing->lines, (std::vector<std::string>{"cannot open " + dir.file("missing.ipm")}));
 }
 
 TEST(IpmFile, MoreRowsThanTheOldTables) {
@@ -187,7 +200,7 @@ TEST(IpmFile, MoreRowsThanTheOldTables) {
     testutil::write_file(path, text);
     IpmLayout layout = IpmLayout::Undecided;
     survey::IpmModel m;
-    ASSERT_TRUE(survey::read_ipm_model(path, layout, m).ok());
+    ASSERT_FALSE(survey::read_ipm_model(path, layout, m));
     ASSERT_EQ(m.rows.size(), static_cast<std::size_t>(n));
     EXPECT_EQ(m.rows.back()(1), static_cast<float>((n - 1) / 10));
     const survey::IpmSurvey s = survey::ipm_survey(m.rows);

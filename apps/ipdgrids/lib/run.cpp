@@ -234,7 +234,7 @@ void run(const std::vector<std::string>& args) {
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail_output(plat::OutputStep::Create, "output file", s.OUTFIL);
-    if (!out.points.create(POINT_FILE_BASE)) plat::fail(" cannot create a point file in the current directory");
+    if (!out.points.create(POINT_FILE_BASE)) plat::fail(MINC_POINT_FILE_NOT_MADE);
     out.data.write_header(ipdgrids::IPDATA_HEADER);
 
     const Readings rd = read_data(in, out, s);

@@ -158,12 +158,12 @@ void ask_range(const char* question, float& lo, float& hi) {
 
 void read_model(Run& r) {
     survey::IpmLayout layout = survey::IpmLayout::Undecided;
-    const survey::IpmStatus st = survey::read_ipm_model(r.input, layout, r.model);
-    switch (st.result) {
-    case survey::IpmReadResult::Ok: break;
-    case survey::IpmReadResult::CannotOpen:
-    case survey::IpmReadResult::ShortLine: drop_earlier_log(); plat::runtime_error(st.detail);
-    case survey::IpmReadResult::ReadError: plat::end_run(logged(" error reading mesh definition file", st.detail));
+    if (const plat::Outcome failed = survey::read_ipm_model(r.input, layout, r.model)) {
+        if (failed->runtime) {
+            drop_earlier_log();
+            plat::end_run(*failed);
+        }
+        plat::end_run(logged(" error reading mesh definition file", failed->lines.back()));
     }
     if (r.model.rows.empty()) plat::end_run(logged(" error reading mesh definition file", "no data lines in " + r.input));
     r.survey = survey::ipm_survey(r.model.rows);
@@ -171,22 +171,22 @@ void read_model(Run& r) {
 
 void write_xyz(Run& r) {
     plat::TextWriter out;
-    if (!out.open(r.xyz)) plat::fail_named("cannot create the XYZ file " + r.xyz);
+    if (!out.open(r.xyz)) plat::fail_output(plat::OutputStep::Create, "the XYZ file", r.xyz, plat::Voice::Diagnostic);
     out.write_line(ipmslice::xyz_header());
     for (survey::IpmRow& row : r.model.rows) {
         ipmslice::normalise_errors(row);
         out.write_line(ipmslice::xyz_row(row));
     }
-    if (!out.close()) plat::fail_named("cannot write the XYZ file " + r.xyz);
+    if (!out.close()) plat::fail_output(plat::OutputStep::Write, "the XYZ file", r.xyz, plat::Voice::Diagnostic);
 }
 
 // One pass of five grids against the model table's column XCOL.
 void grid_pass(Run& r, int xcol, const std::string& prefix) {
     // Removed when the pass ends, and by every end of the run.
     MincPointFile points;
-    if (!points.create("~tmpipm")) plat::fail_named("cannot create a point file beside ~tmpipm");
+    if (!points.create("~tmpipm")) plat::fail_output(plat::OutputStep::Create, "a point file beside", "~tmpipm", plat::Voice::Diagnostic);
     for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), ipmslice::slice_channels(row));
-    if (!points.close()) plat::fail_named("cannot write the point file " + points.name());
+    if (!points.close()) plat::fail_output(plat::OutputStep::Write, "the point file", points.name(), plat::Voice::Diagnostic);
 
     const float radius = r.opt.radius >= 0.0f ? r.opt.radius : 2.25f * r.survey.dizazo();
     r.XMIN = survey::widen_down(r.XMIN, r.dx);
@@ -248,7 +248,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
 }
 
 void write_lines(const std::string& name, const std::vector<std::string>& lines) {
-    if (!plat::write_text_file(name, lines)) plat::fail_named("cannot write " + name);
+    if (!plat::write_text_file(name, lines)) plat::fail_output(plat::OutputStep::Write, "", name, plat::Voice::Diagnostic);
 }
 
 void profile_pass(Run& r) {
@@ -405,7 +405,7 @@ void run(const std::vector<std::string>& args) {
     profile_pass(r);
 
     if (!r.all_grids_made) plat::end_run(logged(" not every grid was made"));
-    if (!write_log(" ipmslice complete")) plat::fail_named("cannot write the run log " + g_log_name);
+    if (!write_log(" ipmslice complete")) plat::fail_output(plat::OutputStep::Write, "the run log", g_log_name, plat::Voice::Diagnostic);
 }
 
 }  // namespace

@@ -105,12 +105,9 @@ Names read_names(const std::vector<std::string>& args) {
 }
 
 void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
-    const survey::IpmStatus st = survey::read_ipm_model(name, layout, model);
-    switch (st.result) {
-    case survey::IpmReadResult::Ok: break;
-    case survey::IpmReadResult::CannotOpen:
-    case survey::IpmReadResult::ShortLine: plat::runtime_error(st.detail);
-    case survey::IpmReadResult::ReadError: plat::end_run(refusal(" error reading mesh definition file", st.detail));
+    if (const plat::Outcome failed = survey::read_ipm_model(name, layout, model)) {
+        if (failed->runtime) plat::end_run(*failed);
+        plat::end_run(refusal(" error reading mesh definition file", failed->lines.back()));
     }
     if (model.rows.empty()) plat::end_run(refusal(" error reading mesh definition file", "no data lines in " + name));
 }
@@ -162,7 +159,7 @@ DataFiles read_data_files(const std::string& res_name, const std::string& chg_na
 // An output that cannot be created or written is a detected error (status
 // 1), said like a run-time diagnostic.
 void write_file(const std::string& name, const std::vector<std::string>& lines) {
-    if (!plat::write_text_file(name, lines)) plat::fail_named("cannot write " + name);
+    if (!plat::write_text_file(name, lines)) plat::fail_output(plat::OutputStep::Write, "", name, plat::Voice::Diagnostic);
 }
 
 // Printed for -h and --help.

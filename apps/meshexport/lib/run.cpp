@@ -258,7 +258,7 @@ void run(Run& r, const std::vector<std::string>& args) {
     read_models(r);
     if (plat::Outcome f = mesh::snap_window(r.w)) plat::end_run(*f);
 
-    if (!r.points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
+    if (!r.points.create("tmpdat")) plat::fail(MINC_POINT_FILE_NOT_MADE);
     say(free_line({" writing xyz data"}));
     write_cells(r, xyz);
     const bool all = make_grids(r, stem);

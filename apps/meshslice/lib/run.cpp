@@ -299,7 +299,7 @@ void run(Run& r, const std::vector<std::string>& args) {
     write_xyz(r, xyz);
     mask_polygon(r);
 
-    if (!r.points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
+    if (!r.points.create("tmpdat")) plat::fail(MINC_POINT_FILE_NOT_MADE);
     grid_pass(r, r.n.output);
     if (!r.n.inverted.empty()) {
         invert_values(r);

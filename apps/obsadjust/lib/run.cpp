@@ -236,7 +236,7 @@ void run(const std::vector<std::string>& args, Settings& s) {
     // Every observation is read and tested: now the output.
     plat::TextWriter out;
     // An output that cannot be made is a detected error (status 1).
-    if (!out.open(s.output)) plat::fail_named("cannot create " + s.output);
+    if (!out.open(s.output)) plat::fail_output(plat::OutputStep::Create, "", s.output, plat::Voice::Diagnostic);
     for (const std::string& l : obsadjust::head_lines(head, static_cast<long>(held.size()))) out.write_line(l);
     for (const Held& h : held) out.write_line(obsadjust::observation_line(head, h.o, h.error));
     if (!out.close()) plat::fail_output(plat::OutputStep::Write, "output file", s.output);

@@ -136,7 +136,7 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
     if (!data.open(outname)) plat::fail_output(plat::OutputStep::Create, "output file", outname);
     data.write_header(survey::ipdata_header(s.NINP, s.mode));
 
-    if (!points.create("tmpdat")) plat::fail(" cannot create a point file in the current directory");
+    if (!points.create("tmpdat")) plat::fail(MINC_POINT_FILE_NOT_MADE);
 
     const survey::DeriveOptions opt{s.ISZONGE, s.EDWARDS};
     survey::FrameExtents ext;

@@ -204,12 +204,12 @@ Corners read_corners(const std::string& name) {
 // "pol.cnv": the converted corners as a planar polygon file.
 void write_converted(const Corners& c) {
     plat::TextWriter cnv;
-    if (!cnv.open(CONVERTED_POLYGON)) plat::fail(" cannot create " + CONVERTED_POLYGON);
+    if (!cnv.open(CONVERTED_POLYGON)) plat::fail_output(plat::OutputStep::Create, "", CONVERTED_POLYGON);
     cnv.write_line((textio::FreeLine() << 0).str());
     cnv.write_line((textio::FreeLine() << static_cast<int>(c.x.size())).str());
     const textio::Layout corner_layout("(1X,F8.1,1X,F9.1)");
     for (std::size_t k = 0; k < c.x.size(); ++k) textio::write(cnv, corner_layout.format({c.x[k], c.y[k]}));
-    if (!cnv.close()) plat::fail(" error writing " + CONVERTED_POLYGON);
+    if (!cnv.close()) plat::fail_output(plat::OutputStep::Write, "", CONVERTED_POLYGON);
 }
 
 struct Polygon {
