@@ -33,13 +33,12 @@ mesh::TopoSettings topo_settings(int k) {
 void read_model(const std::string& path, const mesh::Mesh* grid, const mesh::Topo* topo) {
     plat::TextReader in(path);
     int nx = 0, nz = 0;
-    std::string why;
-    if (mesh::read_model_counts(in, nx, nz, why) != mesh::ModelRead::Ok) return;
+    if (mesh::read_model_counts(in, nx, nz)) return;
     if (nx < 1 || nz < 1 || static_cast<long long>(nx) * nz > 1 << 20) return;
     mesh::Model m;
     m.nx = nx;
     m.nz = nz;
-    if (mesh::read_model_rows(in, m, why) != mesh::ModelRead::Ok) return;
+    if (mesh::read_model_rows(in, m)) return;
     if (grid && grid->NXN() == nx + 1 && grid->NZN() == nz + 1) {
         mesh::air_threshold(m, *grid, topo, 0.0f);
         if (topo) mesh::air_value(m, *grid, mesh::topo_at_nodes(*topo, *grid), topo->ZTOP);

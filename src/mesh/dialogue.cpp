@@ -63,38 +63,15 @@ ModelMessages ModelMessages::meshtrans() {
     return {disagree, disagree, textio::free_line({" The model file is not valid"})};
 }
 
-namespace {
-
-// The end-of-file diagnostic with the line the file ends after.
-std::string ended(const std::string& why, const plat::TextReader& in) {
-    return why + " (after line " + std::to_string(in.line_number()) + ")";
-}
-
-}  // namespace
-
 Model load_model(const std::string& path, const Mesh& m, const ModelMessages& msg) {
-    const std::string read_error = textio::free_line({" error reading mesh data file "});
     plat::TextReader in;
     if (!in.open(path)) plat::runtime_error(path + ": cannot open the model file");
-    std::string why;
     Model model;
-    // Counts or values that cannot be decoded, or a file that ends before
-    // them: the message, then the file and line (status 2).
-    switch (read_model_counts(in, model.nx, model.nz, why)) {
-    case ModelRead::Ok: break;
-    case ModelRead::Eof: plat::say(read_error); plat::runtime_error(ended(why, in));
-    default: plat::say(read_error); plat::runtime_error(why);
-    }
+    if (const plat::Outcome failed = read_model_counts(in, model.nx, model.nz)) plat::end_run(*failed);
     if (!msg.too_few.empty() && (model.nx < 2 || model.nz < 2)) plat::fail(msg.too_few);
     if (model.nx != m.NXN() - 1) plat::fail(msg.x_count);
     if (model.nz != m.NZN() - 1) plat::fail(msg.z_count);
-    switch (read_model_rows(in, model, why)) {
-    case ModelRead::Ok: break;
-    case ModelRead::TooLarge:
-        plat::fail(textio::free_line({" Total number of grid cells is too large to run on this PC"}));
-    case ModelRead::Eof: plat::say(read_error); plat::runtime_error(ended(why, in));
-    default: plat::say(read_error); plat::runtime_error(why);
-    }
+    if (const plat::Outcome failed = read_model_rows(in, model)) plat::end_run(*failed);
     return model;
 }
 

@@ -117,12 +117,14 @@ private:
     }
 };
 
-enum class ModelRead { Ok, Error, Eof, TooLarge };
-
-// The counts record. On Error or Eof, why names the file and line.
-ModelRead read_model_counts(plat::TextReader& in, int& nx, int& nz, std::string& why);
-// The rows, each starting on a new line (model.nx and model.nz set).
-ModelRead read_model_rows(plat::TextReader& in, Model& model, std::string& why);
+// The counts record, then the rows, each row starting on a new line
+// (model.nx and model.nz set by the first). Counts or values that cannot be
+// decoded, or a file that ends before them, are a run-time error: " error
+// reading mesh data file", then the file and line. Rows too many to hold
+// are the detected error " Total number of grid cells is too large to run
+// on this PC".
+plat::Outcome read_model_counts(plat::TextReader& in, int& nx, int& nz);
+plat::Outcome read_model_rows(plat::TextReader& in, Model& model);
 
 // ---- air cells ----
 

@@ -92,35 +92,42 @@ std::vector<float> topo_at_nodes(const Topo& t, const Mesh& m) {
     return topx;
 }
 
-ModelRead read_model_counts(plat::TextReader& in, int& nx, int& nz, std::string& why) {
-    switch (textio::read_free(in, {nx, nz}, &why)) {
-    case textio::ReadStatus::Ok: return ModelRead::Ok;
-    case textio::ReadStatus::Eof: return ModelRead::Eof;
-    case textio::ReadStatus::Error: break;
-    }
-    return ModelRead::Error;
+namespace {
+
+// A model file's read failure as the run ends on it: the message, then what
+// failed (with the line the file ends after, when it ended).
+plat::Failure unread(textio::ReadStatus st, const std::string& why, const plat::TextReader& in) {
+    std::string where = why;
+    if (st == textio::ReadStatus::Eof) where += " (after line " + std::to_string(in.line_number()) + ")";
+    return plat::runtime(std::vector<std::string>{textio::free_line({" error reading mesh data file "}), where});
 }
 
-ModelRead read_model_rows(plat::TextReader& in, Model& m, std::string& why) {
+}  // namespace
+
+plat::Outcome read_model_counts(plat::TextReader& in, int& nx, int& nz) {
+    std::string why;
+    const textio::ReadStatus st = textio::read_free(in, {nx, nz}, &why);
+    if (st != textio::ReadStatus::Ok) return unread(st, why, in);
+    return std::nullopt;
+}
+
+plat::Outcome read_model_rows(plat::TextReader& in, Model& m) {
     if (m.nx < 1 || m.nz < 1) {
         m.v.clear();
-        return ModelRead::Ok;
+        return std::nullopt;
     }
     try {
         m.v.assign(static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(m.nz), 0.0f);
     } catch (const std::bad_alloc&) {
-        why = in.path() + ": too many model cells to hold";
-        return ModelRead::TooLarge;
+        return plat::error({textio::free_line({" Total number of grid cells is too large to run on this PC"})});
     }
     for (int j = 1; j <= m.nz; ++j) {
         std::span<float> row(&m(1, j), static_cast<std::size_t>(m.nx));
-        switch (textio::read_free(in, {row}, &why)) {
-        case textio::ReadStatus::Ok: break;
-        case textio::ReadStatus::Eof: return ModelRead::Eof;
-        case textio::ReadStatus::Error: return ModelRead::Error;
-        }
+        std::string why;
+        const textio::ReadStatus st = textio::read_free(in, {row}, &why);
+        if (st != textio::ReadStatus::Ok) return unread(st, why, in);
     }
-    return ModelRead::Ok;
+    return std::nullopt;
 }
 
 float air_value(const Model& model, const Mesh& m, const std::vector<float>& topx, float ztop) {

@@ -116,6 +116,8 @@ struct MincContext {
     // "block has data" flag, which the earlier design kept in IDATA.
     struct {
         plat::OutputFile ILOGF; // the gridding log
+        std::string log_shown;    // its name as a failure says it
+        std::string log_failed;   // that name once the log could not be made whole
         plat::WorkFile IGRID;     // GRID_ROW_SPOOL
         plat::WorkFile IMASK;     // mask file
         plat::ByteFile IDATA;   // point file

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grid/geosoft.hpp"
+#include "minc/rangescan.hpp"
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
@@ -27,23 +28,6 @@ float back_transform(float v, int IGLOG) {
     }
     return v;
 }
-
-// Running minimum and maximum, started from the first value that takes part.
-// Values that are not numbers take no part.
-struct RangeScan {
-    bool any = false;
-    float lo = geosoft::BLANK, hi = geosoft::BLANK;
-    void add(float v) {
-        if (std::isnan(v)) return;
-        if (!any) {
-            lo = hi = v;
-            any = true;
-            return;
-        }
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
-    }
-};
 
 // Where the rows come from, checked before anything is written.
 class RowSource {
@@ -99,7 +83,7 @@ void convert_row(std::span<float> row, int IGLOG, float DVAL, RangeScan& scan) {
             continue;
         }
         v = back_transform(v, IGLOG);
-        scan.add(v);
+        if (!std::isnan(v)) scan.add(v);  // a value that is not a number takes no part
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "grid/geosoft.hpp"
 #include "minc/geoout.hpp"
+#include "minc/rangescan.hpp"
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
@@ -59,19 +60,10 @@ int load_grid(const std::string& name, Grid& grid) {
 
 // Smallest and largest non-blank value, or -1.0E32 twice when there is none.
 std::pair<float, float> data_range(std::span<const float> values) {
-    bool any = false;
-    float lo = geosoft::BLANK, hi = geosoft::BLANK;
-    for (float v : values) {
-        if (!non_blank(v)) continue;
-        if (!any) {
-            lo = hi = v;
-            any = true;
-        } else {
-            if (v < lo) lo = v;
-            if (v > hi) hi = v;
-        }
-    }
-    return {lo, hi};
+    RangeScan scan;
+    for (float v : values)
+        if (non_blank(v)) scan.add(v);
+    return {scan.lo, scan.hi};
 }
 
 // Write a complete grid as an output: into a new file beside the target,

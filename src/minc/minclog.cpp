@@ -3,35 +3,20 @@
 #include "textio/fields.hpp"
 #include "textio/real2char.hpp"
 
-namespace {
-
-std::string& failed_log() {
-    static std::string name;
-    return name;
-}
-
-// The open log's name as a failure says it.
-std::string& shown_log() {
-    static std::string name;
-    return name;
-}
-
-}  // namespace
-
 bool minc_log_open(MincContext& C, const std::string& name, const std::string& shown) {
-    shown_log() = shown.empty() ? name : shown;
+    C.IODEV.log_shown = shown.empty() ? name : shown;
     if (C.IODEV.ILOGF.create(name)) return true;
-    failed_log() = shown_log();
+    C.IODEV.log_failed = C.IODEV.log_shown;
     return false;
 }
 
 void minc_log_close(MincContext& C) {
-    if (C.IODEV.ILOGF.is_open() && !C.IODEV.ILOGF.commit()) failed_log() = shown_log();
+    if (C.IODEV.ILOGF.is_open() && !C.IODEV.ILOGF.commit()) C.IODEV.log_failed = C.IODEV.log_shown;
 }
 
-const std::string& minc_log_failure() { return failed_log(); }
+const std::string& minc_log_failure() { return minc_context().IODEV.log_failed; }
 
-void minc_log_forget_failure() { failed_log().clear(); }
+void minc_log_forget_failure() { minc_context().IODEV.log_failed.clear(); }
 
 void minc_log_text(MincContext& C, std::string_view text) {
     if (!C.IODEV.ILOGF.is_open()) return;

@@ -20,8 +20,9 @@
 bool minc_log_open(MincContext& C, const std::string& name, const std::string& shown = "");
 // Closes the log and puts it in place under its name.
 void minc_log_close(MincContext& C);
-// The name of a log that could not be created, written or put in place since
-// minc_log_forget_failure, or "" when none.
+// The name of a log that could not be created, written or put in place by
+// the last gridding run (since minc_log_forget_failure), or "" when none;
+// kept in the driver's context, which the next run starts afresh.
 const std::string& minc_log_failure();
 void minc_log_forget_failure();
 

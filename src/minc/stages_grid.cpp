@@ -12,6 +12,7 @@
 #include "minc/georot.hpp"
 #include "minc/minclog.hpp"
 #include "minc/partition.hpp"
+#include "minc/rangescan.hpp"
 #include "minc/points.hpp"
 #include "minc/radclp.hpp"
 #include "minc/radmask.hpp"
@@ -33,17 +34,11 @@ bool deliver(const std::string& name, int nc, int nr, std::span<float> GRID, flo
     plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);
     if (!f.is_open() || GRID.size() < n || f.seek(512) != 512 || !f.read_exact(GRID.data(), n * 4)) return false;
     geosoft::floats_from_file(GRID.first(n));
-    lo = hi = geosoft::BLANK;
-    bool any = false;
-    for (float v : GRID.first(n)) {
-        if (!(v > geosoft::BLANK)) continue;
-        if (!any) {
-            lo = hi = v;
-            any = true;
-        }
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
+    RangeScan scan;
+    for (float v : GRID.first(n))
+        if (v > geosoft::BLANK) scan.add(v);
+    lo = scan.lo;
+    hi = scan.hi;
     return true;
 }
 

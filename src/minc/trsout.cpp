@@ -9,6 +9,7 @@
 
 #include "grid/geosoft.hpp"
 #include "minc/georot.hpp"
+#include "minc/rangescan.hpp"
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
@@ -119,8 +120,7 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
 
     // The range of the values written, from the first one; 1.0E7 and -1.0E7
     // when none is.
-    bool any = false;
-    float lo = 1.0E7f, hi = -1.0E7f;
+    RangeScan scan{false, 1.0E7f, -1.0E7f};
     const auto npx = static_cast<std::size_t>(NPX), nx = static_cast<std::size_t>(NX);
     const auto ie = static_cast<std::size_t>(IEXTR);
     std::vector<float> ref(npx), raw(npx), row(nx);
@@ -145,20 +145,14 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
                     const float x = static_cast<float>(J - 1) * DX, y = static_cast<float>(I - 1) * DY;
                     v = v + ZCOEFF + XCOEFF * x + YCOEFF * y;
                 }
-                if (!blank(v)) {
-                    if (!any) {
-                        lo = hi = v;
-                        any = true;
-                    }
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
+                if (!blank(v)) scan.add(v);
             }
             row[static_cast<std::size_t>(J - 1)] = v;
         }
         geosoft::floats_to_file(row);
         if (!write(row.data(), nx * 4)) return fail(kGeoWriteFailed);
     }
+    const float lo = scan.lo, hi = scan.hi;
     DATMIN = lo;
     DATMAX = hi;
 
@@ -168,7 +162,7 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
         float rlo = lo, rhi = hi;
         if (extend) {
             const float olo = old.zmin(), ohi = old.zmax();
-            if (olo <= ohi && any) {
+            if (olo <= ohi && scan.any) {
                 rlo = std::min(olo, lo);
                 rhi = std::max(ohi, hi);
             } else if (olo <= ohi) {

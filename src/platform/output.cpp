@@ -83,10 +83,9 @@ bool names_folder(const std::string& path) {
 // or the whole name is longer than the system takes in one call.
 bool name_too_long(const std::string& path) {
     if (path.size() + 1 > PATH_MAX) return true;
-    const std::size_t k = path.find_last_of('/');
-    const std::string dir = k == std::string::npos ? "." : k == 0 ? "/" : path.substr(0, k);
-    const std::size_t last = k == std::string::npos ? path.size() : path.size() - k - 1;
-    long most = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::string folder = folder_of(path);
+    const std::size_t last = path.size() - folder.size();
+    long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     if (most <= 0) most = NAME_MAX;
     return last > static_cast<std::size_t>(most);
 }

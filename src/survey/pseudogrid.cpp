@@ -116,6 +116,17 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
 
 }  // namespace
 
+std::vector<std::string> grid_job_outputs(const std::vector<GridJob>& jobs) {
+    std::vector<std::string> names, logs;
+    for (const GridJob& job : jobs) {
+        names.push_back(minc_grid_file(job.grid_name));
+        if (job.table != TableKind::None) names.push_back(job.table_name);
+        minc_add_log_name(logs, job.edition, job.grid_name);
+    }
+    names.insert(names.end(), logs.begin(), logs.end());
+    return names;
+}
+
 bool make_grid(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message) {
     message.clear();
     return make_grid_and_table(job, point_file, MAXCHN, message);

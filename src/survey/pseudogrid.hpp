@@ -43,6 +43,11 @@ struct GridJob {
 std::vector<GridJob> grid_jobs(const std::string& base, const GridFrame& frame, const FrameExtents& ext,
                                bool edwards, int ninp, DataMode mode);
 
+// Every file the grids of JOBS make, for the run's list of names: each grid
+// under the name the writer writes and its colour table, then the gridding
+// logs, each log once.
+std::vector<std::string> grid_job_outputs(const std::vector<GridJob>& jobs);
+
 // Make one grid from the point file and its colour table. Returns true when
 // both were made in full; otherwise message names the grid or table and why
 // (one line each). The gridder's status follows minc_make_grid's policy: a

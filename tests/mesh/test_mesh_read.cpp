@@ -7,6 +7,7 @@
 #include "mesh/mesh.hpp"
 #include "platform/textfile.hpp"
 #include "testutil.hpp"
+#include "textio/freeformat.hpp"
 
 namespace {
 
@@ -316,14 +317,12 @@ TEST(Topography, Refusals) {
 
 // ---- models ----
 
-mesh::ModelRead read_model(const std::string& text, mesh::Model& m) {
+plat::Outcome read_model(const std::string& text, mesh::Model& m) {
     testutil::TempDir d;
     testutil::write_file(d.file("m.con"), text);
     plat::TextReader in(d.file("m.con"));
-    std::string why;
-    mesh::ModelRead r = mesh::read_model_counts(in, m.nx, m.nz, why);
-    if (r != mesh::ModelRead::Ok) return r;
-    return mesh::read_model_rows(in, m, why);
+    if (plat::Outcome failed = mesh::read_model_counts(in, m.nx, m.nz)) return failed;
+    return mesh::read_model_rows(in, m);
 }
 
 TEST(Model, RowPerLineFivePerLineAndCommasReadTheSame) {
@@ -337,16 +336,35 @@ TEST(Model, RowPerLineFivePerLineAndCommasReadTheSame) {
     };
     for (const char* text : forms) {
         mesh::Model m;
-        ASSERT_EQ(read_model(text, m), mesh::ModelRead::Ok) << text;
+        const plat::Outcome failed = read_model(text, m);
+        ASSERT_FALSE(failed) << text << failed->lines.back();
         EXPECT_EQ(m.v, want) << text;
         EXPECT_EQ(m(7, 1), 7.0f);
         EXPECT_EQ(m(1, 2), 8.0f);
     }
-    mesh::Model m;
-    EXPECT_EQ(read_model("7 2\n1 2 3 4 5 6 7\n8 9 10\n", m), mesh::ModelRead::Eof);
-    EXPECT_EQ(read_model("7 2\n1 2 3 4 5 6 x\n", m), mesh::ModelRead::Error);
-    EXPECT_EQ(read_model("7.5 2\n", m), mesh::ModelRead::Error);
-    EXPECT_EQ(read_model("", m), mesh::ModelRead::Eof);
+}
+
+TEST(Model, AFileThatCannotBeReadIsARunTimeErrorNamingTheLine) {
+    // The message, then the file and line; a file that ends early says the
+    // line it ends after.
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"7 2\n1 2 3 4 5 6 7\n8 9 10\n", "(after line 3)"},
+        {"", "(after line 0)"},
+        {"7 2\n1 2 3 4 5 6 x\n", "m.con, line 2"},
+        {"7.5 2\n", "m.con, line 1"},
+    };
+    for (const Case& c : cases) {
+        mesh::Model m;
+        const plat::Outcome failed = read_model(c.text, m);
+        ASSERT_TRUE(failed) << c.text;
+        EXPECT_TRUE(failed->runtime) << c.text;
+        ASSERT_EQ(failed->lines.size(), 2u) << c.text;
+        EXPECT_EQ(failed->lines[0], textio::free_line({" error reading mesh data file "}));
+        EXPECT_NE(failed->lines[1].find(c.says), std::string::npos) << c.text << ": " << failed->lines[1];
+    }
 }
 
 // A 4 x 2 mesh (x nodes 0, 10 .. 40; depth nodes 0, 20, 40) and its model.

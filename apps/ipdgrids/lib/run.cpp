@@ -148,12 +148,6 @@ bool make_grids(const std::vector<ipdgrids::Grid>& grids, const std::string& poi
     return all_made;
 }
 
-}  // namespace
-
-namespace {
-
-std::string g_input;  // named in the last-resort message
-
 // The opening lines of every run.
 void intro() {
     plat::say("");
@@ -185,10 +179,9 @@ void usage() {
         " With no arguments the names are asked for.");
 }
 
-void run(const std::vector<std::string>& args) {
+void run(const std::vector<std::string>& args, Settings& s) {
     intro();
 
-    Settings s;
     s.NOPROMPT = !args.empty();
     if (s.NOPROMPT) {
         s.DATFIL = args[0];
@@ -202,7 +195,6 @@ void run(const std::vector<std::string>& args) {
     // m.out.ipd, and m.out is then the user's file, not the IP data file.
     plat::register_input(plat::name_trimmed(s.DATFIL));
     s.DATFIL = ipdgrids::input_name(s.DATFIL);
-    g_input = s.DATFIL;
     if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
     plat::register_input(s.DATFIL);
 
@@ -218,13 +210,11 @@ void run(const std::vector<std::string>& args) {
     // and no work file takes one of their names. The gridding log, which
     // every grid rewrites, is listed once.
     std::vector<std::string> outputs = {s.OUTFIL, logname};
-    std::vector<std::string> grid_logs;
-    for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false)) {
-        outputs.push_back(minc_grid_file(g.job.grid_name));
-        if (g.job.table != survey::TableKind::None) outputs.push_back(g.job.table_name);
-        minc_add_log_name(grid_logs, g.job.edition, g.job.grid_name);
-    }
-    outputs.insert(outputs.end(), grid_logs.begin(), grid_logs.end());
+    std::vector<survey::GridJob> jobs;
+    for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false))
+        jobs.push_back(g.job);
+    const std::vector<std::string> grids = survey::grid_job_outputs(jobs);
+    outputs.insert(outputs.end(), grids.begin(), grids.end());
     plat::plan_outputs(outputs);
 
     // A run log of an earlier run goes now: a run that fails from here on
@@ -270,12 +260,13 @@ namespace ipdgrids {
 
 int run(int argc, char** argv) {
     plat::set_program_name("ipdgrids");
+    Settings s;  // its input is named in the last-resort message
     return plat::run_guarded(
         [&] {
             plat::standard_options(argc, argv, usage);
-            ::run(plat::arguments(argc, argv));
+            ::run(plat::arguments(argc, argv), s);
         },
-        [&] { return g_input; });
+        [&] { return s.DATFIL; });
 }
 
 }  // namespace ipdgrids

@@ -44,45 +44,49 @@ using plat::name_trimmed;
 using textio::blank_line;
 using textio::say_free;
 
-// Name of the run log: the input stem followed by ".log"; set once the
-// input name is known.
-std::string g_log_name = ".log";
-// What the earlier run's log, deleted by this run, was: the log written
-// then keeps its owner, group and permissions.
-std::optional<plat::EarlierFile> g_earlier_log;
+// The run log: the input's stem followed by ".log" once the input is named
+// (".log" before), written anew with the run's last word.
+class RunLog {
+public:
+    void name_after(const std::string& input) {
+        name_ = name_stem(input) + ".log";
+        earlier_.reset();
+    }
+    const std::string& name() const { return name_; }
 
-// The input, named in the last-resort message.
-std::string g_input;
+    // False when the log cannot be written whole.
+    bool write(const std::string& line) const {
+        return plat::write_text_file(name_, {(textio::FreeLine() << line).str()}, earlier_);
+    }
 
-// False when the log cannot be written whole.
-bool write_log(const std::string& line) {
-    return plat::write_text_file(g_log_name, {(textio::FreeLine() << line).str()}, g_earlier_log);
-}
+    // A detected error: the message, then (when given) what exactly failed;
+    // the log records the message (a log that cannot be written is said after
+    // it, and a log named like an input of the run, a name typed for the
+    // model included, is not written); status 1.
+    plat::Failure failure(const std::string& message, const std::string& detail = "") const {
+        std::vector<std::string> lines = {(textio::FreeLine() << message).str()};
+        if (!detail.empty()) lines.push_back((textio::FreeLine() << " " + detail).str());
+        if (plat::is_input(name_))
+            lines.push_back(std::string(plat::OUTPUT_IS_INPUT) + name_);
+        else if (!write(message))
+            lines.push_back((textio::FreeLine() << " cannot write the run log " + name_).str());
+        return plat::error(std::move(lines));
+    }
 
-// A detected error: the message, then (when given) what exactly failed; the
-// run log records the message (a log that cannot be written is said after
-// it, and a log named like an input of the run, a name typed for the model
-// included, is not written); status 1.
-plat::Failure logged(const std::string& message, const std::string& detail = "") {
-    std::vector<std::string> lines = {(textio::FreeLine() << message).str()};
-    if (!detail.empty()) lines.push_back((textio::FreeLine() << " " + detail).str());
-    if (plat::is_input(g_log_name))
-        lines.push_back(std::string(plat::OUTPUT_IS_INPUT) + g_log_name);
-    else if (!write_log(message))
-        lines.push_back((textio::FreeLine() << " cannot write the run log " + g_log_name).str());
-    return plat::error(std::move(lines));
-}
+    // An earlier run's log goes where this run would write its own and at
+    // the ends that write none (a model that cannot be read, an output that
+    // cannot be made, the clip band), so that a failed run never shows that
+    // run's " ipmslice complete". Never a log that is an input or that the
+    // user could not write (the run refuses those). The log the run writes
+    // then keeps the earlier one's owner, group and permissions.
+    void drop_earlier() {
+        if (!plat::is_input(name_) && !plat::write_protected(name_)) earlier_ = plat::delete_earlier_output(name_);
+    }
 
-// An earlier run's log goes where this run would write its own and at the
-// ends that write none (a model that cannot be read, an output that cannot
-// be made, the clip band), so that a failed run never shows that run's
-// " ipmslice complete". Never a log that is an input or that the user could
-// not write (the run refuses those). The log the run writes then keeps the
-// earlier one's owner, group and permissions.
-void drop_earlier_log() {
-    if (!plat::is_input(g_log_name) && !plat::write_protected(g_log_name))
-        g_earlier_log = plat::delete_earlier_output(g_log_name);
-}
+private:
+    std::string name_ = ".log";
+    std::optional<plat::EarlierFile> earlier_;
+};
 
 void banner() {
     blank_line();
@@ -136,22 +140,23 @@ struct Run {
     bool clip = false;
     ipmslice::ClipBand band;
     bool all_grids_made = true;
+    RunLog log;
 };
 
 // A cell size: the default for a blank answer, else one positive real.
-float ask_cell(const char* question, float dflt) {
+float ask_cell(const RunLog& log, const char* question, float dflt) {
     const std::string a = ask_layout("(A,F10.2,A,$)", {question, dflt, "] : "});
     if (plat::is_blank(a)) return dflt;
     float v[1] = {0.0f};
-    if (!decode(a, v) || !(v[0] > 0.0f)) plat::end_run(logged(" error decoding cell size "));
+    if (!decode(a, v) || !(v[0] > 0.0f)) plat::end_run(log.failure(" error decoding cell size "));
     return v[0];
 }
 
-void ask_range(const char* question, float& lo, float& hi) {
+void ask_range(const RunLog& log, const char* question, float& lo, float& hi) {
     const std::string a = ask_layout("(A,F10.2,A,F10.2,A,$)", {question, lo, ",", hi, "] : "});
     if (plat::is_blank(a)) return;
     float v[2] = {0.0f, 0.0f};
-    if (!decode(a, v)) plat::end_run(logged(" error decoding limits "));
+    if (!decode(a, v)) plat::end_run(log.failure(" error decoding limits "));
     lo = v[0];
     hi = v[1];
 }
@@ -160,12 +165,12 @@ void read_model(Run& r) {
     survey::IpmLayout layout = survey::IpmLayout::Undecided;
     if (const plat::Outcome failed = survey::read_ipm_model(r.input, layout, r.model)) {
         if (failed->runtime) {
-            drop_earlier_log();
+            r.log.drop_earlier();
             plat::end_run(*failed);
         }
-        plat::end_run(logged(" error reading mesh definition file", failed->lines.back()));
+        plat::end_run(r.log.failure(" error reading mesh definition file", failed->lines.back()));
     }
-    if (r.model.rows.empty()) plat::end_run(logged(" error reading mesh definition file", "no data lines in " + r.input));
+    if (r.model.rows.empty()) plat::end_run(r.log.failure(" error reading mesh definition file", "no data lines in " + r.input));
     r.survey = survey::ipm_survey(r.model.rows);
 }
 
@@ -257,7 +262,7 @@ void profile_pass(Run& r) {
     if (r.clip) {
         const std::vector<float> xs = ipmslice::station_profile_x(r.survey.stations, p.mode);
         if (!ipmslice::rebuild_clip_band(xs, r.band))
-            plat::end_run(logged("The topo could not be converted to a simple closed polygon",
+            plat::end_run(r.log.failure("The topo could not be converted to a simple closed polygon",
                     "the clip band along the profile has fewer than three edges"));
     }
     const float a = r.model.rows.front()(p.xcol), b = r.model.rows.back()(p.xcol);
@@ -270,17 +275,17 @@ void profile_pass(Run& r) {
     grid_pass(r, p.xcol, p.prefix);
 }
 
-// Every file the run makes: the XYZ file, the run log, the five grids of
-// each pass, the profile's coordinate and baseline files, and the gridding
-// logs (one each, though the grids of one folder share theirs).
 // The XYZ file written under an output name: the name itself when it has a
 // dot, otherwise the name with ".xyz".
 std::string xyz_name(const std::string& output) {
     return plat::name_has_dot(output) ? output : output + ".xyz";
 }
 
+// Every file the run makes: the XYZ file, the run log, the five grids of
+// each pass, the profile's coordinate and baseline files, and the gridding
+// logs (one each, though the grids of one folder share theirs).
 std::vector<std::string> output_names(const Run& r) {
-    std::vector<std::string> names = {r.xyz, g_log_name}, logs;
+    std::vector<std::string> names = {r.xyz, r.log.name()}, logs;
     const std::string stem = name_stem(r.output);
     auto add_grids = [&](const std::string& prefix) {
         for (const ipmslice::SliceGrid& g : ipmslice::SLICE_GRIDS) {
@@ -300,10 +305,9 @@ std::vector<std::string> output_names(const Run& r) {
     return names;
 }
 
-void run(const std::vector<std::string>& args) {
+void run(const std::vector<std::string>& args, Run& r) {
     banner();
 
-    Run r;
     r.command_line = !args.empty();
     if (r.command_line) {
         r.input = name_trimmed(args[0]);
@@ -319,17 +323,15 @@ void run(const std::vector<std::string>& args) {
             plat::runtime_error("cannot read the number of the option " + bad);
     } else {
         r.input = name_trimmed(plat::ask(" enter name of Zonge input model file (*.ipm): "));
-        if (r.input.empty()) plat::end_run(logged(" no file name supplied "));
+        if (r.input.empty()) plat::end_run(r.log.failure(" no file name supplied "));
         plat::register_input(r.input);
     }
     // The name typed is an input as well as the file opened: "m.log" reads
     // m.log.ipm, whose run log m.log is then the user's file.
     r.input = plat::name_with_extension(r.input, ".ipm");
     plat::register_input(r.input);
-    g_log_name = name_stem(r.input) + ".log";
-    g_earlier_log.reset();
-    g_input = r.input;
-    if (!plat::file_exists(r.input)) plat::end_run(logged(" The specified data file does not exist"));
+    r.log.name_after(r.input);
+    if (!plat::file_exists(r.input)) plat::end_run(r.log.failure(" The specified data file does not exist"));
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;
@@ -358,7 +360,7 @@ void run(const std::vector<std::string>& args) {
         plat::OutputQuestion q;
         q.prompt = " enter name of output file : ";
         q.before = textio::FreeLine().str();
-        q.no_name = [] { plat::end_run(logged(" no file name supplied ")); };
+        q.no_name = [&r] { plat::end_run(r.log.failure(" no file name supplied ")); };
         q.written = xyz_name;
         r.output = name_trimmed(plat::ask_output_name(q));
     }
@@ -368,28 +370,28 @@ void run(const std::vector<std::string>& args) {
     // a folder's ("sub/"); nothing is made before this is known.
     plat::refuse_folder_names({r.output});
     plat::plan_outputs(output_names(r));
-    drop_earlier_log();
+    r.log.drop_earlier();
 
     if (!r.command_line) {
         blank_line();
-        ask_range(" enter desired x range [", r.XMIN, r.XMAX);
+        ask_range(r.log, " enter desired x range [", r.XMIN, r.XMAX);
     }
     if (r.XMIN < r.opt.left && r.opt.left < r.XMAX) r.XMIN = r.opt.left;
     if (r.XMIN < r.opt.right && r.opt.right < r.XMAX) r.XMAX = r.opt.right;
-    if (r.XMAX <= r.XMIN) plat::end_run(logged(" range selected is invalid"));
+    if (r.XMAX <= r.XMIN) plat::end_run(r.log.failure(" range selected is invalid"));
 
     const float cell = s.dizazo() / 10.0f;
     if (r.command_line) {
         r.dx = r.dz = cell;
     } else {
-        r.dx = ask_cell(" enter desired x cell size [", cell);
+        r.dx = ask_cell(r.log, " enter desired x cell size [", cell);
         blank_line();
-        ask_range(" enter desired z range [", r.ZMIN, r.ZMAX);
-        if (r.ZMAX <= r.ZMIN) plat::end_run(logged(" range selected is invalid"));
-        r.dz = ask_cell(" enter desired z cell size [", cell);
+        ask_range(r.log, " enter desired z range [", r.ZMIN, r.ZMAX);
+        if (r.ZMAX <= r.ZMIN) plat::end_run(r.log.failure(" range selected is invalid"));
+        r.dz = ask_cell(r.log, " enter desired z cell size [", cell);
     }
     // A depth option above the top (or a flat model) leaves no depth range.
-    if (r.ZMAX <= r.ZMIN) plat::end_run(logged(" range selected is invalid"));
+    if (r.ZMAX <= r.ZMIN) plat::end_run(r.log.failure(" range selected is invalid"));
     r.ZMIN = survey::widen_down(r.ZMIN, r.dz);
     r.ZMAX = survey::widen_up(r.ZMAX, r.dz);
 
@@ -404,8 +406,9 @@ void run(const std::vector<std::string>& args) {
     grid_pass(r, 1, "");
     profile_pass(r);
 
-    if (!r.all_grids_made) plat::end_run(logged(" not every grid was made"));
-    if (!write_log(" ipmslice complete")) plat::fail_output(plat::OutputStep::Write, "the run log", g_log_name, plat::Voice::Diagnostic);
+    if (!r.all_grids_made) plat::end_run(r.log.failure(" not every grid was made"));
+    if (!r.log.write(" ipmslice complete"))
+        plat::fail_output(plat::OutputStep::Write, "the run log", r.log.name(), plat::Voice::Diagnostic);
 }
 
 }  // namespace
@@ -414,12 +417,13 @@ namespace ipmslice {
 
 int run(int argc, char** argv) {
     plat::set_program_name("ipmslice");
+    Run r;  // its input is named in the last-resort message
     return plat::run_guarded(
         [&] {
             plat::standard_options(argc, argv, banner);
-            ::run(plat::arguments(argc, argv));
+            ::run(plat::arguments(argc, argv), r);
         },
-        [&] { return g_input; });
+        [&] { return r.input; });
 }
 
 }  // namespace ipmslice

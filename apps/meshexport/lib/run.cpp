@@ -36,9 +36,9 @@ constexpr std::size_t NAME_FIELD = 132;
 const char* const HEADER = "/            X             Z   Resistivity Chargeability  Conductivity";
 const char* const HEADER_LABEL = "/ Line                  X             Z   Resistivity Chargeability  Conductivity";
 
-void say(const std::string& s) { plat::say(s); }
+using plat::say;
 using textio::blank_line;
-std::string free_line(std::initializer_list<textio::Item> items) { return textio::free_line(items); }
+using textio::free_line;
 
 void banner() {
     say(" This program reads a UBC mesh and con and chg model files and");

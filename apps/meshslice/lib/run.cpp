@@ -32,9 +32,9 @@
 
 namespace {
 
-void say(const std::string& s) { plat::say(s); }
+using plat::say;
 using textio::blank_line;
-std::string free_line(std::initializer_list<textio::Item> items) { return textio::free_line(items); }
+using textio::free_line;
 
 void usage() {
     say(" This program reads UBC mesh and model files");

@@ -29,7 +29,7 @@ namespace {
 // The smallest resistivity after the shift.
 constexpr float MIN_RESISTIVITY = 1.025f;
 
-void say(const std::string& s) { plat::say(s); }
+using plat::say;
 
 void banner() {
     textio::blank_line();

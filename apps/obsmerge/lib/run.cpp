@@ -41,9 +41,6 @@ namespace {
 using survey::DataMode;
 using obsmerge::ObsMergeSettings;
 
-// The first input, named in the last-resort message.
-std::string g_input;
-
 using plat::name_trimmed_nul;
 
 // Dialogue: the help text and the input names (up to MAX_INPUTS; a blank
@@ -259,23 +256,16 @@ std::vector<std::string> output_names(const ObsMergeSettings& s) {
     std::vector<std::string> names = {outname};
     if (s.DOMAXDIFF) return names;
     const std::string base = obsmerge::obsmerge_base_name(s.OUTFIL);
-    std::vector<std::string> logs;
-    for (const survey::GridJob& job :
-         survey::grid_jobs(base, survey::GridFrame{}, survey::FrameExtents{}, s.EDWARDS, s.NINP, s.mode)) {
-        names.push_back(minc_grid_file(job.grid_name));
-        if (job.table != survey::TableKind::None) names.push_back(job.table_name);
-        minc_add_log_name(logs, job.edition, job.grid_name);
-    }
-    names.insert(names.end(), logs.begin(), logs.end());
+    const std::vector<std::string> grids = survey::grid_job_outputs(
+        survey::grid_jobs(base, survey::GridFrame{}, survey::FrameExtents{}, s.EDWARDS, s.NINP, s.mode));
+    names.insert(names.end(), grids.begin(), grids.end());
     return names;
 }
 
-void run(const std::vector<std::string>& args) {
-    ObsMergeSettings s;
+void run(const std::vector<std::string>& args, ObsMergeSettings& s) {
     const obsmerge::ArgScan scan = obsmerge::scan_obsmerge_args(args, s);
     if (!scan.ok) plat::fail(" " + scan.error, plat::Stream::Err);
     if (scan.dialogue) ask_inputs(s);
-    if (!s.DATFIL.empty()) g_input = name_trimmed_nul(s.DATFIL.front());
     // One input has nothing to pair an IP file with: the run would write no
     // values at all.
     if (s.NINP == 1 && s.mode == DataMode::Both) plat::fail(" the -BOTH flag needs two input files");
@@ -315,12 +305,13 @@ namespace obsmerge {
 
 int run(int argc, char** argv) {
     plat::set_program_name("obsmerge");
+    ObsMergeSettings s;  // its first input is named in the last-resort message
     return plat::run_guarded(
         [&] {
             plat::standard_options(argc, argv, usage);
-            ::run(plat::arguments(argc, argv));
+            ::run(plat::arguments(argc, argv), s);
         },
-        [&] { return g_input; });
+        [&] { return s.DATFIL.empty() ? std::string() : name_trimmed_nul(s.DATFIL.front()); });
 }
 
 }  // namespace obsmerge

@@ -330,10 +330,7 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
     };
     run();
     in.close();
-    if (!read_ok) {
-        out.abandon();
-        return false;
-    }
+    if (!read_ok) return false;  // the writer, not closed, leaves nothing
     if (!out.close()) plat::fail_output(plat::OutputStep::Write, "the output file", outname);
     return true;
 }
