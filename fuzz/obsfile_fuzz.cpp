@@ -10,7 +10,7 @@
 #include "fuzz_files.hpp"
 #include "platform/textfile.hpp"
 #include "obsmerge/lib/maxdiff.hpp"
-#include "survey/obsfile.hpp"
+#include "obsmerge/lib/obsfile.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzzfiles::put(errors ? "f.obs" : "f.pre", text);
 
     plat::TextReader in(path);
-    survey::ObsFileInfo info;
-    if (!survey::detect_obs_layout(in, path, info)) {
+    obsmerge::ObsFileInfo info;
+    if (!obsmerge::detect_obs_layout(in, path, info)) {
         std::size_t n = 0;
         std::string warning;
-        survey::read_obs_file(in, info, is3d, [&](const survey::ObsReading&) { ++n; }, warning);
+        obsmerge::read_obs_file(in, info, is3d, [&](const obsmerge::ObsReading&) { ++n; }, warning);
     }
 
     std::vector<obsmerge::ReceiverRow> rows;

@@ -29,7 +29,7 @@
 #include "survey/ipdatafile.hpp"
 #include "obsmerge/lib/maxdiff.hpp"
 #include "survey/obsderive.hpp"
-#include "survey/obsfile.hpp"
+#include "obsmerge/lib/obsfile.hpp"
 #include "survey/pseudoframe.hpp"
 #include "survey/pseudogrid.hpp"
 #include "textio/fields.hpp"
@@ -70,7 +70,7 @@ void ask_output(ObsMergeSettings& s) {
 
 struct Inputs {
     std::vector<plat::TextReader> files;
-    std::vector<survey::ObsFileInfo> info;
+    std::vector<obsmerge::ObsFileInfo> info;
     bool IS3D = false;
 };
 
@@ -88,8 +88,8 @@ Inputs open_inputs(const ObsMergeSettings& s) {
     for (std::size_t k = 0; k < in.files.size(); ++k) {
         const std::string name = name_trimmed_nul(s.DATFIL[k]);
         if (!in.files[k].open(name)) plat::fail(" cannot open data file : " + name);
-        if (const plat::Outcome f = survey::detect_obs_layout(in.files[k], name, in.info[k])) plat::end_run(*f);
-        if (in.info[k].layout == survey::ObsLayout::B) in.IS3D = true;
+        if (const plat::Outcome f = obsmerge::detect_obs_layout(in.files[k], name, in.info[k])) plat::end_run(*f);
+        if (in.info[k].layout == obsmerge::ObsLayout::B) in.IS3D = true;
     }
     return in;
 }
@@ -106,9 +106,9 @@ Table read_inputs(Inputs& in, const ObsMergeSettings& s) {
     for (std::size_t k = 0; k < in.files.size(); ++k) {
         const int file_no = static_cast<int>(k) + 1;
         std::string warning;
-        const plat::Outcome f = survey::read_obs_file(
+        const plat::Outcome f = obsmerge::read_obs_file(
             in.files[k], in.info[k], in.IS3D,
-            [&](const survey::ObsReading& r) {
+            [&](const obsmerge::ObsReading& r) {
                 int pos = 0;
                 SAVE_IP(r.C1, r.C1Y, r.C2, r.C2Y, r.P1, r.P1Y, r.P2, r.P2Y, t.NIPDATA, t.IPDATA, r.source,
                         t.IPTXID, pos);

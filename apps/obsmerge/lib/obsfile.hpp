@@ -15,14 +15,14 @@
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 
+namespace obsmerge {
+
 // READLINE: the next line of the file that carries data: lines beginning with
 // "!" and lines containing "IPTYPE" are skipped, a remark from the first "!"
 // (or, without one, from the first apostrophe) to the end is cut off, and
 // lines left blank are skipped. The line is returned whole. At the end of the
 // file LINE is empty and IERR 0; a read error gives an empty LINE and IERR -1.
 void READLINE(plat::TextReader& FILE, std::string& LINE, int& IERR);
-
-namespace survey {
 
 enum class ObsLayout { A, B, C };
 
@@ -62,4 +62,4 @@ plat::Outcome detect_obs_layout(plat::TextReader& file, const std::string& name,
 plat::Outcome read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
                             const std::function<void(const ObsReading&)>& deliver, std::string& warning);
 
-}  // namespace survey
+}  // namespace obsmerge

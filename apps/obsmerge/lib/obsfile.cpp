@@ -1,4 +1,4 @@
-#include "survey/obsfile.hpp"
+#include "obsmerge/lib/obsfile.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,8 @@
 #include "platform/blanks.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/textfields.hpp"
+
+namespace obsmerge {
 
 void READLINE(plat::TextReader& FILE, std::string& LINE, int& IERR) {
     IERR = 0;
@@ -35,8 +37,6 @@ void READLINE(plat::TextReader& FILE, std::string& LINE, int& IERR) {
         return;
     }
 }
-
-namespace survey {
 
 namespace {
 
@@ -322,4 +322,4 @@ plat::Outcome read_obs_file(plat::TextReader& file, const ObsFileInfo& info, boo
     return read_blocks(file, info, IS3D || info.layout == ObsLayout::B, deliver, warning);
 }
 
-}  // namespace survey
+}  // namespace obsmerge

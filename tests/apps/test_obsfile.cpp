@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "survey/obsfile.hpp"
+#include "obsmerge/lib/obsfile.hpp"
 #include "testutil.hpp"
 
-using survey::ObsLayout;
-using survey::ObsReading;
+using obsmerge::ObsLayout;
+using obsmerge::ObsReading;
 
 namespace {
 
@@ -25,23 +25,24 @@ Expect xr(int src, float c1, float c2, float p1, float p2, float v, float sd) {
     return {src, c1, 0, c2, 0, p1, 0, p2, 0, v, sd};
 }
 
-struct Result {
+struct ObsFileRead {
     bool detected = false;
-    survey::ObsFileInfo info;
+    obsmerge::ObsFileInfo info;
     plat::Outcome status;
     std::string warning;
     std::vector<ObsReading> readings;
 };
 
-Result run(const testutil::TempDir& dir, const std::string& name, const std::string& content, bool is3d = false) {
+ObsFileRead read_obs_case(const testutil::TempDir& dir, const std::string& name, const std::string& content,
+                          bool is3d = false) {
     const std::string path = dir.file(name);
     testutil::write_file(path, content);
     plat::TextReader f(path);
-    Result r;
-    r.status = survey::detect_obs_layout(f, path, r.info);
+    ObsFileRead r;
+    r.status = obsmerge::detect_obs_layout(f, path, r.info);
     if (r.status) return r;
     r.detected = true;
-    r.status = survey::read_obs_file(
+    r.status = obsmerge::read_obs_file(
         f, r.info, is3d || r.info.layout == ObsLayout::B, [&](const ObsReading& x) { r.readings.push_back(x); },
         r.warning);
     return r;
@@ -154,7 +155,7 @@ TEST(ObsFile, LayoutsAndReadings) {
     testutil::TempDir dir;
     for (const LayoutCase& c : layout_cases()) {
         SCOPED_TRACE(c.what);
-        const Result r = run(dir, c.name, c.content);
+        const ObsFileRead r = read_obs_case(dir, c.name, c.content);
         ASSERT_FALSE(r.status) << r.status->lines.back();
         EXPECT_EQ(r.info.layout, c.layout);
         EXPECT_EQ(r.info.ITYPE, c.itype);
@@ -180,7 +181,7 @@ TEST(ObsFile, LayoutsAndReadings) {
 
 TEST(ObsFile, FiveNumbersWithWholeFifthAreLayoutB) {
     testutil::TempDir dir;
-    const Result r = run(dir, "b12.dat", "title\n0 0 10 0 12\n");
+    const ObsFileRead r = read_obs_case(dir, "b12.dat", "title\n0 0 10 0 12\n");
     EXPECT_EQ(r.info.layout, ObsLayout::B);
 }
 
@@ -193,7 +194,7 @@ TEST(ObsFile, LayoutBReadsAThousandBlocksAtMost) {
     testutil::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.blocks) + " blocks");
-        const Result r = run(dir, "many.dat", many_blocks_b(c.blocks));
+        const ObsFileRead r = read_obs_case(dir, "many.dat", many_blocks_b(c.blocks));
         ASSERT_FALSE(r.status) << r.status->lines.back();
         ASSERT_EQ(r.readings.size(), c.readings);
         // The blocks left out are not left out silently.
@@ -206,7 +207,7 @@ TEST(ObsFile, LayoutBReadsAThousandBlocksAtMost) {
 
 TEST(ObsFile, LayoutAReadAsLayoutBWhenAnotherInputIsB) {
     testutil::TempDir dir;
-    const Result r = run(dir, "a.obs", "title\n1 0 0\n0 10 1\n30 40 0.01 0.001\n", true);
+    const ObsFileRead r = read_obs_case(dir, "a.obs", "title\n1 0 0\n0 10 1\n30 40 0.01 0.001\n", true);
     ASSERT_TRUE(r.detected);
     ASSERT_TRUE(r.status);
     EXPECT_EQ(r.status->lines, std::vector<std::string>{"  error decoding source locations :            1"});
@@ -247,7 +248,7 @@ TEST(ObsFile, DecodingMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file(c.name);
-        const Result r = run(dir, c.name, c.content);
+        const ObsFileRead r = read_obs_case(dir, c.name, c.content);
         ASSERT_TRUE(r.status);
         EXPECT_FALSE(r.status->runtime);
         EXPECT_EQ(r.status->lines, std::vector<std::string>{c.with_name ? c.message_start + pad80(path) : c.message_start});
@@ -259,8 +260,8 @@ TEST(ObsFile, MessageNamePaddedTo80Characters) {
     testutil::ChangeDir cd(dir.path());
     testutil::write_file("short.obs", "title\n");
     plat::TextReader f("short.obs");
-    survey::ObsFileInfo info;
-    const plat::Outcome st = survey::detect_obs_layout(f, "short.obs", info);
+    obsmerge::ObsFileInfo info;
+    const plat::Outcome st = obsmerge::detect_obs_layout(f, "short.obs", info);
     ASSERT_TRUE(st);
     const std::string lead = "  error decoding the number of sources for data file ";
     ASSERT_EQ(st->lines.size(), 1u);
@@ -277,7 +278,7 @@ TEST(ObsFile, ErrorColumnFromTheLastPathComponent) {
         {"line1.obs", true},        {"line1.OBS.txt", true}, {"line1.dat", false}, {"line1.Obs", false},
         {"data.obs/line1.dat", false}, {"data.obs\\line1.dat", false}, {"dir/x.obs", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(survey::has_error_column(c.name), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(obsmerge::has_error_column(c.name), c.expected) << c.name;
 }
 
 TEST(ObsFile, ReadlineSkipsAndCuts) {
@@ -297,7 +298,7 @@ TEST(ObsFile, ReadlineSkipsAndCuts) {
     int ierr = 1;
     const char* expected[] = {"1 2 ", "4 5 ", "7 '8' ", "10", ""};
     for (const char* e : expected) {
-        READLINE(f, line, ierr);
+        obsmerge::READLINE(f, line, ierr);
         EXPECT_EQ(ierr, 0);
         EXPECT_EQ(line, e);
     }
