@@ -51,15 +51,12 @@ void set_program_name(std::string_view name) { program_name() = std::string(name
 }
 
 std::string output_failure(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
-    const bool create = step == OutputStep::Create;
-    std::string text;
-    if (voice == Voice::Console) {
-        text = create ? " cannot create " : " error writing ";
-        if (!kind.empty()) text.append(kind).append(" : ");
-    } else {
-        text = program_name() + (create ? ": cannot create " : ": cannot write ");
-        if (!kind.empty()) text.append(kind).append(" ");
-    }
+    std::string_view verb = "cannot create ";
+    if (step == OutputStep::Open) verb = "cannot open ";
+    if (step == OutputStep::Write) verb = voice == Voice::Console ? "error writing " : "cannot write ";
+    std::string text = voice == Voice::Console ? " " : program_name() + ": ";
+    text.append(verb);
+    if (!kind.empty()) text.append(kind).append(voice == Voice::Console ? " : " : " ");
     text.append(name);
     return text;
 }

@@ -55,14 +55,16 @@ Failure runtime(std::vector<std::string> lines);
 
 // The project's own messages for an output that cannot be made or written
 // (where no program's documented text fixes another), in one of two voices:
-//   Console     " cannot create <kind> : <name>" or
+//   Console     " cannot create <kind> : <name>",
+//               " cannot open <kind> : <name>" (an existing file to add to) or
 //               " error writing <kind> : <name>", for standard output;
-//   Diagnostic  "<program>: cannot create <kind> <name>" or
+//   Diagnostic  "<program>: cannot create <kind> <name>",
+//               "<program>: cannot open <kind> <name>" or
 //               "<program>: cannot write <kind> <name>", for standard error,
 //               as the programs whose failures read like a diagnostic say them.
 // <kind> names the file ("output file", "the XYZ file", "run log"); an empty
 // kind is left out with its separator.
-enum class OutputStep { Create, Write };
+enum class OutputStep { Create, Open, Write };
 enum class Voice { Console, Diagnostic };
 std::string output_failure(OutputStep step, std::string_view kind, std::string_view name,
                            Voice voice = Voice::Console);

@@ -300,6 +300,8 @@ TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStat
          " cannot create xyz file : a.xyz\n", ""},
         {"an output not written", [] { plat::fail_output(plat::OutputStep::Write, "run log", "a.log"); }, 1,
          " error writing run log : a.log\n", ""},
+        {"an output to add to not opened", [] { plat::fail_output(plat::OutputStep::Open, "output file", "r.dat"); },
+         1, " cannot open output file : r.dat\n", ""},
         {"an output of no kind not made", [] { plat::fail_output(plat::OutputStep::Create, "", "pol.cnv"); }, 1,
          " cannot create pol.cnv\n", ""},
         {"an output not made, said as a diagnostic",

@@ -216,7 +216,7 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
     const obsmerge::MaxDiffResult res = obsmerge::scan_max_diff(t.IPDATA, t.IPTXID, opt);
     plat::TextWriter out;
     if (!out.open(outname, existed ? plat::TextWriter::Mode::Append : plat::TextWriter::Mode::Truncate))
-        plat::fail(" cannot open output file : " + outname);
+        plat::fail_output(plat::OutputStep::Open, "output file", outname);
     if (earlier && !ends_with_line_end(outname)) out.write("\n");
     if (!existed) out.write_line(obsmerge::MAXDIFF_HEADER);
     out.write_line(obsmerge::maxdiff_line(s.XORIGIN, s.YORIGIN, res.RESMAXDIFF, res.PHZMAXDIFF));
