@@ -35,8 +35,7 @@ Asked asked(int argc, char** argv) {
     std::cout.flush();
     if (!std::cout.fail()) finish();
     std::cout.clear();
-    std::cerr << " cannot write to standard output\n";
-    end_run(1);
+    fail(" cannot write to standard output", Stream::Err);
 }
 
 [[noreturn]] void print_version(int argc, char** argv) {
