@@ -65,7 +65,7 @@ std::string minc_size_message(const std::string& grid) {
 }
 
 MincGridResult minc_make_grid(const MincGridRequest& request) {
-    minc_log_forget_failure();
+    minc_log_forget_failure(minc_context());
     // The request's step, noting whether the writer ran it.
     MincStepOutcome step = request.finish ? MincStepOutcome::NotRun : MincStepOutcome::None;
     MincGridRequest call = request;
@@ -78,7 +78,7 @@ MincGridResult minc_make_grid(const MincGridRequest& request) {
     const int status = gridder() ? gridder()(call) : call_minc(call);
     MincGridResult r = minc_grid_result(status, request.grid);
     r.step = step;
-    const std::string& log = minc_log_failure();
+    const std::string& log = minc_log_failure(minc_context());
     if (!log.empty()) {
         if (r.outcome == MincGridOutcome::Made) r.outcome = MincGridOutcome::LogNotMade;
         r.log_message = std::string(MINC_LOG_NOT_MADE) + log;

@@ -14,9 +14,9 @@ void minc_log_close(MincContext& C) {
     if (C.IODEV.ILOGF.is_open() && !C.IODEV.ILOGF.commit()) C.IODEV.log_failed = C.IODEV.log_shown;
 }
 
-const std::string& minc_log_failure() { return minc_context().IODEV.log_failed; }
+const std::string& minc_log_failure(const MincContext& C) { return C.IODEV.log_failed; }
 
-void minc_log_forget_failure() { minc_context().IODEV.log_failed.clear(); }
+void minc_log_forget_failure(MincContext& C) { C.IODEV.log_failed.clear(); }
 
 void minc_log_text(MincContext& C, std::string_view text) {
     if (!C.IODEV.ILOGF.is_open()) return;

@@ -20,11 +20,12 @@
 bool minc_log_open(MincContext& C, const std::string& name, const std::string& shown = "");
 // Closes the log and puts it in place under its name.
 void minc_log_close(MincContext& C);
-// The name of a log that could not be created, written or put in place by
-// the last gridding run (since minc_log_forget_failure), or "" when none;
-// kept in the driver's context, which the next run starts afresh.
-const std::string& minc_log_failure();
-void minc_log_forget_failure();
+// The name of a log that could not be created, written or put in place in
+// C since minc_log_forget_failure, or "" when none. A gridding run starts
+// its context afresh, so after a MINC call the driver's context
+// (minc_context()) tells that call's log failure.
+const std::string& minc_log_failure(const MincContext& C);
+void minc_log_forget_failure(MincContext& C);
 
 // A text line followed by CR LF.
 void minc_log_text(MincContext& C, std::string_view text);

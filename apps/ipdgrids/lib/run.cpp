@@ -179,9 +179,12 @@ void usage() {
         " With no arguments the names are asked for.");
 }
 
-void run(const std::vector<std::string>& args, Settings& s) {
+// NAMED receives the input's name once it is known, for the last-resort
+// message.
+void run(const std::vector<std::string>& args, std::string& named) {
     intro();
 
+    Settings s;
     s.NOPROMPT = !args.empty();
     if (s.NOPROMPT) {
         s.DATFIL = args[0];
@@ -195,6 +198,7 @@ void run(const std::vector<std::string>& args, Settings& s) {
     // m.out.ipd, and m.out is then the user's file, not the IP data file.
     plat::register_input(plat::name_trimmed(s.DATFIL));
     s.DATFIL = ipdgrids::input_name(s.DATFIL);
+    named = s.DATFIL;
     if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
     plat::register_input(s.DATFIL);
 
@@ -260,13 +264,13 @@ namespace ipdgrids {
 
 int run(int argc, char** argv) {
     plat::set_program_name("ipdgrids");
-    Settings s;  // its input is named in the last-resort message
+    std::string input;  // named in the last-resort message
     return plat::run_guarded(
         [&] {
             plat::standard_options(argc, argv, usage);
-            ::run(plat::arguments(argc, argv), s);
+            ::run(plat::arguments(argc, argv), input);
         },
-        [&] { return s.DATFIL; });
+        [&] { return input; });
 }
 
 }  // namespace ipdgrids

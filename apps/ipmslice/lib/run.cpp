@@ -305,9 +305,12 @@ std::vector<std::string> output_names(const Run& r) {
     return names;
 }
 
-void run(const std::vector<std::string>& args, Run& r) {
+// NAMED receives the model's name once it is known, for the last-resort
+// message.
+void run(const std::vector<std::string>& args, std::string& named) {
     banner();
 
+    Run r;
     r.command_line = !args.empty();
     if (r.command_line) {
         r.input = name_trimmed(args[0]);
@@ -331,6 +334,7 @@ void run(const std::vector<std::string>& args, Run& r) {
     r.input = plat::name_with_extension(r.input, ".ipm");
     plat::register_input(r.input);
     r.log.name_after(r.input);
+    named = r.input;
     if (!plat::file_exists(r.input)) plat::end_run(r.log.failure(" The specified data file does not exist"));
 
     read_model(r);
@@ -417,13 +421,13 @@ namespace ipmslice {
 
 int run(int argc, char** argv) {
     plat::set_program_name("ipmslice");
-    Run r;  // its input is named in the last-resort message
+    std::string input;  // named in the last-resort message
     return plat::run_guarded(
         [&] {
             plat::standard_options(argc, argv, banner);
-            ::run(plat::arguments(argc, argv), r);
+            ::run(plat::arguments(argc, argv), input);
         },
-        [&] { return r.input; });
+        [&] { return input; });
 }
 
 }  // namespace ipmslice

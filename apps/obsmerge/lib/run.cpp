@@ -262,10 +262,14 @@ std::vector<std::string> output_names(const ObsMergeSettings& s) {
     return names;
 }
 
-void run(const std::vector<std::string>& args, ObsMergeSettings& s) {
+// NAMED receives the first input's name once the inputs are known, for the
+// last-resort message.
+void run(const std::vector<std::string>& args, std::string& named) {
+    ObsMergeSettings s;
     const obsmerge::ArgScan scan = obsmerge::scan_obsmerge_args(args, s);
     if (!scan.ok) plat::fail(" " + scan.error, plat::Stream::Err);
     if (scan.dialogue) ask_inputs(s);
+    if (!s.DATFIL.empty()) named = name_trimmed_nul(s.DATFIL.front());
     // One input has nothing to pair an IP file with: the run would write no
     // values at all.
     if (s.NINP == 1 && s.mode == DataMode::Both) plat::fail(" the -BOTH flag needs two input files");
@@ -305,13 +309,13 @@ namespace obsmerge {
 
 int run(int argc, char** argv) {
     plat::set_program_name("obsmerge");
-    ObsMergeSettings s;  // its first input is named in the last-resort message
+    std::string input;  // named in the last-resort message
     return plat::run_guarded(
         [&] {
             plat::standard_options(argc, argv, usage);
-            ::run(plat::arguments(argc, argv), s);
+            ::run(plat::arguments(argc, argv), input);
         },
-        [&] { return s.DATFIL.empty() ? std::string() : name_trimmed_nul(s.DATFIL.front()); });
+        [&] { return input; });
 }
 
 }  // namespace obsmerge
