@@ -148,9 +148,13 @@ EarlierFile earlier_of(const struct stat& st) {
 }  // namespace
 
 std::optional<EarlierFile> delete_earlier_output(const std::string& path) {
+    if (path.empty()) return std::nullopt;
     struct stat st {};
-    const bool plain = !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (delete_file(path) && plain) return earlier_of(st);
+    const bool plain = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (delete_file(path)) return plain ? std::optional<EarlierFile>(earlier_of(st)) : std::nullopt;
+    // Nothing there is nothing to delete; a file that stays would show the
+    // earlier run's end as this run's.
+    if (errno != ENOENT && errno != ENOTDIR) fail(EARLIER_NOT_REMOVED + path);
     return std::nullopt;
 }
 

@@ -69,6 +69,7 @@ void refuse_input_outputs(const std::vector<std::string>& names);
 inline constexpr const char* OUTPUTS_COLLIDE = " the output files must differ from each other : ";
 inline constexpr const char* OUTPUT_NOT_WRITABLE = " cannot write output file : ";
 inline constexpr const char* OUTPUT_IS_FOLDER = " the output file cannot be a folder : ";
+inline constexpr const char* EARLIER_NOT_REMOVED = " cannot remove the earlier file : ";
 inline constexpr const char* OUTPUT_NAME_TOO_LONG = " the output file name is too long : ";
 
 // End the run (status 1) with OUTPUT_IS_FOLDER and the name when a name
@@ -107,7 +108,8 @@ struct EarlierFile {
 // plain file that was deleted, is handed back: the output the run then
 // makes at the name is given it (OutputFile::create), so that it keeps the
 // deleted file's owner, group and permissions, as it would keep those of a
-// file it replaced.
+// file it replaced. A file that stands at the name and cannot be deleted
+// ends the run (status 1) with EARLIER_NOT_REMOVED and the name.
 std::optional<EarlierFile> delete_earlier_output(const std::string& path);
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
