@@ -31,13 +31,13 @@ IpmReadResult as_result(textio::ReadStatus st) {
 
 }  // namespace
 
-IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row) {
+IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, std::string* why) {
     // Values go to work arrays first, so that a read that fails part way
     // leaves the row as it was.
     std::array<float, 14> v14{};
     std::array<float, 12> v12{};
-    const auto read14 = [&] { return textio::read_free(line, {std::span<float>(v14)}); };
-    const auto read12 = [&] { return textio::read_free(line, {std::span<float>(v12)}); };
+    const auto read14 = [&](std::string* reason) { return textio::read_free(line, {std::span<float>(v14)}, reason); };
+    const auto read12 = [&] { return textio::read_free(line, {std::span<float>(v12)}, why); };
     const auto store14 = [&] {
         for (int c = 1; c <= 14; ++c) row(c) = v14[static_cast<std::size_t>(c - 1)];
     };
@@ -48,13 +48,20 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row) 
 
     switch (layout) {
     case IpmLayout::Undecided: {
-        const textio::ReadStatus st = read14();
+        std::string reason;
+        const textio::ReadStatus st = read14(&reason);
         if (st == textio::ReadStatus::Ok) {
             layout = IpmLayout::Values14;
             store14();
             return IpmReadResult::Ok;
         }
         if (st == textio::ReadStatus::Eof) return IpmReadResult::ShortLine;
+        // An empty value is refused, never read as a line of the other
+        // layout with its values shifted.
+        if (reason.find(textio::EMPTY_VALUE) != std::string::npos) {
+            if (why) *why = reason;
+            return IpmReadResult::ReadError;
+        }
         const textio::ReadStatus st12 = read12();
         if (st12 != textio::ReadStatus::Ok) return as_result(st12);
         layout = IpmLayout::Values12;
@@ -62,7 +69,7 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row) 
         return IpmReadResult::Ok;
     }
     case IpmLayout::Values14: {
-        const IpmReadResult r = as_result(read14());
+        const IpmReadResult r = as_result(read14(why));
         if (r == IpmReadResult::Ok) store14();
         return r;
     }
@@ -70,7 +77,7 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row) 
         const IpmReadResult r = as_result(read12());
         if (r != IpmReadResult::Ok) return r;
         // Fourteen numbers: a line of the other layout.
-        if (read14() == textio::ReadStatus::Ok) return IpmReadResult::ReadError;
+        if (read14(nullptr) == textio::ReadStatus::Ok) return IpmReadResult::ReadError;
         store12();
         return IpmReadResult::Ok;
     }
@@ -96,19 +103,14 @@ plat::Outcome read_ipm_model(const std::string& path, IpmLayout& layout, IpmMode
             continue;
         }
         const IpmLayout before = layout;
+        const char* layout_name = before == IpmLayout::Values12 ? "12-value" : "14-value";
         IpmRow row;
-        const IpmReadResult r = ipm_decode(line, layout, row);
-        if (r == IpmReadResult::ShortLine) {
-            const char* layout_name = before == IpmLayout::Values12 ? "12-value" : "14-value";
+        std::string why;
+        const IpmReadResult r = ipm_decode(line, layout, row, &why);
+        if (r == IpmReadResult::ShortLine)
             return plat::runtime(where() + " holds fewer values than the " + layout_name + " layout needs");
-        }
         if (r == IpmReadResult::ReadError) {
-            const char* layout_name = before == IpmLayout::Values12 ? "12-value" : "14-value";
-            std::string why;
-            std::array<float, 14> probe{};
-            if (textio::read_free(line, {std::span<float>(probe)}, &why) == textio::ReadStatus::Error &&
-                why.find(textio::EMPTY_VALUE) != std::string::npos)
-                return plat::error({where() + " holds an " + why});
+            if (why.find(textio::EMPTY_VALUE) != std::string::npos) return plat::error({where() + " holds an " + why});
             if (before == IpmLayout::Undecided) return plat::error({where() + " holds a value that is not a number"});
             return plat::error({where() + " does not fit the " + layout_name + " layout of the first data line"});
         }

@@ -66,10 +66,13 @@ enum class IpmReadResult {
 bool ipm_is_header(std::string_view line);
 
 // Decode one data line into columns 1 to 14 of ROW in the layout LAYOUT;
-// Undecided decides it (and sets it). Columns the layout does not fill keep
+// Undecided decides it (and sets it; a line with an empty value decides
+// nothing and is a ReadError). Columns the layout does not fill keep
 // what they held. Returns Ok, ReadError (a value that is not a number, or a
 // line that does not fit the layout) or ShortLine.
-IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row);
+// WHY, when given, receives the reason a value could not be read (an empty
+// value among them).
+IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, std::string* why = nullptr);
 
 // Read a whole model file into MODEL. LAYOUT is the layout in force (a model
 // read after another with the layout that one left); Undecided lets the

@@ -157,6 +157,8 @@ TEST(IpmFile, AFailureNamesItsLineAndSaysHowTheRunEnds) {
          "holds a value that is not a number"},
         {"an empty value", {line14(0, 1, 2, 3), "0,,1 2 3 4 5 6 7 8 9 10 11 12 13"}, false, 2,
          "holds an empty value before the comma"},
+        {"an empty value on the first data line, where 12 values would fit",
+         {"Stn", "0,1,2,3,4,5,6,7,8,9,10,11,,"}, false, 2, "holds an empty value before the comma"},
     };
     for (const Case& c : cases) {
         testutil::TempDir dir;
