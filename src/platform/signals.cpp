@@ -1,6 +1,7 @@
 #include "platform/signals.hpp"
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,11 +18,11 @@ namespace plat {
 
 namespace {
 
-// The handler reads a fixed table of slots, each an absolute name in a
-// buffer of its own or null, with lock-free atomic loads only. The program
-// is single-threaded, so a signal interrupts the thread that changes the
-// table: a slot is cleared before its buffer is freed, and the handler never
-// sees a freed name. The buffers are allocated outside the handler.
+// The handler reads a fixed table of slots, each a name (absolute where it
+// fits) in a buffer of its own or null, with lock-free atomic loads only.
+// The program is single-threaded, so a signal interrupts the thread that
+// changes the table: a slot is cleared before its buffer is freed, and the
+// handler never sees a freed name. The buffers are allocated outside the handler.
 constexpr std::size_t kSlots = 4096;
 std::atomic<char*> g_slots[kSlots];
 
@@ -32,7 +33,11 @@ std::string absolute(const std::string& name) {
         if (errno != ERANGE) return name;  // no folder to be had: keep the name as it is
         buf.resize(buf.size() * 2);
     }
-    return std::string(buf.data()) + "/" + name;
+    std::string abs = std::string(buf.data()) + "/" + name;
+    // A name the system would refuse whole (a current folder near the limit)
+    // is kept as the run spells it: no program changes its folder.
+    if (abs.size() + 1 > PATH_MAX) return name;
+    return abs;
 }
 
 // A free slot now holding the name, or kSlots when every slot is taken (the

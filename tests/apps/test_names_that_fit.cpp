@@ -4,6 +4,7 @@
 // in a current folder whose own path is near the system's limit too.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "apps/program_run.hpp"
+#include "platform/scratch.hpp"
+#include "platform/system.hpp"
+#include "platform/textfile.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -147,3 +151,32 @@ TEST(NamesThatFit, GriddingWorksInACurrentFolderWhosePathIsNearTheSystemLimit) {
 }
 
 }  // namespace
+
+TEST(NamesThatFit, AnInterruptInACurrentFolderNearTheSystemLimitRemovesTheRunsFiles) {
+    // Named from the root, the run's temporaries there would be past the
+    // limit: the interrupt removes them by the names the run gave them.
+    testutil::TempDir dir;
+    DeepFolder deep(dir.path(), 4085);
+    ASSERT_EQ(deep.path().string().size(), 4085u);
+    testutil::ChangeDir here(deep.path());
+    testutil::write_file("out.dat", "earlier\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        plat::run_guarded(
+            [] {
+                plat::TextWriter half("out.dat");
+                half.write_line("half");
+                plat::WorkFile work;
+                if (!half.is_open() || work.reserve("tmpdat") != plat::ScratchStatus::Ok) ::_exit(90);
+                ::raise(SIGTERM);
+            },
+            [] { return std::string(); });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(testutil::folder_names("."), (std::vector<std::string>{"out.dat"}));
+    EXPECT_EQ(testutil::read_file("out.dat"), "earlier\n");
+}

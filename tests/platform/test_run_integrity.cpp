@@ -217,16 +217,18 @@ int ended_by_signal(const std::function<void()>& body) {
 // The files of a run caught part way, in the current folder: an output half
 // written over an earlier file, a work file, and a work file as the gridder
 // takes one (SCRNAME).
+// 'made' is false when any of them could not be made.
 struct FilesPartWay {
     plat::TextWriter half{"out.dat"};
     plat::WorkFile work, grid;
+    bool made = false;
     FilesPartWay() {
         half.write_line("half");
-        work.reserve("tmpdat");
         std::string name = "~mincgr";
         int n = 0;
         plat::ScratchStatus st;
         SCRNAME(name, n, st, &grid);
+        made = half.is_open() && work.reserve("tmpdat") == plat::ScratchStatus::Ok && st == plat::ScratchStatus::Ok;
     }
 };
 
@@ -240,6 +242,7 @@ void part_way(const TempDir& dir, int sig) {
             done.write_line("complete");
             done.close();
             FilesPartWay files;
+            if (!files.made) ::_exit(90);  // not the signal: the test fails
             ::raise(sig);
         },
         [] { return std::string(); });
@@ -323,10 +326,12 @@ TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStat
         const int status = plat::run_guarded(
             [&] {
                 FilesPartWay files;
+                EXPECT_TRUE(files.made);
                 std::string kept = "~mincsb";
                 int n = 0;
                 plat::ScratchStatus st;
                 SCRNAME(kept, n, st);  // a reservation given up: no longer the run's
+                EXPECT_EQ(st, plat::ScratchStatus::Ok);
                 c.end();
             },
             [] { return std::string("in.dat"); });
