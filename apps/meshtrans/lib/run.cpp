@@ -72,9 +72,10 @@ Names take_names(const std::vector<std::string>& args) {
         };
         n.mesh = ask(" enter the name of the UBC mesh file: ", true);
         n.model = ask(" enter the name of the UBC con model file: ", true);
-        plat::register_input(n.mesh);
-        plat::register_input(n.model);
+        // The output may be neither input; both are registered once they
+        // are known to exist.
         plat::OutputQuestion q;
+        q.inputs = {n.mesh, n.model};
         q.prompt = " enter the name of output log con model file: ";
         q.trim = plat::name_trimmed_both;
         q.no_name = [] { stop(" no file name supplied "); };
