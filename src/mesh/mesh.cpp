@@ -16,7 +16,7 @@ namespace {
 
 // The messages, as free-format lines.
 const std::string MESH_READ_ERROR = textio::free_line({" error reading mesh definition file"});
-const std::string TOO_LARGE = textio::free_line({" Total number of grid cells is too large to run on this PC"});
+const std::string TOO_LARGE = textio::free_line({MESH_TOO_LARGE});
 
 // Largest node count of one axis and cell count of a model: a model of 2^28
 // cells already takes a gigabyte, and a few bytes of mesh file must not make

@@ -101,6 +101,9 @@ std::vector<float> topo_at_nodes(const Topo& topo, const Mesh& mesh);
 
 // ---- models ----
 
+// A mesh or model with more cells than the run can hold.
+inline constexpr const char* MESH_TOO_LARGE = " Total number of grid cells is too large to run on this PC";
+
 // One value per cell; cell (i, j) with i = 1..nx from the left and j = 1..nz
 // from the top.
 struct Model {

@@ -119,7 +119,7 @@ plat::Outcome read_model_rows(plat::TextReader& in, Model& m) {
     try {
         m.v.assign(static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(m.nz), 0.0f);
     } catch (const std::bad_alloc&) {
-        return plat::error({textio::free_line({" Total number of grid cells is too large to run on this PC"})});
+        return plat::error({textio::free_line({MESH_TOO_LARGE})});
     }
     for (int j = 1; j <= m.nz; ++j) {
         std::span<float> row(&m(1, j), static_cast<std::size_t>(m.nx));

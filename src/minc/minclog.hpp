@@ -16,7 +16,8 @@
 
 // Starts the log (it replaces a file of its name when closed); false when it
 // cannot be made or its name leads to an input of the run. A failure of the
-// log names it as 'shown' (the same file, named from the root), when given.
+// log names it as 'shown' (the log's name after the folder its "Path:" line
+// gives), when given.
 bool minc_log_open(MincContext& C, const std::string& name, const std::string& shown = "");
 // Closes the log and puts it in place under its name.
 void minc_log_close(MincContext& C);

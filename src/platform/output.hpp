@@ -123,8 +123,8 @@ bool write_protected(const std::string& path);
 // the step on the temporary's name (on the name itself for a device written
 // in place) and renames only when the step returns true; when it fails the
 // commit fails, nothing of the output is left and an earlier file of that
-// name stays as it was. The temporary stays tracked during the step, so
-// that an interrupt then removes it too.
+// name stays as it was. The temporary stays in the signal table during the
+// step, so that an interrupt then removes it too.
 using FinishStep = std::function<bool(const std::string& file)>;
 
 class OutputFile {

@@ -273,6 +273,7 @@ TEST(MaskedGrid, AMaskThatFailsOrDidNotRunIsAnError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        testutil::write_file("g.grd", "earlier\n");
         minc_set_gridder(c.gridder);
         const MincGridResult r =
             minc_make_masked_grid(request(p.name()), {.NPOLY = t.n, .POLY = t.tab, .failure = " grid not cut"});
@@ -285,7 +286,8 @@ TEST(MaskedGrid, AMaskThatFailsOrDidNotRunIsAnError) {
         EXPECT_EQ(r.log_message, c.log_message);
         EXPECT_EQ(r.mask_message,
                   c.outcome == MincGridOutcome::NotMasked ? c.message.substr(0, c.message.find('\n')) : "");
-        EXPECT_FALSE(plat::file_exists("g.grd"));
+        // No grid put in place: an earlier file at the name stays as it was.
+        EXPECT_EQ(testutil::read_file("g.grd"), "earlier\n");
     }
 }
 
