@@ -91,6 +91,8 @@ inline int in_child(const std::function<int()>& body) {
             rc = body();
         } catch (const plat::RunEnd& end) {
             rc = end.status();
+        } catch (...) {
+            rc = 101;  // never back into the test program's own run
         }
         ::_exit(rc);
     }

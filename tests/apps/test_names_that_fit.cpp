@@ -4,6 +4,7 @@
 // in a current folder whose own path is near the system's limit too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <climits>
@@ -72,7 +73,7 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
 // is 'length' bytes long. Removed from the deepest folder up.
 class DeepFolder {
 public:
-    DeepFolder(const std::filesystem::path& top, std::size_t length) : top_(top) {
+    DeepFolder(const std::filesystem::path& top, std::size_t length) {
         testutil::ChangeDir at(top);
         std::size_t now = top.string().size();
         while (now < length) {
@@ -98,7 +99,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    std::filesystem::path top_, path_;
+    std::filesystem::path path_;
     std::vector<std::string> parts_;
 };
 

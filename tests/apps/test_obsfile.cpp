@@ -156,7 +156,7 @@ TEST(ObsFile, LayoutsAndReadings) {
     for (const LayoutCase& c : layout_cases()) {
         SCOPED_TRACE(c.what);
         const ObsFileRead r = read_obs_case(dir, c.name, c.content);
-        ASSERT_FALSE(r.status) << r.status->lines.back();
+        ASSERT_FALSE(r.status) << (r.status && !r.status->lines.empty() ? r.status->lines.back() : "");
         EXPECT_EQ(r.info.layout, c.layout);
         EXPECT_EQ(r.info.ITYPE, c.itype);
         ASSERT_EQ(r.readings.size(), c.readings.size());
@@ -195,7 +195,7 @@ TEST(ObsFile, LayoutBReadsAThousandBlocksAtMost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.blocks) + " blocks");
         const ObsFileRead r = read_obs_case(dir, "many.dat", many_blocks_b(c.blocks));
-        ASSERT_FALSE(r.status) << r.status->lines.back();
+        ASSERT_FALSE(r.status) << (r.status && !r.status->lines.empty() ? r.status->lines.back() : "");
         ASSERT_EQ(r.readings.size(), c.readings);
         // The blocks left out are not left out silently.
         EXPECT_EQ(r.warning.empty(), c.blocks <= 1000) << r.warning;
