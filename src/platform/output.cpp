@@ -78,12 +78,16 @@ bool names_folder(const std::string& path) {
     return folder_form(path) || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
+// Longest last part of an output's temporary: ".~<pid>_<n>.tmp".
+constexpr std::size_t TEMPORARY_LAST_PART = 2 + 10 + 1 + 4 + 4;
+
 // The name cannot be made where it leads: its last part is longer than the
 // file system of its folder allows (NAME_MAX where the folder cannot tell),
-// or the whole name is longer than the system takes in one call.
+// or the whole name, or the temporary written beside it, is longer than the
+// system takes in one call.
 bool name_too_long(const std::string& path) {
-    if (path.size() + 1 > PATH_MAX) return true;
     const std::string folder = folder_of(path);
+    if (path.size() + 1 > PATH_MAX || folder.size() + TEMPORARY_LAST_PART + 1 > PATH_MAX) return true;
     const std::size_t last = path.size() - folder.size();
     long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     if (most <= 0) most = NAME_MAX;

@@ -37,6 +37,10 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
     std::string deep;
     while (deep.size() < PATH_MAX) deep += "./";
     deep += "log.con";
+    // Within the limit, but its temporary beside it ("./.~<pid>_0.tmp") is not.
+    std::string short_last;
+    while (short_last.size() + 2 + 5 < PATH_MAX - 1) short_last += "./";
+    short_last += "a.con";
     struct Case {
         const char* what;
         const char* program;
@@ -51,6 +55,8 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
         {"a typed name", "meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", typed}, typed},
         {"a whole name past the system's limit", "meshtrans", {"mesh/hill.msh", "mesh/hill.con"},
          {"hill.msh", "hill.con", deep}, deep},
+        {"a name whose temporary is past the system's limit", "meshtrans", {"mesh/hill.msh", "mesh/hill.con"},
+         {"hill.msh", "hill.con", short_last}, short_last},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
