@@ -214,9 +214,13 @@ std::vector<std::string> output_names(const std::string& stem) {
     return names;
 }
 
-void run(Run& r, const std::vector<std::string>& args) {
+// NAMED receives the conductivity model's name as it becomes known, for
+// the last-resort message.
+void run(const std::vector<std::string>& args, std::string& named) {
     banner();
+    Run r;
     take_arguments(args, r);
+    named = r.con_name;
 
     r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name,
                                    {" enter name of mesh file : ", false, "mesh", false, true, NAME_FIELD});
@@ -226,6 +230,7 @@ void run(Run& r, const std::vector<std::string>& args) {
 
     r.con_name = mesh::input_file(r.dialogue, r.con_name,
                                   {" enter name of conductivity data file : ", true, "data", false, false, NAME_FIELD});
+    named = r.con_name;
     r.chg_name = mesh::input_file(r.dialogue, r.chg_name,
                                   {" enter name of IP data file : ", true, "data", false, false, NAME_FIELD});
     plat::register_input(r.con_name);
@@ -272,13 +277,13 @@ namespace meshexport {
 
 int run(int argc, char** argv) {
     plat::set_program_name("meshexport");
-    Run r;
+    std::string input;  // named in the last-resort message
     return plat::run_guarded(
         [&] {
             plat::standard_options(argc, argv, help);
-            ::run(r, plat::arguments(argc, argv));
+            ::run(plat::arguments(argc, argv), input);
         },
-        [&] { return r.con_name; });
+        [&] { return input; });
 }
 
 }  // namespace meshexport

@@ -253,9 +253,13 @@ void invert_values(Run& r) {
     r.scan = mesh::count_above(r.val, mesh::AIR);
 }
 
-void run(Run& r, const std::vector<std::string>& args) {
+// NAMED receives the model's name as it becomes known, for the last-resort
+// message.
+void run(const std::vector<std::string>& args, std::string& named) {
     usage();
+    Run r;
     take_arguments(args, r);
+    named = r.n.model;
 
     r.n.mesh =
         mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true});
@@ -263,6 +267,7 @@ void run(Run& r, const std::vector<std::string>& args) {
     if (plat::Outcome f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) plat::end_run(*f);
 
     r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"});
+    named = r.n.model;
     plat::register_input(r.n.model);
     if (r.n.model.find(".CHG") != std::string::npos || r.n.model.find(".chg") != std::string::npos) {
         r.conductivity = false;
@@ -316,13 +321,13 @@ namespace meshslice {
 
 int run(int argc, char** argv) {
     plat::set_program_name("meshslice");
-    Run r;
+    std::string input;  // named in the last-resort message
     return plat::run_guarded(
         [&] {
             plat::standard_options(argc, argv, help);
-            ::run(r, plat::arguments(argc, argv));
+            ::run(plat::arguments(argc, argv), input);
         },
-        [&] { return r.n.model; });
+        [&] { return input; });
 }
 
 }  // namespace meshslice
