@@ -117,10 +117,6 @@ Settings take_settings(const std::vector<std::string>& args) {
     return s;
 }
 
-void check_head(const plat::Outcome& st) {
-    if (st) plat::end_run(*st);
-}
-
 std::string skipped_line(long skipped) {
     return (textio::FreeLine() << " Nan skipped in file : " << skipped << " points skipped").str();
 }
@@ -190,10 +186,10 @@ void run(const std::vector<std::string>& args, Settings& s) {
     obsadjust::ObsFile local, regional;
     if (!local.open(s.local)) plat::runtime_error("cannot open " + s.local);
     Head head, rhead;
-    check_head(local.read_local_head(gravity, head));
+    if (const plat::Outcome failed = local.read_local_head(gravity, head)) plat::end_run(*failed);
     if (!s.offset_mode) {
         if (!regional.open(s.regional)) plat::runtime_error("cannot open " + s.regional);
-        check_head(regional.read_regional_head(head.layout, rhead));
+        if (const plat::Outcome failed = regional.read_regional_head(head.layout, rhead)) plat::end_run(*failed);
         if (rhead.count != head.count) plat::fail(textio::free_line({" data files do not have the same number of data"}));
         if (rhead.flag != head.flag) plat::fail(textio::free_line({" data files do not have the same structure"}));
     }
