@@ -264,13 +264,7 @@ namespace ipdgrids {
 
 int run(int argc, char** argv) {
     plat::set_program_name("ipdgrids");
-    std::string input;  // named in the last-resort message
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, usage);
-            ::run(plat::arguments(argc, argv), input);
-        },
-        [&] { return input; });
+    return plat::run_program(argc, argv, usage, ::run);
 }
 
 }  // namespace ipdgrids

@@ -421,13 +421,7 @@ namespace ipmslice {
 
 int run(int argc, char** argv) {
     plat::set_program_name("ipmslice");
-    std::string input;  // named in the last-resort message
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, banner);
-            ::run(plat::arguments(argc, argv), input);
-        },
-        [&] { return input; });
+    return plat::run_program(argc, argv, banner, ::run);
 }
 
 }  // namespace ipmslice

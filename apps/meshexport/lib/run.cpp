@@ -277,13 +277,7 @@ namespace meshexport {
 
 int run(int argc, char** argv) {
     plat::set_program_name("meshexport");
-    std::string input;  // named in the last-resort message
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, help);
-            ::run(plat::arguments(argc, argv), input);
-        },
-        [&] { return input; });
+    return plat::run_program(argc, argv, help, ::run);
 }
 
 }  // namespace meshexport

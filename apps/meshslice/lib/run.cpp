@@ -321,13 +321,7 @@ namespace meshslice {
 
 int run(int argc, char** argv) {
     plat::set_program_name("meshslice");
-    std::string input;  // named in the last-resort message
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, help);
-            ::run(plat::arguments(argc, argv), input);
-        },
-        [&] { return input; });
+    return plat::run_program(argc, argv, help, ::run);
 }
 
 }  // namespace meshslice

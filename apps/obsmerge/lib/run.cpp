@@ -309,13 +309,7 @@ namespace obsmerge {
 
 int run(int argc, char** argv) {
     plat::set_program_name("obsmerge");
-    std::string input;  // named in the last-resort message
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, usage);
-            ::run(plat::arguments(argc, argv), input);
-        },
-        [&] { return input; });
+    return plat::run_program(argc, argv, usage, ::run);
 }
 
 }  // namespace obsmerge
