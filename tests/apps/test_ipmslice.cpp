@@ -562,6 +562,39 @@ TEST(IpmSlice, ANameTypedForTheModelIsAnInputNeverItsRunLog) {
     }
 }
 
+TEST(IpmSlice, AClipBandThatCannotBeMadeInEitherPassLeavesNoRunLog) {
+    // With a zero clip distance the band's lower side retraces its upper
+    // side: two stations leave it two edges. In the second case the first
+    // pass's band has four, but two stations share an easting along the
+    // east-west profile, so the band rebuilt along it has two. Either way the
+    // run ends with status 1, and an earlier run's log is gone.
+    struct Case {
+        const char* what;
+        std::vector<Station> st;
+        std::vector<std::string> lines;  // said on the console
+    };
+    const Case cases[] = {
+        {"the section pass", {{0, 0, 5000, 100}, {50, 50, 5000, 90}},
+         {" The topo could not be converted to a simple closed polygon"}},
+        {"the profile pass", {{0, 1000, 5000, 100}, {50, 1000, 5000, 100}, {100, 1100, 5000, 90}},
+         {" The topo could not be converted to a simple closed polygon",
+          "  the clip band along the profile has fewer than three edges"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("model.ipm"), model(c.st));
+        testutil::write_file(dir.file("model.log"), " ipmslice complete\n");
+        const RunResult r = run_ipmslice(dir, {"model.ipm", "-C0"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        for (const std::string& l : c.lines) EXPECT_TRUE(has_line(r, l)) << l << "\n" << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("model.log")));
+        EXPECT_TRUE(std::filesystem::exists(dir.file("model.xyz")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("model_baseline.dat")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("modelErs_inv.grd")));
+    }
+}
+
 TEST(IpmSlice, ADamagedModelIsReportedWhenTheEarlierLogCannotBeRemoved) {
     // A model cut in the middle of its last line, beside an earlier run's
     // log that the user may write but not remove: in a folder the user may

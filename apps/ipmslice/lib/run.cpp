@@ -5,8 +5,8 @@
 // optionally blanked outside a band that hangs from the station tops down to
 // a clip distance. A complete run, and a run stopped by one of its own
 // messages, leave a one-line run log named after the input; a clip band that
-// cannot be made, a refused output, an output that cannot be written and a
-// run-time error leave none.
+// cannot be made (along the stations or along the profile), a refused
+// output, an output that cannot be written and a run-time error leave none.
 #include "ipmslice/lib/run.hpp"
 
 #include <algorithm>
@@ -147,6 +147,12 @@ void read_model(Run& r) {
     r.survey = survey::ipm_survey(r.model.rows);
 }
 
+// A clip band that cannot be made, in either pass, ends the run with this
+// message (status 1) and writes no run log.
+std::string no_clip_band() {
+    return (textio::FreeLine() << "The topo could not be converted to a simple closed polygon").str();
+}
+
 void write_xyz(Run& r) {
     plat::TextWriter out;
     if (!out.open(r.xyz)) plat::fail_output(plat::OutputStep::Create, "the XYZ file", r.xyz, plat::Voice::Diagnostic);
@@ -235,8 +241,8 @@ void profile_pass(Run& r) {
     if (r.clip) {
         const std::vector<float> xs = ipmslice::station_profile_x(r.survey.stations, p.mode);
         if (!ipmslice::rebuild_clip_band(xs, r.band))
-            plat::end_run(failure(r.log, "The topo could not be converted to a simple closed polygon",
-                    "the clip band along the profile has fewer than three edges"));
+            plat::end_run(plat::error({no_clip_band(), (textio::FreeLine() << " the clip band along the profile "
+                                                                              "has fewer than three edges").str()}));
     }
     const float a = r.model.rows.front()(p.xcol), b = r.model.rows.back()(p.xcol);
     r.XMIN = std::min(a, b);
@@ -370,9 +376,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
     say_free(" writing xyz data");
     write_xyz(r);
 
-    if (r.clip && !ipmslice::build_clip_band(s.stations, r.opt.depth, r.band)) {
-        plat::fail((textio::FreeLine() << "The topo could not be converted to a simple closed polygon").str());
-    }
+    if (r.clip && !ipmslice::build_clip_band(s.stations, r.opt.depth, r.band)) plat::fail(no_clip_band());
 
     say_free(" writing output grid");
     grid_pass(r, 1, "");
