@@ -15,26 +15,25 @@ namespace mesh {
 void no_file_name() { plat::fail(" no file name supplied ", plat::Stream::Err); }
 
 std::string input_file(bool dialogue, const std::string& given, const NameQuestion& q) {
-    std::string name = given;
-    for (;;) {
-        if (dialogue) {
-            if (q.empty_line_first) textio::blank_line();
-            name = plat::ask(q.prompt);
-        }
-        const std::string file = plat::name_trimmed_both(name);
-        if (file.empty() && (dialogue || !q.blank_is_missing_on_command_line)) {
-            if (q.blank_allowed) return file;
-            no_file_name();
-        }
-        if (!file.empty() && plat::file_exists(file)) return file;
-        if (!dialogue) {
-            textio::say_free(" the specified " + q.what + " file does not exist");
-            std::string shown = name;
-            if (shown.size() < q.field) shown.resize(q.field, ' ');
-            plat::fail(" " + shown);
-        }
-        textio::say_free(" that file does not exist, try again ");
+    if (dialogue) {
+        plat::InputQuestion ask;
+        ask.prompt = q.prompt;
+        if (q.empty_line_first) ask.before = textio::FreeLine().str();
+        ask.trim = plat::name_trimmed_both;
+        if (!q.blank_allowed) ask.no_name = no_file_name;
+        ask.missing = textio::free_line({" that file does not exist, try again "});
+        return plat::ask_input_name(ask);
     }
+    const std::string file = plat::name_trimmed_both(given);
+    if (file.empty() && !q.blank_is_missing_on_command_line) {
+        if (q.blank_allowed) return file;
+        no_file_name();
+    }
+    if (!file.empty() && plat::file_exists(file)) return file;
+    textio::say_free(" the specified " + q.what + " file does not exist");
+    std::string shown = given;
+    if (shown.size() < q.field) shown.resize(q.field, ' ');
+    plat::fail(" " + shown);
 }
 
 plat::OutputQuestion output_question(const std::string& prompt) {

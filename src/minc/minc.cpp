@@ -19,24 +19,35 @@ namespace {
 // One gridding run. It starts from a freshly constructed context, so that
 // nothing an earlier call set (whether it completed or ended at any stage)
 // reaches this one: a grid is the same whatever grids the program made
-// before it. The context's work files are closed and deleted by finish() on
-// every path.
+// before it. The context's work files are closed and deleted on every path.
+// The gridding log is put in place only at the gridder's own end (finish(),
+// whatever its status); a run unwound through the gridder (an end of the
+// program, memory that ran out) abandons it, so that no partial log is
+// published and an earlier log of its name stays as it was.
 class Run {
 public:
     Run(MincContext& c, const MincEdition& ed) : C(c) {
         C = MincContext{};
         C.edition = ed;
     }
-    ~Run() { finish(); }
+    ~Run() {
+        remove_work_files();
+        C.IODEV.ILOGF.abandon();
+    }
 
     void finish() {
-        auto& io = C.IODEV;
-        io.IDATA.close();
-        for (plat::WorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP}) wf->remove();
+        remove_work_files();
         minc_log_close(C);
     }
 
     MincContext& C;
+
+private:
+    void remove_work_files() {
+        auto& io = C.IODEV;
+        io.IDATA.close();
+        for (plat::WorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP}) wf->remove();
+    }
 };
 
 }  // namespace
@@ -56,21 +67,9 @@ float minc_fold_rotation(float GRDROT) {
 namespace {
 
 // One gridding run, stage by stage; a stage that ends the run leaves its
-// status in IERR.
-void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> DATA, std::span<float> GRID,
-              const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
-              float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
-              float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH = {}) {
-    MincContext& C = minc_context();
-    Run run(C, ED);
-    // Declared after the run, so that the rotation grids are deleted before
-    // the work files.
-    RunState s{.ED = ED, .NPTS = NPTS, .DATA = DATA, .GRID = GRID, .OUTFIL = OUTFIL, .XOI = XOI, .YOI = YOI,
-               .DELXI = DELXI, .DELYI = DELYI, .NCI = NCI, .NRI = NRI, .RADIUSI = RADIUSI, .DATFIL = DATFIL,
-               .IZCHANI = IZCHANI, .DVALI = DVALI, .MAXCHN = MAXCHN, .IGLOG = IGLOG, .IDIR = IDIR,
-               .DATMIN = DATMIN, .DATMAX = DATMAX, .GRDROT = GRDROT, .IERR = IERR, .FINISH = FINISH, .array_mode = MODE == 1,
-               .nwork = C.nwork()};
-
+// status in IERR. The state (with the rotation grids) goes when the stages
+// end, before the work files.
+void run_stages(MincContext& C, RunState&& s) {
     settle_limits(C, s);                      // 1, 2
     if (!name_work_files(C, s)) return;       // 3 to 5
     // 6. The context is the fresh one Run constructed.
@@ -86,7 +85,22 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     if (!solve(C, s)) return;                 // 18 to 20
     if (!blank_beyond_radius(C, s)) return;   // 21
     write_and_rotate(C, s);                   // 22, 23
-    // 24. The work files are closed and deleted as the run ends.
+}
+
+// One gridding run: the stages, then the gridder's end, whatever its status.
+void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> DATA, std::span<float> GRID,
+              const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
+              float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
+              float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH = {}) {
+    MincContext& C = minc_context();
+    Run run(C, ED);
+    run_stages(C, RunState{.ED = ED, .NPTS = NPTS, .DATA = DATA, .GRID = GRID, .OUTFIL = OUTFIL, .XOI = XOI,
+                           .YOI = YOI, .DELXI = DELXI, .DELYI = DELYI, .NCI = NCI, .NRI = NRI, .RADIUSI = RADIUSI,
+                           .DATFIL = DATFIL, .IZCHANI = IZCHANI, .DVALI = DVALI, .MAXCHN = MAXCHN, .IGLOG = IGLOG,
+                           .IDIR = IDIR, .DATMIN = DATMIN, .DATMAX = DATMAX, .GRDROT = GRDROT, .IERR = IERR,
+                           .FINISH = FINISH, .array_mode = MODE == 1, .nwork = C.nwork()});
+    // 24. The work files are closed and deleted, and the log put in place.
+    run.finish();
 }
 
 }  // namespace

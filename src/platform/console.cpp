@@ -40,6 +40,19 @@ bool ask_yes(std::string_view question) {
     return !a.empty() && (a[0] == 'Y' || a[0] == 'y');
 }
 
+std::string ask_input_name(const InputQuestion& q) {
+    for (;;) {
+        if (q.before) say(*q.before);
+        const std::string name = q.trim(ask(q.prompt));
+        if (name.empty()) {
+            if (q.no_name) q.no_name();
+            return name;
+        }
+        if (file_exists(name)) return name;
+        say(q.missing);
+    }
+}
+
 std::string ask_output_name(const OutputQuestion& q) {
     for (;;) {
         if (q.before) say(*q.before);

@@ -1,6 +1,6 @@
 // Console dialogue: prompts without a line end, whole-line answers, the one
-// question-and-answer routine of the programs, and the one routine that asks
-// for an output's name (with the overwrite question).
+// question-and-answer routine of the programs, and the routines that ask for
+// an input's name and for an output's name (with the overwrite question).
 #pragma once
 
 #include <functional>
@@ -32,6 +32,26 @@ bool ask_yes(std::string_view question);
 
 // The overwrite question most programs ask.
 inline constexpr const char* OVERWRITE_QUESTION = " that file already exists, overwrite [n] : ";
+
+// How one program asks for the name of an input.
+struct InputQuestion {
+    std::string prompt;                 // the question, asked as is
+    std::optional<std::string> before;  // said (with a line end) before each asking
+    // The program's trimming of a typed name; an answer it leaves empty is
+    // blank.
+    std::string (*trim)(std::string_view) = name_trimmed;
+    // Ends the run at a blank answer (or the end of input). Empty: a blank
+    // answer means no such input and "" is returned.
+    std::function<void()> no_name;
+    // Said when no file stands at the name, before it is asked for again.
+    std::string missing = " that file does not exist, try again ";
+};
+
+// Ask for an input's name until a file stands at it: a blank answer ends the
+// run through no_name (or gives "" when there is none); a name where no
+// file stands is refused with the missing line and asked for again. Returns
+// the trimmed name.
+std::string ask_input_name(const InputQuestion& q);
 
 // How one program asks for the name of an output.
 struct OutputQuestion {

@@ -151,15 +151,24 @@ EarlierFile earlier_of(const struct stat& st) {
 
 }  // namespace
 
-std::optional<EarlierFile> delete_earlier_output(const std::string& path) {
-    if (path.empty()) return std::nullopt;
+bool try_delete_earlier_output(const std::string& path, std::optional<EarlierFile>& was) {
+    was.reset();
+    if (path.empty()) return true;
     struct stat st {};
     const bool plain = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (delete_file(path)) return plain ? std::optional<EarlierFile>(earlier_of(st)) : std::nullopt;
-    // Nothing there is nothing to delete; a file that stays would show the
-    // earlier run's end as this run's.
-    if (errno != ENOENT && errno != ENOTDIR) fail(EARLIER_NOT_REMOVED + path);
-    return std::nullopt;
+    if (delete_file(path)) {
+        if (plain) was = earlier_of(st);
+        return true;
+    }
+    // Nothing there is nothing to delete.
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+std::optional<EarlierFile> delete_earlier_output(const std::string& path) {
+    std::optional<EarlierFile> was;
+    // A file that stays would show the earlier run's end as this run's.
+    if (!try_delete_earlier_output(path, was)) fail(EARLIER_NOT_REMOVED + path);
+    return was;
 }
 
 void register_input(const std::string& path) {
@@ -205,6 +214,11 @@ std::string first_input_among(const std::vector<std::string>& names) {
     for (const std::string& n : names)
         if (is_input(n)) return n;
     return {};
+}
+
+void register_typed_input(const std::string& typed, const std::string& opened) {
+    register_input(typed);
+    if (opened != typed) register_input(opened);
 }
 
 void refuse_input_outputs(const std::vector<std::string>& names) {

@@ -56,6 +56,12 @@ bool is_input(const std::string& path);
 bool same_output_target(const std::string& a, const std::string& b);
 // The first of the names that is an input, or "" when none is.
 std::string first_input_among(const std::vector<std::string>& names);
+// An input named by the user: the name typed and the file the run opens for
+// it (OPENED, the name completed, an extension added) are both inputs, the
+// name typed whatever the run then opens: "m.log" reads m.log.ipm, and m.log
+// is then the user's file, never one the run makes. One name is registered
+// once.
+void register_typed_input(const std::string& typed, const std::string& opened);
 
 // The refusal every program prints for an output that names an input.
 inline constexpr const char* OUTPUT_IS_INPUT = " the output file must differ from the input files : ";
@@ -111,6 +117,10 @@ struct EarlierFile {
 // file it replaced. A file that stands at the name and cannot be deleted
 // ends the run (status 1) with EARLIER_NOT_REMOVED and the name.
 std::optional<EarlierFile> delete_earlier_output(const std::string& path);
+// The same as a step taken while a failure is being reported, which never
+// ends the run in its place: false when a file stays at the name (WAS is
+// then empty).
+bool try_delete_earlier_output(const std::string& path, std::optional<EarlierFile>& was);
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
 bool write_protected(const std::string& path);

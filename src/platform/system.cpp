@@ -65,14 +65,21 @@ std::string output_failure(OutputStep step, std::string_view kind, std::string_v
     fail(output_failure(step, kind, name, voice), voice == Voice::Console ? Stream::Out : Stream::Err);
 }
 
-Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines)}; }
-Failure runtime(std::string text) { return Failure{true, {std::move(text)}}; }
-Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move(lines)}; }
+Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines), {}}; }
+Failure runtime(std::string text) { return Failure{true, {std::move(text)}, {}}; }
+Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move(lines), {}}; }
 
 [[noreturn]] void end_run(const Failure& f) {
     for (std::size_t k = 0; k + 1 < f.lines.size(); ++k) say(f.lines[k]);
-    if (f.runtime) runtime_error(f.lines.empty() ? std::string("run-time error") : f.lines.back());
-    fail(f.lines.empty() ? std::string() : f.lines.back());
+    std::cout.flush();
+    if (f.runtime)
+        std::cerr << program_name() << ": " << (f.lines.empty() ? std::string("run-time error") : f.lines.back()) << '\n';
+    else
+        std::cout << (f.lines.empty() ? std::string() : f.lines.back()) << '\n';
+    std::cout.flush();
+    std::cerr.flush();
+    for (const std::string& line : f.after) say(line);
+    end_run(f.runtime ? 2 : 1);
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {

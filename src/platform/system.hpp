@@ -40,10 +40,14 @@ private:
 // A failure a routine hands back for its caller to end the run on: the
 // console lines to print, the last being the message, and whether it is a
 // detected error (status 1, every line on standard output) or a run-time
-// error (status 2, its last line the diagnostic on standard error).
+// error (status 2, its last line the diagnostic on standard error). A step
+// taken while the failure is reported (a tidy-up) never ends the run in its
+// place: what went wrong with it is said after the message, on standard
+// output, and the status stays the failure's.
 struct Failure {
     bool runtime = false;
     std::vector<std::string> lines;
+    std::vector<std::string> after;
 };
 // Nothing when the routine succeeded.
 using Outcome = std::optional<Failure>;

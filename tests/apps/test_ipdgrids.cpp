@@ -538,3 +538,37 @@ TEST(Ipdgrids, GridsThatCannotBeMadeAreNamed) {
                                      "reszrs.grd", "resers.hst", "reszrs.hst"};
     EXPECT_EQ(names_in(dir), sorted(want));
 }
+
+TEST(Ipdgrids, AnEarlierLogThatCannotBeRemovedEndsTheRunBeforeAnythingIsMade) {
+    // The log of an earlier run, which the user may write, in a folder the
+    // user may not change: its removal is the run's first failure (status
+    // 1) and the log stays as it was. Run as an ordinary user (a superuser
+    // may remove anything).
+    namespace fs = std::filesystem;
+    const std::string earlier = "  ipdgrids complete\n";
+    testutil::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const std::string sub = dir.file("line");
+    fs::create_directory(sub);
+    testutil::write_file(sub + "/line1.ipd", ipd_text(SURVEY));
+    testutil::write_file(sub + "/line1.log", earlier);
+    fs::permissions(sub + "/line1.log", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                            fs::perms::group_write | fs::perms::others_read |
+                                            fs::perms::others_write);
+    fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const apptest::AsOrdinaryUser user(IPDGRIDS);
+    if (!user.unusable().empty()) {
+        fs::permissions(sub, fs::perms::owner_all);
+        GTEST_SKIP() << user.unusable();
+    }
+    const apptest::RunResult r = user.run(dir, {"line/line1"});
+    fs::permissions(sub, fs::perms::owner_all);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(apptest::lines(r.out).back(), " cannot remove the earlier file : line/line1.log") << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testutil::read_file(sub + "/line1.log"), earlier);
+    EXPECT_EQ(testutil::folder_names(sub), (std::vector<std::string>{"line1.ipd", "line1.log"}));
+}

@@ -561,3 +561,89 @@ TEST(IpmSlice, ANameTypedForTheModelIsAnInputNeverItsRunLog) {
         EXPECT_EQ(files(dir), expect);
     }
 }
+
+TEST(IpmSlice, AClipBandThatCannotBeMadeInEitherPassLeavesNoRunLog) {
+    // With a zero clip distance the band's lower side retraces its upper
+    // side: two stations leave it two edges. In the second case the first
+    // pass's band has four, but two stations share an easting along the
+    // east-west profile, so the band rebuilt along it has two. Either way the
+    // run ends with status 1, and an earlier run's log is gone.
+    struct Case {
+        const char* what;
+        std::vector<Station> st;
+        std::vector<std::string> lines;  // said on the console
+    };
+    const Case cases[] = {
+        {"the section pass", {{0, 0, 5000, 100}, {50, 50, 5000, 90}},
+         {" The topo could not be converted to a simple closed polygon"}},
+        {"the profile pass", {{0, 1000, 5000, 100}, {50, 1000, 5000, 100}, {100, 1100, 5000, 90}},
+         {" The topo could not be converted to a simple closed polygon",
+          "  the clip band along the profile has fewer than three edges"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("model.ipm"), model(c.st));
+        testutil::write_file(dir.file("model.log"), " ipmslice complete\n");
+        const RunResult r = run_ipmslice(dir, {"model.ipm", "-C0"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        for (const std::string& l : c.lines) EXPECT_TRUE(has_line(r, l)) << l << "\n" << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("model.log")));
+        EXPECT_TRUE(std::filesystem::exists(dir.file("model.xyz")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("model_baseline.dat")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("modelErs_inv.grd")));
+    }
+}
+
+TEST(IpmSlice, ADamagedModelIsReportedWhenTheEarlierLogCannotBeRemoved) {
+    // A model cut in the middle of its last line, beside an earlier run's
+    // log that the user may write but not remove: in a folder the user may
+    // not change, and in a shared sticky folder where the log is another
+    // user's. The model's diagnostic and its status are the run's end; the
+    // log that stays is said after it and keeps what it held. Run as an
+    // ordinary user (a superuser may remove anything).
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        fs::perms folder;
+        bool needs_another_user;
+    };
+    const Case cases[] = {
+        {"a folder the user may not change",
+         fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+             fs::perms::others_read | fs::perms::others_exec,
+         false},
+        {"a sticky folder anyone may write", fs::perms::all | fs::perms::sticky_bit, true},
+    };
+    std::string text = model(flat_line());
+    text.resize(text.rfind('\n', text.size() - 2) + 30);  // line 128 cut after 30 characters
+    const std::string earlier = " ipmslice complete\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_another_user && ::geteuid() != 0) continue;  // the log is then the user's own
+        testutil::TempDir dir;
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        const std::string sub = dir.file("line");
+        fs::create_directory(sub);
+        testutil::write_file(sub + "/model.ipm", text);
+        testutil::write_file(sub + "/model.log", earlier);
+        fs::permissions(sub + "/model.log", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                fs::perms::group_write | fs::perms::others_read |
+                                                fs::perms::others_write);
+        fs::permissions(sub, c.folder);
+        const apptest::AsOrdinaryUser user(apptest::program_path("ipmslice"));
+        if (!user.unusable().empty()) {
+            fs::permissions(sub, fs::perms::owner_all);
+            GTEST_SKIP() << user.unusable();
+        }
+        const RunResult r = user.run(dir, {"line/model.ipm"});
+        fs::permissions(sub, fs::perms::owner_all);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, "ipmslice: line 128 of line/model.ipm holds fewer values than the 14-value layout needs\n");
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(lines(r.out).back(), " cannot remove the earlier file : line/model.log") << r.out;
+        EXPECT_EQ(testutil::read_file(sub + "/model.log"), earlier);
+        EXPECT_EQ(testutil::folder_names(sub), (std::vector<std::string>{"model.ipm", "model.log"}));
+    }
+}

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "minc/georot.hpp"
@@ -259,6 +261,64 @@ TEST(MincRotation, TheFinishingStepRunsOnTheOutputGridBeforeItIsPutInPlace) {
     }
     EXPECT_EQ(testutil::folder_names(dir.path().string()),
               (std::vector<std::string>{"grid.grd", "grid_minc.log", "pts.dat"}));
+}
+
+// A run that ends while a grid is being made (an end of the program thrown
+// from the finishing step, memory running out there) unwinds through the
+// gridder: that call's gridding log is never put in place, an earlier log of
+// its name stays as it was, and no temporary is left. Only the gridder's own
+// end puts its log in place.
+TEST(MincRotation, ARunThatEndsMidGridLeavesNoNewGriddingLog) {
+    TempDir dir;
+    write_points(dir.file("pts.dat"), lattice_points());
+    const std::string name = dir.file("grid.grd"), log = dir.file("grid_minc.log");
+    const std::string earlier = "earlier gridding log\r\n";
+    struct Case {
+        const char* what;
+        bool earlier_log;
+        std::function<void()> end;  // empty: the step returns
+    } cases[] = {
+        {"an end of the run, no earlier log", false, [] { throw plat::RunEnd(1); }},
+        {"an end of the run, an earlier log", true, [] { throw plat::RunEnd(2); }},
+        {"memory running out", true, [] { throw std::bad_alloc(); }},
+        {"the gridder's own end", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(name);
+        std::filesystem::remove(log);
+        if (c.earlier_log) testutil::write_file(log, earlier);
+        const plat::FinishStep step = [&](const std::string&) {
+            if (c.end) c.end();
+            return true;
+        };
+        float dmin = 0, dmax = 0;
+        int ierr = 0;
+        bool ended = false;
+        try {
+            MINC(name, kX0, kY0, kDel, kDel, kNc, kNr, 0.0f, dir.file("pts.dat"), 1, -99999.0f, 1, 0, 1, dmin, dmax,
+                 kRot, ierr, step);
+        } catch (const plat::RunEnd&) {
+            ended = true;
+        } catch (const std::bad_alloc&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, static_cast<bool>(c.end));
+        if (c.end) {
+            if (c.earlier_log)
+                EXPECT_EQ(testutil::read_file(log), earlier);
+            else
+                EXPECT_FALSE(std::filesystem::exists(log));
+            EXPECT_EQ(testutil::folder_names(dir.path().string()),
+                      c.earlier_log ? (std::vector<std::string>{"grid_minc.log", "pts.dat"})
+                                    : (std::vector<std::string>{"pts.dat"}));
+        } else {
+            EXPECT_EQ(ierr, 0);
+            EXPECT_NE(testutil::read_file(log), earlier);
+            EXPECT_EQ(testutil::folder_names(dir.path().string()),
+                      (std::vector<std::string>{"grid.grd", "grid_minc.log", "pts.dat"}));
+        }
+    }
 }
 
 }  // namespace

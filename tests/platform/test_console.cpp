@@ -207,4 +207,65 @@ TEST(Blanks, TestsAndTrimsBySet) {
     EXPECT_EQ(plat::trim_right("a \0 "s), "a \0"s);
 }
 
+TEST(Ask, AnInputNameUntilAFileStandsAtIt) {
+    // In a folder holding in.dat. Q is the question, M the missing line.
+    struct Ended {};
+    const std::string Q = " name : ", M = " that file does not exist, try again ";
+    enum class Variant { Plain, BlankAllowed, Before, TrimBoth, Missing };
+    struct Case {
+        const char* what;
+        Variant variant;
+        std::string input;
+        std::string shown;
+        const char* result;  // nullptr: the run ended at a blank answer
+    } cases[] = {
+        {"a file that stands", Variant::Plain, "in.dat\n", Q, "in.dat"},
+        {"trimmed at its end", Variant::Plain, "in.dat  \n", Q, "in.dat"},
+        {"a name without a file, asked again", Variant::Plain, "no.dat\nin.dat\n", Q + M + "\n" + Q, "in.dat"},
+        {"leading blanks kept, so no file", Variant::Plain, "  in.dat\nin.dat\n", Q + M + "\n" + Q, "in.dat"},
+        {"a blank answer ends", Variant::Plain, "   \n", Q, nullptr},
+        {"the end of input ends", Variant::Plain, "", Q, nullptr},
+        {"a name without a file, then the end", Variant::Plain, "no.dat\n", Q + M + "\n" + Q, nullptr},
+        {"a blank answer is no input", Variant::BlankAllowed, "  \n", Q, ""},
+        {"a line before each asking", Variant::Before, "no.dat\nin.dat\n", " \n" + Q + M + "\n \n" + Q, "in.dat"},
+        {"the program's own trimming", Variant::TrimBoth, "  in.dat \n", Q, "in.dat"},
+        {"the program's own missing line", Variant::Missing, "no.dat\nin.dat\n", Q + "!\n" + Q, "in.dat"},
+    };
+    testutil::TempDir dir;
+    testutil::ChangeDir in_dir(dir.path());
+    testutil::write_file("in.dat", "input\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::InputQuestion q;
+        q.prompt = Q;
+        q.no_name = [] { throw Ended{}; };
+        switch (c.variant) {
+        case Variant::Plain: break;
+        case Variant::BlankAllowed: q.no_name = nullptr; break;
+        case Variant::Before: q.before = " "; break;
+        case Variant::TrimBoth: q.trim = plat::name_trimmed_both; break;
+        case Variant::Missing: q.missing = "!"; break;
+        }
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        std::streambuf* const cin_buf = std::cin.rdbuf(in.rdbuf());
+        std::streambuf* const cout_buf = std::cout.rdbuf(out.rdbuf());
+        const char* result = nullptr;
+        std::string name;
+        try {
+            name = plat::ask_input_name(q);
+            result = name.c_str();
+        } catch (const Ended&) {
+        }
+        std::cin.rdbuf(cin_buf);
+        std::cout.rdbuf(cout_buf);
+        std::cin.clear();
+        EXPECT_EQ(out.str(), c.shown);
+        if (c.result)
+            EXPECT_EQ(name, c.result);
+        else
+            EXPECT_EQ(result, nullptr) << name;
+    }
+}
+
 }  // namespace

@@ -66,14 +66,11 @@ struct Settings {
 
 Settings dialogue() {
     Settings s;
-    const char* input_prompt = " Enter name of input datafile : ";
-    s.input = plat::name_trimmed(plat::ask(input_prompt));
-    for (;;) {
-        if (plat::is_blank(s.input)) plat::fail(" no data file name supplied", plat::Stream::Err);
-        if (plat::file_exists(s.input)) break;
-        plat::say(" that file does not exists, try again ");
-        s.input = plat::name_trimmed(plat::ask(input_prompt));
-    }
+    plat::InputQuestion in;
+    in.prompt = " Enter name of input datafile : ";
+    in.no_name = [] { plat::fail(" no data file name supplied", plat::Stream::Err); };
+    in.missing = " that file does not exists, try again ";
+    s.input = plat::ask_input_name(in);
     plat::register_input(s.input);
     plat::OutputQuestion q;
     q.prompt = " Enter name of output datafile : ";

@@ -25,6 +25,7 @@
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
+#include "platform/runlog.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -194,15 +195,16 @@ void run(const std::vector<std::string>& args, std::string& named) {
         s.DATFIL = plat::ask(" enter name of Zonge input data file (*.ipd): ");
         if (plat::is_blank(s.DATFIL)) plat::fail(" no file name supplied ", plat::Stream::Err);
     }
-    // The name typed is an input as well as the file opened: "m.out" reads
-    // m.out.ipd, and m.out is then the user's file, not the IP data file.
-    plat::register_input(plat::name_trimmed(s.DATFIL));
+    // "m.out" reads m.out.ipd, and m.out is then the user's file, not the IP
+    // data file.
+    const std::string typed = plat::name_trimmed(s.DATFIL);
     s.DATFIL = ipdgrids::input_name(s.DATFIL);
+    plat::register_typed_input(typed, s.DATFIL);
     named = s.DATFIL;
     if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
-    plat::register_input(s.DATFIL);
 
-    const std::string logname = ipdgrids::run_log_name(s.DATFIL);
+    plat::RunLog log;
+    log.set_name(ipdgrids::run_log_name(s.DATFIL));
 
     survey::IpdReader in;
     if (!in.open(s.DATFIL)) plat::fail(" cannot open data file : " + s.DATFIL);
@@ -213,7 +215,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
     // input (a link at a grid or table name included) or to another of them,
     // and no work file takes one of their names. The gridding log, which
     // every grid rewrites, is listed once.
-    std::vector<std::string> outputs = {s.OUTFIL, logname};
+    std::vector<std::string> outputs = {s.OUTFIL, log.name()};
     std::vector<survey::GridJob> jobs;
     for (const ipdgrids::Grid& g : ipdgrids::grids(ipdgrids::stem(s.OUTFIL), survey::GridFrame{}, 1.0f, false))
         jobs.push_back(g.job);
@@ -221,10 +223,9 @@ void run(const std::vector<std::string>& args, std::string& named) {
     outputs.insert(outputs.end(), grids.begin(), grids.end());
     plat::plan_outputs(outputs);
 
-    // A run log of an earlier run goes now: a run that fails from here on
-    // must not leave one saying " ipdgrids complete". The new log keeps its
-    // owner, group and permissions.
-    const std::optional<plat::EarlierFile> earlier_log = plat::delete_earlier_output(logname);
+    // A run that fails from here on never shows an earlier run's
+    // " ipdgrids complete".
+    log.drop_earlier();
 
     Outputs out;
     if (!out.data.open(s.OUTFIL)) plat::fail_output(plat::OutputStep::Create, "output file", s.OUTFIL);
@@ -252,10 +253,8 @@ void run(const std::vector<std::string>& args, std::string& named) {
     if (!all_made) plat::fail(" not every grid was made");
 
     // The log says the run is complete: it is made only then.
-    plat::TextWriter log;
-    if (!log.open(logname, plat::TextWriter::Mode::Truncate, earlier_log)) plat::fail_output(plat::OutputStep::Create, "run log", logname);
-    log.write_line(textio::free_line({" ipdgrids complete"}));
-    if (!log.close()) plat::fail_output(plat::OutputStep::Write, "run log", logname);
+    if (const std::optional<plat::OutputStep> failed = log.write({textio::free_line({" ipdgrids complete"})}))
+        plat::fail_output(*failed, "run log", log.name());
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // optionally blanked outside a band that hangs from the station tops down to
 // a clip distance. A complete run, and a run stopped by one of its own
 // messages, leave a one-line run log named after the input; a clip band that
-// cannot be made, a refused output, an output that cannot be written and a
-// run-time error leave none.
+// cannot be made (along the stations or along the profile), a refused
+// output, an output that cannot be written and a run-time error leave none.
 #include "ipmslice/lib/run.hpp"
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
+#include "platform/runlog.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
@@ -44,49 +45,19 @@ using plat::name_trimmed;
 using textio::blank_line;
 using textio::say_free;
 
-// The run log: the input's stem followed by ".log" once the input is named
-// (".log" before), written anew with the run's last word.
-class RunLog {
-public:
-    void name_after(const std::string& input) {
-        name_ = name_stem(input) + ".log";
-        earlier_.reset();
-    }
-    const std::string& name() const { return name_; }
-
-    // False when the log cannot be written whole.
-    bool write(const std::string& line) const {
-        return plat::write_text_file(name_, {(textio::FreeLine() << line).str()}, earlier_);
-    }
-
-    // A detected error: the message, then (when given) what exactly failed;
-    // the log records the message (a log that cannot be written is said after
-    // it, and a log named like an input of the run, a name typed for the
-    // model included, is not written); status 1.
-    plat::Failure failure(const std::string& message, const std::string& detail = "") const {
-        std::vector<std::string> lines = {(textio::FreeLine() << message).str()};
-        if (!detail.empty()) lines.push_back((textio::FreeLine() << " " + detail).str());
-        if (plat::is_input(name_))
-            lines.push_back(std::string(plat::OUTPUT_IS_INPUT) + name_);
-        else if (!write(message))
-            lines.push_back((textio::FreeLine() << " cannot write the run log " + name_).str());
-        return plat::error(std::move(lines));
-    }
-
-    // An earlier run's log goes where this run would write its own and at
-    // the ends that write none (a model that cannot be read, an output that
-    // cannot be made, the clip band), so that a failed run never shows that
-    // run's " ipmslice complete". Never a log that is an input or that the
-    // user could not write (the run refuses those). The log the run writes
-    // then keeps the earlier one's owner, group and permissions.
-    void drop_earlier() {
-        if (!plat::is_input(name_) && !plat::write_protected(name_)) earlier_ = plat::delete_earlier_output(name_);
-    }
-
-private:
-    std::string name_ = ".log";
-    std::optional<plat::EarlierFile> earlier_;
-};
+// A detected error: the message, then (when given) what exactly failed;
+// the run log records the message (a log that cannot be written is said
+// after it, and a log named like an input of the run, a name typed for the
+// model included, is not written); status 1.
+plat::Failure failure(const plat::RunLog& log, const std::string& message, const std::string& detail = "") {
+    std::vector<std::string> lines = {(textio::FreeLine() << message).str()};
+    if (!detail.empty()) lines.push_back((textio::FreeLine() << " " + detail).str());
+    if (plat::is_input(log.name()))
+        lines.push_back(std::string(plat::OUTPUT_IS_INPUT) + log.name());
+    else if (log.write({(textio::FreeLine() << message).str()}))
+        lines.push_back((textio::FreeLine() << " cannot write the run log " + log.name()).str());
+    return plat::error(std::move(lines));
+}
 
 void banner() {
     blank_line();
@@ -140,23 +111,27 @@ struct Run {
     bool clip = false;
     ipmslice::ClipBand band;
     bool all_grids_made = true;
-    RunLog log;
+    // The input's stem followed by ".log" once the input is named (".log"
+    // before), written anew with the run's last word.
+    plat::RunLog log;
 };
 
+std::string log_name(const std::string& input) { return name_stem(input) + ".log"; }
+
 // A cell size: the default for a blank answer, else one positive real.
-float ask_cell(const RunLog& log, const char* question, float dflt) {
+float ask_cell(const plat::RunLog& log, const char* question, float dflt) {
     const std::string a = ask_layout("(A,F10.2,A,$)", {question, dflt, "] : "});
     if (plat::is_blank(a)) return dflt;
     float v[1] = {0.0f};
-    if (!decode(a, v) || !(v[0] > 0.0f)) plat::end_run(log.failure(" error decoding cell size "));
+    if (!decode(a, v) || !(v[0] > 0.0f)) plat::end_run(failure(log, " error decoding cell size "));
     return v[0];
 }
 
-void ask_range(const RunLog& log, const char* question, float& lo, float& hi) {
+void ask_range(const plat::RunLog& log, const char* question, float& lo, float& hi) {
     const std::string a = ask_layout("(A,F10.2,A,F10.2,A,$)", {question, lo, ",", hi, "] : "});
     if (plat::is_blank(a)) return;
     float v[2] = {0.0f, 0.0f};
-    if (!decode(a, v)) plat::end_run(log.failure(" error decoding limits "));
+    if (!decode(a, v)) plat::end_run(failure(log, " error decoding limits "));
     lo = v[0];
     hi = v[1];
 }
@@ -164,14 +139,18 @@ void ask_range(const RunLog& log, const char* question, float& lo, float& hi) {
 void read_model(Run& r) {
     survey::IpmLayout layout = survey::IpmLayout::Undecided;
     if (const plat::Outcome failed = survey::read_ipm_model(r.input, layout, r.model)) {
-        if (failed->runtime) {
-            r.log.drop_earlier();
-            plat::end_run(*failed);
-        }
-        plat::end_run(r.log.failure(" error reading mesh definition file", failed->lines.back()));
+        // A run-time error writes no log, and leaves no earlier one either.
+        if (failed->runtime) plat::end_run(r.log.drop_earlier_at(*failed));
+        plat::end_run(failure(r.log, " error reading mesh definition file", failed->lines.back()));
     }
-    if (r.model.rows.empty()) plat::end_run(r.log.failure(" error reading mesh definition file", "no data lines in " + r.input));
+    if (r.model.rows.empty()) plat::end_run(failure(r.log, " error reading mesh definition file", "no data lines in " + r.input));
     r.survey = survey::ipm_survey(r.model.rows);
+}
+
+// A clip band that cannot be made, in either pass, ends the run with this
+// message (status 1) and writes no run log.
+std::string no_clip_band() {
+    return (textio::FreeLine() << "The topo could not be converted to a simple closed polygon").str();
 }
 
 void write_xyz(Run& r) {
@@ -262,8 +241,8 @@ void profile_pass(Run& r) {
     if (r.clip) {
         const std::vector<float> xs = ipmslice::station_profile_x(r.survey.stations, p.mode);
         if (!ipmslice::rebuild_clip_band(xs, r.band))
-            plat::end_run(r.log.failure("The topo could not be converted to a simple closed polygon",
-                    "the clip band along the profile has fewer than three edges"));
+            plat::end_run(plat::error({no_clip_band(), (textio::FreeLine() << " the clip band along the profile "
+                                                                              "has fewer than three edges").str()}));
     }
     const float a = r.model.rows.front()(p.xcol), b = r.model.rows.back()(p.xcol);
     r.XMIN = std::min(a, b);
@@ -311,31 +290,24 @@ void run(const std::vector<std::string>& args, std::string& named) {
     banner();
 
     Run r;
+    r.log.set_name(log_name(""));
     r.command_line = !args.empty();
+    std::string typed;
     if (r.command_line) {
-        r.input = name_trimmed(args[0]);
-        plat::register_input(r.input);
-        if (plat::name_has_dot(r.input)) {
-            r.output = name_stem(r.input) + ".xyz";
-        } else {
-            r.output = r.input + ".xyz";
-            r.input += ".ipm";
-        }
+        typed = name_trimmed(args[0]);
+        r.output = plat::name_has_dot(typed) ? name_stem(typed) + ".xyz" : typed + ".xyz";
         std::string bad;
         if (!ipmslice::parse_slice_options(std::vector<std::string>(args.begin() + 1, args.end()), r.opt, bad))
             plat::runtime_error("cannot read the number of the option " + bad);
     } else {
-        r.input = name_trimmed(plat::ask(" enter name of Zonge input model file (*.ipm): "));
-        if (r.input.empty()) plat::end_run(r.log.failure(" no file name supplied "));
-        plat::register_input(r.input);
+        typed = name_trimmed(plat::ask(" enter name of Zonge input model file (*.ipm): "));
+        if (typed.empty()) plat::end_run(failure(r.log, " no file name supplied "));
     }
-    // The name typed is an input as well as the file opened: "m.log" reads
-    // m.log.ipm, whose run log m.log is then the user's file.
-    r.input = plat::name_with_extension(r.input, ".ipm");
-    plat::register_input(r.input);
-    r.log.name_after(r.input);
+    r.input = plat::name_with_extension(typed, ".ipm");
+    plat::register_typed_input(typed, r.input);
+    r.log.set_name(log_name(r.input));
     named = r.input;
-    if (!plat::file_exists(r.input)) plat::end_run(r.log.failure(" The specified data file does not exist"));
+    if (!plat::file_exists(r.input)) plat::end_run(failure(r.log, " The specified data file does not exist"));
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;
@@ -364,7 +336,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
         plat::OutputQuestion q;
         q.prompt = " enter name of output file : ";
         q.before = textio::FreeLine().str();
-        q.no_name = [&r] { plat::end_run(r.log.failure(" no file name supplied ")); };
+        q.no_name = [&r] { plat::end_run(failure(r.log, " no file name supplied ")); };
         q.written = xyz_name;
         r.output = name_trimmed(plat::ask_output_name(q));
     }
@@ -374,6 +346,8 @@ void run(const std::vector<std::string>& args, std::string& named) {
     // a folder's ("sub/"); nothing is made before this is known.
     plat::refuse_folder_names({r.output});
     plat::plan_outputs(output_names(r));
+    // A run that fails from here on never shows an earlier run's
+    // " ipmslice complete".
     r.log.drop_earlier();
 
     if (!r.command_line) {
@@ -382,7 +356,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
     }
     if (r.XMIN < r.opt.left && r.opt.left < r.XMAX) r.XMIN = r.opt.left;
     if (r.XMIN < r.opt.right && r.opt.right < r.XMAX) r.XMAX = r.opt.right;
-    if (r.XMAX <= r.XMIN) plat::end_run(r.log.failure(" range selected is invalid"));
+    if (r.XMAX <= r.XMIN) plat::end_run(failure(r.log, " range selected is invalid"));
 
     const float cell = s.dizazo() / 10.0f;
     if (r.command_line) {
@@ -391,27 +365,25 @@ void run(const std::vector<std::string>& args, std::string& named) {
         r.dx = ask_cell(r.log, " enter desired x cell size [", cell);
         blank_line();
         ask_range(r.log, " enter desired z range [", r.ZMIN, r.ZMAX);
-        if (r.ZMAX <= r.ZMIN) plat::end_run(r.log.failure(" range selected is invalid"));
+        if (r.ZMAX <= r.ZMIN) plat::end_run(failure(r.log, " range selected is invalid"));
         r.dz = ask_cell(r.log, " enter desired z cell size [", cell);
     }
     // A depth option above the top (or a flat model) leaves no depth range.
-    if (r.ZMAX <= r.ZMIN) plat::end_run(r.log.failure(" range selected is invalid"));
+    if (r.ZMAX <= r.ZMIN) plat::end_run(failure(r.log, " range selected is invalid"));
     r.ZMIN = survey::widen_down(r.ZMIN, r.dz);
     r.ZMAX = survey::widen_up(r.ZMAX, r.dz);
 
     say_free(" writing xyz data");
     write_xyz(r);
 
-    if (r.clip && !ipmslice::build_clip_band(s.stations, r.opt.depth, r.band)) {
-        plat::fail((textio::FreeLine() << "The topo could not be converted to a simple closed polygon").str());
-    }
+    if (r.clip && !ipmslice::build_clip_band(s.stations, r.opt.depth, r.band)) plat::fail(no_clip_band());
 
     say_free(" writing output grid");
     grid_pass(r, 1, "");
     profile_pass(r);
 
-    if (!r.all_grids_made) plat::end_run(r.log.failure(" not every grid was made"));
-    if (!r.log.write(" ipmslice complete"))
+    if (!r.all_grids_made) plat::end_run(failure(r.log, " not every grid was made"));
+    if (r.log.write({(textio::FreeLine() << " ipmslice complete").str()}))
         plat::fail_output(plat::OutputStep::Write, "the run log", r.log.name(), plat::Voice::Diagnostic);
 }
 

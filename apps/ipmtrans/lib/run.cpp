@@ -187,13 +187,12 @@ void run(const std::vector<std::string>& args, Names& n) {
 
     n = read_names(args);
     if (n.res.empty()) plat::end_run(refusal(" No input ipm data file has been specified"));
-    // The names typed are inputs as well as the files opened: "m.txt" reads
-    // m.txt.ipm, and m.txt is then the user's file.
-    plat::register_input(n.res);
+    // "m.txt" reads m.txt.ipm, and m.txt is then the user's file.
+    plat::register_typed_input(n.res, with_model_extension(n.res));
     n.res = with_model_extension(n.res);
     if (!plat::file_exists(n.res)) plat::end_run(refusal(" The specified input res ipm file does not exist"));
     if (n.merge) {
-        plat::register_input(n.chg);
+        plat::register_typed_input(n.chg, with_model_extension(n.chg));
         n.chg = with_model_extension(n.chg);
         if (!plat::file_exists(n.chg)) plat::end_run(refusal(" The specified input IP ipm file does not exist"));
     }
@@ -211,10 +210,9 @@ void run(const std::vector<std::string>& args, Names& n) {
     }
     // Writing over an input would destroy it: no output may be any input,
     // model or data file, nor lead to the other output.
-    plat::register_input(n.res);
     std::vector<std::string> outputs{n.out};
     if (n.merge) {
-        for (const std::string& i : {n.chg, res_ipd, chg_ipd}) plat::register_input(i);
+        for (const std::string& i : {res_ipd, chg_ipd}) plat::register_input(i);
         outputs.push_back(out_ipd);
     }
     plat::plan_outputs(outputs);

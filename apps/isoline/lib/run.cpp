@@ -15,7 +15,6 @@
 #include "grid/grdhdr.hpp"
 #include "grid/grdrdh.hpp"
 #include "isoline/lib/messages.hpp"
-#include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/names.hpp"
@@ -68,13 +67,11 @@ std::string input_name(bool command_line, const std::string& given, const std::s
         }
         return name;
     }
-    for (;;) {
-        const std::string answer = plat::ask(question);
-        if (plat::is_blank(answer, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
-        const std::string name = name_trimmed_nul(answer);
-        if (plat::file_exists(name)) return name;
-        plat::say(" that file does not exist, try again ");
-    }
+    plat::InputQuestion q;
+    q.prompt = question;
+    q.trim = name_trimmed_nul;
+    q.no_name = [] { plat::fail(" no file name supplied ", plat::Stream::Err); };
+    return plat::ask_input_name(q);
 }
 
 // The output name, in the dialogue asked for until the run may write it.

@@ -1,0 +1,47 @@
+// A program's run log: a file named after the run's input that the run
+// writes last, saying how it ended. An earlier run's log at that name is
+// deleted once the run's names have passed their checks, so that a run that
+// fails from then on never shows the earlier run's end; the log written
+// later keeps the deleted file's owner, group and permissions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/output.hpp"
+#include "platform/system.hpp"
+
+namespace plat {
+
+class RunLog {
+public:
+    // The log's name; what an earlier file at another name was is forgotten.
+    void set_name(std::string name);
+    const std::string& name() const { return name_; }
+
+    // Delete an earlier run's log, as the run's step once its names are
+    // checked. Never a log that is an input of the run or that the user
+    // could not write (the checks refuse those). A file that stays at the
+    // name ends the run (status 1) with EARLIER_NOT_REMOVED and the name.
+    void drop_earlier();
+    // The failure, the earlier log deleted first as drop_earlier does, but
+    // never in the failure's place: a file that stays at the name is said
+    // after the failure's message (EARLIER_NOT_REMOVED and the name).
+    Failure drop_earlier_at(Failure failure);
+
+    // Make the log of the lines (each ending in LF) as every output is made.
+    // Nothing when it is in place whole; otherwise the step that failed
+    // (Create: it could not be started; Write: not written whole), and
+    // nothing of it is left.
+    std::optional<OutputStep> write(const std::vector<std::string>& lines) const;
+
+private:
+    // False when a file stays at the name.
+    bool try_drop_earlier();
+
+    std::string name_;
+    std::optional<EarlierFile> earlier_;
+};
+
+}  // namespace plat
