@@ -10,7 +10,8 @@ root=$(pwd)
 build="${IPS_BUILD_DIR:-build}"      # build folder (relative to the repository)
 jobs="${IPS_JOBS:-$(nproc)}"
 programs=(obsmerge meshslice meshexport ipmslice ipdgrids isoline obsadjust meshtrans ipmtrans polymask dizazo)
-scripts/setup.sh
+# The build's and the pictures' packages only (./test.sh installs the rest).
+scripts/setup.sh demo
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only the programs the demo runs (./test.sh builds the tests); the build's
 # warnings and errors are shown, its progress lines are not.
@@ -78,3 +79,14 @@ echo "pictures (PNG) and GDAL views (VRT) of the grids:"
     /usr/bin/python3 "$root/scripts/grid_preview.py" isoline/anomaly.grd --contours isoline/anomaly.cnt
   fi
 )
+
+# Where each file made is explained.
+echo
+echo "what the files are: each program's page lists the files its runs made and"
+echo "what each holds (docs/common.md: what every program shares):"
+for p in "${programs[@]}"; do
+  printf '  %-11s docs/%s.md\n' "$p" "$p"
+done
+echo "for example mergedologrs.grd in docs/obsmerge.md, ipmslice/line1Pip_err.grd"
+echo "in docs/ipmslice.md, ipdgrids/edwardszip.grd in docs/ipdgrids.md; the"
+echo "pictures and the VRTs: README.md, \"Looking at the results\"."

@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, only what is missing.
+# Installs, of the Debian packages a task needs, those that are missing:
+#   scripts/setup.sh demo   the build (GoogleTest too: the build's
+#                           configuration looks for it) and the demo's
+#                           pictures: what ./demo.sh needs
+#   scripts/setup.sh        everything: also the oracle tests' tools, strace
+#                           and the fuzzing compiler: what ./test.sh, .ci/run
+#                           and fuzz/run.sh need
 set -euo pipefail
-pkgs=(g++ cmake make libgtest-dev python3-numpy python3-scipy python3-matplotlib python3-contourpy python3-pyproj proj-bin gdal-bin python3-gdal gmt netcdf-bin strace clang libclang-rt-14-dev)
+build=(g++ cmake make libgtest-dev)
+pictures=(python3-numpy python3-matplotlib python3-gdal)
+rest=(python3-scipy python3-contourpy python3-pyproj proj-bin gdal-bin gmt netcdf-bin strace clang libclang-rt-14-dev)
+case "${1:-all}" in
+  demo) pkgs=("${build[@]}" "${pictures[@]}") ;;
+  all) pkgs=("${build[@]}" "${pictures[@]}" "${rest[@]}") ;;
+  *) echo "usage: scripts/setup.sh [demo]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

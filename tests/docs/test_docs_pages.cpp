@@ -1,17 +1,24 @@
 // The documentation kept true by machine: each program's reference page
-// (docs/<program>.md) shows the text its --help prints, the README's table
-// gives each program's command line as --help prints it, and the files a page
-// says its example makes are the files the program makes when its demo script
-// (scripts/demo/<program>.sh, the one ./demo.sh runs) runs.
+// (docs/<program>.md) shows the text its --help prints; the README's table
+// gives each program's command line as it is typed and as --help prints it
+// otherwise, and its sample command runs; the files a page says its example
+// makes are the files the program makes when its demo script
+// (scripts/demo/<program>.sh, the one ./demo.sh runs) runs; no command in the
+// pages spells a program's name otherwise than as it is typed; every sample
+// folder has a README naming its files; the picture script's options are the
+// README's; every relative link leads to a file and heading.
 //
 // The pages mark what is checked with an HTML comment before a fenced block:
 // "<!-- help -->" before the --help text, "<!-- demo-files -->" before the
-// names of the files made. The demo script runs with a stand-in for the
-// program that lists its folder before and after each real run, so the files
-// the program made are told apart from the inputs the script copies and the
-// console output it captures.
+// names of the files made, "<!-- sample-run -->" before the README's command
+// on a sample, "<!-- preview-usage -->" before the picture script's usage.
+// The demo script runs with a stand-in for the program that lists its folder
+// before and after each real run, so the files the program made are told
+// apart from the inputs the script copies and the console output it captures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -78,6 +85,101 @@ std::string joined(const std::set<std::string>& s) {
     return out;
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The README, every page under docs/ and every sample folder's README.
+std::vector<std::string> markdown_files() {
+    std::vector<std::string> files{source_root() + "/README.md"};
+    for (const auto& e : fs::directory_iterator(source_root() + "/docs"))
+        if (e.path().extension() == ".md") files.push_back(e.path().string());
+    for (const auto& e : fs::directory_iterator(source_root() + "/samples"))
+        if (e.is_directory() && fs::exists(e.path() / "README.md")) files.push_back((e.path() / "README.md").string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The code of a page as a user would copy it: the lines of its fenced and
+// indented blocks and its code spans, without the fenced block after the
+// marker `skip` (the --help text, printed as it is).
+std::vector<std::string> code_of(const std::string& page, const std::string& skip) {
+    std::vector<std::string> code;
+    bool fenced = false, skipping = false, after_marker = false;
+    for (const std::string& line : apptest::split_lines(page)) {
+        if (line.rfind("```", 0) == 0) {
+            if (!fenced) skipping = after_marker;
+            fenced = !fenced;
+            after_marker = false;
+            continue;
+        }
+        after_marker = line == skip;
+        if (fenced) {
+            if (!skipping) code.push_back(line);
+            continue;
+        }
+        if (line.rfind("    ", 0) == 0) {
+            code.push_back(line);
+            continue;
+        }
+        for (std::size_t b = line.find('`'); b != std::string::npos; b = line.find('`', b + 1)) {
+            const std::size_t e = line.find('`', b + 1);
+            if (e == std::string::npos) break;
+            code.push_back(line.substr(b + 1, e - b - 1));
+            b = e;
+        }
+    }
+    return code;
+}
+
+// The commands of a code line: the first word of the line and of each part
+// after "|", ";", "&&" or "(", without a folder before it.
+std::vector<std::string> commands_of(const std::string& line) {
+    std::vector<std::string> cmds;
+    std::string part;
+    auto take = [&] {
+        std::istringstream in(part);
+        std::string w;
+        if (in >> w) cmds.push_back(w.substr(w.find_last_of('/') == std::string::npos ? 0 : w.find_last_of('/') + 1));
+        part.clear();
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '|' || c == ';' || c == '(' || (c == '&' && i + 1 < line.size() && line[i + 1] == '&')) {
+            take();
+            if (c == '&') ++i;
+        } else {
+            part += c;
+        }
+    }
+    take();
+    return cmds;
+}
+
+// The anchors of a page's headings as links name them: lower case, blanks
+// as "-", punctuation other than "-" and "_" dropped.
+std::set<std::string> heading_anchors(const std::string& page) {
+    std::set<std::string> anchors;
+    bool fenced = false;
+    for (const std::string& line : apptest::split_lines(page)) {
+        if (line.rfind("```", 0) == 0) fenced = !fenced;
+        if (fenced || line.empty() || line[0] != '#') continue;
+        const std::size_t text = line.find_first_not_of('#');
+        if (text == std::string::npos || line[text] != ' ') continue;
+        std::string a;
+        for (char c : line.substr(text + 1)) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (std::isalnum(u) || c == '-' || c == '_' || u >= 0x80)
+                a += static_cast<char>(std::tolower(u));
+            else if (c == ' ')
+                a += '-';
+        }
+        anchors.insert(a);
+    }
+    return anchors;
+}
+
 std::string help_text(const std::string& program) {
     testutil::TempDir dir;
     const apptest::RunResult r = apptest::run(apptest::program_path(program), dir, {"--help"});
@@ -102,9 +204,10 @@ TEST_P(ProgramPage, ShowsTheHelpTextItsProgramPrints) {
 
 // The README's table of programs: one row per program, linking its page; the
 // last cell gives the command line in code spans (a "|" in them escaped as
-// "\|"), each of them one line of what --help prints, whole (after a ": "
-// such as "Usage: ", before a gap of blanks and a remark).
-TEST(DocsReadme, TheTableGivesEachProgramsCommandLineAsHelpPrintsIt) {
+// "\|"), each of them the program's name as it is typed, then one line of what
+// --help prints, whole (after a ": " such as "Usage: ", before a gap of blanks
+// and a remark), whose name may be printed in capitals ("ObsMerge").
+TEST(DocsReadme, TheTableGivesEachProgramsCommandLineAsTyped) {
     const std::string readme = testutil::read_file(source_root() + "/README.md");
     ASSERT_FALSE(readme.empty());
     for (const std::string& p : kPrograms) {
@@ -142,8 +245,15 @@ TEST(DocsReadme, TheTableGivesEachProgramsCommandLineAsHelpPrintsIt) {
         ASSERT_FALSE(spans.empty()) << "no `command line` in the row's last cell";
         const std::vector<std::string> help = apptest::split_lines(without_trailing_blanks(help_text(p)));
         for (const std::string& usage : spans) {
+            EXPECT_TRUE(usage == p || usage.rfind(p + " ", 0) == 0)
+                << "'" << usage << "' does not begin with the command " << p;
             bool printed = false;
-            for (const std::string& line : help) {
+            for (const std::string& printed_line : help) {
+                // The program's name as --help prints it, in whatever case.
+                std::string line = printed_line;
+                const std::string low = lower(line);
+                for (std::size_t at = low.find(p); at != std::string::npos; at = low.find(p, at + p.size()))
+                    line.replace(at, p.size(), p);
                 const std::size_t at = line.find(usage);
                 if (at == std::string::npos) continue;
                 const std::size_t end = at + usage.size();
@@ -153,6 +263,124 @@ TEST(DocsReadme, TheTableGivesEachProgramsCommandLineAsHelpPrintsIt) {
                 if (starts && ends) printed = true;
             }
             EXPECT_TRUE(printed) << "'" << usage << "' is not a command line that " << p << " --help prints";
+        }
+    }
+}
+
+// The README's command on a sample runs from the checkout's top as written:
+// here a folder whose build/ and samples/ are the build's and the checkout's.
+TEST(DocsReadme, TheSampleCommandRunsAsWritten) {
+    int markers = 0;
+    const std::string block =
+        marked_block(testutil::read_file(source_root() + "/README.md"), "<!-- sample-run -->", &markers);
+    EXPECT_EQ(markers, 1) << "one <!-- sample-run --> block";
+    ASSERT_FALSE(block.empty()) << "no fenced block after <!-- sample-run -->";
+    for (const std::string& command : apptest::split_lines(block)) {
+        if (command.find_first_not_of(' ') == std::string::npos) continue;
+        SCOPED_TRACE(command);
+        testutil::TempDir top;
+        fs::create_directory_symlink(IPS_BINARY_DIR, top.path() / "build");
+        fs::create_directory_symlink(source_root() + "/samples", top.path() / "samples");
+        const std::string cmd = "cd " + apptest::shell_quote(top.path().string()) + " && " + command + " > out.txt 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << testutil::read_file(top.file("out.txt"));
+        std::set<std::string> made;
+        for (const auto& e : fs::directory_iterator(top.path())) made.insert(e.path().filename().string());
+        for (const char* ours : {"build", "samples", "out.txt"}) made.erase(ours);
+        EXPECT_FALSE(made.empty()) << "the command made no file";
+    }
+}
+
+// Commands are written as they are typed: a page may not show `ObsMerge
+// out.dat ...` (not found), only the --help block shows the name as printed.
+TEST(DocsPages, CommandsSpellEachProgramAsItIsTyped) {
+    for (const std::string& file : markdown_files()) {
+        SCOPED_TRACE(file);
+        for (const std::string& line : code_of(testutil::read_file(file), "<!-- help -->"))
+            for (const std::string& cmd : commands_of(line))
+                for (const std::string& p : kPrograms)
+                    EXPECT_FALSE(lower(cmd) == p && cmd != p) << "'" << cmd << "' in: " << line;
+    }
+}
+
+// Every folder of samples/ has a README that names each of its files in a
+// code span.
+TEST(DocsSamples, EveryFolderHasAReadmeNamingItsFiles) {
+    int folders = 0;
+    for (const auto& d : fs::directory_iterator(source_root() + "/samples")) {
+        if (!d.is_directory()) continue;
+        ++folders;
+        SCOPED_TRACE(d.path().string());
+        const fs::path readme = d.path() / "README.md";
+        ASSERT_TRUE(fs::exists(readme)) << "no README.md";
+        const std::string text = testutil::read_file(readme.string());
+        for (const auto& f : fs::directory_iterator(d.path())) {
+            const std::string name = f.path().filename().string();
+            if (!f.is_regular_file() || name == "README.md" || name[0] == '.') continue;
+            EXPECT_NE(text.find("`" + name + "`"), std::string::npos) << name << " is not named";
+        }
+    }
+    EXPECT_GT(folders, 0);
+}
+
+// The usage block of the picture script in the README gives every option the
+// script takes, and none that it does not.
+TEST(DocsReadme, ThePictureScriptsUsageGivesEveryOption) {
+    const std::string script = testutil::read_file(source_root() + "/scripts/grid_preview.py");
+    ASSERT_FALSE(script.empty());
+    std::set<std::string> taken;
+    const std::string call = "add_argument(\"-";
+    for (std::size_t at = script.find(call); at != std::string::npos; at = script.find(call, at + 1)) {
+        const std::size_t b = at + call.size() - 1, e = script.find('"', b);
+        taken.insert(script.substr(b, e - b));
+    }
+    EXPECT_TRUE(taken.count("-o") && taken.count("--quiet")) << joined(taken);
+
+    int markers = 0;
+    const std::string usage =
+        marked_block(testutil::read_file(source_root() + "/README.md"), "<!-- preview-usage -->", &markers);
+    EXPECT_EQ(markers, 1) << "one <!-- preview-usage --> block";
+    ASSERT_FALSE(usage.empty()) << "no fenced block after <!-- preview-usage -->";
+    std::set<std::string> shown;
+    for (std::size_t i = 0; i < usage.size(); ++i) {
+        if (usage[i] != '-' || (i > 0 && usage[i - 1] != '[' && usage[i - 1] != ' ')) continue;
+        std::size_t e = i;
+        while (e < usage.size() && (usage[e] == '-' || std::isalnum(static_cast<unsigned char>(usage[e])))) ++e;
+        shown.insert(usage.substr(i, e - i));
+        i = e;
+    }
+    EXPECT_EQ(joined(shown), joined(taken));
+}
+
+// Every relative link of the README, the pages and the samples' READMEs leads
+// to a file, and its anchor to a heading of that file; the README links the
+// developer page.
+TEST(DocsPages, EveryLinkLeadsToAFileAndHeading) {
+    for (const std::string& file : markdown_files()) {
+        SCOPED_TRACE(file);
+        const std::string page = testutil::read_file(file);
+        bool fenced = false;
+        int links = 0;
+        for (const std::string& line : apptest::split_lines(page)) {
+            if (line.rfind("```", 0) == 0) fenced = !fenced;
+            if (fenced) continue;
+            for (std::size_t at = line.find("]("); at != std::string::npos; at = line.find("](", at + 2)) {
+                const std::size_t e = line.find(')', at + 2);
+                if (e == std::string::npos) break;
+                const std::string target = line.substr(at + 2, e - at - 2);
+                if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0) continue;
+                ++links;
+                const std::size_t hash = target.find('#');
+                const std::string path = target.substr(0, hash);
+                const fs::path to = path.empty() ? fs::path(file) : fs::path(file).parent_path() / path;
+                ASSERT_TRUE(fs::exists(to)) << "link " << target << ": no " << to;
+                if (hash == std::string::npos) continue;
+                const std::set<std::string> anchors = heading_anchors(testutil::read_file(to.string()));
+                EXPECT_TRUE(anchors.count(target.substr(hash + 1))) << "link " << target << ": no such heading";
+            }
+        }
+        if (file == source_root() + "/README.md") {
+            EXPECT_NE(page.find("](docs/development.md)"), std::string::npos) << "the README links the developer page";
+            EXPECT_GT(links, 11);
         }
     }
 }

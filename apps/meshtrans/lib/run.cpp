@@ -169,9 +169,13 @@ constexpr const char* USAGE =
     " mshfil   - 2-D mesh file\n"
     " confil   - conductivity model on the mesh\n"
     " outfil   - model file written (counts, then 1P5E13.5 rows): every\n"
-    "            ground cell holds 1/log10(1/con + shift), the shift lifting\n"
-    "            the smallest resistivity to 1.025; air cells keep their value\n"
-    " topofil  - topography file (optional); it decides which cells are air\n"
+    "            ground cell holds 1/log10(1/con + shift); the shift is 0\n"
+    "            unless the smallest ground resistivity is below 1.025, and\n"
+    "            then lifts it to 1.025; air cells keep their value\n"
+    " topofil  - topography file (optional); it sets the air threshold, the\n"
+    "            conductivity of the first top-row cell above the ground\n"
+    "            (0 when none is; without topofil 1.0E-8): a cell whose\n"
+    "            conductivity is not above the threshold is air\n"
     "\n"
     " With other than three or four names on the command line they are asked for.\n";
 
