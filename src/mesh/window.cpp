@@ -109,10 +109,14 @@ plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, cons
     auto width_x = [&](int k) { return m.xn(k + 1) - m.xn(k); };
 
     // 1. Default x window.
+    // Node numbers from the counts in 64 bits: any count up to the largest
+    // integer that leaves no cell is refused as the window's range.
     if (pads.L >= 0 && pads.R >= 0) {
-        w.IXL = pads.L + 1;
-        w.IXR = nxn - pads.R;
-        if (w.IXL >= w.IXR) return plat::error({RANGE_INVALID});
+        const long long ixl = static_cast<long long>(pads.L) + 1;
+        const long long ixr = static_cast<long long>(nxn) - pads.R;
+        if (ixl >= ixr) return plat::error({RANGE_INVALID});
+        w.IXL = static_cast<int>(ixl);
+        w.IXR = static_cast<int>(ixr);
     } else {
         w.IXL = 1;
         while (w.IXL < nxn && width_x(w.IXL) >= m.WPAD) ++w.IXL;
@@ -142,8 +146,9 @@ plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, cons
 
     // 5. Default bottom: a depth cell exactly WPAD thick is core.
     if (pads.B >= 0) {
-        w.IZB = nzn - pads.B;
-        if (w.IZB <= 1) return plat::error({RANGE_INVALID});
+        const long long izb = static_cast<long long>(nzn) - pads.B;
+        if (izb <= 1) return plat::error({RANGE_INVALID});
+        w.IZB = static_cast<int>(izb);
     } else {
         w.IZB = nzn;
         while (w.IZB > 1 && m.zn(w.IZB) - m.zn(w.IZB - 1) > m.WPAD) --w.IZB;

@@ -20,16 +20,12 @@ constexpr int MAXPTS_RECORD = 900;  // points in one data-block record
 
 // Reads the head of data-block record `rec` and its first 3*NP point words.
 // Returns 0, -1004 for an unusable count, or minc_status::IO_FAIL for a
-// record that cannot be read in full; `ended` is set when the seek does not
-// arrive at the record (the chain simply ends there).
+// record that cannot be reached or read in full: on the work file a seek
+// always arrives, so one that does not is an error, never the chain's end.
 int read_record(int fd, std::int64_t rec, int IRLEN, std::span<float> XYZ, int NPB3,
-                std::int32_t& NEXT, std::int32_t& NP, bool& ended) {
-    ended = false;
+                std::int32_t& NEXT, std::int32_t& NP) {
     const std::int64_t pos = (rec - 1) * static_cast<std::int64_t>(IRLEN) * 4;
-    if (plat::seek_handle(fd, pos, plat::Whence::Start) != pos) {
-        ended = true;
-        return 0;
-    }
+    if (plat::seek_handle(fd, pos, plat::Whence::Start) != pos) return minc_status::IO_FAIL;
     std::int32_t head[2];
     if (!plat::read_exact(fd, head, sizeof head)) return minc_status::IO_FAIL;
     NEXT = head[0];
@@ -104,13 +100,11 @@ void REJONL(MincContext& ctx, float /*XO*/, float /*YO*/, float /*DEL*/, int /*I
                     return;
                 }
                 std::int32_t NEXT = 0, NP = 0;
-                bool ended = false;
-                const int st = read_record(fd, rec, IRLEN, XYZ, NPB3, NEXT, NP, ended);
+                const int st = read_record(fd, rec, IRLEN, XYZ, NPB3, NEXT, NP);
                 if (st != 0) {
                     IERR = st;
                     return;
                 }
-                if (ended) break;
                 if (NP > 0) {
                     std::size_t kept = 0;
                     for (std::size_t p = 0; p < static_cast<std::size_t>(NP); ++p) {

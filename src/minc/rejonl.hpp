@@ -12,7 +12,7 @@ struct MincContext;
 // IERR: 0; -1003 a chain record number outside 1..MAXREC (or a chain that
 // loops); -1004 a record count above 900, negative, or above NPB3/3; -1010 no
 // data point at all; minc_status::IO_FAIL a data-block record that cannot be
-// read in full; minc_status::BAD_ARGS an unusable block geometry or buffer.
+// reached or read in full; minc_status::BAD_ARGS an unusable block geometry or buffer.
 // Uses the work area's ZG, IQD and B views (cleared here) and the edition:
 // the earlier edition takes only each block's own, non-overlapped points and
 // its work area bounds the regional grid (nwork/8 nodes).

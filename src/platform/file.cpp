@@ -9,6 +9,21 @@
 
 namespace plat {
 
+namespace {
+
+IoFault g_fault = nullptr;
+
+// The test's fault on this call: errno EIO when it fails.
+bool faulted(IoCall call, int fd) {
+    if (g_fault == nullptr || !g_fault(call, fd)) return false;
+    errno = EIO;
+    return true;
+}
+
+}  // namespace
+
+void set_io_fault(IoFault fault) { g_fault = fault; }
+
 int open_handle(const std::string& path, Access access) {
     int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     int fd;
@@ -41,14 +56,14 @@ bool close_handle(int fd) {
 }
 
 std::int64_t seek_handle(int fd, std::int64_t offset, Whence whence) {
-    if (fd < 0) return -1;
+    if (fd < 0 || faulted(IoCall::Seek, fd)) return -1;
     int w = whence == Whence::Start ? SEEK_SET : whence == Whence::Current ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(fd, static_cast<off_t>(offset), w);
     return r < 0 ? -1 : static_cast<std::int64_t>(r);
 }
 
 std::int64_t read_handle(int fd, void* buf, std::size_t n) {
-    if (fd < 0) return -1;
+    if (fd < 0 || faulted(IoCall::Read, fd)) return -1;
     auto* p = static_cast<char*>(buf);
     std::size_t got = 0;
     while (got < n) {
@@ -90,13 +105,13 @@ bool transfer_all(std::size_t n, Step step) {
 }  // namespace
 
 bool write_all(int fd, const void* buf, std::size_t n) {
-    if (fd < 0) return false;
+    if (fd < 0 || faulted(IoCall::Write, fd)) return false;
     const auto* p = static_cast<const char*>(buf);
     return transfer_all(n, [&](std::size_t done) { return ::write(fd, p + done, n - done); });
 }
 
 bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
-    if (fd < 0 || offset < 0) return false;
+    if (fd < 0 || offset < 0 || faulted(IoCall::Read, fd)) return false;
     auto* p = static_cast<char*>(buf);
     return transfer_all(n, [&](std::size_t done) {
         return ::pread(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
@@ -104,7 +119,7 @@ bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
 }
 
 bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n) {
-    if (fd < 0 || offset < 0) return false;
+    if (fd < 0 || offset < 0 || faulted(IoCall::Write, fd)) return false;
     const auto* p = static_cast<const char*>(buf);
     return transfer_all(n, [&](std::size_t done) {
         return ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));

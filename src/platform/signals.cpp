@@ -61,7 +61,7 @@ void leave(std::size_t k) {
     std::free(p);
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
 extern "C" void on_interrupt(int sig) {
     for (std::atomic<char*>& slot : g_slots)
@@ -153,6 +153,12 @@ void install_signal_cleanup() {
         for (int other : kSignals) sigaddset(&sa.sa_mask, other);
         ::sigaction(sig, &sa, nullptr);
     }
+    // A write past a file-size limit (ulimit -f) then fails with EFBIG, as
+    // on a full disk, instead of killing the run with its files left.
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ::sigaction(SIGXFSZ, &ign, nullptr);
 }
 
 }  // namespace plat

@@ -2,10 +2,10 @@
 // yet complete and the work files. Each is owned by a RunFile from the moment
 // it is created until it is renamed into place or removed, and its owner's
 // destructor removes it at every end of the run (an end unwinds to the
-// program's entry). An interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE) unwinds
-// nothing: the signal table, which holds every such file, lets its handler
-// remove them all before it ends the process by the same signal, so that
-// the caller sees the usual status.
+// program's entry). An interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE,
+// SIGQUIT) unwinds nothing: the signal table, which holds every such file,
+// lets its handler remove them all before it ends the process by the same
+// signal, so that the caller sees the usual status.
 #pragma once
 
 #include <csignal>
@@ -66,8 +66,9 @@ private:
 
 // Install the interrupt handlers: the files held are removed, the signal's
 // default action restored and the signal raised again. A signal that was
-// ignored when the program started stays ignored. Installing again changes
-// nothing.
+// ignored when the program started stays ignored. SIGXFSZ is ignored, so
+// that a write past a file-size limit fails (EFBIG) like one to a full disk.
+// Installing again changes nothing.
 void install_signal_cleanup();
 
 }  // namespace plat

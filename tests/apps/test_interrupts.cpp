@@ -1,8 +1,10 @@
-// A run ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE (a reader that goes
-// away, as `obsmerge ... | head` does) leaves none of its temporaries or
+// A run ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE (a reader that
+// goes away, as `obsmerge ... | head` does) leaves none of its temporaries or
 // work files, keeps what it completed before the signal and leaves a file
 // of an earlier run at an output not yet complete as it was; the process
-// ends by that very signal, so that its caller sees the usual status.
+// ends by that very signal, so that its caller sees the usual status. A
+// file-size limit (ulimit -f) makes a write fail as a full disk does: the
+// run says so, ends with status 1 and leaves none of its files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,9 +50,10 @@ void write_long_line(const testutil::TempDir& dir) {
 }
 
 // Whether a name is one of the run's temporaries or work files: an output's
-// unfinished copy (".~PID_N.tmp"), the point file or a gridder's work file.
+// unfinished copy (".~PID_N.tmp"), a point file or a gridder's work file.
 bool work_file(const std::string& name) {
-    return name.rfind(".~", 0) == 0 || name.rfind("tmpdat", 0) == 0 || name.rfind("~minc", 0) == 0;
+    return name.rfind(".~", 0) == 0 || name.rfind("tmpdat", 0) == 0 || name.rfind("~tmpdat", 0) == 0 ||
+           name.rfind("~minc", 0) == 0;
 }
 
 bool folder_holds(const testutil::TempDir& dir, const std::string& prefix) {
@@ -59,14 +63,15 @@ bool folder_holds(const testutil::TempDir& dir, const std::string& prefix) {
     return false;
 }
 
-// obsmerge started in the folder with the four inputs and out.dat as its
-// output; standard output goes to 'out_fd', standard error to a file of
-// its own outside the folder. Every signal has its default action in the
-// program, whatever the test's process does with it.
-pid_t start_obsmerge(const testutil::TempDir& dir, int out_fd, const std::string& err_file) {
-    const std::string program = apptest::program_path("obsmerge");
-    std::vector<std::string> args = {program, "out.dat"};
-    args.insert(args.end(), INPUTS.begin(), INPUTS.end());
+// A program started in the folder on its arguments; standard output goes
+// to 'out_fd', standard error to a file of its own outside the folder. Every
+// signal has its default action in the program, whatever the test's process
+// does with it, and no core file is written. A file_limit of 0 or more is
+// the largest file, in bytes, that the program may write.
+pid_t start_program(const std::string& name, std::vector<std::string> args, const testutil::TempDir& dir,
+                    int out_fd, const std::string& err_file, long file_limit = -1) {
+    const std::string program = apptest::program_path(name);
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -79,12 +84,26 @@ pid_t start_obsmerge(const testutil::TempDir& dir, int out_fd, const std::string
     if (in < 0 || err < 0 || ::chdir(where.c_str()) != 0 || ::dup2(in, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
         ::dup2(err, 2) < 0)
         ::_exit(127);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ}) ::signal(sig, SIG_DFL);
+    const struct rlimit no_core = {0, 0};
+    if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(127);
+    if (file_limit >= 0) {
+        const struct rlimit size = {static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(127);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
+}
+
+// obsmerge started in the folder with the four inputs and out.dat as its
+// output.
+pid_t start_obsmerge(const testutil::TempDir& dir, int out_fd, const std::string& err_file) {
+    std::vector<std::string> args = {"out.dat"};
+    args.insert(args.end(), INPUTS.begin(), INPUTS.end());
+    return start_program("obsmerge", args, dir, out_fd, err_file);
 }
 
 // Waits until the child ends (its wait status), or kills it after kPatience
@@ -161,6 +180,9 @@ const Interrupt INTERRUPTS[] = {
     {"SIGHUP_gridding", SIGHUP, Phase::Gridding},
     {"SIGTERM_making_work_files", SIGTERM, Phase::MakingWorkFiles},
     {"SIGINT_making_work_files", SIGINT, Phase::MakingWorkFiles},
+    {"SIGQUIT_writing_the_data", SIGQUIT, Phase::WritingData},
+    {"SIGQUIT_gridding", SIGQUIT, Phase::Gridding},
+    {"SIGQUIT_making_work_files", SIGQUIT, Phase::MakingWorkFiles},
 };
 
 void PrintTo(const Interrupt& c, std::ostream* os) { *os << c.what; }
@@ -235,5 +257,50 @@ TEST_P(Interrupted, NoWorkFileIsLeftAndEarlierFilesStay) {
 
 INSTANTIATE_TEST_SUITE_P(ObsmergeLongLine, Interrupted, ::testing::ValuesIn(INTERRUPTS),
                          [](const ::testing::TestParamInfo<Interrupt>& info) { return std::string(info.param.what); });
+
+// ------------------------------------------------------ file-size limit ---
+
+// ipdgrids on its sample with a file-size limit that a write of the run
+// reaches: the write fails as on a full disk, whichever file it was to,
+// and the run says so and ends with status 1 (it is not killed by
+// SIGXFSZ), leaving none of its temporaries or work files.
+struct SizeLimit {
+    const char* what;
+    long bytes;
+    const char* message;  // a line of the console output
+};
+
+const SizeLimit SIZE_LIMITS[] = {
+    {"point_file", 1024, " error writing point file : ~tmpdat0000.tmp"},
+    {"output_file", 4096, " error writing output file : line1.out"},
+    {"gridder_work_file", 20480, " grid not made (gridder status -1020) : line1ors.grd"},
+};
+
+void PrintTo(const SizeLimit& c, std::ostream* os) { *os << c.what; }
+
+class FileSizeLimit : public ::testing::TestWithParam<SizeLimit> {};
+
+TEST_P(FileSizeLimit, IsAFullDisk) {
+    const SizeLimit& c = GetParam();
+    testutil::TempDir dir, logs;
+    apptest::copy_samples(dir, {"ipd/line1.ipd"});
+    const std::string out_file = logs.file("stdout");
+    const int out_fd = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(out_fd, 0);
+    const pid_t pid = start_program("ipdgrids", {"line1"}, dir, out_fd, logs.file("stderr"), c.bytes);
+    ::close(out_fd);
+    ASSERT_GT(pid, 0);
+    const int status = wait_for(pid);
+    const std::string out = testutil::read_file(out_file);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << describe(status) << "\n" << out << testutil::read_file(logs.file("stderr"));
+    const std::vector<std::string> lines = apptest::split_lines(out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << out;
+    for (const std::string& name : apptest::names_in(dir)) EXPECT_FALSE(work_file(name)) << name << " is left";
+    EXPECT_EQ(testutil::read_file(dir.file("line1.ipd")), testutil::read_file(apptest::sample("ipd/line1.ipd")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ipdgrids, FileSizeLimit, ::testing::ValuesIn(SIZE_LIMITS),
+                         [](const ::testing::TestParamInfo<SizeLimit>& info) { return std::string(info.param.what); });
 
 }  // namespace interrupt_test

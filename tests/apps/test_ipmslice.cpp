@@ -647,3 +647,27 @@ TEST(IpmSlice, ADamagedModelIsReportedWhenTheEarlierLogCannotBeRemoved) {
         EXPECT_EQ(testutil::folder_names(sub), (std::vector<std::string>{"model.ipm", "model.log"}));
     }
 }
+
+TEST(IpmSlice, AModelThatCannotBeReadLeavesTheUsersFileAtItsRunLogsName) {
+    // "m.log" names the model m.log.ipm, whose data line 5 is cut short: the
+    // run ends on the model's run-time error, and the user's m.log, at the
+    // name the run log would take, is an input the early delete of a stale
+    // log passes over.
+    std::string text = model(flat_line());
+    std::vector<std::string> rows = lines(text);
+    const std::size_t cut = 2 + 4;  // the title and heading lines, then data line 5
+    rows[cut] = rows[cut].substr(0, rows[cut].find(" 0 0 0"));
+    text.clear();
+    for (const std::string& row : rows) text += row + "\n";
+    const std::string notes = "the user's notes\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"m.log"}, {"m.log", "-S50"}}) {
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("m.log"), notes);
+        testutil::write_file(dir.file("m.log.ipm"), text);
+        const RunResult r = run_ipmslice(dir, args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, "ipmslice: line 7 of m.log.ipm holds fewer values than the 14-value layout needs\n");
+        EXPECT_EQ(testutil::read_file(dir.file("m.log")), notes);
+        EXPECT_EQ(files(dir), (std::vector<std::string>{"m.log", "m.log.ipm"}));
+    }
+}

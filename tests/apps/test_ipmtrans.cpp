@@ -250,3 +250,34 @@ TEST(IpmTrans, TheMergedModelAndDataFileNeverLeadToOneFile) {
     EXPECT_TRUE(apptest::ends_with(r.out, " the output files must differ from each other : out.ipd\n")) << r.out;
     EXPECT_EQ(apptest::folder_contents(dir), before);
 }
+
+// A model whose data line is cut short is a run-time error wherever it
+// stands, the model of log mode or either model of a merge: the reader's
+// line on standard error, status 2, and nothing written (an earlier file at
+// the output's name stays as it was).
+TEST(IpmTrans, AShortModelLineIsARunTimeErrorInEveryMode) {
+    const std::string whole = join({mline(0, 100, 50, 1), mline(0, 90, 60, 2), mline(0, 80, 70, 3)});
+    const std::string cut = join({mline(0, 100, 50, 1), "0 1000 5000 90 1 2 3", mline(0, 80, 70, 3)});
+    const std::string data = join({"1 2 3 4 5 6 7 8 9 10 11 12", "1 2 3 4 5 6 7 8 9 10 11 12",
+                                   "1 2 3 4 5 6 7 8 9 10 11 12"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"log mode", {"short.ipm", "out.ipm"}},
+        {"merge, the resistivity model", {"short.ipm", "good.ipm", "out.ipm"}},
+        {"merge, the chargeability model", {"good.ipm", "short.ipm", "out.ipm"}},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir dir;
+        for (const auto& [name, text] : {std::pair<std::string, std::string>{"short.ipm", cut}, {"good.ipm", whole},
+                                         {"short.ipd", data}, {"good.ipd", data}, {"out.ipm", "earlier\n"}})
+            testutil::write_file(dir.file(name), text);
+        const auto before = apptest::folder_contents(dir);
+        const RunResult r = run_ipmtrans(dir, c.args);
+        EXPECT_EQ(r.status, 2) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "ipmtrans: line 2 of short.ipm holds fewer values than the 14-value layout needs\n")
+            << c.what;
+        EXPECT_EQ(apptest::folder_contents(dir), before) << c.what;
+    }
+}

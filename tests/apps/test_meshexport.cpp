@@ -104,9 +104,8 @@ TEST(Meshexport, CommandLineLabelsAndLayouts) {
     x = f.xyz("lab.xyz");
     EXPECT_EQ(x[0], "/ Line                  X             Z   Resistivity Chargeability  Conductivity");
     EXPECT_EQ(x[1], " 27          0.325000E+02 -0.250000E+01  0.250000E+00  0.000000E+00  0.400000E+01");
-    // A label longer than 10 characters is cut; any argument holding "-L"
-    // is a label, even one meant as a topography; -P0,0,0: the whole mesh.
-    r = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "long", "topo-Line.dat", "-P0,0,0"});
+    // A label longer than 10 characters is cut; -P0,0,0: the whole mesh.
+    r = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "long", "-Lpo-Line.dat", "-P0,0,0"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("elevation at top of mesh"), std::string::npos);
     x = f.xyz("long.xyz");
@@ -125,6 +124,81 @@ TEST(Meshexport, CommandLineLabelsAndLayouts) {
         std::memcpy(&v, g.data() + 512 + (35 * 81 + 10) * 4, 4);
         EXPECT_EQ(v, want) << grid;
     }
+}
+
+// An argument after the output name is an option only when it begins with
+// -L, -l, -P or -p; any other is the topography, whatever letters its path
+// holds. Each row's XYZ file is the one its topography and label give under
+// plain names.
+TEST(Meshexport, AnOptionIsKnownByItsFirstTwoCharacters) {
+    ExportFolder f;
+    const std::string topo = "2 10\n0 5\n40 5\n";
+    for (const char* dir : {"my-line", "my-place", "geo-lab", "my-projects"}) {
+        std::filesystem::create_directory(f.d.file(dir));
+        f.put(std::string(dir) + "/hill.topo", topo);
+    }
+    for (const char* n : {"t.topo", "topo-Line.dat", "topo-P1,1,1"}) f.put(n, topo);
+    struct Row {
+        std::vector<std::string> extra;  // the arguments after the output name
+        std::vector<std::string> plain;  // the same run under plain names
+    } rows[] = {
+        {{"my-line/hill.topo"}, {"t.topo"}},
+        {{"my-place/hill.topo"}, {"t.topo"}},
+        {{"geo-lab/hill.topo", "-L5"}, {"t.topo", "-L5"}},
+        {{"-L5", "my-projects/hill.topo"}, {"-L5", "t.topo"}},
+        {{"topo-Line.dat"}, {"t.topo"}},
+        {{"topo-P1,1,1", "-P0,0,0"}, {"t.topo", "-P0,0,0"}},
+        {{"-l27", "-p0,0,0", "my-line/hill.topo"}, {"-L27", "-P0,0,0", "t.topo"}},
+        {{"-P0,0,0", "-l", "my-line/hill.topo"}, {"-P0,0,0", "t.topo"}},
+    };
+    // Without a topography the top of the mesh is at elevation 0.
+    ASSERT_EQ(run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "bare"}).status, 0);
+    const std::vector<std::string> bare = f.xyz("bare.xyz");
+    for (const Row& r : rows) {
+        std::vector<std::string> args = {"m.msh", "m.con", "m.chg", "a.xyz"}, plain = {"m.msh", "m.con", "m.chg", "b.xyz"};
+        args.insert(args.end(), r.extra.begin(), r.extra.end());
+        plain.insert(plain.end(), r.plain.begin(), r.plain.end());
+        const std::string what = r.extra.front() + (r.extra.size() > 1 ? " " + r.extra.back() : "");
+        const RunResult got = run_meshexport(f.d, args), want = run_meshexport(f.d, plain);
+        ASSERT_EQ(want.status, 0) << what << want.out << want.err;
+        EXPECT_EQ(got.status, 0) << what << got.out << got.err;
+        EXPECT_TRUE(apptest::contains(got.out, " elevation at top of mesh :      10.00\n")) << what << got.out;
+        EXPECT_EQ(f.xyz("a.xyz"), f.xyz("b.xyz")) << what;
+        EXPECT_NE(f.xyz("a.xyz").back(), bare.back()) << what;
+        for (const char* g : {"_res.grd", "_ip.grd", "_con.grd"})
+            EXPECT_EQ(testutil::read_file(f.d.file(std::string("a") + g)),
+                      testutil::read_file(f.d.file(std::string("b") + g)))
+                << what << " " << g;
+    }
+}
+
+// The demo, which names the samples by absolute paths, runs unchanged from a
+// checkout whose path holds "-l", "-p" and a blank: the files it makes are
+// those of the same run under relative names.
+TEST(Meshexport, DemoRunsFromAPathHoldingOptionLetters) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> samples = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"};
+    testutil::TempDir base, plain;
+    const fs::path root = base.path() / "geo-lab my-projects";
+    const fs::path work = root / "out -l -p";
+    fs::create_directories(root / "samples" / "mesh");
+    fs::create_directories(work);
+    for (const std::string& s : samples) fs::copy_file(apptest::sample(s), root / "samples" / s);
+    const std::string script = std::string(IPS_TEST_DATA) + "/../../scripts/demo/meshexport.sh";
+    const std::string cmd = "cd " + apptest::shell_quote(work.string()) + " && bash " + apptest::shell_quote(script) +
+                            " " + apptest::shell_quote(MESHEXPORT) + " " + apptest::shell_quote(root.string()) +
+                            " > demo.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << testutil::read_file((work / "demo.txt").string());
+
+    apptest::copy_samples(plain, samples);
+    const RunResult r =
+        run_meshexport(plain, {"hill.msh", "hill.con", "hill.chg", "hill.xyz", "hill.topo", "-L5"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(apptest::contains(r.out, "elevation at top of mesh")) << r.out;
+    for (const char* n : {"hill.xyz", "hill_res.grd", "hill_ip.grd", "hill_con.grd"})
+        EXPECT_EQ(testutil::read_file((work / n).string()), testutil::read_file(plain.file(n))) << n;
+    EXPECT_EQ(testutil::read_file((work / "meshexport.txt").string()), r.out);
 }
 
 TEST(Meshexport, NodesAmongTheDataHoldValues) {
@@ -229,6 +303,52 @@ TEST(Meshexport, MessagesAndExitStatuses) {
     res = run_meshexport(f.d, {"m.msh", "m.con", "m.chg", "o", "-P10,10"});
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find("-P10,10"), std::string::npos) << res.err;
+}
+
+// A -P count too large for the mesh, the largest integer included, leaves
+// no cell: both programs refuse the range, make nothing and end with status
+// 1. A negative count asks for the padding found from the cell widths, as
+// a run without -P finds it.
+TEST(Meshexport, PaddingCountsInBothMeshPrograms) {
+    const std::string MESHSLICE = apptest::program_path("meshslice");
+    auto run_both = [&](const ExportFolder& f, const std::string& out, const std::vector<std::string>& extra) {
+        std::vector<std::string> slice = {"m.msh", "m.con", out + "s.grd"}, exp = {"m.msh", "m.con", "m.chg", out};
+        slice.insert(slice.end(), extra.begin(), extra.end());
+        exp.insert(exp.end(), extra.begin(), extra.end());
+        return std::pair{apptest::run(MESHSLICE, f.d, slice), run_meshexport(f.d, exp)};
+    };
+    for (const char* pads : {"-P2147483647,0,0", "-P0,2147483647,0", "-P0,0,2147483647",
+                             "-p2147483647,2147483647,2147483647", "-P2147483646,0,0", "-P999999,0,0",
+                             "-P0,0,999999", "-P-1,-1,2147483647"}) {
+        ExportFolder f;
+        const std::vector<std::string> before = apptest::names_in(f.d);
+        const auto [slice, exp] = run_both(f, "o", {pads});
+        for (const RunResult* r : {&slice, &exp}) {
+            const char* which = r == &slice ? "meshslice " : "meshexport ";
+            EXPECT_EQ(r->status, 1) << which << pads << "\n" << r->out << r->err;
+            EXPECT_TRUE(mesh_apps::ends_with(r->out, "  range selected is invalid\n")) << which << pads << "\n" << r->out;
+            EXPECT_EQ(r->err, "") << which << pads;
+        }
+        EXPECT_EQ(apptest::names_in(f.d), before) << pads;
+    }
+    for (const char* pads : {"-P-1,-1,-1", "-P-2147483648,-2147483648,-2147483648"}) {
+        ExportFolder f;
+        const auto [slice, exp] = run_both(f, "a", {pads});
+        const auto [slice_bare, exp_bare] = run_both(f, "b", {});
+        EXPECT_EQ(slice.status, 0) << pads << slice.out << slice.err;
+        EXPECT_EQ(exp.status, 0) << pads << exp.out << exp.err;
+        auto made = [](const std::string& stem) {
+            return std::vector<std::string>{stem + "s.xyz", stem + "s.grd",     "Mesh_" + stem + "s.grd",
+                                            stem + ".xyz",  stem + "_res.grd", stem + "_ip.grd",
+                                            stem + "_con.grd"};
+        };
+        const std::vector<std::string> a = made("a"), b = made("b");
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            const std::string got = testutil::read_file(f.d.file(a[k]));
+            EXPECT_FALSE(got.empty()) << pads << " " << a[k];
+            EXPECT_EQ(got, testutil::read_file(f.d.file(b[k]))) << pads << " " << a[k];
+        }
+    }
 }
 
 TEST(Meshexport, TopographyRefusedAsMeshsliceRefusesIt) {

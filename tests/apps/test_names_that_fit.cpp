@@ -187,3 +187,53 @@ TEST(NamesThatFit, AnInterruptInACurrentFolderNearTheSystemLimitRemovesTheRunsFi
     EXPECT_EQ(testutil::folder_names("."), (std::vector<std::string>{"out.dat"}));
     EXPECT_EQ(testutil::read_file("out.dat"), "earlier\n");
 }
+
+TEST(NamesThatFit, ALastPartOfExactlyTheLimitIsMadeAndOneByteMoreIsRefused) {
+    // The limit of the folder's file system (255 bytes on most), met by a
+    // typed name, by a name derived from a typed one (meshslice's "Mesh_"
+    // grid) and by names derived from the input's stem (ipdgrids' grids):
+    // exactly the limit is made, one byte more is refused before anything
+    // is made.
+    testutil::TempDir probe;
+    const long limit = ::pathconf(probe.path().c_str(), _PC_NAME_MAX);
+    if (limit <= 16 || limit > 1024) GTEST_SKIP() << "a file system whose names may be " << limit << " bytes long";
+    const std::size_t most = static_cast<std::size_t>(limit);
+    const std::vector<std::string> mesh = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"};
+    for (std::size_t extra : {0u, 1u}) {
+        const std::string con = std::string(most + extra - 4, 'c') + ".con";
+        const std::string grid = std::string(most + extra - 5 - 4, 'g') + ".grd";
+        const std::string stem(most + extra - 7, 'p');
+        struct Row {
+            const char* what;
+            const char* program;
+            std::vector<std::string> samples;
+            std::vector<std::string> args;
+            std::string last;  // the name at the limit, or one byte past it
+        } rows[] = {
+            {"a typed name", "meshtrans", mesh, {"hill.msh", "hill.con", con}, con},
+            {"a derived block grid name", "meshslice", mesh, {"hill.msh", "hill.con", grid, "hill.topo"},
+             "Mesh_" + grid},
+            {"grids named after the input", "ipdgrids", {}, {stem}, stem + "ors.grd"},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + (extra ? ", one byte past the limit" : ", at the limit"));
+            ASSERT_EQ(r.last.size(), most + extra);
+            testutil::TempDir dir;
+            apptest::copy_samples(dir, r.samples);
+            if (std::string(r.program) == "ipdgrids")
+                std::filesystem::copy_file(apptest::sample("ipd/line1.ipd"), dir.file(stem + ".ipd"));
+            const std::vector<std::string> before = apptest::names_in(dir);
+            const RunResult res = apptest::run(apptest::program_path(r.program), dir, r.args);
+            if (extra == 0) {
+                EXPECT_EQ(res.status, 0) << res.out << res.err;
+                EXPECT_TRUE(std::filesystem::exists(dir.file(r.last)));
+            } else {
+                EXPECT_EQ(res.status, 1) << res.out << res.err;
+                const std::vector<std::string> said = apptest::split_lines(res.out);
+                ASSERT_FALSE(said.empty());
+                EXPECT_EQ(said.back(), " the output file name is too long : " + r.last);
+                EXPECT_EQ(apptest::names_in(dir), before);
+            }
+        }
+    }
+}

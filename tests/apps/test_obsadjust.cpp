@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -367,4 +369,49 @@ TEST(Obsadjust, AnOutputNamedInTheDialogueIsPlannedLikeOneGivenAsArgument) {
     EXPECT_TRUE(apptest::ends_with(r.out, " cannot write output file : locked.obs\n")) << r.out << r.err;
     EXPECT_EQ(testutil::read_file(dir.file("locked.obs")), "keep\n");
     EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "locked.obs"}));
+}
+
+// A read that fails after the header, while the observations are read (a
+// file longer than one read of the reader, its second read made to fail by
+// strace): the line that could not be read is said, never taken for the end
+// of the file; status 2 and no output.
+TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuch) {
+    if (!std::filesystem::exists("/usr/bin/strace") ||
+        std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    // 20,000 observations, some 300 KiB.
+    std::string big = "20000\n";
+    for (int i = 0; i < 20000; ++i) big += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";
+    struct Case {
+        const char* failing;  // the file whose second read fails
+        std::vector<std::string> args;
+    } cases[] = {
+        {"local.obs", {"local.obs", "+", "1", "o.obs", "1", "0"}},
+        {"local.obs", {"local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
+        {"r_grav.obs", {"local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
+    };
+    const std::regex said("^obsadjust: ([a-z_.]+), line ([0-9]+): the line cannot be read\n$");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + " of " + c.args[2]);
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("local.obs"), big);
+        testutil::write_file(dir.file("r_grav.obs"), big);
+        const std::string strace = "/usr/bin/strace -qqq -f -o /dev/null -P " +
+                                   apptest::shell_quote(dir.file(c.failing)) +
+                                   " -e trace=read -e inject=read:error=EIO:when=2 ";
+        const auto r = apptest::run(OBSADJUST, dir, c.args, "", strace);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.err, m, said)) << r.err;
+        EXPECT_EQ(m[1].str(), c.failing);
+        // Past the header, before the file's end: observation N - 1 stands
+        // on line N.
+        const long line = std::stol(m[2].str());
+        EXPECT_GT(line, 2);
+        EXPECT_LE(line, 20001);
+        const std::string obs = std::to_string(line - 1);
+        EXPECT_TRUE(apptest::has_line(r, "  error reading data file on line : " + std::string(12 - obs.size(), ' ') + obs))
+            << r.out;
+        EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "r_grav.obs"}));
+    }
 }

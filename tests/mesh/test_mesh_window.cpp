@@ -2,6 +2,7 @@
 // -P argument and the output name rules of the mesh programs.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <deque>
 #include <string>
 #include <utility>
@@ -173,6 +174,16 @@ TEST(Window, Refusals) {
          "  range selected is invalid"},
         {"-P beyond the depth nodes", &ex, Pads{0, 0, 9}, {}, WindowSettings::meshslice(),
          "  range selected is invalid"},
+        // The largest counts are refused as any other count that leaves no
+        // cell (the first node is a count past the left padding).
+        {"-P largest left count", &ex, Pads{INT_MAX, 0, 0}, {}, WindowSettings::meshslice(),
+         "  range selected is invalid"},
+        {"-P largest right count", &ex, Pads{0, INT_MAX, 0}, {}, WindowSettings::meshslice(),
+         "  range selected is invalid"},
+        {"-P largest depth count", &ex, Pads{0, 0, INT_MAX}, {}, WindowSettings::meshexport(),
+         "  range selected is invalid"},
+        {"-P largest counts", &ex, Pads{INT_MAX, INT_MAX, INT_MAX}, {}, WindowSettings::meshexport(),
+         "  range selected is invalid"},
     };
     for (const Row& r : rows) {
         Window w;
@@ -302,6 +313,7 @@ TEST(Padding, Argument) {
         {"-P2,3,4", true, 2, 3, 4},     {"-p2,3,4,5", true, 2, 3, 4}, {"-P-1,-1,4", true, -1, -1, 4},
         {"-P 2, 3 ,4", true, 2, 3, 4},  {"-P10,10", false, 0, 0, 0},  {"-Px,1,2", false, 0, 0, 0},
         {"-P,1,2", false, 0, 0, 0},     {"-P1,2,", false, 0, 0, 0},   {"-P1.5,2,3", false, 0, 0, 0},
+        {"-P2147483647,2147483647,2147483647", true, INT_MAX, INT_MAX, INT_MAX},
     };
     for (const Row& r : rows) {
         Pads p;

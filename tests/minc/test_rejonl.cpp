@@ -189,6 +189,29 @@ TEST_P(RegionalStatus, DamagedChains) {
 INSTANTIATE_TEST_SUITE_P(Rejonl, RegionalStatus, ::testing::ValuesIn(kStatus),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A seek on the data-block file that fails is a failed read, never the end
+// of the chain: whichever block's head it was to reach, the status says so.
+int rejonl_seeks_to_fault = 0;  // seeks before the one that fails (-1: none fails)
+
+bool rejonl_seek_fault(plat::IoCall call, int) {
+    return call == plat::IoCall::Seek && rejonl_seeks_to_fault-- == 0;
+}
+
+TEST(Rejonl, FailedSeekIsAFailure) {
+    const Layout s{30, 30, 2, 1, 10};
+    const std::vector<Record> recs = {{0, 1, {1, 1, 1}}, {0, 1, {25, 25, 2}}};
+    for (int n : {0, 1}) {
+        testutil::TempDir dir;
+        auto ctx = make_ctx(dir, s, recs);
+        rejonl_seeks_to_fault = n;
+        plat::set_io_fault(rejonl_seek_fault);
+        const int ierr = run(*ctx, s.npb3);
+        plat::set_io_fault(nullptr);
+        EXPECT_LT(rejonl_seeks_to_fault, 0) << "seek " << n << " was not made";
+        EXPECT_EQ(ierr, minc_status::IO_FAIL) << "seek " << n;
+    }
+}
+
 // A record may hold up to 900 points: a full record is read and assigned.
 TEST(Rejonl, RecordOf900PointsIsAccepted) {
     std::vector<float> pts;

@@ -93,15 +93,16 @@ void take_arguments(const std::vector<std::string>& args, Run& r) {
     r.con_name = args[1];
     r.chg_name = args[2];
     r.output = args[3];
-    auto has = [](const std::string& a, const char* up, const char* low) {
-        return a.find(up) != std::string::npos || a.find(low) != std::string::npos;
-    };
+    // An option is known by its first two characters, as meshslice knows
+    // them: a topography path that holds "-l" or "-p" ("my-line/hill.topo",
+    // "/home/me/my-projects/hill.topo") is a path.
     for (std::size_t k = 4; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a.empty()) continue;
-        if (has(a, "-L", "-l")) {
-            r.label = a.size() > 2 ? a.substr(2) : std::string();
-        } else if (has(a, "-P", "-p")) {
+        const std::string head = a.substr(0, 2);
+        if (head == "-L" || head == "-l") {
+            r.label = a.substr(2);
+        } else if (head == "-P" || head == "-p") {
             std::string why;
             if (!mesh::parse_padding(a, r.pads, why)) plat::runtime_error(why);
         } else {
