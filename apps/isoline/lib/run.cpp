@@ -143,6 +143,8 @@ void run(int argc, char** argv, std::string& grid) {
     const bool command_line = argc - 1 >= 3;
     const auto arg = [&](int i) { return command_line ? std::string(argv[i]) : std::string(); };
     grid = input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
+    // The grid is opened to recognise its format and again to read it.
+    plat::require_readable_more_than_once("grid file", grid);
     const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
                                         " the specified contour list file does not exist");
     plat::register_input(grid);
