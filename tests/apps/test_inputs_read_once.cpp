@@ -2,7 +2,8 @@
 // recognise its format and again to read it; obsmerge's data files, read for
 // their layout and again for their data) given as a pipe or a FIFO, which
 // hands its bytes over once: the run says so at once and ends with status 1,
-// nothing made. An input read once (isoline's level list) may be a FIFO.
+// nothing made; so do the files of a grid beside it (a side header, an ER
+// Mapper data file). An input read once (isoline's level list) may be a FIFO.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,16 +33,16 @@ const char* feed_name(Feed f) { return f == Feed::Pipe ? "a pipe" : "a FIFO"; }
 std::string fed_name(Feed f) { return f == Feed::Pipe ? "/dev/fd/3" : "feed"; }
 
 // Runs the program in the folder (for 20 s at the most), "data" fed to it
-// as fed_name(f) says.
+// as fed_name(f) says (a FIFO made at the name 'fifo_name').
 apptest::RunResult run_fed(const std::string& program, const testutil::TempDir& dir,
-                           const std::vector<std::string>& args, Feed f) {
+                           const std::vector<std::string>& args, Feed f, const std::string& fifo_name = "feed") {
     std::string cmd = "cd " + apptest::shell_quote(dir.path().string()) + " && ";
     if (f == Feed::Pipe) cmd += "cat data | ";
     cmd += "timeout 20 " + apptest::shell_quote(program);
     for (const std::string& a : args) cmd += " " + apptest::shell_quote(a);
     cmd += " 3<&0 </dev/null > .stdout 2> .stderr";
     std::thread writer;
-    const std::string fifo = dir.file("feed");
+    const std::string fifo = dir.file(fifo_name);
     if (f == Feed::Fifo) {
         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         const std::string data = testutil::read_file(dir.file("data"));
@@ -113,6 +114,31 @@ TEST(InputsReadOnce, AnInputReadTwiceThatCanBeReadOnlyOnceIsSaid) {
             std::erase(after, std::string("feed"));
             EXPECT_EQ(after, before);
         }
+    }
+}
+
+TEST(InputsReadOnce, AGridsFileBesideItThatCanBeReadOnlyOnceIsSaid) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // from tests/data/isoline/
+        std::string grid, beside;
+    } cases[] = {
+        {"an ER Mapper data file", {"ramp.ers", "ramp"}, "ramp.ers", "ramp"},
+        {"a side header", {"image.bil", "image.hdr"}, "image.bil", "image.hdr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        for (const std::string& f : c.files) std::filesystem::copy_file(testutil::data_path("isoline/" + f), dir.file(f));
+        apptest::copy_samples(dir, {"isoline/levels.txt"});
+        std::filesystem::rename(dir.file(c.beside), dir.file("data"));
+        const apptest::RunResult r =
+            run_fed(apptest::program_path("isoline"), dir, {c.grid, "levels.txt", "a.cnt"}, Feed::Fifo, c.beside);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::ends_with(
+            r.out, " the grid file must be a file that can be read more than once (not a pipe) : " + c.beside + "\n"))
+            << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("a.cnt")));
     }
 }
 

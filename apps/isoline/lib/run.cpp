@@ -158,8 +158,11 @@ void run(int argc, char** argv, std::string& grid) {
     Pixstr PIXSTR;
     int ierr = 0;
     GRDRDH_ISOLINE(grid, IGR, RGR, PIXSTR, ierr);
-    for (const std::string& companion : grid_companion_files(grid, IGR(igr::FORMAT), GrdEdition::Isoline))
+    for (const std::string& companion : grid_companion_files(grid, IGR(igr::FORMAT), GrdEdition::Isoline)) {
         plat::register_input(companion);
+        // Part of the grid: read and measured like the grid itself.
+        plat::require_readable_more_than_once("grid file", companion);
+    }
     // The contour file is the run's only output; the work grid, when one is
     // needed, passes over its name.
     plat::plan_outputs({output});
