@@ -12,9 +12,11 @@ For every grid named (a folder stands for every *.grd below it):
   blank value as nodata, so that gdalinfo, gdal_translate and QGIS open the
   grid in place. Other grid files (GXF, ESRI ASCII, ER Mapper, ...) are read
   by GDAL directly and get no VRT;
-- x.png (in DIR with -o, else beside the grid): the grid in colour, drawn
-  to scale in its own coordinates, with a colour bar, the file name as title
-  and its blank nodes transparent. The stretch:
+- x.png (beside the grid, or with -o below DIR, in the grid's folders as they
+  lie below the folder common to every name given: `out/demo -o pics` draws
+  out/demo/meshslice/hill_con.grd into pics/meshslice/hill_con.png): the grid
+  in colour, drawn to scale in its own coordinates, with a colour bar, the
+  file name as title and its blank nodes transparent. The stretch:
     * where a histogram colour table x.hst lies beside the grid, its class
       boundaries are the colour steps (an equalised table gives classes of
       equal node counts, a flat one equal steps over its fixed range);
@@ -26,11 +28,16 @@ For every grid named (a folder stands for every *.grd below it):
 - with --contours FILE.cnt, instead of x.png, x_contours.png: the grid
   with the contour file's lines and level labels drawn over it.
 
-The exit status is 1 when a grid named on the command line could not be
-previewed (a folder's files that are not grids are passed over).
+A picture never replaces another one the same run made: a grid named twice
+is drawn once, and a second grid whose picture would take the same name
+(x.grd and x.GRD in one folder) is not drawn. The list printed is the
+pictures written. The exit status is 1 when a grid named on the command line
+could not be previewed, or a grid's picture would replace another (a
+folder's files that are not grids are passed over).
 """
 import argparse
 import math
+import os
 import struct
 import sys
 from pathlib import Path
@@ -190,6 +197,17 @@ def open_grid(path):
         top = gt[3]
     rot = math.degrees(math.atan2(gt[4], gt[1])) if gt[2] or gt[4] else 0.0
     return Grid(path, a, gt[0], top, math.hypot(gt[1], gt[4]), math.hypot(gt[2], gt[5]), "", rot)
+
+
+def is_grid(path):
+    """Whether open_grid would read the file (nothing written)."""
+    if geosoft_header(path) is not None:
+        return True
+    try:
+        ds = gdal.Open(str(path))
+    except RuntimeError:
+        return False
+    return ds is not None and ds.RasterCount >= 1
 
 
 # ---- colour steps ---------------------------------------------------------------
@@ -453,11 +471,20 @@ def grids_named(items):
             yield p, True
 
 
+def common_folder(items):
+    """The folder common to every name given: a folder itself, a file its
+    folder."""
+    folders = [os.path.abspath(item if Path(item).is_dir() else os.path.dirname(item) or ".") for item in items]
+    return os.path.commonpath(folders)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(
         description="PNG pictures of grids and GDAL VRTs beside Geosoft binary grids.")
     ap.add_argument("grids", nargs="+", metavar="GRID", help="grid file, or folder searched for *.grd")
-    ap.add_argument("-o", dest="outdir", metavar="DIR", help="folder for the PNGs (default: beside each grid)")
+    ap.add_argument("-o", dest="outdir", metavar="DIR",
+                    help="folder for the PNGs, which lie below it in the grids' folders as these lie below the "
+                         "folder common to the names given (default: beside each grid)")
     ap.add_argument("--contours", metavar="FILE.cnt",
                     help="draw this binary contour file over the grid, into x_contours.png for x.grd")
     ap.add_argument("--stretch", choices=("auto", "linear", "log"), default="auto")
@@ -471,22 +498,38 @@ def main(argv=None):
     outdir = Path(args.outdir) if args.outdir else None
     if outdir:
         outdir.mkdir(parents=True, exist_ok=True)
+        root = common_folder(args.grids)
     failed = 0
+    drawn = {}  # picture written (its real path) -> (the grid's real path, its name as found)
     for path, named in grids_named(args.grids):
+        name = path.stem + ("_contours.png" if args.contours else ".png")
+        if outdir:
+            out = outdir / os.path.relpath(os.path.abspath(path.parent), root) / name
+        else:
+            out = path.parent / name
+        target, source = os.path.realpath(out), os.path.realpath(path)
+        if target in drawn:
+            # A grid named twice is drawn once; another grid is not drawn
+            # over the first one's picture.
+            first, shown = drawn[target]
+            if first != source and (named or is_grid(path)):
+                print(f"{path}: not drawn, its picture {out} would replace that of {shown}", file=sys.stderr)
+                failed += 1
+            continue
         grid = open_grid(path)
         if grid is None:
             if named:
                 print(f"{path}: not a grid that GDAL or this script can read", file=sys.stderr)
                 failed += 1
             continue
-        name = path.stem + ("_contours.png" if args.contours else ".png")
-        out = (outdir or path.parent) / name
         try:
+            out.parent.mkdir(parents=True, exist_ok=True)
             picture(grid, out, args, args.contours)
         except (OSError, ValueError) as e:
             print(f"{path}: {e}", file=sys.stderr)
             failed += 1
             continue
+        drawn[target] = (source, path)
         if not args.quiet:
             vrt = path.with_suffix(".vrt")
             print(f"  {out}" + (f"  (GDAL: {vrt})" if vrt.exists() and geosoft_header(path) else ""))

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "platform/system.hpp"
+
 namespace plat {
 
 namespace {
@@ -135,6 +137,27 @@ std::int64_t handle_size(int fd) {
 bool file_exists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool readable_more_than_once(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return true;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return false;
+    if (!S_ISCHR(st.st_mode)) return true;
+    // A device: one that cannot seek (a terminal) gives its bytes once.
+    int fd;
+    do { fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return true;
+    const bool seeks = ::lseek(fd, 0, SEEK_CUR) >= 0;
+    ::close(fd);
+    return seeks;
+}
+
+void require_readable_more_than_once(std::string_view kind, const std::string& name) {
+    if (readable_more_than_once(name)) return;
+    std::string message = " the ";
+    message.append(kind).append(" must be a file that can be read more than once (not a pipe) : ").append(name);
+    fail(message);
 }
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }

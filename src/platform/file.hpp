@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -47,6 +48,15 @@ using IoFault = bool (*)(IoCall call, int fd);
 void set_io_fault(IoFault fault);
 
 bool file_exists(const std::string& path);
+// Whether an input can be read more than once (opened again or rewound): a
+// plain file, or any other that can seek. A pipe (a FIFO, "<(...)"), a socket
+// or a terminal hands its bytes over once. A name that cannot be looked at is
+// left to the reader's own failure (true).
+bool readable_more_than_once(const std::string& path);
+// For an input the run reads more than once: one that can be read only once
+// ends the run (status 1) with
+// " the <kind> must be a file that can be read more than once (not a pipe) : <name>".
+void require_readable_more_than_once(std::string_view kind, const std::string& name);
 // A file the run holds (a temporary, a work file) is removed by its owner
 // (plat::RunFile), not here.
 bool delete_file(const std::string& path);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/file.hpp"
+#include "platform/system.hpp"
 
 namespace plat {
 
@@ -113,9 +114,22 @@ void RunFile::forget() {
 
 void RunFile::remove() {
     if (name_.empty()) return;
-    InterruptsHeld held;
-    ::unlink(name_.c_str());
-    forget();
+    const int err = errno;
+    std::string left;  // a file that could not be removed
+    {
+        InterruptsHeld held;
+        if (::unlink(name_.c_str()) != 0 && errno != ENOENT) left.swap(name_);
+        forget();
+    }
+    // Named, so that the user knows it may be deleted; the run goes on, or
+    // ends, as it would have.
+    if (!left.empty()) {
+        try {
+            say_diagnostic("cannot remove the work file " + left);
+        } catch (...) {
+        }
+    }
+    errno = err;
 }
 
 bool RunFile::rename_to(const std::string& to) {

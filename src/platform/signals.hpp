@@ -33,7 +33,9 @@ public:
     // hold it (a file held before is removed first). The open handle,
     // readable and writable, or -1 with errno set.
     int create(const std::string& name);
-    // Remove the file; the name is given up.
+    // Remove the file; the name is given up. A file that cannot be removed
+    // is named on standard error ("<program>: cannot remove the work file
+    // <name>"), and nothing else changes.
     void remove();
     // Put the file in place under 'to'; false (the file still held) when
     // the rename fails.

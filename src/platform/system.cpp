@@ -50,6 +50,12 @@ void set_program_name(std::string_view name) { program_name() = std::string(name
     end_run(2);
 }
 
+void say_diagnostic(std::string_view text) {
+    std::cout.flush();
+    std::cerr << program_name() << ": " << text << '\n';
+    std::cerr.flush();
+}
+
 std::string output_failure(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
     std::string_view verb = "cannot create ";
     if (step == OutputStep::Open) verb = "cannot open ";

@@ -34,6 +34,9 @@ private:
 // End with a run-time diagnostic (a file that cannot be read, a number that
 // cannot be converted): "<program>: <text>" on standard error, status 2.
 [[noreturn]] void runtime_error(std::string_view text);
+// A diagnostic that ends nothing: "<program>: <text>" on standard error
+// (the console flushed first).
+void say_diagnostic(std::string_view text);
 // End the run with the status: the console flushed, RunEnd thrown.
 [[noreturn]] void end_run(int status);
 

@@ -1,6 +1,8 @@
 // The gridder's own files through whole programs: a gridding log that cannot
-// be put in place at the end is said, and a work file whose numbered names
-// are all taken never falls back to a name the run makes.
+// be put in place at the end is said (and ipmslice's summary names it when
+// it alone failed), a work file whose numbered names are all taken never
+// falls back to a name the run makes, and one that cannot be removed is
+// named.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,6 +137,127 @@ TEST(GridderFiles, AWorkFileWithEveryNumberTakenNeverTakesTheGridsName) {
         after.erase(made);
     }
     EXPECT_EQ(after, before);
+}
+
+}  // namespace gridder_files
+
+namespace gridder_files {
+
+// ipmslice's summary says what failed: with only a gridding log that could
+// not be put in place (every grid made), the log is named, on the console
+// and in the run log; with a grid not made too, not every grid was. Both end
+// with status 1.
+TEST(GridderFiles, IpmsliceSummaryNamesAGriddingLogThatAloneFailed) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const std::string program = apptest::program_path("ipmslice");
+    testutil::TempDir traces;
+    const std::string trace = traces.file("renames");
+    const std::string traced = "/usr/bin/strace -qq -s 4096 -o " + apptest::shell_quote(trace) +
+                               " -e trace=rename,renameat,renameat2";
+    testutil::TempDir clean;
+    apptest::copy_samples(clean, {"ipm/line1.ipm"});
+    ASSERT_EQ(apptest::run(program, clean, {"line1"}, "", traced).status, 0);
+    const std::vector<Rename> done = renames_in(testutil::read_file(trace));
+    // The first gridding log put in place, and the grid put in place next.
+    const auto log = std::find_if(done.begin(), done.end(), [](const Rename& r) {
+        return apptest::ends_with(r.to, "minc.log");
+    });
+    ASSERT_NE(log, done.end());
+    ASSERT_NE(log + 1, done.end());
+    ASSERT_EQ(log[1].call, log->call);
+    ASSERT_TRUE(apptest::ends_with(log[1].to, ".grd")) << log[1].to;
+    const std::string grid = log[1].to;
+
+    struct Case {
+        const char* what;
+        int last;  // the last rename that fails, from the log's
+        bool grids_made;
+    } cases[] = {
+        {"the log alone", log->nth, true},
+        {"the log and the next grid", log->nth + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, {"ipm/line1.ipm"});
+        const std::string failing = traced + " -e inject=" + log->call + ":error=EIO:when=" +
+                                    std::to_string(log->nth) + ".." + std::to_string(c.last);
+        const apptest::RunResult r = apptest::run(program, dir, {"line1"}, "", failing);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        const std::string said = dir.path().string() + "/minc.log";
+        // Written as a free-format record: a blank, then the message.
+        const std::string summary = c.grids_made
+                                        ? "  every grid was made, but a gridding log could not be written : " + said
+                                        : std::string("  not every grid was made");
+        EXPECT_EQ(apptest::split_lines(r.out).back(), summary) << r.out;
+        EXPECT_TRUE(apptest::has_line(r, "  cannot write gridding log : " + said)) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file("line1.log")), summary + "\n");
+        EXPECT_EQ(fs::exists(dir.file(grid)), c.grids_made);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace gridder_files
+
+namespace gridder_files {
+
+// A work file whose removal fails (the call made to fail by strace) is named
+// on standard error, so that the user knows it may be deleted; the run goes
+// on as before: the same status, console and outputs.
+TEST(GridderFiles, AWorkFileThatCannotBeRemovedIsNamed) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    struct Case {
+        const char* program;
+        std::vector<std::string> samples;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"ipdgrids", {"ipd/line1.ipd"}, {"line1"}},
+        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {"m.dat", "dcobs.obs", "dcmod.pre"}},
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", "a.grd"}},
+    };
+    // unlink("name") = 0, unlinkat(AT_FDCWD, "name", 0) = 0: the call, its
+    // name and whether it removed a file.
+    static const std::regex call(R"re(^(unlink|unlinkat)\((?:[^,]*, )?"([^"]*)".*= (-?[0-9]+))re");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string program = apptest::program_path(c.program);
+        testutil::TempDir traces;
+        const std::string trace = traces.file("unlinks");
+        const std::string traced =
+            "/usr/bin/strace -qq -s 4096 -o " + apptest::shell_quote(trace) + " -e trace=unlink,unlinkat";
+
+        // A clean run: the first call that removes a file.
+        testutil::TempDir clean;
+        apptest::copy_samples(clean, c.samples);
+        const apptest::RunResult a = apptest::run(program, clean, c.args, "", traced);
+        ASSERT_EQ(a.status, 0) << a.out << a.err;
+        std::string syscall, name;
+        int nth = 0;
+        std::map<std::string, int> count;
+        for (const std::string& l : apptest::split_lines(testutil::read_file(trace))) {
+            std::smatch m;
+            if (!std::regex_search(l, m, call)) continue;
+            const int k = ++count[m[1]];
+            if (m[3] == "0") {
+                syscall = m[1];
+                name = m[2];
+                nth = k;
+                break;
+            }
+        }
+        ASSERT_FALSE(name.empty()) << testutil::read_file(trace);
+
+        // The same run with that call failing.
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.samples);
+        const apptest::RunResult b = apptest::run(
+            program, dir, c.args, "", traced + " -e inject=" + syscall + ":error=EACCES:when=" + std::to_string(nth));
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.out, a.out);
+        EXPECT_EQ(b.err, std::string(c.program) + ": cannot remove the work file " + name + "\n");
+        EXPECT_TRUE(fs::exists(dir.file(name))) << name;
+    }
 }
 
 }  // namespace gridder_files

@@ -13,7 +13,11 @@ four decades of positive values (bottom row first) and 40 x 16 cells of
 - the stretch: logarithmic for the four decades, centred on zero for both
   signs, the class boundaries of a flat and of an equalised .hst table;
 - --contours draws the lines of a binary contour file; a file that is not a
-  grid ends with status 1.
+  grid ends with status 1;
+- with -o the pictures lie below DIR in the grids' folders below the folder
+  common to the names given, so that grids of one name in two folders give
+  two pictures; no picture replaces another of the same run, the list
+  printed is the pictures written, and --quiet prints nothing.
 No picture is compared pixel by pixel.
 """
 import importlib.util
@@ -196,6 +200,70 @@ def check_stretch(ck, gp, d):
     ck.check(not isinstance(norm, mc.BoundaryNorm), "--no-hst ignores the table")
 
 
+def listed(stdout):
+    """The pictures a run lists: the first field of each line."""
+    return [line.split()[0] for line in stdout.splitlines() if line.strip()]
+
+
+def pictures_in(folder):
+    """Every file below the folder, by its path relative to it."""
+    return sorted(os.path.relpath(os.path.join(top, f), folder) for top, _, files in os.walk(folder) for f in files)
+
+
+def check_output_folders(ck, d):
+    tree = os.path.join(d, "tree")
+    yy, xx = np.mgrid[0:12, 0:18]
+    ramp = (xx * 2.0 + yy).astype(np.float32)
+    for rel, values in (("a/hill.grd", ramp), ("b/hill.grd", ramp[::-1, ::-1] * 3 - 20),
+                        ("b/sub/deep.grd", np.sin(xx / 3.0) + yy), ("c/x.grd", ramp), ("c/x.GRD", -ramp)):
+        os.makedirs(os.path.dirname(os.path.join(tree, rel)), exist_ok=True)
+        write_grid(os.path.join(tree, rel), values, 5.0, 5.0, 0.0, 0.0, -2)
+    a, b, deep = (os.path.join(tree, *p) for p in (("a", "hill.grd"), ("b", "hill.grd"), ("b", "sub", "deep.grd")))
+
+    # Named as folders, as files, or as the folder above them: grids of one
+    # name in two folders give two pictures, in the folders they lie in.
+    runs = [
+        ("the folders", [os.path.join(tree, "a"), os.path.join(tree, "b")],
+         ["a/hill.png", "b/hill.png", "b/sub/deep.png"]),
+        ("the files", [a, b, deep], ["a/hill.png", "b/hill.png", "b/sub/deep.png"]),
+        ("one folder's grids", [b, deep], ["hill.png", "sub/deep.png"]),
+        ("a grid named twice", [a, a], ["hill.png"]),
+    ]
+    for k, (what, names, want) in enumerate(runs):
+        out = os.path.join(d, f"pics{k}")
+        r = oc.run([sys.executable, SCRIPT, "-o", out] + names, check=False)
+        ck.check(r.returncode == 0, f"-o, {what}: status {r.returncode} {r.stderr}")
+        ck.check(pictures_in(out) == want, f"-o, {what}: pictures {pictures_in(out)}, expected {want}")
+        ck.check(sorted(listed(r.stdout)) == sorted(os.path.join(out, w) for w in want),
+                 f"-o, {what}: the list printed is the pictures written ({r.stdout!r})")
+    twice = [open(os.path.join(d, "pics0", p), "rb").read() for p in ("a/hill.png", "b/hill.png")]
+    ck.check(twice[0] != twice[1], "-o: the two grids named hill.grd give two pictures of their own")
+
+    # The folder above them all: every grid below it, x.GRD and x.grd of one
+    # folder too (found in that order), whose pictures would share one name:
+    # the second is not drawn (status 1, said), the first's picture stays.
+    out = os.path.join(d, "all")
+    r = oc.run([sys.executable, SCRIPT, "-o", out, tree], check=False)
+    want = ["a/hill.png", "b/hill.png", "b/sub/deep.png", "c/x.png"]
+    ck.check(r.returncode == 1 and "x.grd: not drawn" in r.stderr and "would replace that of" in r.stderr
+             and r.stderr.rstrip().endswith("x.GRD"),
+             f"-o, two grids of one picture name: status {r.returncode} {r.stderr!r}")
+    ck.check(pictures_in(out) == want, f"-o, the folder above: pictures {pictures_in(out)}, expected {want}")
+    ck.check(sorted(listed(r.stdout)) == sorted(os.path.join(out, w) for w in want),
+             f"-o, the folder above: the list printed is the pictures written ({r.stdout!r})")
+    alone = os.path.join(d, "alone")
+    oc.run([sys.executable, SCRIPT, "-o", alone, os.path.join(tree, "c", "x.GRD")])
+    ck.check(open(os.path.join(out, "c", "x.png"), "rb").read() == open(os.path.join(alone, "x.png"), "rb").read(),
+             "-o: the picture kept is the first grid's")
+
+    # --quiet: the same pictures, nothing printed.
+    quiet = os.path.join(d, "quiet")
+    r = oc.run([sys.executable, SCRIPT, "--quiet", "-o", quiet, os.path.join(tree, "a"), os.path.join(tree, "b")],
+               check=False)
+    ck.check(r.returncode == 0 and r.stdout == "" and pictures_in(quiet) == pictures_in(os.path.join(d, "pics0")),
+             f"--quiet: status {r.returncode}, printed {r.stdout!r}, pictures {pictures_in(quiet)}")
+
+
 def main():
     oc.parse_args()
     ck = oc.Checker()
@@ -228,6 +296,7 @@ def main():
         ck.check(r.returncode == 1 and "text.grd" in r.stderr, f"a file that is not a grid: status {r.returncode}")
 
         check_stretch(ck, gp, d)
+        check_output_folders(ck, d)
     ck.finish()
 
 

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/file.hpp"
 #include "platform/system.hpp"
@@ -168,6 +175,49 @@ TEST(ByteFile, ShortReadsAndExclusiveCreate) {
     EXPECT_FALSE(ByteFile::open(d.path().string(), Access::Read).is_open());  // a directory
     EXPECT_TRUE(delete_file(p));
     EXPECT_FALSE(file_exists(p));
+}
+
+TEST(ByteFile, WhichInputsCanBeReadMoreThanOnce) {
+    // A plain file can be opened again and rewound; a pipe, a FIFO or a
+    // socket hands its bytes over once, also through a link. A name that
+    // cannot be looked at is the reader's to refuse.
+    testutil::TempDir d;
+    testutil::write_file(d.file("plain.txt"), "x\n");
+    ASSERT_EQ(::mkfifo(d.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("plain.txt", d.file("to_plain"));
+    std::filesystem::create_symlink("fifo", d.file("to_fifo"));
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_name = d.file("sock");
+    const bool bound = sock_name.size() < sizeof addr.sun_path &&
+                       (std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock_name.c_str()),
+                        ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0);
+    struct Case { std::string name; bool again; } cases[] = {
+        {d.file("plain.txt"), true},
+        {d.file("to_plain"), true},
+        {d.path().string(), true},
+        {d.file("missing"), true},
+        {"", true},
+        {d.file("fifo"), false},
+        {d.file("to_fifo"), false},
+        {"/proc/self/fd/" + std::to_string(pipe_ends[0]), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readable_more_than_once(c.name), c.again) << c.name;
+    if (bound) {
+        EXPECT_FALSE(readable_more_than_once(sock_name));
+    }
+    // A device that seeks gives its bytes again.
+    struct stat st {};
+    if (::stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode)) {
+        EXPECT_TRUE(readable_more_than_once("/dev/null"));
+    }
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    ::close(sock);
 }
 
 TEST(Paths, BothSeparators) {

@@ -4,14 +4,17 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file.hpp"
 #include "platform/scratch.hpp"
+#include "platform/system.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -200,3 +203,53 @@ TEST(WorkFile, ReservedReopenedOnlyAsAPlainFileAndRemovedOnlyWhileHeld) {
 }
 
 }  // namespace
+
+TEST(WorkFile, OneThatCannotBeRemovedIsNamedAndTheRunEndsAsItWould) {
+    // The work file's folder is made read-only while the file is held (by an
+    // ordinary user: permissions do not bind a superuser), so that its
+    // removal at the end of the run fails: the file is named on standard
+    // error after whatever the end said, and the status is the end's. A
+    // file someone else has removed already is nothing to say.
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        bool gone;  // removed by someone else before the end
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"a normal end", [] { plat::finish(); }, false, 0, "", ""},
+        {"the body returns", [] {}, false, 0, "", ""},
+        {"a detected error", [] { plat::fail(" stopped"); }, false, 1, " stopped\n", ""},
+        {"a run-time error", [] { plat::runtime_error("x.dat: ended"); }, false, 2, "", "prog: x.dat: ended\n"},
+        {"a file removed already", [] { plat::fail(" stopped"); }, true, 1, " stopped\n", ""},
+    };
+    const std::string left = "prog: cannot remove the work file work/~tmpdat0000.tmp\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+        const std::string out = dir.file("out.txt"), err = dir.file("err.txt"), work = dir.file("work");
+        const int status = testutil::in_child([&]() -> int {
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) return 101;
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+            testutil::ChangeDir cd(dir.path());
+            if (::mkdir("work", 0755) != 0) return 100;
+            plat::set_program_name("prog");
+            return plat::run_guarded(
+                [&] {
+                    plat::WorkFile w;
+                    if (w.reserve("work/~tmpdat") != plat::ScratchStatus::Ok) ::_exit(102);
+                    if (c.gone) ::unlink(w.name().c_str());
+                    ::chmod("work", 0555);
+                    c.end();
+                },
+                [] { return std::string(); });
+        });
+        if (std::filesystem::exists(work)) std::filesystem::permissions(work, std::filesystem::perms::owner_all);
+        if (status == 100) GTEST_SKIP() << "cannot run as an ordinary user here";
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(testutil::read_file(out), c.out);
+        EXPECT_EQ(testutil::read_file(err), c.err + (c.gone ? "" : left));
+        EXPECT_EQ(plat::file_exists(dir.file("work/~tmpdat0000.tmp")), !c.gone);
+    }
+}

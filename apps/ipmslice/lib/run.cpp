@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "minc/gridcall.hpp"
@@ -111,6 +112,7 @@ struct Run {
     bool clip = false;
     ipmslice::ClipBand band;
     bool all_grids_made = true;
+    std::string log_not_made;  // the first gridding log that could not be written, of grids made
     // The input's stem followed by ".log" once the input is named (".log"
     // before), written anew with the run's last word.
     plat::RunLog log;
@@ -226,7 +228,10 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
             } else {
                 say_free(made.message);
             }
-            r.all_grids_made = false;
+            if (made.outcome != MincGridOutcome::LogNotMade)
+                r.all_grids_made = false;
+            else if (r.log_not_made.empty())
+                r.log_not_made = made.log_message.substr(std::string_view(MINC_LOG_NOT_MADE).size());
         }
     }
 }
@@ -383,6 +388,9 @@ void run(const std::vector<std::string>& args, std::string& named) {
     profile_pass(r);
 
     if (!r.all_grids_made) plat::end_run(failure(r.log, " not every grid was made"));
+    // Only a gridding log failed: the summary names it.
+    if (!r.log_not_made.empty())
+        plat::end_run(failure(r.log, " every grid was made, but a gridding log could not be written : " + r.log_not_made));
     if (r.log.write({(textio::FreeLine() << " ipmslice complete").str()}))
         plat::fail_output(plat::OutputStep::Write, "the run log", r.log.name(), plat::Voice::Diagnostic);
 }

@@ -140,6 +140,8 @@ void run(int argc, char** argv, std::string& grid) {
     const bool command_line = argc - 1 >= 3;
     const auto arg = [&](int i) { return command_line ? std::string(argv[i]) : std::string(); };
     grid = input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
+    // The grid is opened to recognise its format and again to read it.
+    plat::require_readable_more_than_once("grid file", grid);
     const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
                                         " the specified contour list file does not exist");
     plat::register_input(grid);
@@ -153,8 +155,11 @@ void run(int argc, char** argv, std::string& grid) {
     Pixstr PIXSTR;
     int ierr = 0;
     GRDRDH_ISOLINE(grid, IGR, RGR, PIXSTR, ierr);
-    for (const std::string& companion : grid_companion_files(grid, IGR(igr::FORMAT), GrdEdition::Isoline))
+    for (const std::string& companion : grid_companion_files(grid, IGR(igr::FORMAT), GrdEdition::Isoline)) {
         plat::register_input(companion);
+        // Part of the grid: read and measured like the grid itself.
+        plat::require_readable_more_than_once("grid file", companion);
+    }
     // The contour file is the run's only output; the work grid, when one is
     // needed, passes over its name.
     plat::plan_outputs({output});
