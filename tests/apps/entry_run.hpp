@@ -1,6 +1,7 @@
 // A program's entry run inside this process (its status returned, its
 // console kept), and the real gridder call for a request, for tests that replace
-// the gridder call with one of their own.
+// the gridder call with one of their own. Each run starts and ends its own
+// scope (plat::RunScope): nothing of an earlier run reaches it.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,6 @@
 
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
-#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "testutil.hpp"
 
@@ -26,7 +26,6 @@ struct EntryOutcome {
 inline EntryOutcome run_entry_in(const std::filesystem::path& folder, int (*entry)(int, char**),
                                  std::vector<std::string> args) {
     testutil::ChangeDir here(folder);
-    plat::forget_inputs();
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
