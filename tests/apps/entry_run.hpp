@@ -22,14 +22,15 @@ struct EntryOutcome {
     std::string out;
 };
 
-// One run of a program's entry in the folder; its status and console output.
+// One run of a program's entry in the folder, with INPUT for its standard
+// input; its status and console output.
 inline EntryOutcome run_entry_in(const std::filesystem::path& folder, int (*entry)(int, char**),
-                                 std::vector<std::string> args) {
+                                 std::vector<std::string> args, const std::string& input = "") {
     testutil::ChangeDir here(folder);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::istringstream in;
+    std::istringstream in(input);
     std::ostringstream out;
     std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
     std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
