@@ -16,8 +16,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
-#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
