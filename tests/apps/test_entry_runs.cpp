@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@
 #include "meshexport/lib/run.hpp"
 #include "meshslice/lib/run.hpp"
 #include "meshtrans/lib/run.hpp"
+#include "minc/gridcall.hpp"
 #include "obsadjust/lib/run.hpp"
 #include "obsmerge/lib/run.hpp"
+#include "platform/runscope.hpp"
 #include "polymask/lib/run.hpp"
 #include "testutil.hpp"
 
@@ -142,6 +145,42 @@ TEST_P(EntryRuns, TwoRunsInOneProcessEqualTwoRunsOfTheBuiltProgram) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, EntryRuns, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.program); });
+
+// Memory that runs out while a program grids (the gridder call replaced by
+// one that throws, in a scope around the run) ends the run with the message
+// naming the input being gridded; nothing the run had under way is left.
+TEST(EntryRuns, MemoryRunningOutWhileGriddingNamesTheInput) {
+    struct Gridding {
+        const Case* c;
+        std::string input;
+    };
+    const auto program = [](const char* name) {
+        for (const Case& c : CASES)
+            if (std::string(c.program) == name) return &c;
+        return static_cast<const Case*>(nullptr);
+    };
+    const Gridding cases[] = {
+        {program("obsmerge"), "dcobs.obs"}, {program("meshslice"), "hill.con"}, {program("meshexport"), "hill.con"},
+        {program("ipmslice"), "line1.ipm"}, {program("ipdgrids"), "line1.ipd"},
+    };
+    for (const Gridding& g : cases) {
+        ASSERT_NE(g.c, nullptr);
+        SCOPED_TRACE(g.c->program);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, g.c->samples);
+        std::vector<std::string> args = g.c->args;
+        args.insert(args.begin(), g.c->program);
+        plat::RunScope harness;
+        minc_set_gridder([](const MincGridRequest&) -> int { throw std::bad_alloc(); });
+        const apptest::EntryOutcome r = apptest::run_entry_in(dir.path(), g.c->entry, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(apptest::ends_with(r.out, " not enough memory to process : " + g.input + "\n")) << r.out;
+        for (const std::string& n : apptest::names_in(dir)) {
+            EXPECT_NE(n.rfind(".~", 0), 0u) << n;
+            EXPECT_FALSE(apptest::ends_with(n, ".tmp")) << n;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace entry_runs
