@@ -200,6 +200,7 @@ int run(int argc, char** argv) {
                               .usage = USAGE,
                               .body =
                                   [&](const std::vector<std::string>&) {
+                                      // Not for -h, --help or --version.
                                       banner();
                                       ::run(argc, argv, grid);
                                   },
