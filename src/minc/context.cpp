@@ -1,6 +1,5 @@
 #include "minc/context.hpp"
 
-MincContext& minc_context() {
-    static MincContext ctx;
-    return ctx;
-}
+#include "platform/runscope.hpp"
+
+MincContext& minc_context() { return plat::run_part<MincContext>(); }

@@ -197,6 +197,6 @@ struct MincContext {
     std::span<float> XYZ() { return {DATAI.XYZ.data(), DATAI.XYZ.size()}; }
 };
 
-// The gridder's one context, alive for the program's run; each gridding call
-// constructs it afresh.
+// The gridder's one context, the run's (kept in its scope, plat::RunScope,
+// and ended with it); each gridding call constructs it afresh.
 MincContext& minc_context();

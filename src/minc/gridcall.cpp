@@ -8,6 +8,7 @@
 #include "minc/minc.hpp"
 #include "minc/minclog.hpp"
 #include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "polygon/grdmsk.hpp"
 
 namespace {
@@ -27,9 +28,15 @@ int call_minc(const MincGridRequest& r) {
     return status;
 }
 
-MincGridder& gridder() {
-    static MincGridder g;
-    return g;
+// The replacement a harness sets for the gridder call.
+struct GridderSeam {
+    MincGridder call;
+};
+
+// The call set in the current scope or the nearest one around it; none: MINC.
+const MincGridder* gridder() {
+    const GridderSeam* seam = plat::RunScope::current().nearest<GridderSeam>();
+    return seam != nullptr && seam->call ? &seam->call : nullptr;
 }
 
 }  // namespace
@@ -75,7 +82,8 @@ MincGridResult minc_make_grid(const MincGridRequest& request) {
             step = ok ? MincStepOutcome::Completed : MincStepOutcome::Failed;
             return ok;
         };
-    const int status = gridder() ? gridder()(call) : call_minc(call);
+    const MincGridder* replaced = gridder();
+    const int status = replaced != nullptr ? (*replaced)(call) : call_minc(call);
     MincGridResult r = minc_grid_result(status, request.grid);
     r.step = step;
     const std::string& log = minc_log_failure(minc_context());
@@ -119,4 +127,4 @@ MincGridResult minc_make_masked_grid(MincGridRequest request, const MincGridMask
     return r;
 }
 
-void minc_set_gridder(MincGridder g) { gridder() = std::move(g); }
+void minc_set_gridder(MincGridder g) { plat::run_part<GridderSeam>().call = std::move(g); }

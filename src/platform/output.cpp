@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/runscope.hpp"
 #include "platform/signals.hpp"
 #include "platform/system.hpp"
 
@@ -107,10 +108,22 @@ struct Input {
     int held = -1;
 };
 
-std::vector<Input>& inputs() {
-    static std::vector<Input> v;
-    return v;
-}
+// The run's names: the inputs it holds and the outputs it has planned. The
+// inputs are let go (their descriptors closed) when the run ends.
+struct RunNames {
+    std::vector<Input> inputs;
+    std::vector<std::string> planned;
+
+    RunNames() = default;
+    RunNames(const RunNames&) = delete;
+    RunNames& operator=(const RunNames&) = delete;
+    ~RunNames() {
+        for (const Input& in : inputs)
+            if (in.held >= 0) ::close(in.held);
+    }
+};
+
+std::vector<Input>& inputs() { return run_part<RunNames>().inputs; }
 
 // Hold the file at the name open and take its identity from what is held.
 void hold_input(const std::string& path, Input& in) {
@@ -127,10 +140,7 @@ void hold_input(const std::string& path, Input& in) {
     in.has_id = file_id(path, in.id);
 }
 
-std::vector<std::string>& planned() {
-    static std::vector<std::string> v;
-    return v;
-}
+std::vector<std::string>& planned() { return run_part<RunNames>().planned; }
 
 // A plain file being replaced keeps its owner and group where the run may
 // give them (root; a group of the user's), then its permissions: changing
@@ -177,12 +187,6 @@ void register_input(const std::string& path) {
     in.name = normal_name(path);
     hold_input(path, in);
     inputs().push_back(std::move(in));
-}
-
-void forget_inputs() {
-    for (const Input& in : inputs())
-        if (in.held >= 0) ::close(in.held);
-    inputs().clear();
 }
 
 bool same_output_target(const std::string& a, const std::string& b) {
@@ -260,11 +264,6 @@ void plan_outputs(const std::vector<std::string>& names) {
     for (const std::string& n : given)
         if (write_protected(n)) fail(std::string(OUTPUT_NOT_WRITABLE) + n);
     planned().insert(planned().end(), given.begin(), given.end());
-}
-
-void forget_run_names() {
-    forget_inputs();
-    planned().clear();
 }
 
 OutputFile::OutputFile(OutputFile&& o) noexcept

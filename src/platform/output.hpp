@@ -19,7 +19,8 @@
 //
 // A run also plans every name it will make before it makes any (plan_outputs):
 // two names that lead to one file are refused, and work files never take a
-// planned name.
+// planned name. The inputs and the planned names are the run's: they are kept
+// in its scope (plat::RunScope) and go with it.
 #pragma once
 
 #include <cstddef>
@@ -38,14 +39,11 @@ namespace plat {
 // ---- The run's inputs -------------------------------------------------
 
 // Record a file the run reads. A name that does not lead to a file yet is
-// still recorded as a name. The file is held open until the inputs are
-// forgotten, so that its identity stays its own when another program
-// replaces it by rename during the run: a file the run makes never takes its
-// freed inode and is never taken for the input.
+// still recorded as a name. The file is held open until the run's scope
+// ends (plat::RunScope), so that its identity stays its own when another
+// program replaces it by rename during the run: a file the run makes never
+// takes its freed inode and is never taken for the input.
 void register_input(const std::string& path);
-// Forget every input, letting go of the files held (every end of the run,
-// and a harness running several runs in one process).
-void forget_inputs();
 // True when the name leads to an input of the run: the same file, or the
 // same name once made absolute and normal.
 bool is_input(const std::string& path);
@@ -98,10 +96,6 @@ void refuse_folder_names(const std::vector<std::string>& names);
 void plan_outputs(const std::vector<std::string>& names);
 // True when the name leads to a planned output (SCRNAME passes over it).
 bool is_planned_output(const std::string& path);
-// Forget the planned outputs and the inputs (the program's entry does at
-// every end of the run, so that a harness can run a program again in one
-// process).
-void forget_run_names();
 // What a plain file deleted to be made anew was: its owner, group and
 // permissions, for the output made at its name later.
 struct EarlierFile {

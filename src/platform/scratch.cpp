@@ -10,6 +10,7 @@
 
 #include "platform/names.hpp"
 #include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "platform/textfile.hpp"
 
 using plat::ScratchStatus;
@@ -49,11 +50,13 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::WorkFile* FIL
 
 namespace {
 
-// The open scratch file of each slot number.
-std::map<int, plat::WorkFile>& scratch_slots() {
-    static std::map<int, plat::WorkFile> m;
-    return m;
-}
+// The open scratch file of each slot number; the run's (its files are
+// closed and deleted when its scope ends).
+struct ScratchSlots {
+    std::map<int, plat::WorkFile> files;
+};
+
+std::map<int, plat::WorkFile>& scratch_slots() { return plat::run_part<ScratchSlots>().files; }
 
 }  // namespace
 

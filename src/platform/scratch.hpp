@@ -37,7 +37,8 @@ namespace plat { class WorkFile; }
 void SCRNAME(std::string& NAME, int& N, plat::ScratchStatus& IERR, plat::WorkFile* FILE = nullptr);
 
 // Scratch slots: IUNIT(1..NMAX) holds the slot number of an open scratch file
-// (from 100 up), 0 for a free slot.
+// (from 100 up), 0 for a free slot. The open files are the run's (kept in its
+// scope, plat::RunScope): one left open is closed and deleted when it ends.
 // SCROPEN: opens slot K on a new scratch file named by SCRNAME from NAME.
 // IERR BadSlot for K outside 1..NMAX, else the status of SCRNAME.
 void SCROPEN(int NMAX, std::span<int> IUNIT, int K, std::string& NAME, plat::ScratchStatus& IERR);

@@ -1,7 +1,7 @@
 #include "platform/system.hpp"
 
 #include "platform/console.hpp"
-#include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "platform/signals.hpp"
 
 #include <cfenv>
@@ -16,13 +16,22 @@
 namespace plat {
 
 namespace {
-std::string& program_name() {
-    static std::string n = "program";
-    return n;
+
+// The program's name, a setting of the scope it is given in (the runs that
+// scope encloses give it too).
+struct ProgramName {
+    std::string name;
+};
+
+const std::string& program_name() {
+    static const std::string unnamed = "program";
+    const ProgramName* p = RunScope::current().nearest<ProgramName>();
+    return p != nullptr ? p->name : unnamed;
 }
+
 }  // namespace
 
-void set_program_name(std::string_view name) { program_name() = std::string(name); }
+void set_program_name(std::string_view name) { run_part<ProgramName>().name = std::string(name); }
 
 [[noreturn]] void end_run(int status) {
     std::cout.flush();
@@ -94,21 +103,48 @@ std::vector<std::string> arguments(int argc, char** argv) {
     return args;
 }
 
-int run_guarded(const std::function<void()>& body, const std::function<std::string()>& input) {
-    install_signal_cleanup();
-    int status = 0;
+namespace {
+
+// The status END ends the run with.
+template <class End>
+int status_of(const End& end) {
     try {
-        try {
-            body();
-        } catch (const std::bad_alloc&) {
-            fail(" not enough memory to process : " + input());
-        } catch (const std::length_error&) {
-            fail(" not enough memory to process : " + input());
-        }
-    } catch (const RunEnd& end) {
-        status = end.status();
+        end();
+    } catch (const RunEnd& e) {
+        return e.status();
     }
-    forget_run_names();
+    return 0;
+}
+
+// The body run to its end; an exception that is no end of the run is turned
+// into one here, once everything below has been unwound.
+int run_to_end(const std::function<void()>& body, const std::function<std::string()>& input) {
+    try {
+        body();
+    } catch (const RunEnd& end) {
+        return end.status();
+    } catch (const std::bad_alloc&) {
+        return status_of([&] { fail(" not enough memory to process : " + input()); });
+    } catch (const std::length_error&) {
+        return status_of([&] { fail(" not enough memory to process : " + input()); });
+    } catch (const std::out_of_range&) {
+        return status_of([] { runtime_error(ARRAY_BOUNDS_EXCEEDED); });
+    } catch (const std::exception& e) {
+        return status_of([&] { runtime_error(std::string(INTERNAL_ERROR) + e.what()); });
+    } catch (...) {
+        return status_of([] { runtime_error(std::string(INTERNAL_ERROR) + "an exception of unknown kind"); });
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_guarded(const std::function<void()>& body, const std::function<std::string()>& input,
+                std::string_view program) {
+    install_signal_cleanup();
+    RunScope scope;
+    if (!program.empty()) set_program_name(program);
+    const int status = run_to_end(body, input);
     std::cout.flush();
     std::cerr.flush();
     return status;

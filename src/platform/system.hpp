@@ -82,18 +82,32 @@ std::string output_failure(OutputStep step, std::string_view kind, std::string_v
 // The program's arguments after its name.
 std::vector<std::string> arguments(int argc, char** argv);
 
-// A program's entry: runs its body with the interrupt handlers installed
-// (install_signal_cleanup) and returns the run's status for main to return:
-// 0 when the body returns, the status of the end that unwound it (RunEnd)
-// otherwise. Memory that runs out anywhere in it (std::bad_alloc,
-// std::length_error: a file far larger than memory) ends the run like a
-// detected error, once the run is unwound: " not enough memory to process :
-// <input>" names the input ('input' is called only then, since the body may
-// set it). The run's inputs and planned outputs are forgotten and the
-// console flushed at every end.
-int run_guarded(const std::function<void()>& body, const std::function<std::string()>& input);
+// The diagnostics of an exception that reaches the run's entry: an index
+// outside its array (std::out_of_range), and any other (followed by what the
+// exception says).
+inline constexpr const char* ARRAY_BOUNDS_EXCEEDED = "Program Exception - array bounds exceeded";
+inline constexpr const char* INTERNAL_ERROR = "internal error: ";
 
-// Name used in run-time diagnostics.
+// The guard under every program's entry (plat::run_program): runs the body in
+// a run scope of its own (plat::RunScope: the run starts with no inputs, no
+// planned names, no scratch files, and all it holds is let go when it ends),
+// with the interrupt handlers installed (install_signal_cleanup), and
+// returns the run's status for main to return: 0 when the body returns, the
+// status of the end that unwound it (RunEnd) otherwise. Any exception ends
+// the run too, once everything below the guard is unwound (outputs not
+// complete abandoned, work files removed): memory that runs out (std::
+// bad_alloc, std::length_error: a file far larger than memory) like a
+// detected error, " not enough memory to process : <input>" naming the input
+// ('input' is called only then, since the body may set it); any other
+// exception with a run-time diagnostic, status 2 ("<program>: " and
+// ARRAY_BOUNDS_EXCEEDED, or INTERNAL_ERROR and its text). PROGRAM names the
+// program in the run's diagnostics; empty, the name the enclosing scope
+// gives. The console is flushed at every end.
+int run_guarded(const std::function<void()>& body, const std::function<std::string()>& input,
+                std::string_view program = {});
+
+// Name used in run-time diagnostics, for the current scope and the runs it
+// encloses ("program" when none is given).
 void set_program_name(std::string_view name);
 
 std::string current_directory();

@@ -3,9 +3,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <utility>
+
+#include "platform/runscope.hpp"
 
 namespace plat {
 
@@ -186,24 +187,18 @@ bool write_text_file(const std::string& path, const std::vector<std::string>& li
 }
 
 namespace {
-std::mutex slot_mutex;
-std::set<int>& slots() {
-    static std::set<int> s;
-    return s;
-}
+
+// The slot numbers in use in the run.
+struct SlotsInUse {
+    std::set<int> numbers;
+};
+
+std::set<int>& slots() { return run_part<SlotsInUse>().numbers; }
+
 }  // namespace
 
-void claim_slot(int slot) {
-    std::lock_guard lk(slot_mutex);
-    slots().insert(slot);
-}
-void release_slot(int slot) {
-    std::lock_guard lk(slot_mutex);
-    slots().erase(slot);
-}
-bool slot_in_use(int slot) {
-    std::lock_guard lk(slot_mutex);
-    return slots().count(slot) != 0;
-}
+void claim_slot(int slot) { slots().insert(slot); }
+void release_slot(int slot) { slots().erase(slot); }
+bool slot_in_use(int slot) { return slots().count(slot) != 0; }
 
 }  // namespace plat

@@ -105,8 +105,9 @@ private:
 bool write_text_file(const std::string& path, const std::vector<std::string>& lines,
                      const std::optional<EarlierFile>& earlier = {});
 
-// Numbered buffered-file slots: a table of which slot numbers are in use, so
-// that a routine can ask for the first free one.
+// Numbered buffered-file slots: a table of which slot numbers are in use in
+// the run (kept in its scope, plat::RunScope), so that a routine can ask for
+// the first free one.
 void claim_slot(int slot);
 void release_slot(int slot);
 bool slot_in_use(int slot);

@@ -67,14 +67,4 @@ void standard_options(int argc, char** argv, void (*print_usage)()) {
     }
 }
 
-int run_program(int argc, char** argv, void (*print_usage)(), ProgramBody body) {
-    std::string input;
-    return run_guarded(
-        [&] {
-            standard_options(argc, argv, print_usage);
-            body(arguments(argc, argv), input);
-        },
-        [&] { return input; });
-}
-
 }  // namespace plat

@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace plat {
 
@@ -23,12 +22,5 @@ bool is_standard_option(std::string_view arg);
 // separated by '\n'), or a routine that prints it.
 void standard_options(int argc, char** argv, std::string_view usage);
 void standard_options(int argc, char** argv, void (*print_usage)());
-
-// The body of a program that runs on its arguments and names its input, as
-// it becomes known, in INPUT (the last-resort message gives it).
-using ProgramBody = void (*)(const std::vector<std::string>& args, std::string& input);
-// A program's entry under run_guarded: the standard options answered with
-// PRINT_USAGE, then BODY on the program's arguments. Returns the status.
-int run_program(int argc, char** argv, void (*print_usage)(), ProgramBody body);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // A program's entry run inside this process (its status returned, its
 // console kept), and the real gridder call for a request, for tests that replace
-// the gridder call with one of their own.
+// the gridder call with one of their own. Each run starts and ends its own
+// scope (plat::RunScope): nothing of an earlier run reaches it.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,6 @@
 
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
-#include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "testutil.hpp"
 
@@ -22,15 +22,15 @@ struct EntryOutcome {
     std::string out;
 };
 
-// One run of a program's entry in the folder; its status and console output.
+// One run of a program's entry in the folder, with INPUT for its standard
+// input; its status and console output.
 inline EntryOutcome run_entry_in(const std::filesystem::path& folder, int (*entry)(int, char**),
-                                 std::vector<std::string> args) {
+                                 std::vector<std::string> args, const std::string& input = "") {
     testutil::ChangeDir here(folder);
-    plat::forget_inputs();
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::istringstream in;
+    std::istringstream in(input);
     std::ostringstream out;
     std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
     std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());

@@ -19,7 +19,7 @@
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
 #include "obsmerge/lib/run.hpp"
-#include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "platform/system.hpp"
 #include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
@@ -39,18 +39,12 @@ int grid_not_blanked(const MincGridRequest& r) {
     return st == 0 ? 1 : st;
 }
 
-// A run in a child process of its own (a program's state is that of a
-// fresh process) with the gridder call replaced by grid_not_blanked.
+// A run with the gridder call replaced by grid_not_blanked, set in a scope
+// around the run and gone with it.
 Outcome stubbed_run(const testutil::TempDir& dir, int (*entry)(int, char**), const std::vector<std::string>& args) {
-    Outcome o;
-    o.status = testutil::in_child([&] {
-        minc_set_gridder(grid_not_blanked);
-        const Outcome r = apptest::run_entry_in(dir.path(), entry, args);
-        testutil::write_file(dir.file(".console"), r.out);
-        return r.status;
-    });
-    o.out = testutil::read_file(dir.file(".console"));
-    return o;
+    plat::RunScope harness;
+    minc_set_gridder(grid_not_blanked);
+    return apptest::run_entry_in(dir.path(), entry, args);
 }
 
 TEST(GridderStatus, PositiveStatusKeepsEveryGridInEveryProgram) {

@@ -15,6 +15,7 @@
 #include "contour_grid.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -236,9 +237,11 @@ TEST(ContGrid, FailuresLeaveNoContourFile) {
     EXPECT_EQ(testutil::folder_names(dir.path().string()),
               (std::vector<std::string>{"c.cnt", "g.grd", "old.cnt", "short.grd"}));
     // An input of the run is never the contour file.
-    plat::register_input(dir.file("g.grd"));
-    EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("g.grd"), 1, levels), contgrid::kCannotOpen);
-    plat::forget_inputs();
+    {
+        plat::RunScope run;
+        plat::register_input(dir.file("g.grd"));
+        EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("g.grd"), 1, levels), contgrid::kCannotOpen);
+    }
     EXPECT_EQ(testutil::read_file(dir.file("g.grd")), whole);
 }
 

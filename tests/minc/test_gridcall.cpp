@@ -13,6 +13,7 @@
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/file.hpp"
+#include "platform/runscope.hpp"
 #include "polygon/polygon.hpp"
 #include "testutil.hpp"
 
@@ -67,12 +68,15 @@ TEST(GridCall, RequestReachesTheGridderAndItsStatusTheResult) {
                         .DY = 0.25f, .NC = 7, .NR = 9, .RADIUS = 3, .points = "tmpdat0003.tmp", .channel = 2,
                         .DVAL = -5, .MAXCHN = 3, .IGLOG = 2};
     std::vector<MincGridRequest> seen;
-    minc_set_gridder([&](const MincGridRequest& r) {
-        seen.push_back(r);
-        return 1;
-    });
-    const MincGridResult r = minc_make_grid(req);
-    minc_set_gridder({});
+    MincGridResult r;
+    {
+        plat::RunScope run;  // the call replaced for this scope only
+        minc_set_gridder([&](const MincGridRequest& q) {
+            seen.push_back(q);
+            return 1;
+        });
+        r = minc_make_grid(req);
+    }
     ASSERT_EQ(seen.size(), 1u);
     const MincGridRequest& s = seen[0];
     EXPECT_TRUE(s.edition && s.edition->earlier);
@@ -274,10 +278,10 @@ TEST(MaskedGrid, AMaskThatFailsOrDidNotRunIsAnError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::write_file("g.grd", "earlier\n");
+        plat::RunScope run;
         minc_set_gridder(c.gridder);
         const MincGridResult r =
             minc_make_masked_grid(request(p.name()), {.NPOLY = t.n, .POLY = t.tab, .failure = " grid not cut"});
-        minc_set_gridder(nullptr);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.step, c.step);
         EXPECT_FALSE(r.kept());

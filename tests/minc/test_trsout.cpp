@@ -12,6 +12,7 @@
 #include "minc/trsout.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -152,10 +153,12 @@ TEST(Trsout, InputsAndLinksAreNeverWritten) {
     float lo = 0, hi = 0;
     const std::string raw = testutil::read_file(f.dir.file("raw.dat"));
     // An input of the run is neither started nor appended to.
-    plat::register_input(f.dir.file("raw.dat"));
-    EXPECT_EQ(f.run(0, 0, 0, 0, lo, hi, f.dir.file("raw.dat")), kGeoCreateFailed);
-    EXPECT_EQ(f.run(0, 1, 0, 0, lo, hi, f.dir.file("raw.dat")), kGeoCreateFailed);
-    plat::forget_inputs();
+    {
+        plat::RunScope run;
+        plat::register_input(f.dir.file("raw.dat"));
+        EXPECT_EQ(f.run(0, 0, 0, 0, lo, hi, f.dir.file("raw.dat")), kGeoCreateFailed);
+        EXPECT_EQ(f.run(0, 1, 0, 0, lo, hi, f.dir.file("raw.dat")), kGeoCreateFailed);
+    }
     EXPECT_EQ(testutil::read_file(f.dir.file("raw.dat")), raw);
     // Appending never goes through a symbolic link.
     std::filesystem::create_symlink("raw.dat", f.dir.file("link.grd"));

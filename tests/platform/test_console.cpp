@@ -9,6 +9,7 @@
 #include "platform/blanks.hpp"
 #include "platform/console.hpp"
 #include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "testutil.hpp"
 
 using namespace std::string_literals;
@@ -124,7 +125,7 @@ TEST(Ask, AnOutputNameUntilTheRunMayWriteIt) {
     testutil::write_file("old.dat", "old\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        plat::forget_inputs();
+        plat::RunScope run;
         plat::register_input("in.dat");
         plat::OutputQuestion q;
         q.prompt = Q;
@@ -163,7 +164,6 @@ TEST(Ask, AnOutputNameUntilTheRunMayWriteIt) {
         else
             EXPECT_EQ(result, nullptr) << answer;
     }
-    plat::forget_inputs();
     EXPECT_EQ(testutil::read_file("in.dat"), "input\n");
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "platform/scratch.hpp"
 #include "platform/signals.hpp"
 #include "platform/system.hpp"
@@ -20,9 +21,8 @@ namespace {
 
 class Output : public ::testing::Test {
 protected:
-    void SetUp() override { plat::forget_inputs(); }
-    void TearDown() override { plat::forget_inputs(); }
     TempDir dir;
+    plat::RunScope run;  // the inputs each test registers are its own
 };
 
 bool write_text(OutputFile& out, const std::string& text) { return out.write_all(text.data(), text.size()); }

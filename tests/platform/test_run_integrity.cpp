@@ -10,11 +10,14 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "platform/scratch.hpp"
 #include "platform/signals.hpp"
 #include "platform/system.hpp"
@@ -51,9 +54,8 @@ Planned plan(const std::vector<std::string>& names) {
 
 class RunNames : public ::testing::Test {
 protected:
-    void SetUp() override { plat::forget_run_names(); }
-    void TearDown() override { plat::forget_run_names(); }
     TempDir dir;
+    plat::RunScope run;  // the names each test plans are its own
 };
 
 TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
@@ -88,11 +90,11 @@ TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        plat::RunScope each;
         plat::register_input("in.obs");
         const Planned p = plan(c.names);
         EXPECT_EQ(p.status, c.status);
         EXPECT_EQ(p.said, c.said);
-        plat::forget_run_names();
     }
     EXPECT_EQ(testutil::folder_names(dir.path().string()),
               (std::vector<std::string>{"chain.grd", "dangling.grd", "hard.grd", "in.obs", "made.grd", "soft.grd",
@@ -123,10 +125,10 @@ TEST_F(RunNames, AFolderIsNoOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        plat::RunScope each;
         const Planned p = plan(c.names);
         EXPECT_EQ(p.status, c.status);
         EXPECT_EQ(p.said, c.said);
-        plat::forget_run_names();
     }
     // A name typed only to name outputs after it: a folder's form is
     // refused, a folder standing there is not (sub.xyz is made beside it).
@@ -145,9 +147,11 @@ TEST_F(RunNames, AFolderIsNoOutput) {
 
 TEST_F(RunNames, ANamePlannedEarlierInTheRunIsTakenByNoOtherOutputOrWorkFile) {
     testutil::ChangeDir cd(dir.path());
-    EXPECT_EQ(plan({"out.dat", "tmpdat0000.tmp"}).status, 0);
-    EXPECT_EQ(plan({"minc.log", "./out.dat"}).said, std::string(plat::OUTPUTS_COLLIDE) + "./out.dat\n");
-    plat::forget_run_names();
+    {
+        plat::RunScope earlier;
+        EXPECT_EQ(plan({"out.dat", "tmpdat0000.tmp"}).status, 0);
+        EXPECT_EQ(plan({"minc.log", "./out.dat"}).said, std::string(plat::OUTPUTS_COLLIDE) + "./out.dat\n");
+    }
 
     EXPECT_EQ(plan({"tmpdat0000.tmp", "tmpdat0002.tmp"}).status, 0);
     plat::WorkFile work;
@@ -278,7 +282,8 @@ TEST(Interrupts, ASignalIgnoredAtTheStartStaysIgnored) {
 
 TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStatus) {
     // Each end, from deep in the run, comes back to the entry with its
-    // status (the process goes on); the owners unwound on the way leave
+    // status (the process goes on), and so does any exception, ended there
+    // with a diagnostic; the owners unwound on the way leave
     // neither work files nor temporaries, and a file at an output's name
     // keeps what it held. A name the run gave up is another run's: no end
     // removes it.
@@ -313,8 +318,13 @@ TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStat
         {"an output of no kind not written, said as a diagnostic",
          [] { plat::fail_output(plat::OutputStep::Write, "", "a.dat", plat::Voice::Diagnostic); }, 1, "",
          "prog: cannot write a.dat\n"},
+        {"an index outside its array", [] { (void)std::vector<int>(3).at(5); }, 2, "",
+         "prog: Program Exception - array bounds exceeded\n"},
+        {"a library's exception", [] { throw std::invalid_argument("record layout \"(2X,Q)\": unknown field"); }, 2,
+         "", "prog: internal error: record layout \"(2X,Q)\": unknown field\n"},
+        {"an exception of no standard kind", [] { throw 7; }, 2, "",
+         "prog: internal error: an exception of unknown kind\n"},
     };
-    plat::set_program_name("prog");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -334,7 +344,7 @@ TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStat
                 EXPECT_EQ(st, plat::ScratchStatus::Ok);
                 c.end();
             },
-            [] { return std::string("in.dat"); });
+            [] { return std::string("in.dat"); }, "prog");
         std::cout.rdbuf(out0);
         std::cerr.rdbuf(err0);
         EXPECT_EQ(status, c.status);
@@ -344,7 +354,6 @@ TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStat
                   (std::vector<std::string>{"out.dat", "~mincsb0000.tmp"}));
         EXPECT_EQ(testutil::read_file(dir.file("out.dat")), "earlier\n");
     }
-    plat::set_program_name("program");
 }
 
 TEST(RunEnds, FilesRemovedAtTheEndTakeTheirNamesOutOfTheSignalTable) {

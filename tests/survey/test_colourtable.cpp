@@ -10,6 +10,7 @@
 #include "minc/geoout.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
+#include "platform/runscope.hpp"
 #include "survey/colourtable.hpp"
 #include "testutil.hpp"
 
@@ -154,9 +155,11 @@ TEST(HstFile, WriteFailuresReported) {
     EXPECT_EQ(testutil::read_file(path), "earlier table");
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"t.hst"});
     // An input of the run is never the table.
-    plat::register_input(path);
-    EXPECT_EQ(survey::write_hst(path, survey::flat_table(0, 1)), survey::HST_WRITE_FAILED);
-    plat::forget_inputs();
+    {
+        plat::RunScope run;
+        plat::register_input(path);
+        EXPECT_EQ(survey::write_hst(path, survey::flat_table(0, 1)), survey::HST_WRITE_FAILED);
+    }
     EXPECT_EQ(testutil::read_file(path), "earlier table");
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "platform/runscope.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/obsderive.hpp"
 #include "testutil.hpp"
@@ -118,10 +119,12 @@ TEST(IpDataFile, AnInputIsRefusedAndAnAbandonedFileLeavesNothing) {
     testutil::TempDir dir;
     const std::string path = dir.file("in.dat");
     testutil::write_file(path, "input\n");
-    plat::register_input(path);
-    survey::IpDataFile f;
-    EXPECT_FALSE(f.open(path));
-    plat::forget_inputs();
+    {
+        plat::RunScope run;
+        plat::register_input(path);
+        survey::IpDataFile f;
+        EXPECT_FALSE(f.open(path));
+    }
     EXPECT_EQ(testutil::read_file(path), "input\n");
     survey::IpDataFile g;
     ASSERT_TRUE(g.open(path));

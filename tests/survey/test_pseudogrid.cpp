@@ -12,6 +12,7 @@
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/file.hpp"
+#include "platform/runscope.hpp"
 #include "survey/obsderive.hpp"
 #include "survey/pseudogrid.hpp"
 #include "survey/geosoft_reader.hpp"
@@ -299,6 +300,7 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + ", rows " + std::to_string(c.rows));
         testutil::write_file("gone.hst", "old table");
+        plat::RunScope run;  // the call replaced for this case only
         minc_set_gridder([&](const MincGridRequest& r) {
             EXPECT_EQ(r.points, points);
             // The edition-taking form, as the job carries one.
@@ -315,7 +317,6 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
         j.NR = c.rows;
         std::string msg;
         EXPECT_FALSE(survey::make_grid(j, points, 2, msg));
-        minc_set_gridder({});
         EXPECT_EQ(msg, c.message);
         EXPECT_EQ(testutil::read_file("gone.hst").size(), c.table ? 16394u : 9u);
         plat::delete_file("gone.grd");

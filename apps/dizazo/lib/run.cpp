@@ -21,7 +21,7 @@
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -337,14 +337,12 @@ void run(Settings& s) {
 namespace dizazo {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("dizazo");
     Settings s;
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, USAGE);
-            ::run(s);
-        },
-        [&] { return s.input; });
+    return plat::run_program({.name = "dizazo",
+                              .usage = USAGE,
+                              .body = [&](const std::vector<std::string>&) { ::run(s); },
+                              .input = [&] { return s.input; }},
+                             argc, argv);
 }
 
 }  // namespace dizazo

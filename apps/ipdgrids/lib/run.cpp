@@ -28,7 +28,7 @@
 #include "platform/runlog.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/ipdfile.hpp"
 #include "textio/console.hpp"
@@ -262,8 +262,12 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace ipdgrids {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("ipdgrids");
-    return plat::run_program(argc, argv, usage, ::run);
+    std::string named;
+    return plat::run_program({.name = "ipdgrids",
+                              .usage = usage,
+                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
+                              .input = [&] { return named; }},
+                             argc, argv);
 }
 
 }  // namespace ipdgrids

@@ -28,7 +28,7 @@
 #include "platform/runlog.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "survey/ipmfile.hpp"
 #include "ipmslice/lib/modelsection.hpp"
 #include "survey/pseudoframe.hpp"
@@ -400,8 +400,12 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace ipmslice {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("ipmslice");
-    return plat::run_program(argc, argv, banner, ::run);
+    std::string named;
+    return plat::run_program({.name = "ipmslice",
+                              .usage = banner,
+                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
+                              .input = [&] { return named; }},
+                             argc, argv);
 }
 
 }  // namespace ipmslice

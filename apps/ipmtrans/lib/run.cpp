@@ -16,7 +16,7 @@
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "survey/ipdfile.hpp"
 #include "survey/ipmfile.hpp"
 #include "ipmtrans/lib/modeltransform.hpp"
@@ -268,14 +268,12 @@ void run(const std::vector<std::string>& args, Names& n) {
 namespace ipmtrans {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("ipmtrans");
     Names n;
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, USAGE);
-            ::run(plat::arguments(argc, argv), n);
-        },
-        [&] { return n.res; });
+    return plat::run_program({.name = "ipmtrans",
+                              .usage = USAGE,
+                              .body = [&](const std::vector<std::string>& args) { ::run(args, n); },
+                              .input = [&] { return n.res; }},
+                             argc, argv);
 }
 
 }  // namespace ipmtrans

@@ -1,5 +1,9 @@
-// ipmtrans's entry: the whole program, callable with its command line. Ends the
-// run through plat::finish() or plat::fail() (which a harness can redirect).
+// ipmtrans's entry: the whole program, callable with its command line. It runs
+// through plat::run_program in a run scope of its own: every end of the run,
+// and any exception, unwinds to it, and it returns the run's status (0 a
+// normal end, 1 a detected error, 2 a run-time error) for main to return.
+// Nothing of the run outlives the call, so a harness may call it again in
+// the same process.
 #pragma once
 
 namespace ipmtrans {

@@ -22,7 +22,7 @@
 #include "platform/scratch.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
@@ -195,17 +195,19 @@ void run(int argc, char** argv, std::string& grid) {
 namespace isoline {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("isoline");
     // Memory that runs out anywhere (a grid far larger than memory) ends the
     // run like any detected error: the work grid removed, the grid named.
     std::string grid;
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, USAGE);
-            banner();
-            ::run(argc, argv, grid);
-        },
-        [&] { return grid; });
+    return plat::run_program({.name = "isoline",
+                              .usage = USAGE,
+                              .body =
+                                  [&](const std::vector<std::string>&) {
+                                      // Not for -h, --help or --version.
+                                      banner();
+                                      ::run(argc, argv, grid);
+                                  },
+                              .input = [&] { return grid; }},
+                             argc, argv);
 }
 
 }  // namespace isoline

@@ -23,7 +23,7 @@
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -277,8 +277,12 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace meshexport {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("meshexport");
-    return plat::run_program(argc, argv, help, ::run);
+    std::string named;
+    return plat::run_program({.name = "meshexport",
+                              .usage = help,
+                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
+                              .input = [&] { return named; }},
+                             argc, argv);
 }
 
 }  // namespace meshexport

@@ -24,7 +24,7 @@
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "polygon/polygon.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
@@ -320,8 +320,12 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace meshslice {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("meshslice");
-    return plat::run_program(argc, argv, help, ::run);
+    std::string named;
+    return plat::run_program({.name = "meshslice",
+                              .usage = help,
+                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
+                              .input = [&] { return named; }},
+                             argc, argv);
 }
 
 }  // namespace meshslice

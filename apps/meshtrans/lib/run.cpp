@@ -18,7 +18,7 @@
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "textio/fields.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
@@ -184,20 +184,12 @@ constexpr const char* USAGE =
 namespace meshtrans {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("meshtrans");
     Names n;
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, USAGE);
-            // An index the input drives out of its array ends the run once
-            // the run is unwound.
-            try {
-                ::run(plat::arguments(argc, argv), n);
-            } catch (const std::out_of_range&) {
-                plat::runtime_error("Program Exception - array bounds exceeded");
-            }
-        },
-        [&] { return n.model; });
+    return plat::run_program({.name = "meshtrans",
+                              .usage = USAGE,
+                              .body = [&](const std::vector<std::string>& args) { ::run(args, n); },
+                              .input = [&] { return n.model; }},
+                             argc, argv);
 }
 
 }  // namespace meshtrans

@@ -21,7 +21,7 @@
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "platform/names.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
@@ -244,14 +244,12 @@ void run(const std::vector<std::string>& args, Settings& s) {
 namespace obsadjust {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("obsadjust");
     Settings s;
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, help);
-            ::run(plat::arguments(argc, argv), s);
-        },
-        [&] { return s.local; });
+    return plat::run_program({.name = "obsadjust",
+                              .usage = help,
+                              .body = [&](const std::vector<std::string>& args) { ::run(args, s); },
+                              .input = [&] { return s.local; }},
+                             argc, argv);
 }
 
 }  // namespace obsadjust

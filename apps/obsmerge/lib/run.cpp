@@ -24,7 +24,7 @@
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "survey/ipconfig.hpp"
 #include "survey/ipdatafile.hpp"
 #include "obsmerge/lib/maxdiff.hpp"
@@ -310,8 +310,12 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace obsmerge {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("obsmerge");
-    return plat::run_program(argc, argv, usage, ::run);
+    std::string named;
+    return plat::run_program({.name = "obsmerge",
+                              .usage = usage,
+                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
+                              .input = [&] { return named; }},
+                             argc, argv);
 }
 
 }  // namespace obsmerge

@@ -19,7 +19,7 @@
 #include "platform/output.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
-#include "platform/usage.hpp"
+#include "platform/entry.hpp"
 #include "polymask/lib/pmpoly.hpp"
 #include "polymask/lib/records.hpp"
 #include "projection/projection.hpp"
@@ -387,14 +387,12 @@ void run(int argc, char** argv, std::string& parname) {
 namespace polymask {
 
 int run(int argc, char** argv) {
-    plat::set_program_name("polymask");
     std::string parname;
-    return plat::run_guarded(
-        [&] {
-            plat::standard_options(argc, argv, usage);
-            ::run(argc, argv, parname);
-        },
-        [&] { return parname; });
+    return plat::run_program({.name = "polymask",
+                              .usage = usage,
+                              .body = [&](const std::vector<std::string>&) { ::run(argc, argv, parname); },
+                              .input = [&] { return parname; }},
+                             argc, argv);
 }
 
 }  // namespace polymask
