@@ -13,6 +13,7 @@
 
 #include "platform/output.hpp"
 #include "platform/runlog.hpp"
+#include "platform/runscope.hpp"
 #include "platform/system.hpp"
 #include "testutil.hpp"
 
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 
 class RunLogFiles : public ::testing::Test {
 protected:
-    void SetUp() override { plat::forget_run_names(); }
-    void TearDown() override { plat::forget_run_names(); }
+    plat::RunScope scope;  // the test's own run: its inputs and planned names
     testutil::TempDir dir;
 };
 
@@ -186,7 +186,7 @@ TEST_F(RunLogFiles, TheNameTypedAndTheFileOpenedAreInputsEachHeldOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        plat::forget_inputs();
+        const plat::RunScope run;
         const std::size_t before = open_descriptors();
         plat::register_typed_input(c.typed, c.opened);
         EXPECT_EQ(open_descriptors() - before, c.held);
