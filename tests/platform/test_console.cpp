@@ -1,7 +1,9 @@
 // The console question and the blank tests and trims.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,33 @@ struct Asked {
     std::vector<std::string> answers;
     std::string shown;
 };
+
+// A name question on the console with INPUT as standard input: what it
+// showed, and the name it gave (none when it ended the run by throwing
+// Ended, the question's no-name step in these tests).
+struct NameAsked {
+    std::string shown;
+    std::optional<std::string> name;
+};
+
+struct Ended {};
+
+NameAsked ask_name_on_console(const std::string& input, const std::function<std::string()>& question) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::streambuf* const cin_buf = std::cin.rdbuf(in.rdbuf());
+    std::streambuf* const cout_buf = std::cout.rdbuf(out.rdbuf());
+    NameAsked a;
+    try {
+        a.name = question();
+    } catch (const Ended&) {
+    }
+    std::cin.rdbuf(cin_buf);
+    std::cout.rdbuf(cout_buf);
+    std::cin.clear();
+    a.shown = out.str();
+    return a;
+}
 
 Asked ask_all(const std::string& input, int questions) {
     std::istringstream in(input);
@@ -92,7 +121,6 @@ TEST(Ask, StandardStreamsAndTheYesQuestions) {
 TEST(Ask, AnOutputNameUntilTheRunMayWriteIt) {
     // In a folder holding the run's input in.dat and a file old.dat. Q is
     // the question, O the overwrite question, R the refusal of an input.
-    struct Ended {};
     const std::string Q = " name : ", O = plat::OVERWRITE_QUESTION, R = plat::OUTPUT_IS_INPUT;
     enum class Variant { Plain, BlankAllowed, Before, Written, Inputs, Accept };
     struct Case {
@@ -144,25 +172,12 @@ TEST(Ask, AnOutputNameUntilTheRunMayWriteIt) {
             };
             break;
         }
-        std::istringstream in(c.input);
-        std::ostringstream out;
-        std::streambuf* const cin_buf = std::cin.rdbuf(in.rdbuf());
-        std::streambuf* const cout_buf = std::cout.rdbuf(out.rdbuf());
-        const char* result = nullptr;
-        std::string answer;
-        try {
-            answer = plat::ask_output_name(q);
-            result = answer.c_str();
-        } catch (const Ended&) {
-        }
-        std::cin.rdbuf(cin_buf);
-        std::cout.rdbuf(cout_buf);
-        std::cin.clear();
-        EXPECT_EQ(out.str(), c.shown);
+        const NameAsked a = ask_name_on_console(c.input, [&] { return plat::ask_output_name(q); });
+        EXPECT_EQ(a.shown, c.shown);
         if (c.result)
-            EXPECT_EQ(answer, c.result);
+            EXPECT_EQ(a.name, std::optional<std::string>(c.result));
         else
-            EXPECT_EQ(result, nullptr) << answer;
+            EXPECT_FALSE(a.name) << *a.name;
     }
     EXPECT_EQ(testutil::read_file("in.dat"), "input\n");
 }
@@ -209,7 +224,6 @@ TEST(Blanks, TestsAndTrimsBySet) {
 
 TEST(Ask, AnInputNameUntilAFileStandsAtIt) {
     // In a folder holding in.dat. Q is the question, M the missing line.
-    struct Ended {};
     const std::string Q = " name : ", M = " that file does not exist, try again ";
     enum class Variant { Plain, BlankAllowed, Before, TrimBoth, Missing };
     struct Case {
@@ -246,25 +260,12 @@ TEST(Ask, AnInputNameUntilAFileStandsAtIt) {
         case Variant::TrimBoth: q.trim = plat::name_trimmed_both; break;
         case Variant::Missing: q.missing = "!"; break;
         }
-        std::istringstream in(c.input);
-        std::ostringstream out;
-        std::streambuf* const cin_buf = std::cin.rdbuf(in.rdbuf());
-        std::streambuf* const cout_buf = std::cout.rdbuf(out.rdbuf());
-        const char* result = nullptr;
-        std::string name;
-        try {
-            name = plat::ask_input_name(q);
-            result = name.c_str();
-        } catch (const Ended&) {
-        }
-        std::cin.rdbuf(cin_buf);
-        std::cout.rdbuf(cout_buf);
-        std::cin.clear();
-        EXPECT_EQ(out.str(), c.shown);
+        const NameAsked a = ask_name_on_console(c.input, [&] { return plat::ask_input_name(q); });
+        EXPECT_EQ(a.shown, c.shown);
         if (c.result)
-            EXPECT_EQ(name, c.result);
+            EXPECT_EQ(a.name, std::optional<std::string>(c.result));
         else
-            EXPECT_EQ(result, nullptr) << name;
+            EXPECT_FALSE(a.name) << *a.name;
     }
 }
 
