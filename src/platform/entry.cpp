@@ -21,4 +21,13 @@ int run_program(const Program& program, int argc, char** argv) {
         [&] { return program.input ? program.input() : std::string(); }, program.name);
 }
 
+int run_program(std::string_view name, Usage usage, NamingBody body, int argc, char** argv) {
+    std::string named;
+    return run_program({.name = name,
+                        .usage = usage,
+                        .body = [&](const std::vector<std::string>& args) { body(args, named); },
+                        .input = [&] { return named; }},
+                       argc, argv);
+}
+
 }  // namespace plat

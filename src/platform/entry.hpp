@@ -46,4 +46,9 @@ struct Program {
 // the body, under run_guarded. The run's status.
 int run_program(const Program& program, int argc, char** argv);
 
+// The same for a program whose body names its input, as it becomes known, in
+// its second argument: the out-of-memory message names that input.
+using NamingBody = void (*)(const std::vector<std::string>& args, std::string& input);
+int run_program(std::string_view name, Usage usage, NamingBody body, int argc, char** argv);
+
 }  // namespace plat

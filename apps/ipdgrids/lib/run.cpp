@@ -262,12 +262,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace ipdgrids {
 
 int run(int argc, char** argv) {
-    std::string named;
-    return plat::run_program({.name = "ipdgrids",
-                              .usage = usage,
-                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
-                              .input = [&] { return named; }},
-                             argc, argv);
+    return plat::run_program("ipdgrids", usage, ::run, argc, argv);
 }
 
 }  // namespace ipdgrids

@@ -400,12 +400,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace ipmslice {
 
 int run(int argc, char** argv) {
-    std::string named;
-    return plat::run_program({.name = "ipmslice",
-                              .usage = banner,
-                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
-                              .input = [&] { return named; }},
-                             argc, argv);
+    return plat::run_program("ipmslice", banner, ::run, argc, argv);
 }
 
 }  // namespace ipmslice

@@ -277,12 +277,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace meshexport {
 
 int run(int argc, char** argv) {
-    std::string named;
-    return plat::run_program({.name = "meshexport",
-                              .usage = help,
-                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
-                              .input = [&] { return named; }},
-                             argc, argv);
+    return plat::run_program("meshexport", help, ::run, argc, argv);
 }
 
 }  // namespace meshexport

@@ -320,12 +320,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace meshslice {
 
 int run(int argc, char** argv) {
-    std::string named;
-    return plat::run_program({.name = "meshslice",
-                              .usage = help,
-                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
-                              .input = [&] { return named; }},
-                             argc, argv);
+    return plat::run_program("meshslice", help, ::run, argc, argv);
 }
 
 }  // namespace meshslice

@@ -310,12 +310,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace obsmerge {
 
 int run(int argc, char** argv) {
-    std::string named;
-    return plat::run_program({.name = "obsmerge",
-                              .usage = usage,
-                              .body = [&](const std::vector<std::string>& args) { ::run(args, named); },
-                              .input = [&] { return named; }},
-                             argc, argv);
+    return plat::run_program("obsmerge", usage, ::run, argc, argv);
 }
 
 }  // namespace obsmerge
