@@ -75,6 +75,16 @@ plat::Outcome whole_cells(float lo, float& hi, float cell, int& n) {
     return std::nullopt;
 }
 
+// Whether the first value of a padding field is written as a whole number
+// (a sign, then digits only), however many digits it has.
+bool written_whole(std::string_view field) {
+    const std::size_t b = field.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return false;
+    std::string_view v = field.substr(b, field.find_first_of(" \t,/", b) - b);
+    if (v.front() == '+' || v.front() == '-') v.remove_prefix(1);
+    return !v.empty() && v.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool parse_padding(std::string_view arg, Pads& p, std::string& why) {
@@ -86,10 +96,14 @@ bool parse_padding(std::string_view arg, Pads& p, std::string& why) {
         return false;
     }
     Pads q;
-    if (textio::read_free(rest.substr(0, c1), {q.L}) != textio::ReadStatus::Ok ||
-        textio::read_free(rest.substr(c1 + 1, c2 - c1 - 1), {q.R}) != textio::ReadStatus::Ok ||
-        textio::read_free(rest.substr(c2 + 1), {q.B}) != textio::ReadStatus::Ok) {
-        why = "the padding argument \"" + std::string(arg) + "\" holds a count that is not an integer";
+    const std::string_view fields[] = {rest.substr(0, c1), rest.substr(c1 + 1, c2 - c1 - 1), rest.substr(c2 + 1)};
+    int* const counts[] = {&q.L, &q.R, &q.B};
+    for (int k = 0; k < 3; ++k) {
+        if (textio::read_free(fields[k], {*counts[k]}) == textio::ReadStatus::Ok) continue;
+        // A whole number that was not read lies beyond the range of a count.
+        why = "the padding argument \"" + std::string(arg) + "\" holds a count that is " +
+              (written_whole(fields[k]) ? "too large (a count lies between -2147483648 and 2147483647)"
+                                        : "not an integer");
         return false;
     }
     p = q;
