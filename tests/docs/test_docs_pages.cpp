@@ -6,12 +6,15 @@
 // (scripts/demo/<program>.sh, the one ./demo.sh runs) runs; no command in the
 // pages spells a program's name otherwise than as it is typed; every sample
 // folder has a README naming its files; the picture script's options are the
-// README's; every relative link leads to a file and heading.
+// README's; every relative link leads to a file and heading; each message a
+// page lists after "<!-- messages -->" is printed by a run of its program,
+// on the stream and with the status the page gives.
 //
 // The pages mark what is checked with an HTML comment before a fenced block:
 // "<!-- help -->" before the --help text, "<!-- demo-files -->" before the
 // names of the files made, "<!-- sample-run -->" before the README's command
-// on a sample, "<!-- preview-usage -->" before the picture script's usage.
+// on a sample, "<!-- preview-usage -->" before the picture script's usage,
+// "<!-- messages -->" before a list of messages (see MessageCase).
 // The demo script runs with a stand-in for the program that lists its folder
 // before and after each real run, so the files the program made are told
 // apart from the inputs the script copies and the console output it captures.
@@ -423,6 +426,155 @@ TEST_P(ProgramPage, ListsTheFilesItsDemoMakes) {
     }
     EXPECT_GT(k, 0) << "the demo script ran the program";
     EXPECT_EQ(joined(words(listed)), joined(made));
+}
+
+// The runs that show the messages the pages list: each one in a fresh folder
+// with the sample files and the files given, its arguments and the answers
+// on standard input.
+struct MessageCase {
+    std::string program;
+    std::vector<std::string> samples;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::string input;
+};
+
+// A sample's lines from the first to the last (1-based), each with its line end.
+std::string sample_lines(const std::string& rel, std::size_t first, std::size_t last) {
+    const std::vector<std::string> lines = apptest::split_lines(testutil::read_file(apptest::sample(rel)));
+    std::string out;
+    for (std::size_t i = first; i <= last && i <= lines.size(); ++i) out += lines[i - 1] + "\n";
+    return out;
+}
+
+std::vector<MessageCase> message_cases() {
+    const std::string esri_values = "1 2 3\n4 5 6\n7 8 9\n" + std::string(60, ' ') + "\n";
+    const std::string ipm = sample_lines("ipm/line1.ipm", 1, 2) + "     0.0    1000.0    5000.0    300.00 1.0\n" +
+                            sample_lines("ipm/line1.ipm", 4, 400);
+    const std::string con = testutil::read_file(apptest::sample("mesh/hill.con"));
+    const std::string dump = "survey.dmp\nout.dat\n0\n0\n";
+    return {
+        {"dizazo", {"dizazo/survey.dmp"}, {}, {}, dump + "100\n500\n3\n"},
+        {"dizazo", {"dizazo/survey.dmp"}, {}, {}, dump + "500\n100\n"},
+        {"dizazo", {"dizazo/survey.dmp"}, {}, {}, dump + "-5\n500\n"},
+        {"meshtrans", {"mesh/hill.msh"}, {{"m.con", "111 38\n" + con.substr(con.find('\n') + 1)}}, {"hill.msh", "m.con", "o.con"}, ""},
+        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, {{"n.topo", "-5 200\n0 100\n"}},
+         {"hill.msh", "hill.con", "o.con", "n.topo"}, ""},
+        {"ipmtrans", {}, {{"f.ipm", ipm}}, {"f.ipm", "o.ipm"}, ""},
+        {"ipmslice", {"ipm/line1.ipm"}, {}, {"line1.ipm", "-C12O"}, ""},
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", "hill.con", "a.grd", "-P1.5,0,0"}, ""},
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", "hill.con", "a.grd", "-P2147483648,0,0"}, ""},
+        {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
+         {"hill.msh", "hill.con", "hill.chg", "a", "-P1.5,0,0"}, ""},
+        {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
+         {"hill.msh", "hill.con", "hill.chg", "a", "-P2147483648,0,0"}, ""},
+        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {}, {"z.dat", "dcobs.obs", "dcmod.pre", "-Z"}, ""},
+        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {}, {"z.dat", "dcobs.obs", "dcmod.pre", "-Dc"}, ""},
+        // A cell size or extent beyond single precision, by kind of header.
+        {"isoline", {"isoline/levels.txt"},
+         {{"a.asc", "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1e300\n" + esri_values}},
+         {"a.asc", "levels.txt", "o.cnt"}, ""},
+        {"isoline", {"isoline/levels.txt"},
+         {{"b.asc", "ncols 3\nnrows 3\nxllcorner 1e300\nyllcorner 0\ncellsize 1\n" + esri_values}},
+         {"b.asc", "levels.txt", "o.cnt"}, ""},
+        {"isoline", {"isoline/levels.txt"},
+         {{"c.ers", "DatasetHeader Begin\nCellType = IEEE4ByteReal\nNrOfLines = 2\nNrOfCellsPerLine = 2\n"
+                    "Xdimension = 1e300\nYdimension = 1\nEastings = 0\nNorthings = 0\nDatasetHeader End\n"},
+          {"c", std::string(16, '\0')}},
+         {"c.ers", "levels.txt", "o.cnt"}, ""},
+        {"isoline", {"isoline/levels.txt"},
+         {{"d.gxf", "#POINTS\n3\n#ROWS\n3\n#PTSEPARATION\n1e300\n#RWSEPARATION\n1\n#XORIGIN\n0\n#YORIGIN\n0\n"
+                    "#GRID\n1 2 3\n4 5 6\n7 8 9\n"}},
+         {"d.gxf", "levels.txt", "o.cnt"}, ""},
+    };
+}
+
+// One message of a page's list: `- "message" (status N, standard output|error)`,
+// the bullet's lines joined by one blank; the message runs from the first
+// quote to the quote before " (status", so that it may hold quotes itself.
+struct ListedMessage {
+    std::string text, bullet;
+    int status = -1;
+    bool on_err = false;
+};
+
+std::vector<ListedMessage> listed_messages(const std::string& page, int* markers) {
+    std::vector<std::string> bullets;
+    bool in_list = false;
+    *markers = 0;
+    for (const std::string& line : apptest::split_lines(page)) {
+        if (line == "<!-- messages -->") {
+            ++*markers;
+            in_list = true;
+            continue;
+        }
+        if (!in_list) continue;
+        if (line.rfind("- ", 0) == 0) {
+            bullets.push_back(line.substr(2));
+        } else if (line.rfind("  ", 0) == 0 && !bullets.empty()) {
+            bullets.back() += " " + line.substr(line.find_first_not_of(' '));
+        } else {
+            in_list = false;
+        }
+    }
+    std::vector<ListedMessage> out;
+    for (const std::string& b : bullets) {
+        ListedMessage m;
+        m.bullet = b;
+        const std::size_t end = b.find("\" (status ");
+        if (b.rfind("\"", 0) == 0 && end != std::string::npos) {
+            m.text = b.substr(1, end - 1);
+            const std::string rest = b.substr(end + 10);
+            m.status = std::atoi(rest.c_str());
+            const std::size_t comma = rest.find(", standard ");
+            if (comma != std::string::npos && rest.compare(comma + 11, 6, "error)") == 0) m.on_err = true;
+            else if (comma == std::string::npos || rest.compare(comma + 11, 7, "output)") != 0) m.status = -1;
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+// Each message listed after "<!-- messages -->" is printed by one of the
+// program's runs above, on the stream and with the status the page gives;
+// each of those runs prints one of them.
+TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
+    const std::string& p = GetParam();
+    int markers = 0;
+    const std::vector<ListedMessage> listed = listed_messages(testutil::read_file(page_path(p)), &markers);
+    std::vector<MessageCase> cases;
+    for (const MessageCase& c : message_cases())
+        if (c.program == p) cases.push_back(c);
+    if (cases.empty() && markers == 0) GTEST_SKIP() << "no message list";
+    EXPECT_LE(markers, 1) << "one <!-- messages --> list a page";
+    ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->, or no run of its messages";
+    std::vector<apptest::RunResult> runs;
+    for (const MessageCase& c : cases) {
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.samples);
+        for (const auto& [name, content] : c.files) testutil::write_file(dir.file(name), content);
+        runs.push_back(apptest::run(apptest::program_path(p), dir, c.args, c.input));
+    }
+    std::vector<bool> shown(runs.size(), false);
+    for (const ListedMessage& m : listed) {
+        SCOPED_TRACE(m.bullet);
+        ASSERT_GE(m.status, 0) << "not - \"message\" (status N, standard output|standard error)";
+        bool printed = false;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::string& stream = m.on_err ? runs[k].err : runs[k].out;
+            if (runs[k].status == m.status && without_trailing_blanks(stream).find(m.text) != std::string::npos) {
+                printed = true;
+                shown[k] = true;
+            }
+        }
+        EXPECT_TRUE(printed) << "no run prints \"" << m.text << "\" there with that status";
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        EXPECT_TRUE(shown[k]) << "the run with arguments " << joined(words([&] {
+            std::string a;
+            for (const std::string& w : cases[k].args) a += w + " ";
+            return a;
+        }())) << " prints no listed message: status " << runs[k].status << "\n" << runs[k].out << runs[k].err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, ProgramPage, ::testing::ValuesIn(kPrograms),
