@@ -13,11 +13,25 @@ programs=(obsmerge meshslice meshexport ipmslice ipdgrids isoline obsadjust mesh
 # The build's and the pictures' packages only (./test.sh installs the rest).
 scripts/setup.sh demo
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# Only the programs the demo runs (./test.sh builds the tests); the build's
-# warnings and errors are shown, its progress lines are not.
+# Only the programs the demo runs (./test.sh builds the tests). The build's
+# percentage shows on one line that moves (a line of its own for each where
+# the output is not a terminal); its warnings and errors are shown in full.
 echo "building the programs (${jobs} jobs)..."
 cmake --build "$build" -j"$jobs" --target "${programs[@]}" 2>&1 |
-  sed -E '/^\[ *[0-9]+%\] /d; /^Consolidate compiler generated dependencies/d; /^g?make(\[[0-9]+\])?: (Entering|Leaving) directory/d'
+  sed -uE '/^Consolidate compiler generated dependencies/d; /^g?make(\[[0-9]+\])?: (Entering|Leaving) directory/d' |
+  if [ -t 1 ]; then
+    percent='^\[ *([0-9]+)%\] '
+    while IFS= read -r line; do
+      if [[ $line =~ $percent ]]; then
+        printf '\r  built %3s%%' "${BASH_REMATCH[1]}"
+      else
+        printf '\r%-12s\r%s\n' '' "$line"
+      fi
+    done
+    printf '\n'
+  else
+    sed -uE 's/^\[ *([0-9]+)%\] .*/  built \1%/' | uniq
+  fi
 
 echo "programs built:"
 found=0

@@ -545,7 +545,7 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     std::vector<MessageCase> cases;
     for (const MessageCase& c : message_cases())
         if (c.program == p) cases.push_back(c);
-    if (cases.empty() && markers == 0) GTEST_SKIP() << "no message list";
+    if (cases.empty() && markers == 0) return;  // a page without a message list
     EXPECT_LE(markers, 1) << "one <!-- messages --> list a page";
     ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->, or no run of its messages";
     std::vector<apptest::RunResult> runs;
