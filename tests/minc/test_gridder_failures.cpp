@@ -77,6 +77,14 @@ std::string lattice_points(MincPointFile& p) {
     return p.close() ? p.name() : std::string();
 }
 
+// A folder of its own, made current, with the lattice's point file.
+struct LatticeRun {
+    testutil::TempDir dir;
+    testutil::ChangeDir here{dir.path()};
+    MincPointFile p;
+    std::string points = lattice_points(p);
+};
+
 MincGridResult grid_of(const std::string& points, float radius) {
     return minc_make_grid({.edition = std::nullopt, .grid = "g.grd", .XO = 0, .YO = 0, .DX = 1, .DY = 1, .NC = 9,
                            .NR = 9, .RADIUS = radius, .points = points, .channel = 1, .DVAL = -99999.0f,
@@ -84,10 +92,8 @@ MincGridResult grid_of(const std::string& points, float radius) {
 }
 
 TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
-    testutil::TempDir dir;
-    testutil::ChangeDir here(dir.path());
-    MincPointFile p;
-    const std::string points = lattice_points(p);
+    LatticeRun run;
+    const std::string& points = run.points;
     ASSERT_FALSE(points.empty());
     const std::string eio = std::strerror(EIO);
     using plat::IoCall;
@@ -132,10 +138,8 @@ TEST(GridderFailures, AFailureWithoutAReasonKeepsItsOneLine) {
     // A point file that does not exist and a folder where the row spool's
     // names cannot be made say the status alone, even after a failed call
     // of an earlier grid.
-    testutil::TempDir dir;
-    testutil::ChangeDir here(dir.path());
-    MincPointFile p;
-    const std::string points = lattice_points(p);
+    LatticeRun run;
+    const std::string& points = run.points;
     ASSERT_FALSE(points.empty());
     {
         FaultOn on({plat::IoCall::Write, "~mincgr"});
