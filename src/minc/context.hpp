@@ -118,6 +118,9 @@ struct MincContext {
         plat::OutputFile ILOGF; // the gridding log
         std::string log_shown;    // its name as a failure says it
         std::string log_failed;   // that name once the log could not be made whole
+        // A run ended by a failed file step (minc_status::IO_FAIL): the line
+        // that names the file and gives the system's reason, "" when unknown.
+        std::string failed_step;
         plat::WorkFile IGRID;     // GRID_ROW_SPOOL
         plat::WorkFile IMASK;     // mask file
         plat::ByteFile IDATA;   // point file

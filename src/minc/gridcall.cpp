@@ -73,6 +73,7 @@ std::string minc_size_message(const std::string& grid) {
 
 MincGridResult minc_make_grid(const MincGridRequest& request) {
     minc_log_forget_failure(minc_context());
+    minc_context().IODEV.failed_step.clear();
     // The request's step, noting whether the writer ran it.
     MincStepOutcome step = request.finish ? MincStepOutcome::NotRun : MincStepOutcome::None;
     MincGridRequest call = request;
@@ -86,9 +87,14 @@ MincGridResult minc_make_grid(const MincGridRequest& request) {
     const int status = replaced != nullptr ? (*replaced)(call) : call_minc(call);
     MincGridResult r = minc_grid_result(status, request.grid);
     r.step = step;
+    if (status == minc_status::IO_FAIL) {
+        r.step_message = minc_failed_step(minc_context());
+        if (!r.step_message.empty()) r.message += "\n" + r.step_message;
+    }
     const std::string& log = minc_log_failure(minc_context());
     if (!log.empty()) {
         if (r.outcome == MincGridOutcome::Made) r.outcome = MincGridOutcome::LogNotMade;
+        r.log_name = log;
         r.log_message = std::string(MINC_LOG_NOT_MADE) + log;
         r.message += (r.message.empty() ? "" : "\n") + r.log_message;
     }

@@ -8,7 +8,9 @@
 //   negative  the grid is not made. Message
 //             " grid not made (gridder status N) : <grid>"; the program goes
 //             on with its next grid, makes nothing more of this one, and its
-//             run ends with status 1.
+//             run ends with status 1. A failed file step
+//             (minc_status::IO_FAIL) adds the line that names the file and
+//             gives the system's reason (minc_failed_step), when known.
 //   positive  (1: a mask row could not be read during the search-radius
 //             blanking) the grid is written and kept, but nodes beyond the
 //             search radius may not all be blank. Message
@@ -51,7 +53,9 @@ struct MincGridResult {
     MincGridOutcome outcome = MincGridOutcome::Made;
     int status = 0;
     std::string message;  // the run's message; "" for a made grid
+    std::string step_message;  // its part naming a failed file step and why; "" when none is known
     std::string log_message;  // its part about the gridding log; "" when the log was made
+    std::string log_name;     // the gridding log that could not be made; "" when it was made
     std::string mask_message;  // its part about the mask; "" when the mask completed or none was asked
     MincStepOutcome step = MincStepOutcome::None;
 

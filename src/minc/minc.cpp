@@ -4,6 +4,7 @@
 #include "minc/minc.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "minc/geoout.hpp"
@@ -66,10 +67,8 @@ float minc_fold_rotation(float GRDROT) {
 
 namespace {
 
-// One gridding run, stage by stage; a stage that ends the run leaves its
-// status in IERR. The state (with the rotation grids) goes when the stages
-// end, before the work files.
-void run_stages(MincContext& C, RunState&& s) {
+// The stages in order; a stage that ends the run leaves its status in IERR.
+void stages(MincContext& C, RunState& s) {
     settle_limits(C, s);                      // 1, 2
     if (!name_work_files(C, s)) return;       // 3 to 5
     // 6. The context is the fresh one Run constructed.
@@ -85,6 +84,15 @@ void run_stages(MincContext& C, RunState&& s) {
     if (!solve(C, s)) return;                 // 18 to 20
     if (!blank_beyond_radius(C, s)) return;   // 21
     write_and_rotate(C, s);                   // 22, 23
+}
+
+// One gridding run, stage by stage. A run that a failed file call ended
+// keeps the line that says which and why. The state (with the rotation
+// grids) goes when the stages end, before the work files.
+void run_stages(MincContext& C, RunState&& s) {
+    const std::uint64_t failures_before = plat::last_handle_failure().count;
+    stages(C, s);
+    if (s.IERR == minc_status::IO_FAIL) C.IODEV.failed_step = failed_step_line(C, s, failures_before);
 }
 
 // One gridding run: the stages, then the gridder's end, whatever its status.
@@ -127,6 +135,8 @@ void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, floa
     minc_run(EDITION, 0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, IZCHANI, DVALI,
              MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR, FINISH);
 }
+
+const std::string& minc_failed_step(const MincContext& C) { return C.IODEV.failed_step; }
 
 std::string minc_log_name(const MincEdition& EDITION, const std::string& OUTFIL) {
     if (EDITION.earlier) return "minc.log";

@@ -65,6 +65,13 @@ void MINC_V2(int MODE, int NPTS, std::span<const float> DATA, std::span<float> G
              const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR, float& DATMIN,
              float& DATMAX, float GRDROT, int& IERR);
 
+// After a run that a failed file call ended (minc_status::IO_FAIL), in the
+// context it ran in (minc_context()): the line that names the file and gives
+// the system's reason (" cannot write the work file ~mincgr0000.tmp: No space
+// left on device"); "" for any other run, or when no call said why (a work
+// file that could not be created, one that ended early).
+const std::string& minc_failed_step(const MincContext& C);
+
 // The gridding log a file-mode run of OUTFIL makes: "minc.log" in the
 // current directory (always for the earlier edition), or, for a grid named
 // with a folder, "<folder><grid name without its extension>_minc.log".

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -63,9 +64,23 @@ struct RunState {
     int npb3 = 0;         // words of a data-block record (step 15)
     float xo2 = 0.0f;     // node 1 of the padded grid (step 16)
     float yo2 = 0.0f;
+    int points_fd = -1;  // the handle the point file was last read through (steps 16, 17)
     int source = -1;  // the spool the grid is written from (step 21)
     int status = 0;   // the run's status when it completes
+
+    // The grid the writer is making (steps 22, 23; "" before), and the count
+    // of failed file calls (plat::last_handle_failure) when it began: a
+    // failure since on no file of the run's own is the grid's.
+    std::string writing{};
+    std::uint64_t writing_since = 0;
 };
+
+// The line for a run that a failed file call ended (minc_status::IO_FAIL):
+// " cannot <step> the <file kind> <name>: <the system's reason>", for the
+// last call that failed since the run began (FAILURES_BEFORE: the count of
+// failed calls then); "" when none did or it concerns no file of the run
+// (a work file, the point file, the grid being written).
+std::string failed_step_line(MincContext& C, RunState& s, std::uint64_t failures_before);
 
 // Takes a numbered work-file name "prefix + base + nnnn.tmp" by exclusive
 // create and keeps the open file. When all 257 numbered names are taken, the

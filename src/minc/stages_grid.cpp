@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "grid/geosoft.hpp"
@@ -20,6 +21,7 @@
 #include "minc/stages.hpp"
 #include "minc/tiers.hpp"
 #include "platform/file.hpp"
+#include "platform/names.hpp"
 
 namespace minc_stages {
 
@@ -175,6 +177,7 @@ bool sort_points(MincContext& C, RunState& s) {
             s.IERR = st;
             return false;
         }
+        s.points_fd = io.IDATA.fd();
         SEQDAT(C, io.IDATA.fd(), io.LURAND.fd(), nl.DEL, s.xo2, s.yo2, s.npb3, za, s.MAXCHN, s.IGLOG, dmin, dmax,
                s.IERR);
         io.IDATA.close();
@@ -276,6 +279,8 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     float gmin = s.DATMIN, gmax = s.DATMAX;
     int st = 0;
     if (!s.array_mode || s.rotating) {
+        s.writing = s.grdout;
+        s.writing_since = plat::last_handle_failure().count;
         // The finishing step belongs to the output grid: the rotated one when
         // there is a rotation.
         GEOOUT(s.source, s.grdout, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, s.DELXI,
@@ -294,6 +299,8 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     // centre; the header keeps the unrotated grid's range.
     if (s.rotating) {
         std::vector<float> zout(uz(s.NCI));
+        s.writing = s.grdfin;
+        s.writing_since = plat::last_handle_failure().count;
         GEOROT(s.grdout, s.grdfin, s.DELXI, s.DELYI, nl.XO * g.XSCALE, nl.YO * g.YSCALE, nl.NCO, nl.NRO, s.DELXI,
                s.DELYI, s.XOI, s.YOI, s.NCI, s.NRI, zout, g.ROTANG, g.XORIG, g.YORIG, 0.0f, 0.0f, 1.0f, 1.0f, s.IDIR,
                g.DVAL, gmin, gmax, st, s.ED.rotation, s.FINISH);
@@ -310,6 +317,43 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     s.DATMAX = gmax;
     s.IERR = s.status;
     return true;
+}
+
+std::string failed_step_line(MincContext& C, RunState& s, std::uint64_t failures_before) {
+    const plat::HandleFailure& f = plat::last_handle_failure();
+    if (f.count <= failures_before || f.error == 0) return {};
+    const bool in_writer = !s.writing.empty() && f.count > s.writing_since;
+    auto& io = C.IODEV;
+    std::string kind, name;
+    if (f.call == plat::IoCall::Rename) {
+        if (!in_writer) return {};
+        kind = "grid";
+        name = f.name;
+    } else {
+        for (plat::WorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP, &s.rot.unrotated,
+                                   &s.rot.rotated})
+            if (wf->held() && wf->file().is_open() && wf->file().fd() == f.fd) {
+                kind = "work file";
+                name = wf->name();
+            }
+        if (name.empty() && in_writer) {
+            // The writer reads the grid it rotates (the unrotated one) and
+            // writes the grid it is making.
+            name = f.call == plat::IoCall::Read ? s.grdout : s.writing;
+            kind = s.rot.unrotated.held() && name == s.rot.unrotated.name() ? "work file" : "grid";
+        }
+        // The point file is read (and closed) before the writer begins.
+        if (name.empty() && f.fd == s.points_fd) {
+            kind = "point file";
+            name = plat::name_to_nul(s.DATFIL);
+        }
+        if (name.empty()) return {};
+    }
+    const char* step = f.call == plat::IoCall::Read   ? "read"
+                       : f.call == plat::IoCall::Seek ? "seek in"
+                       : f.call == plat::IoCall::Write ? "write"
+                                                      : "put in place";
+    return std::string(" cannot ") + step + " the " + kind + " " + name + ": " + std::strerror(f.error);
 }
 
 }  // namespace minc_stages

@@ -193,6 +193,7 @@ bool size_working_grid(MincContext& C, RunState& s) {
                 s.IERR = st;
                 return false;
             }
+            s.points_fd = C.IODEV.IDATA.fd();
             RNGDAT(C, C.IODEV.IDATA.fd(), 0, za, s.MAXCHN, s.IGLOG, xmin, xmax, ymin, ymax, s.IERR);
             C.IODEV.IDATA.close();
         }

@@ -5,8 +5,23 @@
 
 #include "platform/file.hpp"
 #include "platform/output.hpp"
+#include "platform/system.hpp"
 
 namespace plat {
+
+namespace {
+
+// Standard input's own buffer, as the process began (a harness may lend
+// std::cin another).
+std::streambuf* const g_stdin_buffer = std::cin.rdbuf();
+
+bool reads_stdin(const std::istream& in) { return &in == &std::cin && in.rdbuf() == g_stdin_buffer; }
+
+// Whether the answer's read failed, rather than found the end of the input:
+// the stream in error, or standard input whose read the C library flagged.
+bool read_failed(const std::istream& in) { return in.bad() || (reads_stdin(in) && std::ferror(stdin) != 0); }
+
+}  // namespace
 
 void prompt(std::string_view text) {
     std::cout << text;
@@ -17,8 +32,12 @@ bool read_answer(std::string& answer) { return read_answer(answer, std::cin); }
 
 bool read_answer(std::string& answer, std::istream& in) {
     answer.clear();
+    // A flag left from before this stream last read (a run of its own in
+    // the same process) is not this read's.
+    if (reads_stdin(in) && in.good()) std::clearerr(stdin);
     if (!std::getline(in, answer)) {
         answer.clear();
+        if (read_failed(in)) fail(CANNOT_READ_STANDARD_INPUT, Stream::Err);
         return false;
     }
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();

@@ -14,6 +14,18 @@ namespace plat {
 namespace {
 
 IoFault g_fault = nullptr;
+thread_local HandleFailure g_failure;
+
+// The call that failed, with errno's value as it stands.
+void note_failure(IoCall call, int fd, const std::string& name = {}) {
+    const int error = errno;
+    g_failure.call = call;
+    g_failure.fd = fd;
+    g_failure.name = name;
+    g_failure.error = error;
+    ++g_failure.count;
+    errno = error;
+}
 
 // The test's fault on this call: errno EIO when it fails.
 bool faulted(IoCall call, int fd) {
@@ -25,6 +37,8 @@ bool faulted(IoCall call, int fd) {
 }  // namespace
 
 void set_io_fault(IoFault fault) { g_fault = fault; }
+
+const HandleFailure& last_handle_failure() { return g_failure; }
 
 int open_handle(const std::string& path, Access access) {
     int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
@@ -58,20 +72,30 @@ bool close_handle(int fd) {
 }
 
 std::int64_t seek_handle(int fd, std::int64_t offset, Whence whence) {
-    if (fd < 0 || faulted(IoCall::Seek, fd)) return -1;
+    if (fd < 0) return -1;
+    if (faulted(IoCall::Seek, fd)) {
+        note_failure(IoCall::Seek, fd);
+        return -1;
+    }
     int w = whence == Whence::Start ? SEEK_SET : whence == Whence::Current ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(fd, static_cast<off_t>(offset), w);
+    if (r < 0) note_failure(IoCall::Seek, fd);
     return r < 0 ? -1 : static_cast<std::int64_t>(r);
 }
 
 std::int64_t read_handle(int fd, void* buf, std::size_t n) {
-    if (fd < 0 || faulted(IoCall::Read, fd)) return -1;
+    if (fd < 0) return -1;
+    if (faulted(IoCall::Read, fd)) {
+        note_failure(IoCall::Read, fd);
+        return -1;
+    }
     auto* p = static_cast<char*>(buf);
     std::size_t got = 0;
     while (got < n) {
         ssize_t r = ::read(fd, p + got, n - got);
         if (r < 0) {
             if (errno == EINTR) continue;
+            note_failure(IoCall::Read, fd);
             return -1;
         }
         if (r == 0) break;
@@ -86,16 +110,21 @@ bool read_exact(int fd, void* buf, std::size_t n) {
 
 namespace {
 
-// Moves all n bytes with 'step(done)', which transfers part of the rest and
-// returns its count (0 means no progress, an error -1); retried after a
-// signal.
+// Moves all n bytes of a CALL on handle fd with 'step(done)', which
+// transfers part of the rest and returns its count (0 means no progress, an
+// error -1); retried after a signal. An error is noted as the last failure.
 template <typename Step>
-bool transfer_all(std::size_t n, Step step) {
+bool transfer_all(IoCall call, int fd, std::size_t n, Step step) {
+    if (faulted(call, fd)) {
+        note_failure(call, fd);
+        return false;
+    }
     std::size_t done = 0;
     while (done < n) {
         const ssize_t r = step(done);
         if (r < 0) {
             if (errno == EINTR) continue;
+            note_failure(call, fd);
             return false;
         }
         if (r == 0) return false;
@@ -107,23 +136,23 @@ bool transfer_all(std::size_t n, Step step) {
 }  // namespace
 
 bool write_all(int fd, const void* buf, std::size_t n) {
-    if (fd < 0 || faulted(IoCall::Write, fd)) return false;
+    if (fd < 0) return false;
     const auto* p = static_cast<const char*>(buf);
-    return transfer_all(n, [&](std::size_t done) { return ::write(fd, p + done, n - done); });
+    return transfer_all(IoCall::Write, fd, n, [&](std::size_t done) { return ::write(fd, p + done, n - done); });
 }
 
 bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
-    if (fd < 0 || offset < 0 || faulted(IoCall::Read, fd)) return false;
+    if (fd < 0 || offset < 0) return false;
     auto* p = static_cast<char*>(buf);
-    return transfer_all(n, [&](std::size_t done) {
+    return transfer_all(IoCall::Read, fd, n, [&](std::size_t done) {
         return ::pread(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
 }
 
 bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n) {
-    if (fd < 0 || offset < 0 || faulted(IoCall::Write, fd)) return false;
+    if (fd < 0 || offset < 0) return false;
     const auto* p = static_cast<const char*>(buf);
-    return transfer_all(n, [&](std::size_t done) {
+    return transfer_all(IoCall::Write, fd, n, [&](std::size_t done) {
         return ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     });
 }
@@ -168,7 +197,11 @@ std::string folder_of(const std::string& path) {
 }
 
 bool rename_file(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (faulted(IoCall::Rename, -1) || std::rename(from.c_str(), to.c_str()) != 0) {
+        note_failure(IoCall::Rename, -1, to);
+        return false;
+    }
+    return true;
 }
 
 std::int64_t file_size(const std::string& path) {

@@ -41,11 +41,27 @@ std::int64_t handle_size(int fd);
 
 // A fault put on the handle calls for tests: before each seek, read or
 // write by handle (seek_handle, read_handle and read_exact, write_all,
-// read_at, write_at) the hook is asked, and when it returns true the call
-// fails with EIO and leaves the file alone. Null (the default): no fault.
-enum class IoCall { Seek, Read, Write };
+// read_at, write_at) and each rename_file (fd -1) the hook is asked, and
+// when it returns true the call fails with EIO and leaves the file alone.
+// Null (the default): no fault.
+enum class IoCall { Seek, Read, Write, Rename };
 using IoFault = bool (*)(IoCall call, int fd);
 void set_io_fault(IoFault fault);
+
+// The last of the calls above that failed in this thread, as errno told it,
+// for a caller that says what failed after its own steps have ended: the
+// call, its handle (-1 for a rename), the rename's target, errno's value and
+// the count of such failures so far (so that a caller can tell one that
+// happened since it began). A read or transfer that found the end of the
+// file is no failure here. Like errno, a later failure replaces it.
+struct HandleFailure {
+    IoCall call = IoCall::Read;
+    int fd = -1;
+    std::string name;
+    int error = 0;
+    std::uint64_t count = 0;
+};
+const HandleFailure& last_handle_failure();
 
 bool file_exists(const std::string& path);
 // Whether an input can be read more than once (opened again or rewound): a

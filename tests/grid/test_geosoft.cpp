@@ -2,6 +2,8 @@
 // reader, and the record's presets and exit steps.
 #include <gtest/gtest.h>
 
+#include "grid/formats/table.hpp"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -364,8 +366,8 @@ TEST(GeosoftReader, ShortHeaderIsReported) {
     EXPECT_EQ(r.read(path, 0), -2040);
     Reader<float> be;
     EXPECT_EQ(be.read(write_temp(dir, "be.grd", Bytes{}, 20), 1), -2040);
-    Reader<float> none;  // a file that could not be opened
-    EXPECT_EQ(none.read(dir.file("missing.grd"), 0), -2040);
+    Reader<float> none;  // a file that could not be opened cannot be read
+    EXPECT_EQ(none.read(dir.file("missing.grd"), 0), grdfmt::kErrShortFile);
 }
 
 TEST(GeosoftReader, IsolineEditionKeepsSizeAndKindAndReadsSmallIntegerRange) {

@@ -14,7 +14,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "minc/gridcall.hpp"
@@ -231,7 +230,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
             if (made.outcome != MincGridOutcome::LogNotMade)
                 r.all_grids_made = false;
             else if (r.log_not_made.empty())
-                r.log_not_made = made.log_message.substr(std::string_view(MINC_LOG_NOT_MADE).size());
+                r.log_not_made = made.log_name;
         }
     }
 }

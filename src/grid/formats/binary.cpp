@@ -118,7 +118,7 @@ void finish_real_header(HeaderJob<Real>& job, const ValueLayout& layout, bool pl
 template <typename Real>
 int read_bgd(HeaderJob<Real>& job) {
     std::array<unsigned char, 236> h{};
-    if (!read_at(job.fd, 0, h)) return kErrBinaryShort;
+    if (const int st = read_header_at(job.fd, 0, h, kErrBinaryShort)) return st;
     std::int32_t rows = be_i32(h, 112), cols = be_i32(h, 116);
     auto& RGR = job.RGR;
     auto& IGR = job.IGR;
@@ -147,7 +147,7 @@ int read_bgd(HeaderJob<Real>& job) {
 template <typename Real>
 int read_header10(HeaderJob<Real>& job) {
     std::array<unsigned char, 24> h{};
-    if (!read_at(job.fd, 0, h)) return kErrBinaryShort;
+    if (const int st = read_header_at(job.fd, 0, h, kErrBinaryShort)) return st;
     if (!counts_from_reals(le_f32(h, 4), le_f32(h, 8), job.IGR)) return kErrBadCount;
     auto& RGR = job.RGR;
     RGR(rgr::DX) = RGR(rgr::DY) = widen<Real>(le_f32(h, 0));
@@ -162,7 +162,7 @@ int read_header10(HeaderJob<Real>& job) {
 template <typename Real>
 int read_tool(HeaderJob<Real>& job) {
     std::array<unsigned char, 240> h{};
-    if (!read_at(job.fd, 0, h)) return kErrBinaryShort;
+    if (const int st = read_header_at(job.fd, 0, h, kErrBinaryShort)) return st;
     if (!counts_from_reals(le_f32(h, 196), le_f32(h, 188), job.IGR)) return kErrBadCount;
     auto& RGR = job.RGR;
     RGR(rgr::BLANK) = widen<Real>(le_f32(h, 180));
@@ -178,7 +178,7 @@ int read_tool(HeaderJob<Real>& job) {
 template <typename Real>
 int read_kgrid(HeaderJob<Real>& job) {
     std::array<unsigned char, 130> h{};  // bytes 0 and 1 are not used
-    if (!read_at(job.fd, 2, std::span(h).subspan(2))) return kErrBinaryShort;
+    if (const int st = read_header_at(job.fd, 2, std::span(h).subspan(2), kErrBinaryShort)) return st;
     if (!counts_from_reals(le_f32(h, 6), le_f32(h, 2), job.IGR)) return kErrBadCount;
     auto& RGR = job.RGR;
     RGR(rgr::MULT) = widen<Real>(le_f32(h, 10));
@@ -197,9 +197,9 @@ int read_kgrid(HeaderJob<Real>& job) {
 template <typename Real>
 int read_header19(HeaderJob<Real>& job) {
     std::array<unsigned char, 25> h{};  // file offsets 5 to 24
-    if (!read_at(job.fd, 5, std::span(h).subspan(5))) return kErrBinaryShort;
+    if (const int st = read_header_at(job.fd, 5, std::span(h).subspan(5), kErrBinaryShort)) return st;
     const std::int64_t size = plat::handle_size(job.fd);
-    if (size < 0) return kErrBinaryShort;
+    if (size < 0) return kErrShortFile;
     auto& RGR = job.RGR;
     auto& IGR = job.IGR;
     RGR(rgr::DX) = widen<Real>(le_f32(h, 5));
@@ -222,7 +222,7 @@ int read_header19(HeaderJob<Real>& job) {
 template <typename Real>
 int read_header20(HeaderJob<Real>& job) {
     std::array<unsigned char, 80> h{};
-    if (!read_at(job.fd, 0, h)) return kErrBinaryShort;
+    if (const int st = read_header_at(job.fd, 0, h, kErrBinaryShort)) return st;
     std::array<double, 10> v{};
     for (std::size_t k = 0; k < 10; ++k) v[k] = le_f64(h, 8 * k);
     if (!counts_from_reals(v[0], v[1], job.IGR)) return kErrBadCount;
@@ -245,7 +245,7 @@ int read_header20(HeaderJob<Real>& job) {
 template <typename Real>
 int read_header22(HeaderJob<Real>& job) {
     std::array<unsigned char, 76> h{};
-    if (!read_at(job.fd, 0, h)) return kErrBinaryShort;
+    if (const int st = read_header_at(job.fd, 0, h, kErrBinaryShort)) return st;
     auto& RGR = job.RGR;
     auto& IGR = job.IGR;
     IGR(igr::NCOLS) = le_i32(h, 0);

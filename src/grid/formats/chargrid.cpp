@@ -33,6 +33,15 @@ bool read_line(int fd, std::string& line) {
     return hdrtext::next_line(fd, line, nc);
 }
 
+// The next header line: 0, MISSING when the data end or the line is empty,
+// or kErrShortFile when a read fails (the file cannot be read).
+int header_line(int fd, std::string& line, int missing) {
+    int nc = 0, iost = 0;
+    RDLINE(fd, line, nc, iost);
+    if (iost < 0) return grdfmt::kErrShortFile;
+    return iost == 0 && nc >= 1 ? 0 : missing;
+}
+
 }  // namespace
 
 template <typename Real>
@@ -40,8 +49,13 @@ void read_header_chargrid(HeaderJob<Real>& job) {
     Igr& IGR = job.IGR;
     RgrT<Real>& RGR = job.RGR;
     std::string line(kLineLength, ' ');
-    // The next line; false when none was read or the read failed part way.
-    auto next_line = [&] { return read_line(job.fd, line); };
+    // The next line; false when none was read (IERR the line's status) or
+    // a read failed (IERR the file cannot be read).
+    auto next_line = [&] {
+        const int st = header_line(job.fd, line, job.IERR);
+        job.IERR = st == 0 ? job.IERR : st;
+        return st == 0;
+    };
     auto real = [&](std::size_t a, std::size_t b) { return static_cast<Real>(hdrtext::to_double(columns(line, a, b))); };
     auto integer = [&](std::size_t a, std::size_t b) { return hdrtext::to_int(columns(line, a, b)); };
 

@@ -75,7 +75,7 @@ bool dted_count(std::span<const unsigned char> h, std::size_t at, std::int32_t& 
 template <typename Real>
 int read_dted(HeaderJob<Real>& job) {
     std::array<unsigned char, 56> h{};
-    if (!read_at(job.fd, 0, h)) return kErrDtedHeader;
+    if (const int st = read_header_at(job.fd, 0, h, kErrDtedHeader)) return st;
     Real lon = 0, lat = 0;
     std::int32_t cols = 0, rows = 0;
     if (!dted_angle(h, 4, 'W', lon) || !dted_angle(h, 12, 'S', lat) || !dted_count(h, 47, cols) ||

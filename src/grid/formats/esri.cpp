@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "grid/formats/format.hpp"
+#include "grid/formats/table.hpp"
 #include "grid/hdrtext.hpp"
 
 namespace {
@@ -58,7 +59,7 @@ void read_ascii_or_float(HeaderJob<Real>& job, int code) {
         int nc = 0, iost = 0;
         RDLINE(job.fd, line, nc, iost);
         if (iost < 0) {
-            job.IERR = -2030;
+            job.IERR = grdfmt::kErrShortFile;  // a read that fails: the file cannot be read
             return;
         }
         if (nc == 0) {

@@ -37,8 +37,9 @@ std::int64_t read_start(int fd, std::span<unsigned char> buf) {
 template <typename Real>
 void read_big_endian_record(HeaderJob<Real>& job) {
     std::array<unsigned char, 36> buf{};
-    if (read_start(job.fd, buf) < 36) {
-        job.IERR = kShortHeader;
+    const std::int64_t got = read_start(job.fd, buf);
+    if (got < 36) {
+        job.IERR = got < 0 ? grdfmt::kErrShortFile : kShortHeader;
         return;
     }
     // Each of the nine 4-byte words is stored most significant byte first.
@@ -86,9 +87,11 @@ void set_blank(RgrT<Real>& RGR, std::int32_t kind, std::int32_t size) {
 template <typename Real>
 void read_ordinary(HeaderJob<Real>& job) {
     geosoft::HeaderBytes buf{};
-    // Everything up to the range fields at 160 to 167 must be there.
-    if (read_start(job.fd, buf) < 168) {
-        job.IERR = kShortHeader;
+    // Everything up to the range fields at 160 to 167 must be there; a read
+    // that fails is no short header.
+    const std::int64_t got = read_start(job.fd, buf);
+    if (got < 168) {
+        job.IERR = got < 0 ? grdfmt::kErrShortFile : kShortHeader;
         return;
     }
     const std::span<const unsigned char> b(buf);

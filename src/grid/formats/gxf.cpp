@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "grid/formats/format.hpp"
+#include "grid/formats/table.hpp"
 #include "grid/geosoft.hpp"
 #include "grid/hdrtext.hpp"
 
@@ -85,7 +86,8 @@ void read_header_gxf(HeaderJob<Real>& job) {
         job.IERR = kStatusHeader;
         int nc = 0, iost = 0;
         RDLINE(job.fd, line, nc, iost);
-        if (nc == 0 || iost < 0) return;  // no "#GRID" before an empty line, the end of the data or a failed read
+        if (iost < 0) job.IERR = grdfmt::kErrShortFile;  // a read that fails: the file cannot be read
+        if (nc == 0 || iost < 0) return;  // no "#GRID" before an empty line or the end of the data
         std::string text = line;
         int n = 0;
         FTRIM(text, n);
@@ -100,6 +102,7 @@ void read_header_gxf(HeaderJob<Real>& job) {
         if (k != nullptr) job.IERR = k->status;
         std::string value(kLineLength, ' ');
         RDLINE(job.fd, value, nc, iost);
+        if (iost < 0) job.IERR = grdfmt::kErrShortFile;
         if (nc == 0 || iost < 0) return;
         if (k == nullptr) continue;
         const std::string_view v = hdrtext::rtrim(std::string_view(value.data(), static_cast<std::size_t>(nc)));

@@ -15,6 +15,7 @@
 
 #include "grid/byteorder.hpp"
 #include "grid/formats/format.hpp"
+#include "grid/formats/table.hpp"
 #include "grid/geosoft.hpp"
 #include "platform/file.hpp"
 
@@ -70,11 +71,14 @@ public:
     std::int64_t size() const { return size_; }
     std::int64_t remaining() const { return size_ - pos_; }
     void seek(std::int64_t pos) {
-        if (pos < 0 || pos > size_ || plat::seek_handle(fd_, pos, plat::Whence::Start) != pos) throw Failure{kTruncated};
+        if (pos < 0 || pos > size_) throw Failure{kTruncated};
+        if (plat::seek_handle(fd_, pos, plat::Whence::Start) != pos) throw Failure{grdfmt::kErrShortFile};
         pos_ = pos;
     }
+    // A read that fails is no truncated header: the file cannot be read.
     void bytes(void* buf, std::size_t n) {
-        if (static_cast<std::int64_t>(n) > remaining() || !plat::read_exact(fd_, buf, n)) throw Failure{kTruncated};
+        if (static_cast<std::int64_t>(n) > remaining()) throw Failure{kTruncated};
+        if (const int st = grdfmt::read_header_next(fd_, buf, n, kTruncated)) throw Failure{st};
         pos_ += static_cast<std::int64_t>(n);
     }
     std::int32_t i32() {
@@ -192,6 +196,7 @@ void read_netcdf(HeaderJob<Real>& job) {
     RGR(rgr::MULT) = Real(1);
 
     Reader r(job.fd);
+    if (r.size() < 0) throw Failure{grdfmt::kErrShortFile};
     if (r.size() < 8) throw Failure{kTruncated};
     std::array<unsigned char, 4> magic{};
     r.bytes(magic.data(), 4);

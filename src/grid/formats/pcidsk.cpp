@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "grid/formats/format.hpp"
+#include "grid/formats/table.hpp"
 #include "grid/hdrtext.hpp"
 #include "platform/file.hpp"
 
@@ -33,9 +34,6 @@ T number_field(std::string_view text) {
     return hdrtext::first_field(text, v) ? v : T{0};
 }
 
-bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
-    return plat::seek_handle(fd, offset, plat::Whence::Start) == offset && plat::read_exact(fd, buf, n);
-}
 
 }  // namespace
 
@@ -53,7 +51,10 @@ void read_header_pcidsk(HeaderJob<Real>& job) {
     RGR(rgr::BLANK) = Real(0);
 
     std::array<char, kBlock> head{};
-    if (!read_at(job.fd, 0, head.data(), head.size())) return;
+    if (const int st = grdfmt::read_header_at(job.fd, 0, head.data(), head.size(), job.IERR)) {
+        job.IERR = st;
+        return;
+    }
 
     const std::int32_t image_start = number_field<std::int32_t>(field(head, 304, 16));
     const std::int32_t chan_block = number_field<std::int32_t>(field(head, 336, 16));
@@ -91,7 +92,10 @@ void read_header_pcidsk(HeaderJob<Real>& job) {
         // Every channel counts in IGR(2); the record holds the first 16 headers.
         for (int i = 1; i <= std::min(channels, Pixstr::kSlots); ++i, pos += 2 * kBlock) {
             std::array<char, kBlock> ch{};
-            if (!read_at(job.fd, pos, ch.data(), ch.size())) return;
+            if (const int st = grdfmt::read_header_at(job.fd, pos, ch.data(), ch.size(), job.IERR)) {
+                job.IERR = st;
+                return;
+            }
             job.PIXSTR(i) = std::string(ch.data(), ch.size());
         }
     } else {
@@ -113,7 +117,10 @@ void read_header_pcidsk(HeaderJob<Real>& job) {
         const std::size_t in_block = static_cast<std::size_t>(e % (kBlock / static_cast<std::int64_t>(kEntry)));
         if (in_block == 0) {
             const std::int64_t pos = (static_cast<std::int64_t>(seg_block) - 1 + e / 16) * kBlock;
-            if (!read_at(job.fd, pos, table.data(), table.size())) return;
+            if (const int st = grdfmt::read_header_at(job.fd, pos, table.data(), table.size(), job.IERR)) {
+                job.IERR = st;
+                return;
+            }
         }
         const std::string_view entry(table.data() + in_block * kEntry, kEntry);
         if (entry.substr(0, 4) == "L150") {
@@ -126,7 +133,10 @@ void read_header_pcidsk(HeaderJob<Real>& job) {
 
     job.IERR = kStatusPoly;
     std::array<char, kPolyHeader + 2 * kCoefCount * kCoefField> seg{};
-    if (!read_at(job.fd, (first + 1) * kBlock, seg.data(), seg.size())) return;
+    if (const int st = grdfmt::read_header_at(job.fd, (first + 1) * kBlock, seg.data(), seg.size(), job.IERR)) {
+        job.IERR = st;
+        return;
+    }
     const std::string_view sv(seg.data(), seg.size());
     if (sv.substr(0, 4) != "POLY" || sv.substr(16, 3) != "PIX") return;
     const Real x0 = static_cast<Real>(hdrtext::to_double(sv.substr(kPolyHeader, kCoefField)));

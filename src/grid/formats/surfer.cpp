@@ -46,7 +46,7 @@ void surfer_blank(RgrT<Real>& RGR) {
 template <typename Real>
 int read_dsbb(HeaderJob<Real>& job) {
     std::array<unsigned char, 56> h{};
-    if (!read_at(job.fd, 0, h)) return kErrSurferShort;
+    if (const int st = read_header_at(job.fd, 0, h, kErrSurferShort)) return st;
     auto& IGR = job.IGR;
     auto& RGR = job.RGR;
     IGR(igr::NCOLS) = le_i16(h, 4);
@@ -68,9 +68,11 @@ int read_dsbb(HeaderJob<Real>& job) {
 template <typename Real>
 int read_dsaa(HeaderJob<Real>& job) {
     plat::TextReader in;
-    if (!in.open(job.name)) return kErrSurferText;
+    if (!in.open(job.name)) return kErrShortFile;
     std::string first;
-    if (in.read_line(first) != plat::LineResult::Ok) return kErrSurferText;
+    const plat::LineResult got = in.read_line(first);
+    if (got == plat::LineResult::Error) return kErrShortFile;
+    if (got != plat::LineResult::Ok) return kErrSurferText;
     auto& IGR = job.IGR;
     auto& RGR = job.RGR;
     set_layout(IGR, {.data_start = 5, .element = 1, .sense = 1, .kind = 2});  // IGR(4): five header lines
@@ -96,20 +98,20 @@ template <typename Real>
 int read_dsrb(HeaderJob<Real>& job) {
     auto& IGR = job.IGR;
     auto& RGR = job.RGR;
-    if (plat::seek_handle(job.fd, 0, plat::Whence::Start) != 0) return kErrSurfer7;
+    if (plat::seek_handle(job.fd, 0, plat::Whence::Start) != 0) return kErrShortFile;
     for (;;) {
         std::array<unsigned char, 8> open{};
-        if (!plat::read_exact(job.fd, open.data(), open.size())) return kErrSurfer7;
+        if (const int st = read_header_next(job.fd, open.data(), open.size(), kErrSurfer7)) return st;
         const std::string_view tag(reinterpret_cast<const char*>(open.data()), 4);
         if (tag == "DSRB") {
             std::array<unsigned char, 4> version{};
-            if (!plat::read_exact(job.fd, version.data(), version.size())) return kErrSurfer7;
+            if (const int st = read_header_next(job.fd, version.data(), version.size(), kErrSurfer7)) return st;
         } else if (tag == "GRID") {
             set_layout(IGR, {.data_start = 100, .element = 8, .sense = 1, .kind = 2});
             RGR(rgr::BASE) = 0;
             RGR(rgr::MULT) = 1;
             std::array<unsigned char, 72> g{};
-            if (!plat::read_exact(job.fd, g.data(), g.size())) return kErrSurfer7;
+            if (const int st = read_header_next(job.fd, g.data(), g.size(), kErrSurfer7)) return st;
             IGR(igr::NROWS) = le_i32(g, 0);
             IGR(igr::NCOLS) = le_i32(g, 4);
             const double x1 = le_f64(g, 8), y1 = le_f64(g, 16), dx = le_f64(g, 24), dy = le_f64(g, 32);

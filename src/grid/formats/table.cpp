@@ -192,9 +192,15 @@ void set_layout(Igr& IGR, const ValueLayout& layout) {
     IGR(igr::VALUE_KIND) = layout.kind;
 }
 
-bool read_at(int fd, std::int64_t offset, std::span<unsigned char> out) {
-    if (fd < 0 || plat::seek_handle(fd, offset, plat::Whence::Start) != offset) return false;
-    return plat::read_exact(fd, out.data(), out.size());
+int read_header_next(int fd, void* buf, std::size_t n, int short_status) {
+    const std::int64_t got = plat::read_handle(fd, buf, n);
+    if (got < 0) return kErrShortFile;
+    return got == static_cast<std::int64_t>(n) ? 0 : short_status;
+}
+
+int read_header_at(int fd, std::int64_t offset, void* buf, std::size_t n, int short_status) {
+    if (plat::seek_handle(fd, offset, plat::Whence::Start) != offset) return kErrShortFile;
+    return read_header_next(fd, buf, n, short_status);
 }
 
 bool count_from_real(double value, std::int32_t& count) {

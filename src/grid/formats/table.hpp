@@ -117,9 +117,16 @@ struct ValueLayout {
 };
 void set_layout(Igr& IGR, const ValueLayout& layout);
 
-// Read exactly out.size() bytes from the given offset; false on a failed seek
-// or a short read.
-bool read_at(int fd, std::int64_t offset, std::span<unsigned char> out);
+// Read exactly n bytes from the given offset (read_header_at) or from where
+// the handle stands (read_header_next): 0 when all were read; SHORT_STATUS,
+// the reader's own status, when the file ends first; kErrShortFile (the file
+// cannot be read) when the seek or a read fails, which is never taken for
+// the end of the file.
+int read_header_at(int fd, std::int64_t offset, void* buf, std::size_t n, int short_status);
+int read_header_next(int fd, void* buf, std::size_t n, int short_status);
+inline int read_header_at(int fd, std::int64_t offset, std::span<unsigned char> out, int short_status) {
+    return read_header_at(fd, offset, out.data(), out.size(), short_status);
+}
 
 // A count held in a real field, truncated toward zero; false when the value
 // is not finite or the result lies outside the 32-bit range.

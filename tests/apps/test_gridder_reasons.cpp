@@ -1,0 +1,113 @@
+// What the programs say of a grid the gridder could not make or whose log it
+// could not write, run in this process: a failed file step of the gridder
+// (a work file's write made to fail) is said with the file and the system's
+// reason after the grid's status line, in every program that grids; and
+// ipmslice's summary names the gridding log that could not be written as the
+// gridder's result gives it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "ipmslice/lib/run.hpp"
+#include "meshslice/lib/run.hpp"
+#include "minc/gridcall.hpp"
+#include "obsmerge/lib/run.hpp"
+#include "platform/file.hpp"
+#include "platform/runscope.hpp"
+#include "apps/entry_run.hpp"
+#include "apps/program_run.hpp"
+#include "testutil.hpp"
+
+namespace gridder_reasons {
+
+namespace fs = std::filesystem;
+
+// Every write to a work file of the block solutions ("~mincsb...") fails.
+bool block_file_write_fails(plat::IoCall call, int fd) {
+    if (call != plat::IoCall::Write) return false;
+    std::vector<char> buf(4096);
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0) return false;
+    return fs::path(std::string(buf.data(), static_cast<std::size_t>(n))).filename().string().rfind("~mincsb", 0) == 0;
+}
+
+TEST(GridderReasons, EveryProgramSaysTheFileAndTheReason) {
+    struct Case {
+        const char* program;
+        int (*entry)(int, char**);
+        std::vector<std::string> inputs;  // copied from the samples
+        std::vector<std::string> args;
+        std::string grid;    // a grid of the run
+        std::string indent;  // before the status line
+    };
+    const std::vector<Case> cases = {
+        {"obsmerge",
+         obsmerge::run,
+         {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
+         {"obsmerge", "m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"},
+         "mors.grd",
+         ""},
+        {"meshslice",
+         meshslice::run,
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"meshslice", "hill.msh", "hill.con", "con.grd", "hill.topo", "-Ires.grd"},
+         "res.grd",
+         ""},
+        // A free-format record: one blank more before its first line.
+        {"ipmslice", ipmslice::run, {"ipm/line1.ipm"}, {"ipmslice", "line1.ipm"}, "line1rs_inv.grd", " "},
+    };
+    const std::string reason = std::strerror(EIO);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.inputs);
+        plat::set_io_fault(block_file_write_fails);
+        const apptest::EntryOutcome o = apptest::run_entry_in(dir.path(), c.entry, c.args);
+        plat::set_io_fault(nullptr);
+        EXPECT_EQ(o.status, 1);
+        const std::vector<std::string> lines = apptest::split_lines(o.out);
+        const std::string status = c.indent + " grid not made (gridder status -1020) : " + c.grid;
+        const auto at = std::find(lines.begin(), lines.end(), status);
+        ASSERT_NE(at, lines.end()) << o.out;
+        ASSERT_NE(at + 1, lines.end());
+        EXPECT_EQ(at[1], " cannot write the work file ~mincsb0000.tmp: " + reason);
+        EXPECT_FALSE(fs::exists(dir.file(c.grid)));
+    }
+}
+
+// The real gridder with a folder standing at the gridding log's name, which
+// the log then cannot be made under.
+int grid_without_log(const MincGridRequest& r) {
+    std::error_code ec;
+    fs::create_directory("minc.log", ec);
+    const int status = apptest::grid_with_minc(r);
+    fs::remove("minc.log", ec);
+    return status;
+}
+
+TEST(GridderReasons, IpmsliceNamesTheLogTheGridderCouldNotWrite) {
+    testutil::TempDir dir;
+    apptest::copy_samples(dir, {"ipm/line1.ipm"});
+    apptest::EntryOutcome o;
+    {
+        plat::RunScope harness;
+        minc_set_gridder(grid_without_log);
+        o = apptest::run_entry_in(dir.path(), ipmslice::run, {"ipmslice", "line1.ipm"});
+    }
+    EXPECT_EQ(o.status, 1);
+    const std::string log = (fs::canonical(dir.path()) / "minc.log").string();
+    const std::string summary = "  every grid was made, but a gridding log could not be written : " + log;
+    EXPECT_EQ(apptest::split_lines(o.out).back(), summary) << o.out;
+    EXPECT_EQ(testutil::read_file(dir.file("line1.log")), summary + "\n");
+    EXPECT_TRUE(fs::exists(dir.file("line1rs_inv.grd")));
+}
+
+}  // namespace gridder_reasons
