@@ -39,14 +39,6 @@ bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 // Size in bytes, or -1.
 std::int64_t handle_size(int fd);
 
-// A fault put on the handle calls for tests: before each seek, read or
-// write by handle (seek_handle, read_handle and read_exact, write_all,
-// read_at, write_at) the hook is asked, and when it returns true the call
-// fails with EIO and leaves the file alone. Null (the default): no fault.
-enum class IoCall { Seek, Read, Write };
-using IoFault = bool (*)(IoCall call, int fd);
-void set_io_fault(IoFault fault);
-
 bool file_exists(const std::string& path);
 // Whether an input can be read more than once (opened again or rewound): a
 // plain file, or any other that can seek. A pipe (a FIFO, "<(...)"), a socket
