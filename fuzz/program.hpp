@@ -1,7 +1,8 @@
 // Runs a program's run() entry inside the fuzzing process: its command line
 // given, standard input read from a string, its console output discarded, and
 // every end of the run (a detected error, a run-time error, a normal end)
-// returned by the entry as the exit status.
+// returned by the entry as the exit status. The entry starts each run with
+// clean standard streams, so nothing is reset here.
 #pragma once
 
 #include <iostream>
@@ -21,14 +22,10 @@ inline int run(int (*main_fn)(int, char**), const std::vector<std::string>& args
     std::streambuf* cin0 = std::cin.rdbuf(in.rdbuf());
     std::streambuf* cout0 = std::cout.rdbuf(out.rdbuf());
     std::streambuf* cerr0 = std::cerr.rdbuf(err.rdbuf());
-    std::cin.clear();
     const int status = main_fn(static_cast<int>(argv.size() - 1), argv.data());
     std::cin.rdbuf(cin0);
     std::cout.rdbuf(cout0);
     std::cerr.rdbuf(cerr0);
-    std::cin.clear();
-    std::cout.clear();
-    std::cerr.clear();
     return status;
 }
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 
 namespace testutil {
 

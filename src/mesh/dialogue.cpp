@@ -4,7 +4,7 @@
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/names.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "platform/textfile.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"

@@ -5,7 +5,7 @@
 
 #include "platform/blanks.hpp"
 #include "platform/console.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "platform/textfile.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 
 namespace plat { class TextReader; }
 

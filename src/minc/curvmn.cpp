@@ -25,6 +25,7 @@
 
 #include "minc/context.hpp"
 #include "minc/curvmn_sweep.hpp"
+#include "testing/seams.hpp"
 
 using namespace curvmn_sweep;
 
@@ -117,7 +118,10 @@ bool sweep_kernel_available(SweepKernel k) {
     return true;
 }
 
-void set_sweep_kernel(SweepKernel k) { forced_kernel.store(static_cast<int>(k)); }
+SweepKernel set_sweep_kernel_for_testing(SweepKernel k) {
+    const int earlier = forced_kernel.exchange(k == SweepKernel::Auto ? -1 : static_cast<int>(k));
+    return earlier < 0 ? SweepKernel::Auto : static_cast<SweepKernel>(earlier);
+}
 
 SweepKernel sweep_kernel() {
     int f = forced_kernel.load();

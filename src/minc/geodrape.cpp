@@ -3,6 +3,7 @@
 
 #include "minc/georot.hpp"
 #include "minc/rotgrid.hpp"
+#include "platform/entry.hpp"
 #include "platform/system.hpp"
 #include "spline/cubspl.hpp"
 

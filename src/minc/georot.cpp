@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "minc/rotgrid.hpp"
+#include "platform/entry.hpp"
 #include "platform/system.hpp"
 
 namespace {

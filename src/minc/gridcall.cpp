@@ -10,6 +10,7 @@
 #include "platform/output.hpp"
 #include "platform/runscope.hpp"
 #include "polygon/grdmsk.hpp"
+#include "testing/seams.hpp"
 
 namespace {
 
@@ -29,13 +30,13 @@ int call_minc(const MincGridRequest& r) {
 }
 
 // The replacement a harness sets for the gridder call.
-struct GridderSeam {
+struct GridderSeam : plat::RunSetting {
     MincGridder call;
 };
 
 // The call set in the current scope or the nearest one around it; none: MINC.
 const MincGridder* gridder() {
-    const GridderSeam* seam = plat::RunScope::current().nearest<GridderSeam>();
+    const GridderSeam* seam = plat::run_setting<GridderSeam>();
     return seam != nullptr && seam->call ? &seam->call : nullptr;
 }
 
@@ -133,4 +134,6 @@ MincGridResult minc_make_masked_grid(MincGridRequest request, const MincGridMask
     return r;
 }
 
-void minc_set_gridder(MincGridder g) { plat::run_part<GridderSeam>().call = std::move(g); }
+void minc_set_gridder_for_testing(MincGridder g) {
+    plat::RunScope::current().own_setting<GridderSeam>().call = std::move(g);
+}

@@ -129,6 +129,4 @@ struct MincGridMask {
 MincGridResult minc_make_masked_grid(MincGridRequest request, const MincGridMask& mask);
 
 // A harness replaces the gridder call (to give the statuses a healthy run
-// cannot provoke) for the current scope (plat::RunScope) and the runs it
-// opens inside it, until the scope ends; an empty function restores MINC.
-void minc_set_gridder(MincGridder gridder);
+// cannot provoke) through seams::GridderForTesting (testing/seams.hpp).

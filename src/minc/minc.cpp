@@ -11,7 +11,7 @@
 #include "minc/minclog.hpp"
 #include "minc/stages.hpp"
 #include "platform/file.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 
 using namespace minc_stages;
 

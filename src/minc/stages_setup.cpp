@@ -14,6 +14,7 @@
 #include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/scratch.hpp"
+#include "platform/entry.hpp"
 #include "platform/system.hpp"
 
 namespace minc_stages {

@@ -5,7 +5,7 @@
 
 #include "platform/file.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 
 namespace plat {
 

@@ -1,9 +1,115 @@
 #include "platform/entry.hpp"
 
-#include "platform/system.hpp"
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+#include "platform/console.hpp"
+#include "platform/runscope.hpp"
+#include "platform/signals.hpp"
 #include "platform/usage.hpp"
 
 namespace plat {
+
+namespace {
+
+// The program's name, a setting of the scope it is given in (the runs that
+// scope encloses give it too).
+struct ProgramName : RunSetting {
+    std::string name;
+};
+
+const std::string& program_name() {
+    static const std::string unnamed = "program";
+    const ProgramName* p = run_setting<ProgramName>();
+    return p != nullptr ? p->name : unnamed;
+}
+
+// The input the run is processing (name_input), a part of the run's state.
+struct InputNamed {
+    std::string name;
+};
+
+// The message of a detected error said; its status (1).
+int say_failure(std::string_view message, Stream stream) {
+    std::cout.flush();
+    std::ostream& s = stream == Stream::Err ? std::cerr : std::cout;
+    s << message << '\n';
+    s.flush();
+    return 1;
+}
+
+// A run-time diagnostic said ("<program>: " and the text's pieces); its
+// status (2).
+int say_runtime(std::string_view text, std::string_view more = {}) {
+    std::cout.flush();
+    std::cerr << program_name() << ": " << text << more << '\n';
+    return 2;
+}
+
+}  // namespace
+
+void set_program_name(std::string_view name) { RunScope::current().own_setting<ProgramName>().name = std::string(name); }
+
+void name_input(std::string_view input) { run_part<InputNamed>().name = std::string(input); }
+
+[[noreturn]] void end_run(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    throw RunEnd(status);
+}
+
+[[noreturn]] void fail(std::string_view message, Stream stream) { end_run(say_failure(message, stream)); }
+
+[[noreturn]] void finish() { end_run(0); }
+
+[[noreturn]] void runtime_error(std::string_view text) { end_run(say_runtime(text)); }
+
+void say_diagnostic(std::string_view text) {
+    say_runtime(text);
+    std::cerr.flush();
+}
+
+std::string output_failure(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
+    std::string_view verb = "cannot create ";
+    if (step == OutputStep::Open) verb = "cannot open ";
+    if (step == OutputStep::Write) verb = voice == Voice::Console ? "error writing " : "cannot write ";
+    std::string text = voice == Voice::Console ? " " : program_name() + ": ";
+    text.append(verb);
+    if (!kind.empty()) text.append(kind).append(voice == Voice::Console ? " : " : " ");
+    text.append(name);
+    return text;
+}
+
+[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
+    fail(output_failure(step, kind, name, voice), voice == Voice::Console ? Stream::Out : Stream::Err);
+}
+
+Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines), {}}; }
+Failure runtime(std::string text) { return Failure{true, {std::move(text)}, {}}; }
+Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move(lines), {}}; }
+
+[[noreturn]] void end_run(const Failure& f) {
+    for (std::size_t k = 0; k + 1 < f.lines.size(); ++k) say(f.lines[k]);
+    std::cout.flush();
+    if (f.runtime)
+        std::cerr << program_name() << ": " << (f.lines.empty() ? std::string("run-time error") : f.lines.back()) << '\n';
+    else
+        std::cout << (f.lines.empty() ? std::string() : f.lines.back()) << '\n';
+    std::cout.flush();
+    std::cerr.flush();
+    for (const std::string& line : f.after) say(line);
+    end_run(f.runtime ? 2 : 1);
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
+    return args;
+}
 
 void Usage::answer(int argc, char** argv) const {
     if (print_ != nullptr)
@@ -18,16 +124,125 @@ int run_program(const Program& program, int argc, char** argv) {
             program.usage.answer(argc, argv);
             program.body(arguments(argc, argv));
         },
-        [&] { return program.input ? program.input() : std::string(); }, program.name);
+        program.name);
 }
 
-int run_program(std::string_view name, Usage usage, NamingBody body, int argc, char** argv) {
-    std::string named;
-    return run_program({.name = name,
-                        .usage = usage,
-                        .body = [&](const std::vector<std::string>& args) { body(args, named); },
-                        .input = [&] { return named; }},
-                       argc, argv);
+namespace {
+
+// The message of the exception being handled, said on the stream its end
+// uses; its status. It may throw while the message is made (memory that runs
+// out again, a stream that throws).
+int say_exception() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    } catch (const std::out_of_range&) {
+        return say_runtime(ARRAY_BOUNDS_EXCEEDED);
+    } catch (const std::exception& e) {
+        return say_runtime(INTERNAL_ERROR, e.what());
+    } catch (...) {
+        return say_runtime(INTERNAL_ERROR, "an exception of unknown kind");
+    }
+    // Memory ran out: a detected error, naming the input when one is named.
+    const InputNamed* input = RunScope::current().part_if_made<InputNamed>();
+    std::cout.flush();
+    std::cout << " not enough memory to process : " << (input != nullptr ? input->name : std::string_view()) << '\n';
+    return 1;
+}
+
+// The status of the exception being handled: 1 for memory that runs out, 2
+// for any other.
+int status_of_exception() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    } catch (const std::length_error&) {
+        return 1;
+    } catch (...) {
+        return 2;
+    }
+}
+
+// The fixed message said when the message of an end could not be made: on
+// the stream the end uses, its exceptions off, or else straight to its
+// descriptor.
+void say_fixed(int status) noexcept {
+    const char* text = status == 1 ? " not enough memory to process\n" : "run-time error: its diagnostic could not be made\n";
+    std::ostream& s = status == 1 ? std::cout : std::cerr;
+    try {
+        s.exceptions(std::ios::goodbit);
+        s.clear();
+        s.write(text, static_cast<std::streamsize>(std::strlen(text)));
+        s.flush();
+        if (s.good()) return;
+    } catch (...) {
+    }
+    [[maybe_unused]] const ssize_t n = ::write(status == 1 ? STDOUT_FILENO : STDERR_FILENO, text, std::strlen(text));
+}
+
+// The end of a run that an exception reached: its message said and its
+// status; never throws.
+int end_on_exception() noexcept {
+    const int status = status_of_exception();
+    try {
+        say_exception();
+    } catch (...) {
+        say_fixed(status);
+    }
+    return status;
+}
+
+// The body run to its end; an exception that is no end of the run is turned
+// into one here, once everything below has been unwound.
+int run_to_end(const std::function<void()>& body) noexcept {
+    try {
+        body();
+        return 0;
+    } catch (const RunEnd& end) {
+        return end.status();
+    } catch (...) {
+        return end_on_exception();
+    }
+}
+
+// The run's status once the console is flushed: a run that would end with 0
+// but whose standard output could not be written ends with 1, said on
+// standard error.
+int with_console_written(int status) noexcept {
+    try {
+        std::cout.flush();
+        if (status == 0 && !std::cout) {
+            std::cerr << program_name() << ": cannot write to standard output\n";
+            status = 1;
+        }
+        std::cerr.flush();
+    } catch (...) {
+        if (status == 0) status = 1;
+    }
+    return status;
+}
+
+// A run starts with clean standard streams, whatever an earlier run in this
+// process left in their error states.
+void clear_standard_streams() {
+    std::cin.clear();
+    std::cout.clear();
+    std::cerr.clear();
+}
+
+}  // namespace
+
+int run_guarded(const std::function<void()>& body, std::string_view program) {
+    install_signal_cleanup();
+    RunScope scope;
+    clear_standard_streams();
+    const int status = run_to_end([&] {
+        if (!program.empty()) set_program_name(program);
+        body();
+    });
+    return with_console_written(status);
 }
 
 }  // namespace plat

@@ -7,7 +7,8 @@
 
 #include <cstdio>
 
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
+#include "testing/seams.hpp"
 
 namespace plat {
 
@@ -36,7 +37,7 @@ bool faulted(IoCall call, int fd) {
 
 }  // namespace
 
-void set_io_fault(IoFault fault) { g_fault = fault; }
+IoFault set_io_fault_for_testing(IoFault fault) { return std::exchange(g_fault, fault); }
 
 const HandleFailure& last_handle_failure() { return g_failure; }
 

@@ -39,14 +39,9 @@ bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 // Size in bytes, or -1.
 std::int64_t handle_size(int fd);
 
-// A fault put on the handle calls for tests: before each seek, read or
-// write by handle (seek_handle, read_handle and read_exact, write_all,
-// read_at, write_at) and each rename_file (fd -1) the hook is asked, and
-// when it returns true the call fails with EIO and leaves the file alone.
-// Null (the default): no fault.
+// The calls by handle (and the rename) whose failure is noted below, and on
+// which a test can put a fault (testing/seams.hpp).
 enum class IoCall { Seek, Read, Write, Rename };
-using IoFault = bool (*)(IoCall call, int fd);
-void set_io_fault(IoFault fault);
 
 // The last of the calls above that failed in this thread, as errno told it,
 // for a caller that says what failed after its own steps have ended: the

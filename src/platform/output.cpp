@@ -11,7 +11,7 @@
 
 #include "platform/runscope.hpp"
 #include "platform/signals.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 
 namespace plat {
 

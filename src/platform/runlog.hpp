@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/output.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 
 namespace plat {
 

@@ -1,5 +1,8 @@
 #include "platform/runscope.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace plat {
 
 namespace {
@@ -14,6 +17,13 @@ RunScope::RunScope(Process) {}
 RunScope::RunScope() : enclosing_(&current()) { open_scope = this; }
 
 RunScope::~RunScope() {
+    // A scope that ends while one opened inside it is still open would leave
+    // that one current over parts already ended. (The process's own scope
+    // ends with the process.)
+    if (enclosing_ != nullptr && open_scope != this) {
+        std::fputs("internal error: a run scope ended before the scope opened inside it\n", stderr);
+        std::abort();
+    }
     // One at a time, the latest first: a part that asks for another as it
     // ends finds the scope still whole, and one made then is ended too.
     while (!parts_.empty()) {
@@ -21,7 +31,7 @@ RunScope::~RunScope() {
         parts_.pop_back();
         last.reset();
     }
-    if (open_scope == this) open_scope = enclosing_;
+    if (enclosing_ != nullptr) open_scope = enclosing_;
 }
 
 RunScope& RunScope::current() { return open_scope != nullptr ? *open_scope : process(); }

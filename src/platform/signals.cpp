@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/file.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 
 namespace plat {
 

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/entry.hpp"
 #include "platform/system.hpp"
 
 #ifndef IPS_VERSION

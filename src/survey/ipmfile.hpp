@@ -24,7 +24,7 @@
 // differs in any way from the current station's opens the next station.
 #pragma once
 
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 
 #include <array>
 #include <cstddef>

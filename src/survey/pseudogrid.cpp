@@ -2,7 +2,7 @@
 
 #include "minc/gridcall.hpp"
 #include "platform/file.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "survey/colourtable.hpp"
 #include "survey/obsderive.hpp"
 

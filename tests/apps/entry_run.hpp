@@ -12,7 +12,7 @@
 
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "testutil.hpp"
 
 namespace apptest {
@@ -38,8 +38,6 @@ inline EntryOutcome run_entry_in(const std::filesystem::path& folder, int (*entr
     o.status = entry(static_cast<int>(argv.size() - 1), argv.data());
     std::cin.rdbuf(cin0);
     std::cout.rdbuf(cout0);
-    std::cin.clear();
-    std::cout.clear();
     o.out = out.str();
     return o;
 }

@@ -28,6 +28,7 @@
 #include "platform/runscope.hpp"
 #include "polymask/lib/run.hpp"
 #include "testutil.hpp"
+#include "testing/seams.hpp"
 
 namespace entry_runs {
 namespace {
@@ -170,8 +171,7 @@ TEST(EntryRuns, MemoryRunningOutWhileGriddingNamesTheInput) {
         apptest::copy_samples(dir, g.c->samples);
         std::vector<std::string> args = g.c->args;
         args.insert(args.begin(), g.c->program);
-        plat::RunScope harness;
-        minc_set_gridder([](const MincGridRequest&) -> int { throw std::bad_alloc(); });
+        const seams::GridderForTesting harness([](const MincGridRequest&) -> int { throw std::bad_alloc(); });
         const apptest::EntryOutcome r = apptest::run_entry_in(dir.path(), g.c->entry, args);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(apptest::ends_with(r.out, " not enough memory to process : " + g.input + "\n")) << r.out;

@@ -22,10 +22,11 @@
 #include "minc/minc.hpp"
 #include "obsmerge/lib/run.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
 #include "testutil.hpp"
+#include "testing/seams.hpp"
 
 namespace grid_independence {
 namespace {
@@ -99,7 +100,7 @@ TEST(GridIndependence, GridAfterAFailedOneEqualsTheCleanRunsInEveryProgram) {
         const int status = testutil::in_child([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             gridder_calls = 0;
-            minc_set_gridder(every_other_fails);
+            const seams::GridderForTesting seam(every_other_fails);
             const apptest::EntryOutcome r = apptest::run_entry_in(failing.path(), c.entry, args);
             testutil::write_file(failing.file(".console"), r.out);
             return r.status;

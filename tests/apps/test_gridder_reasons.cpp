@@ -23,6 +23,7 @@
 #include "platform/runscope.hpp"
 #include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace gridder_reasons {
@@ -69,9 +70,10 @@ TEST(GridderReasons, EveryProgramSaysTheFileAndTheReason) {
         SCOPED_TRACE(c.program);
         testutil::TempDir dir;
         apptest::copy_samples(dir, c.inputs);
-        plat::set_io_fault(block_file_write_fails);
-        const apptest::EntryOutcome o = apptest::run_entry_in(dir.path(), c.entry, c.args);
-        plat::set_io_fault(nullptr);
+        const apptest::EntryOutcome o = [&] {
+            seams::IoFaultForTesting fault(block_file_write_fails);
+            return apptest::run_entry_in(dir.path(), c.entry, c.args);
+        }();
         EXPECT_EQ(o.status, 1);
         const std::vector<std::string> lines = apptest::split_lines(o.out);
         const std::string status = c.indent + " grid not made (gridder status -1020) : " + c.grid;
@@ -98,8 +100,7 @@ TEST(GridderReasons, IpmsliceNamesTheLogTheGridderCouldNotWrite) {
     apptest::copy_samples(dir, {"ipm/line1.ipm"});
     apptest::EntryOutcome o;
     {
-        plat::RunScope harness;
-        minc_set_gridder(grid_without_log);
+        seams::GridderForTesting gridder(grid_without_log);
         o = apptest::run_entry_in(dir.path(), ipmslice::run, {"ipmslice", "line1.ipm"});
     }
     EXPECT_EQ(o.status, 1);

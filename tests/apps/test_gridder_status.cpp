@@ -20,10 +20,11 @@
 #include "minc/minc.hpp"
 #include "obsmerge/lib/run.hpp"
 #include "platform/runscope.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
 #include "testutil.hpp"
+#include "testing/seams.hpp"
 
 namespace {
 
@@ -42,8 +43,7 @@ int grid_not_blanked(const MincGridRequest& r) {
 // A run with the gridder call replaced by grid_not_blanked, set in a scope
 // around the run and gone with it.
 Outcome stubbed_run(const testutil::TempDir& dir, int (*entry)(int, char**), const std::vector<std::string>& args) {
-    plat::RunScope harness;
-    minc_set_gridder(grid_not_blanked);
+    const seams::GridderForTesting harness(grid_not_blanked);
     return apptest::run_entry_in(dir.path(), entry, args);
 }
 

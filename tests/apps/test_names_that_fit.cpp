@@ -18,7 +18,7 @@
 
 #include "apps/program_run.hpp"
 #include "platform/scratch.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "platform/textfile.hpp"
 #include "testutil.hpp"
 
@@ -177,8 +177,7 @@ TEST(NamesThatFit, AnInterruptInACurrentFolderNearTheSystemLimitRemovesTheRunsFi
                 plat::WorkFile work;
                 if (!half.is_open() || work.reserve("tmpdat") != plat::ScratchStatus::Ok) ::_exit(90);
                 ::raise(SIGTERM);
-            },
-            [] { return std::string(); });
+            });
         ::_exit(0);
     }
     int status = 0;

@@ -11,6 +11,7 @@
 #include "grid/grdrdh.hpp"
 #include "platform/file.hpp"
 #include "test_fmt_common.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace failed_reads {
@@ -28,15 +29,10 @@ bool failing(plat::IoCall call, int) {
 
 // The fault for the scope's lifetime.
 struct Failing {
-    Failing(plat::IoCall kind, int nth) {
-        g_kind = kind;
-        g_nth = nth;
-        g_reads = 0;
-        plat::set_io_fault(failing);
-    }
-    ~Failing() { plat::set_io_fault(nullptr); }
-    Failing(const Failing&) = delete;
-    Failing& operator=(const Failing&) = delete;
+    Failing(plat::IoCall kind, int nth) : seam_((g_kind = kind, g_nth = nth, g_reads = 0, failing)) {}
+
+private:
+    seams::IoFaultForTesting seam_;
 };
 
 using Reader = void (*)(HeaderJob<float>&);

@@ -14,6 +14,7 @@
 #include "minc/context.hpp"
 #include "minc/curvmn.hpp"
 #include "minc/null_value.hpp"
+#include "testing/seams.hpp"
 
 namespace {
 
@@ -473,11 +474,13 @@ TEST(Curvmn, EverySweepFormGivesTheSameBytes) {
         SCOPED_TRACE(c.name);
         Block ref = form_block(c);
         MincContext ctx_ref;
-        set_sweep_kernel(forms[0]);
-        const Out o_ref = relax(ctx_ref, ref, 0.0f, c.sweeps);
+        const Out o_ref = [&] {
+            const seams::SweepKernelForTesting form(forms[0]);
+            return relax(ctx_ref, ref, 0.0f, c.sweeps);
+        }();
         for (std::size_t f = 1; f < forms.size(); ++f) {
             SCOPED_TRACE(sweep_kernel_name(forms[f]));
-            set_sweep_kernel(forms[f]);
+            const seams::SweepKernelForTesting form(forms[f]);
             ASSERT_EQ(sweep_kernel(), forms[f]);
             Block b = form_block(c);
             MincContext ctx;
@@ -488,7 +491,6 @@ TEST(Curvmn, EverySweepFormGivesTheSameBytes) {
             EXPECT_EQ(std::memcmp(b.z.data(), ref.z.data(), b.z.size() * sizeof(float)), 0);
         }
     }
-    set_sweep_kernel(SweepKernel::Auto);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/runscope.hpp"
 #include "polygon/polygon.hpp"
 #include "testutil.hpp"
+#include "testing/seams.hpp"
 
 namespace {
 
@@ -70,8 +71,7 @@ TEST(GridCall, RequestReachesTheGridderAndItsStatusTheResult) {
     std::vector<MincGridRequest> seen;
     MincGridResult r;
     {
-        plat::RunScope run;  // the call replaced for this scope only
-        minc_set_gridder([&](const MincGridRequest& q) {
+        const seams::GridderForTesting seam([&](const MincGridRequest& q) {  // for this scope only
             seen.push_back(q);
             return 1;
         });
@@ -278,8 +278,7 @@ TEST(MaskedGrid, AMaskThatFailsOrDidNotRunIsAnError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::write_file("g.grd", "earlier\n");
-        plat::RunScope run;
-        minc_set_gridder(c.gridder);
+        const seams::GridderForTesting seam(c.gridder);
         const MincGridResult r =
             minc_make_masked_grid(request(p.name()), {.NPOLY = t.n, .POLY = t.tab, .failure = " grid not cut"});
         EXPECT_EQ(r.outcome, c.outcome);

@@ -16,6 +16,7 @@
 #include "minc/minc.hpp"
 #include "minc/pointfile.hpp"
 #include "platform/file.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace gridder_failures {
@@ -57,13 +58,10 @@ bool fail_once(plat::IoCall call, int fd) {
 
 // Sets the fault for the test's lifetime.
 struct FaultOn {
-    explicit FaultOn(Fault f) {
-        g_fault = std::move(f);
-        plat::set_io_fault(fail_once);
-    }
-    ~FaultOn() { plat::set_io_fault(nullptr); }
-    FaultOn(const FaultOn&) = delete;
-    FaultOn& operator=(const FaultOn&) = delete;
+    explicit FaultOn(Fault f) : seam_((g_fault = std::move(f), fail_once)) {}
+
+private:
+    seams::IoFaultForTesting seam_;
 };
 
 // A point file of a 5 x 5 lattice (0, 2, ... 8 each way) of a plane.

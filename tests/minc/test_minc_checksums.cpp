@@ -21,6 +21,7 @@
 #include "minc/curvmn.hpp"
 #include "minc/minc.hpp"
 #include "testutil.hpp"
+#include "testing/seams.hpp"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(GridChecksums, OutputGridsAreUnchangedByteForByte) {
             continue;
         }
         SCOPED_TRACE(sweep_kernel_name(form));
-        set_sweep_kernel(form);
+        const seams::SweepKernelForTesting forced(form);
         ASSERT_EQ(sweep_kernel(), form);
         for (const Case& c : kCases) {
             SCOPED_TRACE(c.name);
@@ -122,7 +123,6 @@ TEST(GridChecksums, OutputGridsAreUnchangedByteForByte) {
             EXPECT_EQ(h, c.checksum) << std::hex << "0x" << h << "ull";
         }
     }
-    set_sweep_kernel(SweepKernel::Auto);
 }
 
 }  // namespace

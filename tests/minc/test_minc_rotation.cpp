@@ -15,7 +15,7 @@
 #include "minc/minc.hpp"
 #include "minc/test_rotation_files.hpp"
 #include "platform/file.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "testutil.hpp"
 
 namespace {

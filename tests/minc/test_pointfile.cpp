@@ -13,7 +13,7 @@
 #include "minc/pointfile.hpp"
 #include "minc/points.hpp"
 #include "platform/file.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "minc/null_value.hpp"
 #include "testutil.hpp"
 
@@ -201,8 +201,7 @@ TEST(PointFile, RemovedAtEveryEndOfTheRun) {
             if (!p.create(dir.file("tmpdat"))) return;
             name = p.name();
             plat::fail(" ended");
-        },
-        [] { return std::string(); });
+        });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(name, dir.file("tmpdat0000.tmp"));
     EXPECT_FALSE(fs::exists(name));

@@ -13,6 +13,7 @@
 #include "platform/file.hpp"
 #include "minc/null_value.hpp"
 #include "testutil.hpp"
+#include "testing/seams.hpp"
 
 namespace {
 
@@ -204,9 +205,10 @@ TEST(Rejonl, FailedSeekIsAFailure) {
         testutil::TempDir dir;
         auto ctx = make_ctx(dir, s, recs);
         rejonl_seeks_to_fault = n;
-        plat::set_io_fault(rejonl_seek_fault);
-        const int ierr = run(*ctx, s.npb3);
-        plat::set_io_fault(nullptr);
+        const int ierr = [&] {
+            const seams::IoFaultForTesting seam(rejonl_seek_fault);
+            return run(*ctx, s.npb3);
+        }();
         EXPECT_LT(rejonl_seeks_to_fault, 0) << "seek " << n << " was not made";
         EXPECT_EQ(ierr, minc_status::IO_FAIL) << "seek " << n;
     }

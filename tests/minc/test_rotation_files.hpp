@@ -11,14 +11,12 @@
 #include "minc/test_geoout_files.hpp"
 #include "platform/system.hpp"
 #include "testutil.hpp"
+#include "testing/seams.hpp"
 
 namespace rotfiles {
 
 // The rotation routines pause 10 ms after every row; the tests switch it off.
-inline const bool kNoPause = [] {
-    plat::set_sleep_enabled(false);
-    return true;
-}();
+inline const seams::NoPausesForTesting kNoPause;
 
 using geofiles::kBlank;
 

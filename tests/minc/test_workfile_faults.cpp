@@ -15,6 +15,7 @@
 #include "minc/minc.hpp"
 #include "minc/minc_driver_cases.hpp"
 #include "platform/file.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace workfile_faults {
@@ -49,10 +50,7 @@ bool fault(plat::IoCall call, int fd) {
 
 // Sets the fault for the test's lifetime.
 struct FaultSet {
-    FaultSet() { plat::set_io_fault(fault); }
-    ~FaultSet() { plat::set_io_fault(nullptr); }
-    FaultSet(const FaultSet&) = delete;
-    FaultSet& operator=(const FaultSet&) = delete;
+    seams::IoFaultForTesting set{fault};
 };
 
 struct Gridding {

@@ -17,7 +17,6 @@
 #include "platform/output.hpp"
 #include "platform/runscope.hpp"
 #include "platform/scratch.hpp"
-#include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
 #include "testutil.hpp"
@@ -52,13 +51,23 @@ Ran run(const plat::Program& program, std::vector<std::string> args) {
     r.status = plat::run_program(program, static_cast<int>(args.size()), argv.data());
     std::cout.rdbuf(out0);
     std::cerr.rdbuf(err0);
-    std::cout.clear();
     r.out = out.str();
     r.err = err.str();
     return r;
 }
 
 void print_usage() { std::cout << "usage printed\n"; }
+
+// A part of the tests' own: the order parts end in.
+std::vector<std::string>* ended = nullptr;
+struct Noted {
+    std::string name;
+    ~Noted() {
+        if (ended != nullptr && !name.empty()) ended->push_back(name);
+    }
+};
+struct First : Noted {};
+struct Second : Noted {};
 
 TEST(ProgramEntry, StandardOptionsComeFirstAndTheBodyGetsTheArguments) {
     std::vector<std::string> got;
@@ -97,40 +106,203 @@ TEST(ProgramEntry, StandardOptionsComeFirstAndTheBodyGetsTheArguments) {
     }
 }
 
+// A name that cannot be made: memory runs out while it is built.
+std::string name_that_cannot_be_made() { throw std::bad_alloc(); }
+
 TEST(ProgramEntry, MemoryRunningOutNamesTheInputTheBodyNamed) {
-    // The input is asked for once the run is unwound: the name the body had
-    // given by then, whatever ran out.
+    // The message names the input the body had named by then (the latest),
+    // whatever ran out.
     struct Case {
         const char* what;
-        std::function<void()> out_of_memory;
+        std::function<void()> body;
         std::string named;
     } cases[] = {
-        {"an allocation that fails", [] { throw std::bad_alloc(); }, "line1.ipd"},
+        {"an allocation that fails",
+         [] {
+             plat::name_input("line1.ipd");
+             throw std::bad_alloc();
+         },
+         "line1.ipd"},
         {"a size past what a container holds",
-         [] { std::vector<double>(std::vector<double>().max_size() + 1); }, "line1.ipd"},
+         [] {
+             plat::name_input("line1.ipd");
+             std::vector<double>(std::vector<double>().max_size() + 1);
+         },
+         "line1.ipd"},
+        {"the latest input named",
+         [] {
+             plat::name_input("line1");
+             plat::name_input("line1.ipd");
+             throw std::bad_alloc();
+         },
+         "line1.ipd"},
+        {"a name that cannot be made",
+         [] {
+             plat::name_input("line1.ipd");
+             plat::name_input(name_that_cannot_be_made());
+         },
+         "line1.ipd"},
         {"before any input is named", [] { throw std::bad_alloc(); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string input;
-        const Ran r = run({.name = "prog",
-                           .usage = "usage",
-                           .body =
-                               [&](const std::vector<std::string>&) {
-                                   input = c.named;
-                                   c.out_of_memory();
-                               },
-                           .input = [&] { return input; }},
-                          {"prog"});
+        const Ran r = run({"prog", "usage", [&](const std::vector<std::string>&) { c.body(); }}, {"prog"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, " not enough memory to process : " + c.named + "\n");
         EXPECT_EQ(r.err, "");
     }
-    // A program that names no input.
-    const Ran none = run({.name = "prog", .usage = "usage", .body = [](const auto&) { throw std::bad_alloc(); }},
-                         {"prog"});
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, " not enough memory to process : \n");
+    // The input is the run's: the next run has named none.
+    const Ran next = run({"prog", "usage", [](const auto&) { throw std::bad_alloc(); }}, {"prog"});
+    EXPECT_EQ(next.out, " not enough memory to process : \n");
+}
+
+// A stream buffer whose first writes fail as an allocation that fails (the
+// next succeed), with the stream set to throw what its buffer throws: a
+// message that cannot be made at the first try.
+class FailingFirst : public std::stringbuf {
+public:
+    explicit FailingFirst(int failures) : failures_(failures) {}
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        fail_once();
+        return std::stringbuf::xsputn(s, n);
+    }
+    int_type overflow(int_type c) override {
+        fail_once();
+        return std::stringbuf::overflow(c);
+    }
+
+private:
+    void fail_once() {
+        if (failures_ > 0) {
+            --failures_;
+            throw std::bad_alloc();
+        }
+    }
+    int failures_;
+};
+
+TEST(ProgramEntry, AMessageThatCannotBeMadeGivesAFixedOneAndTheRunStillEnds) {
+    // Whatever is thrown while the entry makes the message of an exception,
+    // the run ends with the exception's status and a fixed message, its
+    // work file removed and every part of its scope ended.
+    struct Case {
+        const char* what;
+        std::function<void()> thrown;
+        bool on_error_stream;  // the message's stream: standard error, else standard output
+        int status;
+        std::string said;
+    } cases[] = {
+        {"memory runs out, and again while the message is written", [] { throw std::bad_alloc(); }, false, 1,
+         " not enough memory to process\n"},
+        {"a size past what a container holds", [] { throw std::length_error("vector"); }, false, 1,
+         " not enough memory to process\n"},
+        {"an index outside its array", [] { throw std::out_of_range("cell"); }, true, 2,
+         "run-time error: its diagnostic could not be made\n"},
+        {"an exception of unknown kind", [] { throw 7; }, true, 2,
+         "run-time error: its diagnostic could not be made\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        testutil::ChangeDir cd(dir.path());
+        std::vector<std::string> order;
+        ended = &order;
+        FailingFirst failing(1);
+        std::ostringstream other;
+        std::ostream& stream = c.on_error_stream ? std::cerr : std::cout;
+        std::streambuf* stream0 = stream.rdbuf(&failing);
+        std::streambuf* other0 = (c.on_error_stream ? std::cout : std::cerr).rdbuf(other.rdbuf());
+        stream.exceptions(std::ios::badbit);
+        const int status = plat::run_guarded(
+            [&] {
+                plat::name_input("line1.ipd");
+                plat::run_part<First>().name = "a part of the run";
+                plat::WorkFile work;
+                ASSERT_EQ(work.reserve("tmpdat"), plat::ScratchStatus::Ok);
+                c.thrown();
+            },
+            "prog");
+        stream.exceptions(std::ios::goodbit);
+        stream.rdbuf(stream0);
+        (c.on_error_stream ? std::cout : std::cerr).rdbuf(other0);
+        ended = nullptr;
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(failing.str(), c.said);
+        EXPECT_EQ(other.str(), "");
+        EXPECT_EQ(order, std::vector<std::string>{"a part of the run"});
+        EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{});
+    }
+}
+
+// A stream buffer that takes nothing: standard output on a full disk.
+class Full : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(ProgramEntry, ARunWhoseStandardOutputCannotBeWrittenEndsWithOne) {
+    // A run that would end with 0 ends with 1 and says so on standard error;
+    // one that failed keeps its own status and message.
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"a normal end", [] { std::cout << " done\n"; }, 1, "prog: cannot write to standard output\n"},
+        {"an end by finish", [] { std::cout << " done\n"; plat::finish(); }, 1,
+         "prog: cannot write to standard output\n"},
+        {"nothing written", [] {}, 0, ""},
+        {"a detected error", [] { plat::fail(" no such file"); }, 1, ""},
+        {"a detected error on standard error", [] { plat::fail(" no file name supplied ", plat::Stream::Err); }, 1,
+         " no file name supplied \n"},
+        {"a run-time error", [] { plat::runtime_error("a.dat, line 2: not a number"); }, 2,
+         "prog: a.dat, line 2: not a number\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Full full;
+        std::ostringstream err;
+        std::streambuf* out0 = std::cout.rdbuf(&full);
+        std::streambuf* err0 = std::cerr.rdbuf(err.rdbuf());
+        const int status = plat::run_guarded(c.body, "prog");
+        std::cout.rdbuf(out0);
+        std::cerr.rdbuf(err0);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(err.str(), c.err);
+    }
+}
+
+TEST(ProgramEntry, EachRunStartsWithCleanStandardStreams) {
+    // An earlier run in this process left standard input at its end and
+    // standard output and error failed; the next run reads and writes as a
+    // fresh process would.
+    std::istringstream in("a.dat\n");
+    std::ostringstream out, err;
+    std::streambuf* in0 = std::cin.rdbuf(in.rdbuf());
+    std::streambuf* out0 = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* err0 = std::cerr.rdbuf(err.rdbuf());
+    std::cin.setstate(std::ios::eofbit | std::ios::failbit);
+    std::cout.setstate(std::ios::badbit);
+    std::cerr.setstate(std::ios::badbit);
+    std::string answer;
+    const int status = plat::run_guarded(
+        [&] {
+            std::getline(std::cin, answer);
+            std::cout << " read " << answer << '\n';
+            std::cerr << "said\n";
+        },
+        "prog");
+    std::cin.rdbuf(in0);
+    std::cout.rdbuf(out0);
+    std::cerr.rdbuf(err0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(answer, "a.dat");
+    EXPECT_EQ(out.str(), " read a.dat\n");
+    EXPECT_EQ(err.str(), "said\n");
 }
 
 TEST(ProgramEntry, AnyExceptionEndsTheRunWithADiagnosticAndLeavesNoFileOfTheRun) {
@@ -161,14 +333,14 @@ TEST(ProgramEntry, AnyExceptionEndsTheRunWithADiagnosticAndLeavesNoFileOfTheRun)
                            .usage = "usage",
                            .body =
                                [&](const std::vector<std::string>&) {
+                                   plat::name_input("hill.msh");
                                    plat::OutputFile grid;
                                    made = grid.create("a.grd") && grid.write_all("half", 4);
                                    plat::WorkFile work;
                                    made = made && work.reserve("tmpdat") == plat::ScratchStatus::Ok &&
                                           work.file().write_all("points", 6);
                                    c.thrown();
-                               },
-                           .input = [] { return std::string("hill.msh"); }},
+                               }},
                           {"meshtool", "hill.msh"});
         EXPECT_TRUE(made);
         EXPECT_EQ(r.status, 2);
@@ -223,44 +395,64 @@ TEST(ProgramEntry, EachRunStartsWithNothingOfAnEarlierOneAndLeavesNothingOpen) {
     EXPECT_EQ(next.out, "");
 }
 
-// A part of the tests' own: the order parts end in.
-std::vector<std::string>* ended = nullptr;
-struct Noted {
-    std::string name;
-    ~Noted() {
-        if (ended != nullptr && !name.empty()) ended->push_back(name);
-    }
-};
-struct First : Noted {};
-struct Second : Noted {};
-struct Setting {
+struct Setting : plat::RunSetting {
     int value = 0;
 };
+struct OtherSetting : plat::RunSetting {
+    int value = 0;
+};
+
+// Whether T can be asked for as state, or as a setting.
+template <class T>
+concept AskedAsState = requires { plat::run_part<T>(); };
+template <class T>
+concept AskedAsSetting = requires { plat::run_setting<T>(); };
+static_assert(AskedAsState<First> && !AskedAsSetting<First>);
+static_assert(AskedAsSetting<Setting> && !AskedAsState<Setting>);
 
 TEST(RunScope, PartsAreFreshInEachScopeAndEndWithIt) {
     std::vector<std::string> order;
     ended = &order;
     {
         plat::RunScope outer;
-        plat::run_part<Setting>().value = 5;
+        outer.own_setting<Setting>().value = 5;
         plat::run_part<First>().name = "outer first";
         {
             plat::RunScope inner;
             EXPECT_EQ(&plat::RunScope::current(), &inner);
             // State starts empty; a setting is seen from the scope around.
             EXPECT_EQ(plat::run_part<First>().name, "");
-            ASSERT_NE(plat::RunScope::current().nearest<Setting>(), nullptr);
-            EXPECT_EQ(plat::RunScope::current().nearest<Setting>()->value, 5);
-            EXPECT_EQ(plat::RunScope::current().nearest<Second>(), nullptr);
+            EXPECT_EQ(inner.part_if_made<Second>(), nullptr);
+            ASSERT_NE(plat::run_setting<Setting>(), nullptr);
+            EXPECT_EQ(plat::run_setting<Setting>()->value, 5);
+            EXPECT_EQ(plat::run_setting<OtherSetting>(), nullptr);
             plat::run_part<First>().name = "inner first";
             plat::run_part<Second>().name = "inner second";
+            // A setting given here starts as the one inherited and holds
+            // for this scope only.
+            EXPECT_EQ(inner.own_setting<Setting>().value, 5);
+            inner.own_setting<Setting>().value = 6;
+            EXPECT_EQ(plat::run_setting<Setting>()->value, 6);
+            EXPECT_EQ(inner.own_setting<OtherSetting>().value, 0);
         }
         EXPECT_EQ(order, (std::vector<std::string>{"inner second", "inner first"}));
         EXPECT_EQ(&plat::RunScope::current(), &outer);
         EXPECT_EQ(plat::run_part<First>().name, "outer first");
+        EXPECT_EQ(plat::run_setting<Setting>()->value, 5);
+        EXPECT_EQ(plat::run_setting<OtherSetting>(), nullptr);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"inner second", "inner first", "outer first"}));
     ended = nullptr;
+}
+
+TEST(RunScopeDeathTest, AScopeThatEndsBeforeOneOpenedInsideItStopsTheProcess) {
+    EXPECT_DEATH(
+        {
+            auto* outer = new plat::RunScope;
+            plat::RunScope inner;
+            delete outer;
+        },
+        "a run scope ended before the scope opened inside it");
 }
 
 TEST(RunScope, AnInputHeldIsLetGoWhenItsScopeEnds) {
@@ -290,8 +482,7 @@ TEST(RunScope, TheProgramsNameGoesWithItsRun) {
     const auto diagnostic = [](const char* program) {
         std::ostringstream err;
         std::streambuf* err0 = std::cerr.rdbuf(err.rdbuf());
-        const int status = plat::run_guarded([] { plat::runtime_error("x.dat: ended"); },
-                                             [] { return std::string(); }, program);
+        const int status = plat::run_guarded([] { plat::runtime_error("x.dat: ended"); }, program);
         std::cerr.rdbuf(err0);
         EXPECT_EQ(status, 2);
         return err.str();

@@ -10,7 +10,7 @@
 #include "platform/runscope.hpp"
 #include "platform/scratch.hpp"
 #include "platform/signals.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "platform/textfile.hpp"
 #include "testutil.hpp"
 
@@ -281,22 +281,20 @@ TEST_F(Output, RunningOutOfMemoryEndsTheRunLikeADetectedError) {
     // The run is unwound (the output given up, a work file removed by its
     // owner) and the entry returns status 1.
     const std::string out = dir.file("out.dat");
-    std::string input;
     const int rc = plat::run_guarded(
         [&] {
-            input = "line1.ipm";
+            plat::name_input("line1.ipm");
             plat::TextWriter w(out);
             w.write_line("half");
             plat::WorkFile work;
             work.reserve(dir.file("work"));
             throw std::bad_alloc();
-        },
-        [&] { return input; });
+        });
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{});
     // A body that ends normally returns 0.
     bool ran = false;
-    EXPECT_EQ(plat::run_guarded([&] { ran = true; }, [] { return std::string(); }), 0);
+    EXPECT_EQ(plat::run_guarded([&] { ran = true; }), 0);
     EXPECT_TRUE(ran);
 }
 
@@ -426,7 +424,7 @@ TEST(EarlierOutput, DeletedWithWhatItWasOrTheRunEndsWhenItCannotBe) {
     const int rc = testutil::in_child([&]() -> int {
         if (!freopen(said.c_str(), "w", stdout)) return 101;
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
-        return plat::run_guarded([&] { plat::delete_earlier_output(kept); }, [] { return std::string(); });
+        return plat::run_guarded([&] { plat::delete_earlier_output(kept); });
     });
     ::chmod(ro.c_str(), 0755);
     if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";

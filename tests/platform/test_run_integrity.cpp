@@ -20,7 +20,7 @@
 #include "platform/runscope.hpp"
 #include "platform/scratch.hpp"
 #include "platform/signals.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "platform/textfile.hpp"
 #include "platform/usage.hpp"
 #include "testutil.hpp"
@@ -248,8 +248,7 @@ void part_way(const TempDir& dir, int sig) {
             FilesPartWay files;
             if (!files.made) ::_exit(90);  // not the signal: the test fails
             ::raise(sig);
-        },
-        [] { return std::string(); });
+        });
 }
 
 TEST(Interrupts, EachSignalRemovesTheRunsFilesAndEndsTheRunByItself) {
@@ -335,6 +334,7 @@ TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStat
         std::streambuf* err0 = std::cerr.rdbuf(err.rdbuf());
         const int status = plat::run_guarded(
             [&] {
+                plat::name_input("in.dat");
                 FilesPartWay files;
                 EXPECT_TRUE(files.made);
                 std::string kept = "~mincsb";
@@ -344,7 +344,7 @@ TEST(RunEnds, EveryEndUnwindsToTheEntryWhichRemovesTheRunsFilesAndReturnsTheStat
                 EXPECT_EQ(st, plat::ScratchStatus::Ok);
                 c.end();
             },
-            [] { return std::string("in.dat"); }, "prog");
+            "prog");
         std::cout.rdbuf(out0);
         std::cerr.rdbuf(err0);
         EXPECT_EQ(status, c.status);

@@ -14,7 +14,7 @@
 #include "platform/output.hpp"
 #include "platform/runlog.hpp"
 #include "platform/runscope.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "testutil.hpp"
 
 namespace {

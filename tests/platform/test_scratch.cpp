@@ -14,7 +14,7 @@
 
 #include "platform/file.hpp"
 #include "platform/scratch.hpp"
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -242,8 +242,7 @@ TEST(WorkFile, OneThatCannotBeRemovedIsNamedAndTheRunEndsAsItWould) {
                     if (c.gone) ::unlink(w.name().c_str());
                     ::chmod("work", 0555);
                     c.end();
-                },
-                [] { return std::string(); });
+                });
         });
         if (std::filesystem::exists(work)) std::filesystem::permissions(work, std::filesystem::perms::owner_all);
         if (status == 100) GTEST_SKIP() << "cannot run as an ordinary user here";

@@ -17,6 +17,7 @@
 #include "survey/pseudogrid.hpp"
 #include "survey/geosoft_reader.hpp"
 #include "testutil.hpp"
+#include "testing/seams.hpp"
 
 using survey::DataMode;
 using survey::TableKind;
@@ -300,8 +301,7 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + ", rows " + std::to_string(c.rows));
         testutil::write_file("gone.hst", "old table");
-        plat::RunScope run;  // the call replaced for this case only
-        minc_set_gridder([&](const MincGridRequest& r) {
+        const seams::GridderForTesting seam([&](const MincGridRequest& r) {  // for this case only
             EXPECT_EQ(r.points, points);
             // The edition-taking form, as the job carries one.
             EXPECT_TRUE(r.edition.has_value());

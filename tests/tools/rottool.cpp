@@ -13,6 +13,7 @@
 
 #include "minc/georot.hpp"
 #include "platform/system.hpp"
+#include "testing/seams.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ int i(char* s) { return std::atoi(s); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    plat::set_sleep_enabled(false);
+    const seams::NoPausesForTesting no_pauses;
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
     int ierr = 99;

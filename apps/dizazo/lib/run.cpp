@@ -19,9 +19,8 @@
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -307,9 +306,10 @@ constexpr const char* USAGE =
     " For example:\n"
     "   printf 'survey.dmp\\nsurvey.dat\\n0\\n0\\n100\\n500\\n2\\n' | dizazo\n";
 
-void run(Settings& s) {
+void run(const std::vector<std::string>&) {
     banner();
-    s = dialogue();
+    Settings s = dialogue();
+    plat::name_input(s.input);
     // The data file is the run's only output.
     plat::plan_outputs({s.output});
     s.xoff = ask_number(" enter x coordinate offset : ");
@@ -336,13 +336,6 @@ void run(Settings& s) {
 
 namespace dizazo {
 
-int run(int argc, char** argv) {
-    Settings s;
-    return plat::run_program({.name = "dizazo",
-                              .usage = USAGE,
-                              .body = [&](const std::vector<std::string>&) { ::run(s); },
-                              .input = [&] { return s.input; }},
-                             argc, argv);
-}
+int run(int argc, char** argv) { return plat::run_program({"dizazo", USAGE, ::run}, argc, argv); }
 
 }  // namespace dizazo

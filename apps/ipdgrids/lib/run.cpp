@@ -26,9 +26,8 @@
 #include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/runlog.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "survey/ipdatafile.hpp"
 #include "survey/ipdfile.hpp"
 #include "textio/console.hpp"
@@ -180,9 +179,9 @@ void usage() {
         " With no arguments the names are asked for.");
 }
 
-// NAMED receives the input's name once it is known, for the last-resort
-// message.
-void run(const std::vector<std::string>& args, std::string& named) {
+// The input is named to the run (plat::name_input) once it is known, for
+// the last-resort message.
+void run(const std::vector<std::string>& args) {
     intro();
 
     Settings s;
@@ -200,7 +199,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
     const std::string typed = plat::name_trimmed(s.DATFIL);
     s.DATFIL = ipdgrids::input_name(s.DATFIL);
     plat::register_typed_input(typed, s.DATFIL);
-    named = s.DATFIL;
+    plat::name_input(s.DATFIL);
     if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
 
     plat::RunLog log;
@@ -262,7 +261,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace ipdgrids {
 
 int run(int argc, char** argv) {
-    return plat::run_program("ipdgrids", usage, ::run, argc, argv);
+    return plat::run_program({"ipdgrids", usage, ::run}, argc, argv);
 }
 
 }  // namespace ipdgrids

@@ -25,9 +25,8 @@
 #include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/runlog.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "survey/ipmfile.hpp"
 #include "ipmslice/lib/modelsection.hpp"
 #include "survey/pseudoframe.hpp"
@@ -288,9 +287,9 @@ std::vector<std::string> output_names(const Run& r) {
     return names;
 }
 
-// NAMED receives the model's name once it is known, for the last-resort
-// message.
-void run(const std::vector<std::string>& args, std::string& named) {
+// The model is the run's input (plat::name_input) once it is known, for the
+// last-resort message.
+void run(const std::vector<std::string>& args) {
     banner();
 
     Run r;
@@ -310,7 +309,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
     r.input = plat::name_with_extension(typed, ".ipm");
     plat::register_typed_input(typed, r.input);
     r.log.set_name(log_name(r.input));
-    named = r.input;
+    plat::name_input(r.input);
     if (!plat::file_exists(r.input)) plat::end_run(failure(r.log, " The specified data file does not exist"));
 
     read_model(r);
@@ -399,7 +398,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace ipmslice {
 
 int run(int argc, char** argv) {
-    return plat::run_program("ipmslice", banner, ::run, argc, argv);
+    return plat::run_program({"ipmslice", banner, ::run}, argc, argv);
 }
 
 }  // namespace ipmslice

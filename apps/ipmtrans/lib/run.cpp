@@ -14,9 +14,8 @@
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "survey/ipdfile.hpp"
 #include "survey/ipmfile.hpp"
 #include "ipmtrans/lib/modeltransform.hpp"
@@ -182,14 +181,16 @@ constexpr const char* USAGE =
     "\n"
     " With other than two or three names on the command line they are asked for.\n";
 
-void run(const std::vector<std::string>& args, Names& n) {
+void run(const std::vector<std::string>& args) {
     banner();
 
-    n = read_names(args);
+    Names n = read_names(args);
+    plat::name_input(n.res);
     if (n.res.empty()) plat::end_run(refusal(" No input ipm data file has been specified"));
     // "m.txt" reads m.txt.ipm, and m.txt is then the user's file.
     plat::register_typed_input(n.res, with_model_extension(n.res));
     n.res = with_model_extension(n.res);
+    plat::name_input(n.res);
     if (!plat::file_exists(n.res)) plat::end_run(refusal(" The specified input res ipm file does not exist"));
     if (n.merge) {
         plat::register_typed_input(n.chg, with_model_extension(n.chg));
@@ -267,13 +268,6 @@ void run(const std::vector<std::string>& args, Names& n) {
 
 namespace ipmtrans {
 
-int run(int argc, char** argv) {
-    Names n;
-    return plat::run_program({.name = "ipmtrans",
-                              .usage = USAGE,
-                              .body = [&](const std::vector<std::string>& args) { ::run(args, n); },
-                              .input = [&] { return n.res; }},
-                             argc, argv);
-}
+int run(int argc, char** argv) { return plat::run_program({"ipmtrans", USAGE, ::run}, argc, argv); }
 
 }  // namespace ipmtrans

@@ -20,9 +20,8 @@
 #include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/scratch.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 
@@ -136,10 +135,15 @@ const std::string USAGE =
     " A grid of more than " + std::to_string(kMemoryGrid >> 20) + " MB as single-precision values is converted\n"
     " through a work grid ~contgrd<n>.tmp in the current folder, then removed.\n";
 
-void run(int argc, char** argv, std::string& grid) {
-    const bool command_line = argc - 1 >= 3;
-    const auto arg = [&](int i) { return command_line ? std::string(argv[i]) : std::string(); };
-    grid = input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
+// Memory that runs out anywhere (a grid far larger than memory) ends the run
+// like any detected error: the work grid removed, the grid named.
+void run(const std::vector<std::string>& args) {
+    banner();
+    const bool command_line = args.size() >= 3;
+    const auto arg = [&](std::size_t i) { return command_line ? args[i - 1] : std::string(); };
+    const std::string grid =
+        input_name(command_line, arg(1), " enter name of grid file : ", " the specified grid file does not exist");
+    plat::name_input(grid);
     // The grid is opened to recognise its format and again to read it.
     plat::require_readable_more_than_once("grid file", grid);
     const std::string list = input_name(command_line, arg(2), " enter name of the contour list file : ",
@@ -194,20 +198,6 @@ void run(int argc, char** argv, std::string& grid) {
 
 namespace isoline {
 
-int run(int argc, char** argv) {
-    // Memory that runs out anywhere (a grid far larger than memory) ends the
-    // run like any detected error: the work grid removed, the grid named.
-    std::string grid;
-    return plat::run_program({.name = "isoline",
-                              .usage = USAGE,
-                              .body =
-                                  [&](const std::vector<std::string>&) {
-                                      // Not for -h, --help or --version.
-                                      banner();
-                                      ::run(argc, argv, grid);
-                                  },
-                              .input = [&] { return grid; }},
-                             argc, argv);
-}
+int run(int argc, char** argv) { return plat::run_program({"isoline", USAGE, ::run}, argc, argv); }
 
 }  // namespace isoline

@@ -21,9 +21,8 @@
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -215,13 +214,13 @@ std::vector<std::string> output_names(const std::string& stem) {
     return names;
 }
 
-// NAMED receives the conductivity model's name as it becomes known, for
-// the last-resort message.
-void run(const std::vector<std::string>& args, std::string& named) {
+// The conductivity model is the run's input (plat::name_input) as it
+// becomes known, for the last-resort message.
+void run(const std::vector<std::string>& args) {
     banner();
     Run r;
     take_arguments(args, r);
-    named = r.con_name;
+    plat::name_input(r.con_name);
 
     r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name,
                                    {" enter name of mesh file : ", false, "mesh", false, true, NAME_FIELD});
@@ -231,7 +230,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 
     r.con_name = mesh::input_file(r.dialogue, r.con_name,
                                   {" enter name of conductivity data file : ", true, "data", false, false, NAME_FIELD});
-    named = r.con_name;
+    plat::name_input(r.con_name);
     r.chg_name = mesh::input_file(r.dialogue, r.chg_name,
                                   {" enter name of IP data file : ", true, "data", false, false, NAME_FIELD});
     plat::register_input(r.con_name);
@@ -277,7 +276,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace meshexport {
 
 int run(int argc, char** argv) {
-    return plat::run_program("meshexport", help, ::run, argc, argv);
+    return plat::run_program({"meshexport", help, ::run}, argc, argv);
 }
 
 }  // namespace meshexport

@@ -8,6 +8,7 @@
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
+#include "platform/entry.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
 #include "textio/fields.hpp"

@@ -22,9 +22,8 @@
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "polygon/polygon.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
@@ -253,13 +252,13 @@ void invert_values(Run& r) {
     r.scan = mesh::count_above(r.val, mesh::AIR);
 }
 
-// NAMED receives the model's name as it becomes known, for the last-resort
-// message.
-void run(const std::vector<std::string>& args, std::string& named) {
+// The model is the run's input (plat::name_input) as it becomes known, for
+// the last-resort message.
+void run(const std::vector<std::string>& args) {
     usage();
     Run r;
     take_arguments(args, r);
-    named = r.n.model;
+    plat::name_input(r.n.model);
 
     r.n.mesh =
         mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true});
@@ -267,7 +266,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
     if (plat::Outcome f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) plat::end_run(*f);
 
     r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"});
-    named = r.n.model;
+    plat::name_input(r.n.model);
     plat::register_input(r.n.model);
     if (r.n.model.find(".CHG") != std::string::npos || r.n.model.find(".chg") != std::string::npos) {
         r.conductivity = false;
@@ -320,7 +319,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace meshslice {
 
 int run(int argc, char** argv) {
-    return plat::run_program("meshslice", help, ::run, argc, argv);
+    return plat::run_program({"meshslice", help, ::run}, argc, argv);
 }
 
 }  // namespace meshslice

@@ -16,9 +16,8 @@
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "textio/fields.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
@@ -138,9 +137,10 @@ void write_model(const std::string& name, const mesh::Model& model) {
     if (!out.close()) stop(plat::output_failure(plat::OutputStep::Write, "the output model file", name));
 }
 
-void run(const std::vector<std::string>& args, Names& n) {
+void run(const std::vector<std::string>& args) {
     banner();
-    n = take_names(args);
+    const Names n = take_names(args);
+    plat::name_input(n.model);
     check_names(n);
 
     mesh::Mesh m;
@@ -183,13 +183,6 @@ constexpr const char* USAGE =
 
 namespace meshtrans {
 
-int run(int argc, char** argv) {
-    Names n;
-    return plat::run_program({.name = "meshtrans",
-                              .usage = USAGE,
-                              .body = [&](const std::vector<std::string>& args) { ::run(args, n); },
-                              .input = [&] { return n.model; }},
-                             argc, argv);
-}
+int run(int argc, char** argv) { return plat::run_program({"meshtrans", USAGE, ::run}, argc, argv); }
 
 }  // namespace meshtrans

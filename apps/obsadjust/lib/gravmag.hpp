@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "platform/textfile.hpp"
 
 namespace obsadjust {

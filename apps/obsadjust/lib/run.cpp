@@ -19,9 +19,8 @@
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "platform/names.hpp"
 #include "textio/console.hpp"
 #include "textio/freeformat.hpp"
@@ -175,11 +174,12 @@ void help() {
         " asked for, then %err, offset and the data scale (otherwise 1).");
 }
 
-void run(const std::vector<std::string>& args, Settings& s) {
+void run(const std::vector<std::string>& args) {
     usage();
     textio::blank_line();
 
-    s = take_settings(args);
+    const Settings s = take_settings(args);
+    plat::name_input(s.local);
 
     // The layout of the run.
     const bool gravity = obsadjust::gravity_name(s.regional);
@@ -243,13 +243,6 @@ void run(const std::vector<std::string>& args, Settings& s) {
 
 namespace obsadjust {
 
-int run(int argc, char** argv) {
-    Settings s;
-    return plat::run_program({.name = "obsadjust",
-                              .usage = help,
-                              .body = [&](const std::vector<std::string>& args) { ::run(args, s); },
-                              .input = [&] { return s.local; }},
-                             argc, argv);
-}
+int run(int argc, char** argv) { return plat::run_program({"obsadjust", help, ::run}, argc, argv); }
 
 }  // namespace obsadjust

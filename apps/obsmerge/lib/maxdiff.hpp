@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "survey/ipconfig.hpp"
 
 namespace obsmerge {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system.hpp"
+#include "platform/entry.hpp"
 #include "platform/textfile.hpp"
 
 namespace obsmerge {

@@ -22,9 +22,8 @@
 #include "platform/lock.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "survey/ipconfig.hpp"
 #include "survey/ipdatafile.hpp"
 #include "obsmerge/lib/maxdiff.hpp"
@@ -264,14 +263,14 @@ std::vector<std::string> output_names(const ObsMergeSettings& s) {
     return names;
 }
 
-// NAMED receives the first input's name once the inputs are known, for the
-// last-resort message.
-void run(const std::vector<std::string>& args, std::string& named) {
+// The first input is the run's input (plat::name_input) once the inputs are
+// known, for the last-resort message.
+void run(const std::vector<std::string>& args) {
     ObsMergeSettings s;
     const obsmerge::ArgScan scan = obsmerge::scan_obsmerge_args(args, s);
     if (!scan.ok) plat::fail(" " + scan.error, plat::Stream::Err);
     if (scan.dialogue) ask_inputs(s);
-    if (!s.DATFIL.empty()) named = name_trimmed_nul(s.DATFIL.front());
+    if (!s.DATFIL.empty()) plat::name_input(name_trimmed_nul(s.DATFIL.front()));
     // One input has nothing to pair an IP file with: the run would write no
     // values at all.
     if (s.NINP == 1 && s.mode == DataMode::Both) plat::fail(" the -BOTH flag needs two input files");
@@ -310,7 +309,7 @@ void run(const std::vector<std::string>& args, std::string& named) {
 namespace obsmerge {
 
 int run(int argc, char** argv) {
-    return plat::run_program("obsmerge", usage, ::run, argc, argv);
+    return plat::run_program({"obsmerge", usage, ::run}, argc, argv);
 }
 
 }  // namespace obsmerge

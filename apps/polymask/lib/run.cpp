@@ -17,9 +17,8 @@
 #include "platform/file.hpp"
 #include "platform/names.hpp"
 #include "platform/output.hpp"
-#include "platform/system.hpp"
-#include "platform/textfile.hpp"
 #include "platform/entry.hpp"
+#include "platform/textfile.hpp"
 #include "polymask/lib/pmpoly.hpp"
 #include "polymask/lib/records.hpp"
 #include "projection/projection.hpp"
@@ -335,21 +334,23 @@ bool data_pass(const Parameters& p, const Polygon& poly, const std::string& outn
     return true;
 }
 
-void run(int argc, char** argv, std::string& parname) {
+void run(const std::vector<std::string>& args) {
     banner();
 
-    std::string outname;
-    if (argc == 2) {
-        const std::string a = argv[1];
+    std::string parname, outname;
+    if (args.size() == 1) {
+        const std::string& a = args[0];
         if (!a.empty() && (a[0] == '?' || a[0] == '-')) describe_files();
         plat::fail(" command line is invalid");
-    } else if (argc > 2) {
-        parname = argv[1];
-        outname = argv[2];
+    } else if (args.size() > 1) {
+        parname = args[0];
+        plat::name_input(parname);
+        outname = args[1];
         // A blank output name ends at once, as in the dialogue: nothing made.
         if (plat::is_blank(outname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
     } else {
         parname = plat::ask(" enter name of input file : ");
+        plat::name_input(parname);
         if (plat::is_blank(parname, plat::BLANK_NUL)) plat::fail(" no file name supplied ", plat::Stream::Err);
         plat::register_input(plat::name_trimmed_nul(parname));
         plat::OutputQuestion q;
@@ -359,6 +360,7 @@ void run(int argc, char** argv, std::string& parname) {
         outname = plat::ask_output_name(q);
     }
     parname = plat::name_trimmed_nul(parname);
+    plat::name_input(parname);
     outname = plat::name_trimmed_nul(outname);
 
     plat::register_input(parname);
@@ -386,13 +388,6 @@ void run(int argc, char** argv, std::string& parname) {
 
 namespace polymask {
 
-int run(int argc, char** argv) {
-    std::string parname;
-    return plat::run_program({.name = "polymask",
-                              .usage = usage,
-                              .body = [&](const std::vector<std::string>&) { ::run(argc, argv, parname); },
-                              .input = [&] { return parname; }},
-                             argc, argv);
-}
+int run(int argc, char** argv) { return plat::run_program({"polymask", usage, ::run}, argc, argv); }
 
 }  // namespace polymask
