@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/entry.hpp"
-#include "testing/seams.hpp"
+#include "testing/platform_seams.hpp"
 
 namespace plat {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "testing/seams.hpp"
+#include "testing/platform_seams.hpp"
 
 namespace plat {
 

@@ -7,32 +7,16 @@
 // for the rest of a test program.
 //
 // The setters behind the objects are declared here only, for the modules
-// that define them.
+// that define them (the platform's in testing/platform_seams.hpp, which this
+// header includes).
 #pragma once
 
 #include <utility>
 
 #include "minc/curvmn.hpp"
 #include "minc/gridcall.hpp"
-#include "platform/file.hpp"
 #include "platform/runscope.hpp"
-
-namespace plat {
-
-// A fault put on the handle calls: before each seek, read or write by handle
-// (seek_handle, read_handle and read_exact, write_all, read_at, write_at)
-// and each rename_file (fd -1) the hook is asked, and when it returns true
-// the call fails with EIO and leaves the file alone. Null (the default): no
-// fault.
-using IoFault = bool (*)(IoCall call, int fd);
-// Sets the hook; the one set before.
-IoFault set_io_fault_for_testing(IoFault fault);
-
-// Switches plat::sleep_ms's pauses on or off (on by default); whether they
-// were on.
-bool set_sleep_enabled_for_testing(bool on);
-
-}  // namespace plat
+#include "testing/platform_seams.hpp"
 
 // The form of the relaxation sweep, when not Auto, over the processor's and
 // IPS_MINC_SWEEP's choice (sweep_kernel); the form forced before.
