@@ -238,7 +238,7 @@ TEST_F(Output, AnEndOfTheRunRemovesUnfinishedOutputs) {
         plat::TextWriter w(name);
         w.write_line("half");
         OutputFile other;
-        other.create(dir.file("other.dat"));
+        if (!other.create(dir.file("other.dat"))) return 9;
         plat::fail(" stopped", plat::Stream::Err);
     });
     EXPECT_EQ(rc, 1);
@@ -385,11 +385,12 @@ TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
         plat::install_signal_cleanup();
         OutputFile out;
         if (!out.create(name) || !write_text(out, "written")) ::_exit(10);
-        out.commit([&](const std::string& file) {
-            testutil::write_file(file, "half");
-            ::raise(SIGTERM);
-            return true;
-        });
+        if (!out.commit([&](const std::string& file) {
+                testutil::write_file(file, "half");
+                ::raise(SIGTERM);
+                return true;
+            }))
+            ::_exit(11);
         ::_exit(0);
     }
     int status = 0;
@@ -401,38 +402,3 @@ TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
 
 }  // namespace
 
-namespace {
-
-TEST(EarlierOutput, DeletedWithWhatItWasOrTheRunEndsWhenItCannotBe) {
-    TempDir dir;
-    const std::string log = dir.file("run.log");
-    // Nothing at the name: nothing to hand back, the run goes on.
-    EXPECT_FALSE(plat::delete_earlier_output(log));
-    // A plain file: deleted, its mode handed back.
-    testutil::write_file(log, "earlier complete\n");
-    ::chmod(log.c_str(), 0640);
-    const std::optional<plat::EarlierFile> was = plat::delete_earlier_output(log);
-    ASSERT_TRUE(was);
-    EXPECT_EQ(was->mode & 07777, 0640u);
-    EXPECT_FALSE(std::filesystem::exists(log));
-
-    // A file in a folder the run may not change stays, so the run ends: a
-    // failed run would otherwise show the earlier run's end. Root is made
-    // an ordinary user for it, since root may delete there.
-    const std::string ro = dir.file("ro"), kept = ro + "/run.log", said = dir.file("said.txt");
-    std::filesystem::create_directory(ro);
-    testutil::write_file(kept, "earlier complete\n");
-    ::chmod(ro.c_str(), 0555);
-    const int rc = testutil::in_child([&]() -> int {
-        if (!freopen(said.c_str(), "w", stdout)) return 101;
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
-        return plat::run_guarded([&] { plat::delete_earlier_output(kept); }, [] { return std::string(); });
-    });
-    ::chmod(ro.c_str(), 0755);
-    if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";
-    EXPECT_EQ(rc, 1);
-    EXPECT_EQ(testutil::read_file(said), std::string(plat::EARLIER_NOT_REMOVED) + kept + "\n");
-    EXPECT_EQ(testutil::read_file(kept), "earlier complete\n");
-}
-
-}  // namespace

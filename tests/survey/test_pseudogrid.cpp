@@ -308,7 +308,7 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
             float dmin = 0, dmax = 0;
             int st = 0;
             MINC(*r.edition, r.grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points, r.channel, r.DVAL,
-                 r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+                 r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
             EXPECT_EQ(st, 0);
             return c.status;
         });
