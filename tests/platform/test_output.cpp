@@ -127,6 +127,62 @@ TEST_F(Output, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+unsigned mode_of_file(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 07777u;
+}
+
+// The temporary is its owner's alone while it is written (others could
+// otherwise open it and read all that is written after), and the output
+// takes its final mode when committed: a new file's is 0666 less the umask,
+// a replaced or extended file keeps its own, whatever the umask.
+TEST_F(Output, ATemporaryIsItsOwnersAloneUntilCommittedThenTakesItsFinalMode) {
+    struct Case {
+        const char* what;
+        mode_t umask;
+        unsigned earlier;  // mode of the file at the name; 0: none
+        bool append;
+        unsigned final;
+    } cases[] = {
+        {"new, umask 022", 022, 0, false, 0644},
+        {"new, umask 002", 002, 0, false, 0664},
+        {"new, umask 027", 027, 0, false, 0640},
+        {"new, umask 077", 077, 0, false, 0600},
+        {"new, umask 000", 000, 0, false, 0666},
+        {"replacing a 0600 file, umask 002", 002, 0600, false, 0600},
+        {"replacing a 0640 file, umask 022", 022, 0640, false, 0640},
+        {"replacing a 0664 file, umask 077", 077, 0664, false, 0664},
+        {"extending a 0640 file, umask 002", 002, 0640, true, 0640},
+        {"extending nothing, umask 027", 027, 0, true, 0640},
+    };
+    const mode_t mask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::umask(c.umask);
+        const std::string name = dir.file("out.dat");
+        if (c.earlier != 0) {
+            testutil::write_file(name, "earlier\n");
+            ASSERT_EQ(::chmod(name.c_str(), c.earlier), 0);
+        }
+        OutputFile out;
+        ASSERT_TRUE(c.append ? out.append(name) : out.create(name));
+        ASSERT_TRUE(write_text(out, "written\n"));
+        struct stat st {};
+        ASSERT_EQ(::fstat(out.fd(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "the temporary while it is written";
+        for (const std::string& n : testutil::folder_names(dir.path().string())) {
+            if (n.rfind(".~", 0) == 0) {
+                EXPECT_EQ(mode_of_file(dir.file(n)), 0600u) << n;
+            }
+        }
+        ASSERT_TRUE(out.commit());
+        EXPECT_EQ(mode_of_file(name), c.final);
+        EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+        std::filesystem::remove(name);
+    }
+    ::umask(mask);
+}
+
 TEST_F(Output, AFileRootReplacesKeepsItsOwnerAndGroup) {
     // As root, another user's file, and a file of root's own with another
     // group: the new file has the same owner and group, with the set-user
