@@ -64,7 +64,7 @@ int create_handle(const std::string& path) {
 
 int create_exclusive_handle(const std::string& path) {
     int fd;
-    do { fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); } while (fd < 0 && errno == EINTR);
+    do { fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); } while (fd < 0 && errno == EINTR);
     return fd;
 }
 

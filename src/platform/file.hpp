@@ -21,7 +21,9 @@ enum class Whence { Start, Current, End };
 int open_handle(const std::string& path, Access access);
 // Create or truncate a file for reading and writing; -1 on failure.
 int create_handle(const std::string& path);
-// Create a file that must not exist yet (O_EXCL); -1 if it exists or fails.
+// Create a file that must not exist yet (O_EXCL), readable and writable by
+// its owner alone (as mkstemp makes it): a temporary or a work file that no
+// one else may open while the run writes it. -1 if it exists or fails.
 int create_exclusive_handle(const std::string& path);
 bool close_handle(int fd);
 // New position, or -1 on failure.

@@ -142,17 +142,30 @@ void hold_input(const std::string& path, Input& in) {
 
 std::vector<std::string>& planned() { return run_part<RunNames>().planned; }
 
+// The output's final owner, group and permissions, given to its temporary
+// (created readable by its owner alone) once written and before the rename.
 // A plain file being replaced keeps its owner and group where the run may
 // give them (root; a group of the user's), then its permissions: changing
-// the owner clears the set-user and set-group bits.
-void keep_owner_and_mode(int fd, const EarlierFile& was) {
+// the owner clears the set-user and set-group bits. False when the
+// permissions could not be given.
+bool give_final_mode(int fd, const EarlierFile& was, bool keep_owner) {
     const uid_t uid = static_cast<uid_t>(was.uid);
     const gid_t gid = static_cast<gid_t>(was.gid);
-    if (uid != ::geteuid() || gid != ::getegid()) {
+    if (keep_owner && (uid != ::geteuid() || gid != ::getegid())) {
         const int owned = ::fchown(fd, uid, gid);
         if (owned != 0 && gid != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), gid);
     }
-    ::fchmod(fd, static_cast<mode_t>(was.mode & 07777));
+    int r;
+    do { r = ::fchmod(fd, static_cast<mode_t>(was.mode & 07777)); } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+// The permissions a new file is given: 0666 less the umask, as a file the
+// shell's redirection makes.
+unsigned new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<unsigned>(0666 & ~mask);
 }
 
 EarlierFile earlier_of(const struct stat& st) {
@@ -161,24 +174,10 @@ EarlierFile earlier_of(const struct stat& st) {
 
 }  // namespace
 
-bool try_delete_earlier_output(const std::string& path, std::optional<EarlierFile>& was) {
-    was.reset();
-    if (path.empty()) return true;
+std::optional<EarlierFile> plain_file_at(const std::string& path) {
     struct stat st {};
-    const bool plain = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (delete_file(path)) {
-        if (plain) was = earlier_of(st);
-        return true;
-    }
-    // Nothing there is nothing to delete.
-    return errno == ENOENT || errno == ENOTDIR;
-}
-
-std::optional<EarlierFile> delete_earlier_output(const std::string& path) {
-    std::optional<EarlierFile> was;
-    // A file that stays would show the earlier run's end as this run's.
-    if (!try_delete_earlier_output(path, was)) fail(EARLIER_NOT_REMOVED + path);
-    return was;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return earlier_of(st);
 }
 
 void register_input(const std::string& path) {
@@ -271,7 +270,9 @@ OutputFile::OutputFile(OutputFile&& o) noexcept
       path_(std::move(o.path_)),
       temp_(std::move(o.temp_)),
       status_(std::exchange(o.status_, Status::Closed)),
-      failed_write_(o.failed_write_) {}
+      failed_write_(o.failed_write_),
+      final_(o.final_),
+      keep_owner_(o.keep_owner_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
     if (this != &o) {
@@ -281,6 +282,8 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
         temp_ = std::move(o.temp_);
         status_ = std::exchange(o.status_, Status::Closed);
         failed_write_ = o.failed_write_;
+        final_ = o.final_;
+        keep_owner_ = o.keep_owner_;
     }
     return *this;
 }
@@ -351,11 +354,16 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
     status_ = Status::Open;
 
     // A plain file being replaced keeps its owner, group and permissions;
-    // so does one the run deleted earlier to make anew.
+    // so does one the run deleted earlier to make anew. A new file takes
+    // the umask's permissions and the owner and group its creation gave it.
+    keep_owner_ = true;
     if (exists && S_ISREG(st.st_mode)) {
-        keep_owner_and_mode(fd, earlier_of(st));
+        final_ = earlier_of(st);
     } else if (!exists && earlier) {
-        keep_owner_and_mode(fd, *earlier);
+        final_ = *earlier;
+    } else {
+        final_ = {static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::getegid()), new_file_mode()};
+        keep_owner_ = false;
     }
 
     if (keep_content && file_exists(path)) {
@@ -379,15 +387,20 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
 
 bool OutputFile::commit(const FinishStep& step) {
     if (status_ != Status::Open) return status_ == Status::Committed;
-    const bool closed = file_.close();
     if (!temp_.held()) {
         // Written in place (a device or a pipe).
+        const bool closed = file_.close();
         const bool ok = closed && !failed_write_ && (!step || step(path_));
         status_ = ok ? Status::Committed : Status::WriteFailed;
         return status_ == Status::Committed;
     }
-    // The step completes the temporary before anything is put in place.
-    const bool finished = closed && !failed_write_ && (!step || step(temp_.name()));
+    // Written whole, the temporary is given its final owner and permissions
+    // through the handle the run holds (until then no one else could open
+    // it), then closed and completed by the step before anything is put in
+    // place.
+    const bool given = !failed_write_ && give_final_mode(file_.fd(), final_, keep_owner_);
+    const bool closed = file_.close();
+    const bool finished = given && closed && (!step || step(temp_.name()));
     // A file put at the name since the start that the user could not
     // write is not replaced either.
     const bool protect = write_protected(path_);

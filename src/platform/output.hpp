@@ -21,6 +21,26 @@
 // two names that lead to one file are refused, and work files never take a
 // planned name. The inputs and the planned names are the run's: they are kept
 // in its scope (plat::RunScope) and go with it.
+//
+// A temporary is created readable and writable by its owner alone, written,
+// and given its final owner and permissions (the earlier file's, or 0666
+// less the umask for a new file) when committed, before its finishing step
+// and the rename; a failure to give them fails the output.
+//
+// Which routines end the run and which return what failed. The checks made
+// before anything is created (plan_outputs, refuse_*, require_*, and
+// RunLog::drop_earlier, the run's step once its names are checked) end the
+// run themselves (status 1, their message): nothing is made yet, and a run
+// cannot go on past them. Every routine that makes, puts in place or removes
+// a file of the run (OutputFile's create, append and commit, RunFile's
+// rename, RunLog's write and drop_earlier_at) never ends the run: it returns
+// what failed, marked [[nodiscard]] so that no caller can drop it, and the
+// caller says it (plat::fail_output with the file's role), as only the
+// caller knows the message and whether the run goes on (a grid not made
+// while the others are). A result that is a step (RunLog's FailedStep) holds
+// the step that failed and nothing when all went well, so that
+// "if (const FailedStep failed = log.write(...))" reads as it runs; a bool
+// result is true when all went well.
 #pragma once
 
 #include <cstddef>
@@ -97,24 +117,16 @@ void plan_outputs(const std::vector<std::string>& names);
 // True when the name leads to a planned output (SCRNAME passes over it).
 bool is_planned_output(const std::string& path);
 // What a plain file deleted to be made anew was: its owner, group and
-// permissions, for the output made at its name later.
+// permissions, for the output made at its name later (OutputFile::create),
+// so that it keeps them as it would keep those of a file it replaced.
 struct EarlierFile {
     unsigned uid = 0;
     unsigned gid = 0;
     unsigned mode = 0;
 };
-// Delete a file the run will make anew (an earlier run's log, deleted so
-// that a run that fails does not leave it). What it was, when it was a
-// plain file that was deleted, is handed back: the output the run then
-// makes at the name is given it (OutputFile::create), so that it keeps the
-// deleted file's owner, group and permissions, as it would keep those of a
-// file it replaced. A file that stands at the name and cannot be deleted
-// ends the run (status 1) with EARLIER_NOT_REMOVED and the name.
-std::optional<EarlierFile> delete_earlier_output(const std::string& path);
-// The same as a step taken while a failure is being reported, which never
-// ends the run in its place: false when a file stays at the name (WAS is
-// then empty).
-bool try_delete_earlier_output(const std::string& path, std::optional<EarlierFile>& was);
+// What the plain file at the name is (a symbolic link is none); nothing when
+// no plain file stands there.
+std::optional<EarlierFile> plain_file_at(const std::string& path);
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
 bool write_protected(const std::string& path);
@@ -148,13 +160,13 @@ public:
     // Start a new output at 'path' (its content replaces any file of that
     // name when committed). False when the name is an input or the
     // temporary cannot be made; status() says which.
-    bool create(const std::string& path);
+    [[nodiscard]] bool create(const std::string& path);
     // The same, for an output whose earlier file the run deleted: when no
     // file stands at the name, the output takes what that file was.
-    bool create(const std::string& path, const std::optional<EarlierFile>& earlier);
+    [[nodiscard]] bool create(const std::string& path, const std::optional<EarlierFile>& earlier);
     // Start an output that keeps what 'path' holds now and adds to it:
     // the present content is copied into the temporary first.
-    bool append(const std::string& path);
+    [[nodiscard]] bool append(const std::string& path);
 
     bool is_open() const { return file_.is_open(); }
     int fd() const { return file_.fd(); }
@@ -172,11 +184,13 @@ public:
     }
     std::int64_t size() const { return file_.size(); }
 
-    // Close the temporary, run the finishing step on it when one is given,
-    // and rename it over the name. False (and nothing left of the output)
-    // when anything written was lost, the step failed or the rename failed;
-    // a write that failed earlier makes the commit fail too.
-    bool commit(const FinishStep& step = {});
+    // Give the temporary its final owner and permissions, close it, run
+    // the finishing step on it when one is given, and rename it over the
+    // name. False (and nothing left of the output, an earlier file as it
+    // was) when anything written was lost, the step failed, the permissions
+    // could not be given or the rename failed; a write that failed earlier
+    // makes the commit fail too.
+    [[nodiscard]] bool commit(const FinishStep& step = {});
     // Remove the temporary; the name keeps whatever it held before.
     void abandon();
 
@@ -192,6 +206,8 @@ private:
     RunFile temp_;  // the temporary; none for a device written in place
     Status status_ = Status::Closed;
     bool failed_write_ = false;
+    EarlierFile final_;        // owner, group and permissions given before the rename
+    bool keep_owner_ = false;  // false for a new file: its owner and group stay as made
 };
 
 }  // namespace plat

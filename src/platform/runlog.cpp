@@ -1,5 +1,6 @@
 #include "platform/runlog.hpp"
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/textfile.hpp"
@@ -12,11 +13,20 @@ void RunLog::set_name(std::string name) {
 }
 
 bool RunLog::try_drop_earlier() {
-    if (is_input(name_) || write_protected(name_)) return true;
-    return try_delete_earlier_output(name_, earlier_);
+    if (name_.empty() || is_input(name_) || write_protected(name_)) return true;
+    const std::optional<EarlierFile> was = plain_file_at(name_);
+    if (delete_file(name_)) {
+        // A link or another kind of file leaves nothing for the log to keep;
+        // a later drop that finds the name empty keeps what the first found.
+        earlier_ = was;
+        return true;
+    }
+    // Nothing there is nothing to delete.
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 void RunLog::drop_earlier() {
+    // A file that stays would show the earlier run's end as this run's.
     if (!try_drop_earlier()) fail(EARLIER_NOT_REMOVED + name_);
 }
 
@@ -25,7 +35,7 @@ Failure RunLog::drop_earlier_at(Failure failure) {
     return failure;
 }
 
-std::optional<OutputStep> RunLog::write(const std::vector<std::string>& lines) const {
+FailedStep RunLog::write(const std::vector<std::string>& lines) const {
     TextWriter out;
     if (!out.open(name_, TextWriter::Mode::Truncate, earlier_)) return OutputStep::Create;
     for (const std::string& line : lines) out.write_line(line);

@@ -3,6 +3,11 @@
 // deleted once the run's names have passed their checks, so that a run that
 // fails from then on never shows the earlier run's end; the log written
 // later keeps the deleted file's owner, group and permissions.
+//
+// Which of these end the run and which return what failed follows the rule
+// at the top of platform/output.hpp: drop_earlier, a step of the run's start,
+// ends the run itself; drop_earlier_at and write, taken while the run ends,
+// return what failed for the caller to say.
 #pragma once
 
 #include <optional>
@@ -13,6 +18,10 @@
 #include "platform/entry.hpp"
 
 namespace plat {
+
+// The step of an output that failed; nothing when the output was made, so
+// that "if (const FailedStep failed = log.write(...))" reads as it runs.
+using FailedStep = std::optional<OutputStep>;
 
 class RunLog {
 public:
@@ -28,17 +37,18 @@ public:
     // The failure, the earlier log deleted first as drop_earlier does, but
     // never in the failure's place: a file that stays at the name is said
     // after the failure's message (EARLIER_NOT_REMOVED and the name).
-    Failure drop_earlier_at(Failure failure);
+    [[nodiscard]] Failure drop_earlier_at(Failure failure);
 
     // Make the log of the lines (each ending in LF) as every output is made.
     // Nothing when it is in place whole; otherwise the step that failed
     // (Create: it could not be started; Write: not written whole), and
     // nothing of it is left.
-    std::optional<OutputStep> write(const std::vector<std::string>& lines) const;
+    [[nodiscard]] FailedStep write(const std::vector<std::string>& lines) const;
 
 private:
-    // False when a file stays at the name.
-    bool try_drop_earlier();
+    // Delete the earlier log and keep what it was, for the log written
+    // later; false when a file stays at the name.
+    [[nodiscard]] bool try_drop_earlier();
 
     std::string name_;
     std::optional<EarlierFile> earlier_;

@@ -39,7 +39,7 @@ public:
     void remove();
     // Put the file in place under 'to'; false (the file still held) when
     // the rename fails.
-    bool rename_to(const std::string& to);
+    [[nodiscard]] bool rename_to(const std::string& to);
     // Give the file up without removing it: it is the caller's from now on.
     void release();
 

@@ -1,5 +1,7 @@
 #include "survey/pseudogrid.hpp"
 
+#include <optional>
+
 #include "minc/gridcall.hpp"
 #include "platform/file.hpp"
 #include "platform/entry.hpp"
@@ -58,9 +60,20 @@ std::vector<GridJob> grid_jobs(const std::string& base, const GridFrame& frame, 
 
 namespace {
 
+// An equalised table made from a grid's temporary, before the grid is put
+// in place: a file put at the grid's name afterwards (another run in the
+// folder, a user saving a grid) is never taken for the run's grid.
+struct EqualisedTable {
+    ColourTable table;
+    int status = HST_OK;
+    int ierr = 0;
+};
+
 // The colour table of a grid that exists; false, with a line added to
-// message, when it was not made.
-bool make_table(const GridJob& job, std::string& message) {
+// message, when it was not made. An equalised table is the one made from
+// the grid before it was put in place (none when the writer did not run
+// the step).
+bool make_table(const GridJob& job, const std::optional<EqualisedTable>& equalised, std::string& message) {
     const auto add = [&](const std::string& line) {
         message += message.empty() ? line : "\n" + line;
         return false;
@@ -69,16 +82,16 @@ bool make_table(const GridJob& job, std::string& message) {
     switch (job.table) {
     case TableKind::None: return true;
     case TableKind::Equalised: {
-        int ierr = 0;
-        const int st = equalised_table(job.grid_name, table, ierr);
-        if (st == HST_HEADER_FAILED) {
-            return add(" colour table not made, grid header not read (status " + std::to_string(ierr) + ") : " +
-                       job.table_name);
+        if (!equalised) return add(" colour table not made, the grid was not read before it was put in place : " + job.table_name);
+        if (equalised->status == HST_HEADER_FAILED) {
+            return add(" colour table not made, grid header not read (status " + std::to_string(equalised->ierr) +
+                       ") : " + job.table_name);
         }
-        if (st != HST_OK) {
-            return add(" colour table not made, histogram failed (status " + std::to_string(ierr) + ") : " +
-                       job.table_name);
+        if (equalised->status != HST_OK) {
+            return add(" colour table not made, histogram failed (status " + std::to_string(equalised->ierr) +
+                       ") : " + job.table_name);
         }
+        table = equalised->table;
         break;
     }
     case TableKind::FlatDifference:
@@ -93,6 +106,16 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
         message = minc_size_message(job.grid_name);
         return false;
     }
+    std::optional<EqualisedTable> equalised;
+    plat::FinishStep read_table;
+    if (job.table == TableKind::Equalised) {
+        // Never fails the grid: a grid whose table is not made is kept.
+        read_table = [&](const std::string& temporary) {
+            EqualisedTable& t = equalised.emplace();
+            t.status = equalised_table(temporary, t.table, t.ierr);
+            return true;
+        };
+    }
     const MincGridResult grid = minc_make_grid({.edition = job.edition,
                                                 .grid = job.grid_name,
                                                 .XO = job.XMIN,
@@ -106,11 +129,12 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
                                                 .channel = job.IZCHAN,
                                                 .DVAL = GRID_DVAL,
                                                 .MAXCHN = MAXCHN,
-                                                .IGLOG = job.IGLOG});
+                                                .IGLOG = job.IGLOG,
+                                                .finish = read_table});
     message = grid.message;
     if (!grid.kept()) return false;
     // A grid written whose blanking was not finished has its table too.
-    const bool table_made = make_table(job, message);
+    const bool table_made = make_table(job, equalised, message);
     return grid.complete() && table_made;
 }
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -197,3 +200,55 @@ TEST(OutputFailures, MemoryRunningOutAtTheStartNeverEscapesTheRun) {
     }
 }
 #endif
+
+namespace output_mode_failure {
+
+namespace fs = std::filesystem;
+
+bool strace_injects() {
+    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// The output is given its final mode before it is put in place, and a
+// change of mode that fails (made to fail by strace) is the output's
+// failure: status 1 and the output's message, the earlier file with its
+// content and mode, nothing of the temporary left.
+TEST(OutputFailures, AModeThatCannotBeGivenFailsTheOutput) {
+    if (!strace_injects()) GTEST_SKIP() << "strace cannot trace here";
+    struct Case {
+        const char* what;
+        unsigned earlier;  // mode of a file at the output's name; 0: none
+    } cases[] = {
+        {"replacing a 0600 file", 0600},
+        {"replacing a 0640 file", 0640},
+        {"a new file", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, {"isoline/anomaly.grd", "isoline/levels.txt"});
+        const std::string out = dir.file("a.cnt");
+        if (c.earlier != 0) {
+            testutil::write_file(out, "earlier\n");
+            ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
+        }
+        const apptest::RunResult r =
+            apptest::run(apptest::program_path("isoline"), dir, {"anomaly.grd", "levels.txt", "a.cnt"}, "",
+                         "timeout 120 /usr/bin/strace -qq -o /dev/null -e trace=fchmod -e inject=fchmod:error=EIO:when=1");
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::has_line(
+            r, "  The contour file could not be written :           -3 (a record cannot be written) : a.cnt"))
+            << r.out;
+        if (c.earlier != 0) {
+            struct stat st {};
+            ASSERT_EQ(::stat(out.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.earlier);
+            EXPECT_EQ(testutil::read_file(out), "earlier\n");
+        } else {
+            EXPECT_FALSE(fs::exists(out));
+        }
+        for (const std::string& n : apptest::names_in(dir)) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
+    }
+}
+
+}  // namespace output_mode_failure

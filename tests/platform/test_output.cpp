@@ -127,6 +127,62 @@ TEST_F(Output, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+unsigned mode_of_file(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 07777u;
+}
+
+// The temporary is its owner's alone while it is written (others could
+// otherwise open it and read all that is written after), and the output
+// takes its final mode when committed: a new file's is 0666 less the umask,
+// a replaced or extended file keeps its own, whatever the umask.
+TEST_F(Output, ATemporaryIsItsOwnersAloneUntilCommittedThenTakesItsFinalMode) {
+    struct Case {
+        const char* what;
+        mode_t umask;
+        unsigned earlier;  // mode of the file at the name; 0: none
+        bool append;
+        unsigned final;
+    } cases[] = {
+        {"new, umask 022", 022, 0, false, 0644},
+        {"new, umask 002", 002, 0, false, 0664},
+        {"new, umask 027", 027, 0, false, 0640},
+        {"new, umask 077", 077, 0, false, 0600},
+        {"new, umask 000", 000, 0, false, 0666},
+        {"replacing a 0600 file, umask 002", 002, 0600, false, 0600},
+        {"replacing a 0640 file, umask 022", 022, 0640, false, 0640},
+        {"replacing a 0664 file, umask 077", 077, 0664, false, 0664},
+        {"extending a 0640 file, umask 002", 002, 0640, true, 0640},
+        {"extending nothing, umask 027", 027, 0, true, 0640},
+    };
+    const mode_t mask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::umask(c.umask);
+        const std::string name = dir.file("out.dat");
+        if (c.earlier != 0) {
+            testutil::write_file(name, "earlier\n");
+            ASSERT_EQ(::chmod(name.c_str(), c.earlier), 0);
+        }
+        OutputFile out;
+        ASSERT_TRUE(c.append ? out.append(name) : out.create(name));
+        ASSERT_TRUE(write_text(out, "written\n"));
+        struct stat st {};
+        ASSERT_EQ(::fstat(out.fd(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "the temporary while it is written";
+        for (const std::string& n : testutil::folder_names(dir.path().string())) {
+            if (n.rfind(".~", 0) == 0) {
+                EXPECT_EQ(mode_of_file(dir.file(n)), 0600u) << n;
+            }
+        }
+        ASSERT_TRUE(out.commit());
+        EXPECT_EQ(mode_of_file(name), c.final);
+        EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+        std::filesystem::remove(name);
+    }
+    ::umask(mask);
+}
+
 TEST_F(Output, AFileRootReplacesKeepsItsOwnerAndGroup) {
     // As root, another user's file, and a file of root's own with another
     // group: the new file has the same owner and group, with the set-user
@@ -238,7 +294,7 @@ TEST_F(Output, AnEndOfTheRunRemovesUnfinishedOutputs) {
         plat::TextWriter w(name);
         w.write_line("half");
         OutputFile other;
-        other.create(dir.file("other.dat"));
+        if (!other.create(dir.file("other.dat"))) return 9;
         plat::fail(" stopped", plat::Stream::Err);
     });
     EXPECT_EQ(rc, 1);
@@ -383,11 +439,12 @@ TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
         plat::install_signal_cleanup();
         OutputFile out;
         if (!out.create(name) || !write_text(out, "written")) ::_exit(10);
-        out.commit([&](const std::string& file) {
-            testutil::write_file(file, "half");
-            ::raise(SIGTERM);
-            return true;
-        });
+        if (!out.commit([&](const std::string& file) {
+                testutil::write_file(file, "half");
+                ::raise(SIGTERM);
+                return true;
+            }))
+            ::_exit(11);
         ::_exit(0);
     }
     int status = 0;
@@ -399,38 +456,3 @@ TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
 
 }  // namespace
 
-namespace {
-
-TEST(EarlierOutput, DeletedWithWhatItWasOrTheRunEndsWhenItCannotBe) {
-    TempDir dir;
-    const std::string log = dir.file("run.log");
-    // Nothing at the name: nothing to hand back, the run goes on.
-    EXPECT_FALSE(plat::delete_earlier_output(log));
-    // A plain file: deleted, its mode handed back.
-    testutil::write_file(log, "earlier complete\n");
-    ::chmod(log.c_str(), 0640);
-    const std::optional<plat::EarlierFile> was = plat::delete_earlier_output(log);
-    ASSERT_TRUE(was);
-    EXPECT_EQ(was->mode & 07777, 0640u);
-    EXPECT_FALSE(std::filesystem::exists(log));
-
-    // A file in a folder the run may not change stays, so the run ends: a
-    // failed run would otherwise show the earlier run's end. Root is made
-    // an ordinary user for it, since root may delete there.
-    const std::string ro = dir.file("ro"), kept = ro + "/run.log", said = dir.file("said.txt");
-    std::filesystem::create_directory(ro);
-    testutil::write_file(kept, "earlier complete\n");
-    ::chmod(ro.c_str(), 0555);
-    const int rc = testutil::in_child([&]() -> int {
-        if (!freopen(said.c_str(), "w", stdout)) return 101;
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
-        return plat::run_guarded([&] { plat::delete_earlier_output(kept); });
-    });
-    ::chmod(ro.c_str(), 0755);
-    if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";
-    EXPECT_EQ(rc, 1);
-    EXPECT_EQ(testutil::read_file(said), std::string(plat::EARLIER_NOT_REMOVED) + kept + "\n");
-    EXPECT_EQ(testutil::read_file(kept), "earlier complete\n");
-}
-
-}  // namespace

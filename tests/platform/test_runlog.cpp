@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -61,6 +62,43 @@ TEST_F(RunLogFiles, TheLogWrittenAfterAnEarlierOneWasDroppedKeepsItsMode) {
     EXPECT_FALSE(fs::exists(dir.file("full.log")));
 }
 
+TEST_F(RunLogFiles, WhatTheDroppedLogWasIsKeptUntilTheLogIsWritten) {
+    struct Case {
+        const char* what;
+        bool earlier;       // a plain file stands at the name at the first drop
+        bool link;          // a symbolic link stands there instead
+        int drops;          // the run's step, then the drop of a failure's end
+        unsigned mode;      // of the log written then; 0: a new file's
+    } cases[] = {
+        {"nothing at the name", false, false, 1, 0},
+        {"a plain file", true, false, 1, 0640},
+        {"a plain file, dropped twice", true, false, 2, 0640},
+        {"a symbolic link", false, true, 1, 0},
+    };
+    const mode_t mask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = dir.file("run.log"), target = dir.file("target");
+        testutil::write_file(target, "another file\n");
+        ::chmod(target.c_str(), 0604);
+        if (c.earlier) {
+            testutil::write_file(name, " earlier complete\n");
+            ::chmod(name.c_str(), c.mode);
+        }
+        if (c.link) fs::create_symlink(target, name);
+        plat::RunLog log;
+        log.set_name(name);
+        for (int k = 0; k < c.drops; ++k) log.drop_earlier();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
+        EXPECT_FALSE(log.write({" complete"}));
+        EXPECT_EQ(mode_of(name), c.mode != 0 ? c.mode : 0644u);
+        EXPECT_EQ(testutil::read_file(target), "another file\n");
+        fs::remove(name);
+        fs::remove(target);
+    }
+    ::umask(mask);
+}
+
 TEST_F(RunLogFiles, NeverDropsAnInputOrALogTheUserCouldNotWrite) {
     // An input of the run.
     const std::string input = dir.file("m.log");
@@ -105,18 +143,28 @@ TEST_F(RunLogFiles, AFailureStaysTheOneReportedWhenTheEarlierLogCannotBeDropped)
         const bool same = f.runtime && f.lines == model.lines;
         return same && f.after == std::vector<std::string>{plat::EARLIER_NOT_REMOVED + kept} ? 0 : 3;
     });
-    const int step = testutil::as_ordinary_user([&] {
-        std::cout.rdbuf(nullptr);  // the message is another test's
+    const std::string said = dir.file("said.txt");
+    const int step = testutil::in_child([&] {
+        if (!std::freopen(said.c_str(), "w", stdout)) return 101;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
         plat::RunLog log;
         log.set_name(kept);
-        log.drop_earlier();
+        try {
+            log.drop_earlier();
+        } catch (const plat::RunEnd& end) {
+            std::cout.flush();
+            std::fflush(stdout);
+            return end.status();
+        }
         return 0;
     });
     ::chmod(ro.c_str(), 0755);
     if (reported == 100) GTEST_SKIP() << "cannot become an ordinary user";
     EXPECT_EQ(reported, 0);
     EXPECT_EQ(step, 1);
+    EXPECT_EQ(testutil::read_file(said), std::string(plat::EARLIER_NOT_REMOVED) + kept + "\n");
     EXPECT_EQ(testutil::read_file(kept), " earlier complete\n");
+    fs::remove(said);
 
     // Where it can be dropped, the failure is handed back as it was.
     plat::RunLog log;

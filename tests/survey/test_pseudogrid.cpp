@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "minc/pointfile.hpp"
 #include "platform/file.hpp"
 #include "platform/runscope.hpp"
+#include "survey/colourtable.hpp"
 #include "survey/obsderive.hpp"
 #include "survey/pseudogrid.hpp"
 #include "survey/geosoft_reader.hpp"
@@ -308,7 +310,7 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
             float dmin = 0, dmax = 0;
             int st = 0;
             MINC(*r.edition, r.grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points, r.channel, r.DVAL,
-                 r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st);
+                 r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
             EXPECT_EQ(st, 0);
             return c.status;
         });
@@ -322,3 +324,51 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
         plat::delete_file("gone.grd");
     }
 }
+
+namespace {
+
+// The request gridded by MINC, its finishing step included.
+int grid_with_finish(const MincGridRequest& r) {
+    float dmin = 0, dmax = 0;
+    int st = 0;
+    MINC(*r.edition, r.grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points, r.channel, r.DVAL, r.MAXCHN,
+         r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
+    return st;
+}
+
+// The bytes of the equalised table of the grid at the name.
+std::vector<unsigned char> table_of(const std::string& grid) {
+    survey::ColourTable t;
+    int ierr = 0;
+    EXPECT_EQ(survey::equalised_table(grid, t, ierr), survey::HST_OK) << grid << " " << ierr;
+    return survey::hst_bytes(t);
+}
+
+}  // namespace
+
+// Another grid put at the grid's name once the run has put its own there
+// (another run in the folder, a user saving a grid) never lends the run its
+// table: the equalised table describes the grid the run made.
+TEST_F(MakeGrid, TheTableDescribesTheRunsGridWhateverTakesItsNameLater) {
+    // The other grid: the same points gridded in logarithms.
+    survey::GridJob other = job(1, TableKind::None);
+    other.grid_name = "other.grd";
+    other.IGLOG = 2;
+    std::string msg;
+    ASSERT_TRUE(survey::make_grid(other, points, 2, msg)) << msg;
+
+    const seams::GridderForTesting seam([&](const MincGridRequest& r) {  // for this test only
+        const int st = grid_with_finish(r);
+        // The run's grid is kept aside, and the other takes its name.
+        testutil::write_file("made.grd", testutil::read_file(r.grid));
+        EXPECT_EQ(std::rename("other.grd", r.grid.c_str()), 0);
+        return st;
+    });
+    const survey::GridJob j = job(1, TableKind::Equalised);
+    ASSERT_TRUE(survey::make_grid(j, points, 2, msg)) << msg;
+    const std::string table = testutil::read_file(j.table_name);
+    const std::vector<unsigned char> made = table_of("made.grd"), taken = table_of(j.grid_name);
+    ASSERT_NE(made, taken);
+    EXPECT_TRUE(table == std::string(made.begin(), made.end())) << "the table is not the run's grid's";
+}
+

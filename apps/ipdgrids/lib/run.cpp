@@ -252,7 +252,7 @@ void run(const std::vector<std::string>& args) {
     if (!all_made) plat::fail(" not every grid was made");
 
     // The log says the run is complete: it is made only then.
-    if (const std::optional<plat::OutputStep> failed = log.write({textio::free_line({" ipdgrids complete"})}))
+    if (const plat::FailedStep failed = log.write({textio::free_line({" ipdgrids complete"})}))
         plat::fail_output(*failed, "run log", log.name());
 }
 

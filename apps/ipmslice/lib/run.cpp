@@ -53,7 +53,7 @@ plat::Failure failure(const plat::RunLog& log, const std::string& message, const
     if (!detail.empty()) lines.push_back((textio::FreeLine() << " " + detail).str());
     if (plat::is_input(log.name()))
         lines.push_back(std::string(plat::OUTPUT_IS_INPUT) + log.name());
-    else if (log.write({(textio::FreeLine() << message).str()}))
+    else if (const plat::FailedStep failed = log.write({(textio::FreeLine() << message).str()}))
         lines.push_back((textio::FreeLine() << " cannot write the run log " + log.name()).str());
     return plat::error(std::move(lines));
 }
@@ -389,7 +389,7 @@ void run(const std::vector<std::string>& args) {
     // Only a gridding log failed: the summary names it.
     if (!r.log_not_made.empty())
         plat::end_run(failure(r.log, " every grid was made, but a gridding log could not be written : " + r.log_not_made));
-    if (r.log.write({(textio::FreeLine() << " ipmslice complete").str()}))
+    if (const plat::FailedStep failed = r.log.write({(textio::FreeLine() << " ipmslice complete").str()}))
         plat::fail_output(plat::OutputStep::Write, "the run log", r.log.name(), plat::Voice::Diagnostic);
 }
 
