@@ -1,0 +1,101 @@
+"""Every program's sample run (scripts/demo/<program>.sh) watched by strace,
+one trace a process: no program opens one of its outputs again once the
+output is in place (a file put at that name meanwhile would be taken for the
+run's own), and every file a program creates is made for its owner alone
+(mode 0600) until it gets its final mode. Skipped where strace is missing or
+may not trace."""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from oracle_common import parse_args, program
+
+PROGRAMS = ["obsmerge", "meshslice", "meshexport", "ipmslice", "ipdgrids", "isoline",
+            "obsadjust", "meshtrans", "ipmtrans", "polymask", "dizazo"]
+CALLS = "trace=openat,open,creat,rename,renameat,renameat2,execve"
+RENAME = re.compile(r'rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)".*\) = 0$')
+OPEN = re.compile(r'openat\(AT_FDCWD, "([^"]*)", ([A-Z_|]+)(?:, (0\d+))?\)')
+
+
+def strace_works():
+    if shutil.which("strace") is None:
+        return False
+    try:
+        r = subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"], timeout=60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return r.returncode == 0
+
+
+def faults_in(trace):
+    """What one process's trace shows wrong, when the process is a program."""
+    lines = open(trace, errors="replace").read().splitlines()
+    starts = [i for i, l in enumerate(lines) if l.startswith("execve(") and "/apps/" in l and "= 0" in l]
+    if not starts:
+        return [], 0, 0
+    committed, faults, renames, creates = {}, [], 0, 0
+    for line in lines[starts[-1]:]:
+        m = RENAME.match(line)
+        if m:
+            committed[os.path.realpath(m.group(2))] = line
+            renames += 1
+            continue
+        m = OPEN.match(line)
+        if not m:
+            continue
+        name, flags, mode = m.groups()
+        if "O_CREAT" in flags:
+            creates += 1
+            if mode != "0600":
+                faults.append(f"created with mode {mode}: {line}")
+        path = os.path.realpath(name)
+        if path in committed:
+            faults.append(f"opened again once in place: {line} (after {committed[path]})")
+    return faults, renames, creates
+
+
+def main():
+    args = parse_args()
+    if not strace_works():
+        print("skipped: strace is missing or may not trace here")
+        return 0
+    root = os.path.dirname(os.path.dirname(os.path.abspath(args.data)))
+    build, home = os.path.abspath(args.build), os.getcwd()
+    faults, renames, creates = [], 0, 0
+    with tempfile.TemporaryDirectory(prefix="ips-traced-") as work:
+        for p in PROGRAMS:
+            run, logs = os.path.join(work, p, "run"), os.path.join(work, p, "log")
+            os.makedirs(run)
+            os.makedirs(logs)
+            script = os.path.join(root, "scripts", "demo", p + ".sh")
+            cmd = ["strace", "-ff", "-qq", "-e", CALLS, "-o", os.path.join(logs, "t"),
+                   "bash", script, program(build, p), root]
+            r = subprocess.run(cmd, cwd=run, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=300)
+            if r.returncode != 0:
+                faults.append(f"{p}: its sample run failed ({r.returncode}):\n{r.stdout.decode(errors='replace')}")
+                continue
+            # The run's own folder: a process started elsewhere is no program of this run.
+            os.chdir(run)
+            for trace in sorted(glob.glob(os.path.join(logs, "t.*"))):
+                f, n, c = faults_in(trace)
+                faults += [f"{p}: {x}" for x in f]
+                renames += n
+                creates += c
+            os.chdir(home)
+    print(f"{renames} outputs put in place, {creates} files created")
+    for f in faults:
+        print(f)
+    if renames == 0 or creates == 0:
+        print("the traces show no output put in place: nothing was checked")
+        return 1
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
