@@ -2,16 +2,23 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <csignal>
 #include <functional>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -132,5 +139,106 @@ inline std::vector<std::string> folder_names(const std::string& dir) {
     std::sort(v.begin(), v.end());
     return v;
 }
+
+// Feeds DATA into the FIFO at PATH from a thread of its own, to whatever
+// reader opens it, and never waits without a bound: the FIFO is opened
+// without blocking, again and again until a reader has it open, and the
+// feed gives up once stop() is called (the reader's run is over: no reader
+// will come) or LIMIT has passed. A reader that goes fails the write, no
+// more.
+class FifoFeed {
+public:
+    FifoFeed(std::string path, std::string data, std::chrono::milliseconds limit = std::chrono::seconds(60))
+        : path_(std::move(path)), data_(std::move(data)), deadline_(std::chrono::steady_clock::now() + limit) {
+        thread_ = std::thread([this] { feed(); });
+    }
+    ~FifoFeed() { stop(); }
+    FifoFeed(const FifoFeed&) = delete;
+    FifoFeed& operator=(const FifoFeed&) = delete;
+
+    // Lets the feed go (whatever it has not written is dropped) and waits
+    // for its thread.
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    bool go_on() const { return !stopping_ && std::chrono::steady_clock::now() < deadline_; }
+
+    void feed() {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        int fd = -1;
+        while (go_on()) {
+            fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0 || (errno != ENXIO && errno != EINTR)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (fd < 0) return;
+        for (std::size_t done = 0; done < data_.size() && go_on();) {
+            const ssize_t n = ::write(fd, data_.data() + done, data_.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            } else {
+                break;
+            }
+        }
+        ::close(fd);
+    }
+
+    std::string path_, data_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// Everything written into the FIFO at PATH, read from a thread of its own.
+// The read end is opened at once, without waiting for a writer, so that a
+// writer never waits for this reader; finish() gives what was read once a
+// writer has come and gone, or what there is after LIMIT when none did.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path, std::chrono::milliseconds limit = std::chrono::seconds(20))
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        thread_ = std::thread([this, deadline = std::chrono::steady_clock::now() + limit] {
+            char buf[4096];
+            while (std::chrono::steady_clock::now() < deadline) {
+                // Nothing to read until a writer has written or has come and
+                // gone.
+                fd_set ready;
+                FD_ZERO(&ready);
+                FD_SET(fd_, &ready);
+                timeval wait{0, 20000};
+                if (::select(fd_ + 1, &ready, nullptr, nullptr, &wait) <= 0) continue;
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0)
+                    text_.append(buf, static_cast<std::size_t>(n));
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    break;
+            }
+        });
+    }
+    ~FifoReader() { finish(); }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    const std::string& finish() {
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return text_;
+    }
+
+private:
+    int fd_;
+    std::string text_;
+    std::thread thread_;
+};
 
 }  // namespace testutil
