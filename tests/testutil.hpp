@@ -26,14 +26,14 @@
 
 namespace testutil {
 
-// A fresh directory under the system's temporary folder, removed at the end.
+// A fresh directory under the system's temporary folder (or under 'parent'),
+// removed at the end.
 class TempDir {
 public:
-    TempDir() {
+    explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
         std::random_device rd;
         for (int i = 0; i < 100; ++i) {
-            auto p = std::filesystem::temp_directory_path() /
-                     ("ips-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+            auto p = parent / ("ips-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
             if (std::filesystem::create_directory(p)) { path_ = p; return; }
         }
         throw std::runtime_error("cannot make a temporary directory");
@@ -130,6 +130,42 @@ inline int as_ordinary_user(const std::function<int()>& body) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
         return body();
     });
+}
+
+// Where a test that runs something as an ordinary user makes the folders
+// that user works in: the temporary folder when the user can reach it, else
+// the first of /tmp and /var/tmp it can (TMPDIR may lie below a folder only
+// its owner may enter, as pam_tmpdir's /tmp/user/<uid> does). A user who is
+// not root is that ordinary user: the temporary folder. 'parent' is empty
+// when there is none, and 'why_not' says why.
+struct UserFolder {
+    std::filesystem::path parent;
+    std::string why_not;
+};
+
+inline const UserFolder& ordinary_user_folder() {
+    static const UserFolder found = [] {
+        UserFolder f;
+        const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+        if (::geteuid() != 0) {
+            f.parent = tmp;
+            return f;
+        }
+        for (const std::filesystem::path& p : {tmp, std::filesystem::path("/tmp"), std::filesystem::path("/var/tmp")}) {
+            const int rc = as_ordinary_user([&] { return ::access(p.c_str(), X_OK) == 0 ? 0 : 1; });
+            if (rc == 100) {
+                f.why_not = "cannot become an ordinary user";
+                return f;
+            }
+            if (rc == 0) {
+                f.parent = p;
+                return f;
+            }
+        }
+        f.why_not = "no folder an ordinary user can reach: not " + tmp.string() + ", /tmp or /var/tmp";
+        return f;
+    }();
+    return found;
 }
 
 // The names in a folder (not "." and ".."), sorted.

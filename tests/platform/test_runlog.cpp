@@ -73,10 +73,13 @@ TEST_F(RunLogFiles, NeverDropsAnInputOrALogTheUserCouldNotWrite) {
 
     // A read-only log in a folder anyone may change: the user could delete
     // it, but could not write it (a superuser is made an ordinary user).
-    const std::string kept = dir.file("kept.log");
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const testutil::TempDir shared(user.parent);
+    const std::string kept = shared.file("kept.log");
     testutil::write_file(kept, " earlier complete\n");
     ::chmod(kept.c_str(), 0444);
-    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(shared.path(), fs::perms::all);
     const int rc = testutil::as_ordinary_user([&] {
         plat::RunLog other;
         other.set_name(kept);
@@ -92,7 +95,10 @@ TEST_F(RunLogFiles, AFailureStaysTheOneReportedWhenTheEarlierLogCannotBeDropped)
     // A log the user may write in a folder the user may not change: as the
     // run's step the run ends on it; while a failure is reported, the
     // failure stays and the log that stays is said after it.
-    const std::string ro = dir.file("ro"), kept = ro + "/run.log";
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const testutil::TempDir reachable(user.parent);
+    const std::string ro = reachable.file("ro"), kept = ro + "/run.log";
     fs::create_directory(ro);
     testutil::write_file(kept, " earlier complete\n");
     ::chmod(kept.c_str(), 0666);
