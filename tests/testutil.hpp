@@ -168,6 +168,13 @@ inline const UserFolder& ordinary_user_folder() {
     return found;
 }
 
+// Descriptors the process holds open now.
+inline std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 // The names in a folder (not "." and ".."), sorted.
 inline std::vector<std::string> folder_names(const std::string& dir) {
     std::vector<std::string> v;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,10 @@ const Case CASES[] = {
      "survey.dmp\nsurvey.dat\ny\n0\n0\n100\n500\n2\n"},
 };
 
-// Descriptors the process holds open now.
-std::size_t open_descriptors() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
+// A failed case is named by its program and command line.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.program;
+    for (const std::string& a : c.args) *os << ' ' << a;
 }
 
 // Every occurrence of the folder's name in TEXT (a log names the folder it
@@ -124,7 +124,7 @@ TEST_P(EntryRuns, TwoRunsInOneProcessEqualTwoRunsOfTheBuiltProgram) {
     for (const testutil::TempDir* d : {&built, &here}) apptest::copy_samples(*d, c.samples);
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), c.program);
-    const std::size_t before = open_descriptors();
+    const std::size_t before = testutil::open_descriptors();
     for (const std::string* input : {&c.input, &c.again}) {
         SCOPED_TRACE(input == &c.input ? "the first run" : "the second run");
         const apptest::RunResult alone = apptest::run(apptest::program_path(c.program), built, c.args, *input);
@@ -140,7 +140,7 @@ TEST_P(EntryRuns, TwoRunsInOneProcessEqualTwoRunsOfTheBuiltProgram) {
             EXPECT_TRUE(it->second == content) << name << " differs";
         }
     }
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(testutil::open_descriptors(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, EntryRuns, ::testing::ValuesIn(CASES),

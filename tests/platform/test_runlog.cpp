@@ -168,16 +168,6 @@ TEST(RunEnds, WhatATidyUpSaysComesAfterTheFailureWhoseStatusStays) {
     }
 }
 
-// Descriptors the process holds open.
-std::size_t open_descriptors() {
-    std::size_t n = 0;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        (void)e;
-        ++n;
-    }
-    return n;
-}
-
 TEST_F(RunLogFiles, TheNameTypedAndTheFileOpenedAreInputsEachHeldOnce) {
     testutil::ChangeDir in_dir(dir.path());
     for (const char* f : {"m.log", "m.log.ipm", "line1.ipm"}) testutil::write_file(f, "x\n");
@@ -193,9 +183,9 @@ TEST_F(RunLogFiles, TheNameTypedAndTheFileOpenedAreInputsEachHeldOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const plat::RunScope run;
-        const std::size_t before = open_descriptors();
+        const std::size_t before = testutil::open_descriptors();
         plat::register_typed_input(c.typed, c.opened);
-        EXPECT_EQ(open_descriptors() - before, c.held);
+        EXPECT_EQ(testutil::open_descriptors() - before, c.held);
         EXPECT_TRUE(plat::is_input(c.typed));
         EXPECT_TRUE(plat::is_input(c.opened));
         EXPECT_FALSE(plat::is_input("other.ipm"));
