@@ -174,6 +174,23 @@ inline std::map<std::string, std::string> folder_contents(const testutil::TempDi
     return m;
 }
 
+// Every occurrence of the folder's name in TEXT (a log names the folder it
+// was made in) put as "<folder>".
+inline std::string folder_put_by_name(std::string text, const testutil::TempDir& dir) {
+    const std::string name = dir.path().string();
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+        text.replace(at, name.size(), "<folder>");
+    return text;
+}
+
+// The files of the run's folder with their content (as folder_contents
+// gives them), the folder's name put by name.
+inline std::map<std::string, std::string> files_of(const testutil::TempDir& dir) {
+    std::map<std::string, std::string> files = folder_contents(dir);
+    for (auto& [name, content] : files) content = folder_put_by_name(content, dir);
+    return files;
+}
+
 inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 inline bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

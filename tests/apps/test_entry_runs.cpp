@@ -99,23 +99,6 @@ void PrintTo(const Case& c, std::ostream* os) {
     for (const std::string& a : c.args) *os << ' ' << a;
 }
 
-// Every occurrence of the folder's name in TEXT (a log names the folder it
-// was made in) put as "<folder>".
-std::string folder_put_by_name(std::string text, const testutil::TempDir& dir) {
-    const std::string name = dir.path().string();
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
-        text.replace(at, name.size(), "<folder>");
-    return text;
-}
-
-// The files of the run's folder with their content, the folder's name put
-// by name.
-std::map<std::string, std::string> files_of(const testutil::TempDir& dir) {
-    std::map<std::string, std::string> files = apptest::folder_contents(dir);
-    for (auto& [name, content] : files) content = folder_put_by_name(content, dir);
-    return files;
-}
-
 class EntryRuns : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EntryRuns, TwoRunsInOneProcessEqualTwoRunsOfTheBuiltProgram) {
@@ -131,8 +114,8 @@ TEST_P(EntryRuns, TwoRunsInOneProcessEqualTwoRunsOfTheBuiltProgram) {
         ASSERT_EQ(alone.status, 0) << alone.out << alone.err;
         const apptest::EntryOutcome run = apptest::run_entry_in(here.path(), c.entry, args, *input);
         EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_EQ(folder_put_by_name(run.out, here), folder_put_by_name(alone.out, built));
-        const std::map<std::string, std::string> expected = files_of(built), made = files_of(here);
+        EXPECT_EQ(apptest::folder_put_by_name(run.out, here), apptest::folder_put_by_name(alone.out, built));
+        const std::map<std::string, std::string> expected = apptest::files_of(built), made = apptest::files_of(here);
         EXPECT_EQ(apptest::names_in(here), apptest::names_in(built));
         for (const auto& [name, content] : expected) {
             const auto it = made.find(name);
