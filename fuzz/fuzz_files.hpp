@@ -1,8 +1,11 @@
 // Fuzz inputs as files: readers that take a file name get the input written
-// into a directory of this process's own (made once, removed at exit).
+// into a directory of this process's own (made once, removed at exit; a run
+// that crashes leaves it, with the input it crashed on, and its name is said
+// on standard error when it is made).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,14 +16,31 @@
 
 namespace fuzzfiles {
 
-inline const std::filesystem::path& dir() {
-    static const std::filesystem::path d = [] {
+// The directory, removed with everything in it by its destructor, which
+// runs at the process's exit while the path is still whole.
+class Folder {
+public:
+    Folder() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "ipsfuzz-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
-        std::atexit([] { std::error_code ec; std::filesystem::remove_all(dir(), ec); });
-        return std::filesystem::path(tmpl);
-    }();
-    return d;
+        path_ = tmpl;
+        std::fprintf(stderr, "fuzz inputs are written in %s (removed at exit, kept by a crash)\n", tmpl.c_str());
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline const std::filesystem::path& dir() {
+    static const Folder d;
+    return d.path();
 }
 
 // Writes the bytes to the named file in the directory; returns its path.

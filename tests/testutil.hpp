@@ -2,16 +2,23 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <csignal>
 #include <functional>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -19,14 +26,14 @@
 
 namespace testutil {
 
-// A fresh directory under the system's temporary folder, removed at the end.
+// A fresh directory under the system's temporary folder (or under 'parent'),
+// removed at the end.
 class TempDir {
 public:
-    TempDir() {
+    explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
         std::random_device rd;
         for (int i = 0; i < 100; ++i) {
-            auto p = std::filesystem::temp_directory_path() /
-                     ("ips-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+            auto p = parent / ("ips-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
             if (std::filesystem::create_directory(p)) { path_ = p; return; }
         }
         throw std::runtime_error("cannot make a temporary directory");
@@ -125,6 +132,49 @@ inline int as_ordinary_user(const std::function<int()>& body) {
     });
 }
 
+// Where a test that runs something as an ordinary user makes the folders
+// that user works in: the temporary folder when the user can reach it, else
+// the first of /tmp and /var/tmp it can (TMPDIR may lie below a folder only
+// its owner may enter, as pam_tmpdir's /tmp/user/<uid> does). A user who is
+// not root is that ordinary user: the temporary folder. 'parent' is empty
+// when there is none, and 'why_not' says why.
+struct UserFolder {
+    std::filesystem::path parent;
+    std::string why_not;
+};
+
+inline const UserFolder& ordinary_user_folder() {
+    static const UserFolder found = [] {
+        UserFolder f;
+        const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+        if (::geteuid() != 0) {
+            f.parent = tmp;
+            return f;
+        }
+        for (const std::filesystem::path& p : {tmp, std::filesystem::path("/tmp"), std::filesystem::path("/var/tmp")}) {
+            const int rc = as_ordinary_user([&] { return ::access(p.c_str(), X_OK) == 0 ? 0 : 1; });
+            if (rc == 100) {
+                f.why_not = "cannot become an ordinary user";
+                return f;
+            }
+            if (rc == 0) {
+                f.parent = p;
+                return f;
+            }
+        }
+        f.why_not = "no folder an ordinary user can reach: not " + tmp.string() + ", /tmp or /var/tmp";
+        return f;
+    }();
+    return found;
+}
+
+// Descriptors the process holds open now.
+inline std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 // The names in a folder (not "." and ".."), sorted.
 inline std::vector<std::string> folder_names(const std::string& dir) {
     std::vector<std::string> v;
@@ -132,5 +182,106 @@ inline std::vector<std::string> folder_names(const std::string& dir) {
     std::sort(v.begin(), v.end());
     return v;
 }
+
+// Feeds DATA into the FIFO at PATH from a thread of its own, to whatever
+// reader opens it, and never waits without a bound: the FIFO is opened
+// without blocking, again and again until a reader has it open, and the
+// feed gives up once stop() is called (the reader's run is over: no reader
+// will come) or LIMIT has passed. A reader that goes fails the write, no
+// more.
+class FifoFeed {
+public:
+    FifoFeed(std::string path, std::string data, std::chrono::milliseconds limit = std::chrono::seconds(60))
+        : path_(std::move(path)), data_(std::move(data)), deadline_(std::chrono::steady_clock::now() + limit) {
+        thread_ = std::thread([this] { feed(); });
+    }
+    ~FifoFeed() { stop(); }
+    FifoFeed(const FifoFeed&) = delete;
+    FifoFeed& operator=(const FifoFeed&) = delete;
+
+    // Lets the feed go (whatever it has not written is dropped) and waits
+    // for its thread.
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    bool go_on() const { return !stopping_ && std::chrono::steady_clock::now() < deadline_; }
+
+    void feed() {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        int fd = -1;
+        while (go_on()) {
+            fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0 || (errno != ENXIO && errno != EINTR)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (fd < 0) return;
+        for (std::size_t done = 0; done < data_.size() && go_on();) {
+            const ssize_t n = ::write(fd, data_.data() + done, data_.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            } else {
+                break;
+            }
+        }
+        ::close(fd);
+    }
+
+    std::string path_, data_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// Everything written into the FIFO at PATH, read from a thread of its own.
+// The read end is opened at once, without waiting for a writer, so that a
+// writer never waits for this reader; finish() gives what was read once a
+// writer has come and gone, or what there is after LIMIT when none did.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path, std::chrono::milliseconds limit = std::chrono::seconds(20))
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        thread_ = std::thread([this, deadline = std::chrono::steady_clock::now() + limit] {
+            char buf[4096];
+            while (std::chrono::steady_clock::now() < deadline) {
+                // Nothing to read until a writer has written or has come and
+                // gone.
+                fd_set ready;
+                FD_ZERO(&ready);
+                FD_SET(fd_, &ready);
+                timeval wait{0, 20000};
+                if (::select(fd_ + 1, &ready, nullptr, nullptr, &wait) <= 0) continue;
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0)
+                    text_.append(buf, static_cast<std::size_t>(n));
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    break;
+            }
+        });
+    }
+    ~FifoReader() { finish(); }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    const std::string& finish() {
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return text_;
+    }
+
+private:
+    int fd_;
+    std::string text_;
+    std::thread thread_;
+};
 
 }  // namespace testutil

@@ -54,18 +54,26 @@ inline RunResult run(const std::string& program, const testutil::TempDir& dir, c
 // a folder of its own that every user may enter: the build folder may lie
 // where only its owner can go (root's home, a private temporary folder).
 // Any other user is ordinary already and runs the program itself. The run's
-// folder must let that user in; run() redirects the standard streams as the
-// caller, so its own files there need not be the user's.
+// folder must let that user in: it is made under parent(), which that user
+// can reach wherever TMPDIR points; run() redirects the standard streams as
+// the caller, so its own files there need not be the user's.
 class AsOrdinaryUser {
 public:
-    explicit AsOrdinaryUser(const std::string& program) : program_(program) {
+    explicit AsOrdinaryUser(const std::string& program)
+        : program_(program), parent_(std::filesystem::temp_directory_path()) {
         if (::geteuid() != 0) return;
         namespace fs = std::filesystem;
         if (!fs::exists("/usr/bin/setpriv")) {
             unusable_ = "cannot run as an ordinary user: no setpriv";
             return;
         }
-        copy_ = std::make_unique<testutil::TempDir>();
+        const testutil::UserFolder& reachable = testutil::ordinary_user_folder();
+        if (reachable.parent.empty()) {
+            unusable_ = "cannot run as an ordinary user: " + reachable.why_not;
+            return;
+        }
+        parent_ = reachable.parent;
+        copy_ = std::make_unique<testutil::TempDir>(parent_);
         const fs::path copy = copy_->path() / fs::path(program).filename();
         fs::copy_file(program, copy);
         const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -74,12 +82,14 @@ public:
         fs::permissions(copy, open);
         program_ = copy.string();
         prefix_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
-        // The temporary folder itself may lie where the user cannot go.
         const std::string probe = prefix_ + " " + shell_quote(program_) + " --version >/dev/null 2>&1";
         const int rc = std::system(probe.c_str());
         if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0)
             unusable_ = "cannot run as an ordinary user: " + copy_->path().string() + " is out of its reach";
     }
+
+    // Where the run's folder is made (a testutil::TempDir of that parent).
+    const std::filesystem::path& parent() const { return parent_; }
 
     // Why the program cannot be run as an ordinary user here ("" when it can).
     const std::string& unusable() const { return unusable_; }
@@ -90,8 +100,10 @@ public:
     }
 
 private:
+    std::string program_;
+    std::filesystem::path parent_;
     std::unique_ptr<testutil::TempDir> copy_;
-    std::string program_, prefix_, unusable_;
+    std::string prefix_, unusable_;
 };
 
 inline std::vector<std::string> split_lines(const std::string& text) {
@@ -160,6 +172,23 @@ inline std::map<std::string, std::string> folder_contents(const testutil::TempDi
         }
     }
     return m;
+}
+
+// Every occurrence of the folder's name in TEXT (a log names the folder it
+// was made in) put as "<folder>".
+inline std::string folder_put_by_name(std::string text, const testutil::TempDir& dir) {
+    const std::string name = dir.path().string();
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+        text.replace(at, name.size(), "<folder>");
+    return text;
+}
+
+// The files of the run's folder with their content (as folder_contents
+// gives them), the folder's name put by name.
+inline std::map<std::string, std::string> files_of(const testutil::TempDir& dir) {
+    std::map<std::string, std::string> files = folder_contents(dir);
+    for (auto& [name, content] : files) content = folder_put_by_name(content, dir);
+    return files;
 }
 
 inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }

@@ -281,15 +281,15 @@ TEST(Dizazo, AnOutputTheUserCannotWriteIsRefusedOnceNamed) {
     // (a user who is not root: a read-only file of its own): the name is
     // refused as soon as the dialogue has it, before any number is asked
     // for, and the file stays as it was.
-    testutil::TempDir dir;
+    const apptest::AsOrdinaryUser user(DIZAZO);
+    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+    testutil::TempDir dir(user.parent());
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     testutil::write_file(dir.file("dump.txt"), kHead + kTx + reading(4));
     testutil::write_file(dir.file("others.dat"), "root's\n");
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(dir.file("others.dat").c_str(), 0444), 0);
     }
-    const apptest::AsOrdinaryUser user(DIZAZO);
-    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
     const RunResult r = user.run(dir, {}, "dump.txt\nothers.dat\ny\n0\n0\n100\n500\n2\n");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(ends_with(r.out, " Enter name of output datafile :  that file exists, overwrite [n] : "

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,28 +94,10 @@ const Case CASES[] = {
      "survey.dmp\nsurvey.dat\ny\n0\n0\n100\n500\n2\n"},
 };
 
-// Descriptors the process holds open now.
-std::size_t open_descriptors() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
-// Every occurrence of the folder's name in TEXT (a log names the folder it
-// was made in) put as "<folder>".
-std::string folder_put_by_name(std::string text, const testutil::TempDir& dir) {
-    const std::string name = dir.path().string();
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
-        text.replace(at, name.size(), "<folder>");
-    return text;
-}
-
-// The files of the run's folder with their content, the folder's name put
-// by name.
-std::map<std::string, std::string> files_of(const testutil::TempDir& dir) {
-    std::map<std::string, std::string> files = apptest::folder_contents(dir);
-    for (auto& [name, content] : files) content = folder_put_by_name(content, dir);
-    return files;
+// A failed case is named by its program and command line.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.program;
+    for (const std::string& a : c.args) *os << ' ' << a;
 }
 
 class EntryRuns : public ::testing::TestWithParam<Case> {};
@@ -125,15 +108,15 @@ TEST_P(EntryRuns, TwoRunsInOneProcessEqualTwoRunsOfTheBuiltProgram) {
     for (const testutil::TempDir* d : {&built, &here}) apptest::copy_samples(*d, c.samples);
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), c.program);
-    const std::size_t before = open_descriptors();
+    const std::size_t before = testutil::open_descriptors();
     for (const std::string* input : {&c.input, &c.again}) {
         SCOPED_TRACE(input == &c.input ? "the first run" : "the second run");
         const apptest::RunResult alone = apptest::run(apptest::program_path(c.program), built, c.args, *input);
         ASSERT_EQ(alone.status, 0) << alone.out << alone.err;
         const apptest::EntryOutcome run = apptest::run_entry_in(here.path(), c.entry, args, *input);
         EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_EQ(folder_put_by_name(run.out, here), folder_put_by_name(alone.out, built));
-        const std::map<std::string, std::string> expected = files_of(built), made = files_of(here);
+        EXPECT_EQ(apptest::folder_put_by_name(run.out, here), apptest::folder_put_by_name(alone.out, built));
+        const std::map<std::string, std::string> expected = apptest::files_of(built), made = apptest::files_of(here);
         EXPECT_EQ(apptest::names_in(here), apptest::names_in(built));
         for (const auto& [name, content] : expected) {
             const auto it = made.find(name);
@@ -141,7 +124,7 @@ TEST_P(EntryRuns, TwoRunsInOneProcessEqualTwoRunsOfTheBuiltProgram) {
             EXPECT_TRUE(it->second == content) << name << " differs";
         }
     }
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(testutil::open_descriptors(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, EntryRuns, ::testing::ValuesIn(CASES),

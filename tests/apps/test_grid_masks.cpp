@@ -66,7 +66,7 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
         SCOPED_TRACE(c.program);
         const apptest::AsOrdinaryUser user(apptest::program_path(c.program));
         if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
-        testutil::TempDir dir;
+        testutil::TempDir dir(user.parent());
         apptest::copy_samples(dir, c.samples);
         const std::string grid = dir.file(c.grid);
         testutil::write_file(grid, EARLIER);

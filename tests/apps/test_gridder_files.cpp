@@ -139,10 +139,6 @@ TEST(GridderFiles, AWorkFileWithEveryNumberTakenNeverTakesTheGridsName) {
     EXPECT_EQ(after, before);
 }
 
-}  // namespace gridder_files
-
-namespace gridder_files {
-
 // ipmslice's summary says what failed: with only a gridding log that could
 // not be put in place (every grid made), the log is named, on the console
 // and in the run log; with a grid not made too, not every grid was. Both end
@@ -196,10 +192,6 @@ TEST(GridderFiles, IpmsliceSummaryNamesAGriddingLogThatAloneFailed) {
         EXPECT_EQ(r.err, "");
     }
 }
-
-}  // namespace gridder_files
-
-namespace gridder_files {
 
 // A work file whose removal fails (the call made to fail by strace) is named
 // on standard error, so that the user knows it may be deleted; the run goes

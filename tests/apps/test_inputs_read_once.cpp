@@ -1,22 +1,21 @@
 // An input a program reads more than once (isoline's grid, opened to
 // recognise its format and again to read it; obsmerge's data files, read for
-// their layout and again for their data) given as a pipe or a FIFO, which
-// hands its bytes over once: the run says so at once and ends with status 1,
-// nothing made; so do the files of a grid beside it (a side header, an ER
+// their layout and again for their data) given as a pipe, a FIFO or a
+// terminal, which hands its bytes over once: the run says so at once and ends
+// with status 1, nothing made; so do the files of a grid beside it (a side header, an ER
 // Mapper data file). An input read once (isoline's level list) may be a FIFO.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "apps/program_run.hpp"
@@ -24,7 +23,8 @@
 
 namespace inputs_read_once {
 
-enum class Feed { Pipe, Fifo };
+// A terminal's name is in the arguments already: nothing is fed to it.
+enum class Feed { Pipe, Fifo, Terminal };
 
 const char* feed_name(Feed f) { return f == Feed::Pipe ? "a pipe" : "a FIFO"; }
 
@@ -33,7 +33,9 @@ const char* feed_name(Feed f) { return f == Feed::Pipe ? "a pipe" : "a FIFO"; }
 std::string fed_name(Feed f) { return f == Feed::Pipe ? "/dev/fd/3" : "feed"; }
 
 // Runs the program in the folder (for 20 s at the most), "data" fed to it
-// as fed_name(f) says (a FIFO made at the name 'fifo_name').
+// as fed_name(f) says (a FIFO made at the name 'fifo_name', fed from a
+// thread that gives up once the run has ended: a program that refuses the
+// FIFO never opens it).
 apptest::RunResult run_fed(const std::string& program, const testutil::TempDir& dir,
                            const std::vector<std::string>& args, Feed f, const std::string& fifo_name = "feed") {
     std::string cmd = "cd " + apptest::shell_quote(dir.path().string()) + " && ";
@@ -41,34 +43,14 @@ apptest::RunResult run_fed(const std::string& program, const testutil::TempDir& 
     cmd += "timeout 20 " + apptest::shell_quote(program);
     for (const std::string& a : args) cmd += " " + apptest::shell_quote(a);
     cmd += " 3<&0 </dev/null > .stdout 2> .stderr";
-    std::thread writer;
-    const std::string fifo = dir.file(fifo_name);
+    std::unique_ptr<testutil::FifoFeed> feed;
     if (f == Feed::Fifo) {
+        const std::string fifo = dir.file(fifo_name);
         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const std::string data = testutil::read_file(dir.file("data"));
-        writer = std::thread([fifo, data] {
-            // A reader that never comes, or goes, fails the write, no more.
-            sigset_t pipe_signal;
-            sigemptyset(&pipe_signal);
-            sigaddset(&pipe_signal, SIGPIPE);
-            ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) return;
-            for (std::size_t done = 0; done < data.size();) {
-                const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-                if (n <= 0) break;
-                done += static_cast<std::size_t>(n);
-            }
-            ::close(fd);
-        });
+        feed = std::make_unique<testutil::FifoFeed>(fifo, testutil::read_file(dir.file("data")));
     }
     const int rc = std::system(cmd.c_str());
-    if (writer.joinable()) {
-        // A writer still waiting for its reader is let go: it finds none.
-        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) ::close(fd);
-        writer.join();
-    }
+    if (feed) feed->stop();
     apptest::RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     r.out = testutil::read_file(dir.file(".stdout"));
@@ -76,44 +58,83 @@ apptest::RunResult run_fed(const std::string& program, const testutil::TempDir& 
     return r;
 }
 
+// An input a program reads twice, and the arguments it is named in.
+struct ReadTwice {
+    const char* program;
+    std::vector<std::string> samples;
+    std::string fed;                // the sample given through a pipe, a FIFO or a terminal
+    std::vector<std::string> args;  // "@" stands for the name it is given
+    std::string kind;
+};
+
+const ReadTwice READ_TWICE[] = {
+    {"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, "anomaly.grd", {"@", "levels.txt", "a.cnt"},
+     "grid file"},
+    {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"}, "dcobs.obs",
+     {"m.dat", "@", "dcmod.pre", "ipobs.obs", "ipmod.pre"}, "data file"},
+    {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"}, "ipmod.pre",
+     {"m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "@", "-M", "500", "-50"}, "data file"},
+};
+
+// The run of c with its input given as f gives it, under the name 'name',
+// ends at once with status 1 and says why; nothing is made.
+void expect_refused(const ReadTwice& c, Feed f, const std::string& name) {
+    testutil::TempDir dir;
+    apptest::copy_samples(dir, c.samples);
+    std::filesystem::rename(dir.file(c.fed), dir.file("data"));
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+        if (a == "@") a = name;
+    const std::vector<std::string> before = apptest::names_in(dir);
+    const apptest::RunResult r = run_fed(apptest::program_path(c.program), dir, args, f);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(apptest::ends_with(
+        r.out, " the " + c.kind + " must be a file that can be read more than once (not a pipe) : " + name + "\n"))
+        << r.out;
+    EXPECT_EQ(r.err, "");
+    // Nothing made: the folder holds what it held (and the FIFO).
+    std::vector<std::string> after = apptest::names_in(dir);
+    std::erase(after, std::string("feed"));
+    EXPECT_EQ(after, before);
+}
+
 TEST(InputsReadOnce, AnInputReadTwiceThatCanBeReadOnlyOnceIsSaid) {
-    struct Case {
-        const char* program;
-        std::vector<std::string> samples;
-        std::string fed;                // the sample fed through the pipe
-        std::vector<std::string> args;  // "@" stands for the name it is given
-        std::string kind;
-    };
-    const std::vector<Case> cases = {
-        {"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, "anomaly.grd", {"@", "levels.txt", "a.cnt"},
-         "grid file"},
-        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"}, "dcobs.obs",
-         {"m.dat", "@", "dcmod.pre", "ipobs.obs", "ipmod.pre"}, "data file"},
-        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"}, "ipmod.pre",
-         {"m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "@", "-M", "500", "-50"}, "data file"},
-    };
-    for (const Case& c : cases) {
+    for (const ReadTwice& c : READ_TWICE) {
         for (const Feed f : {Feed::Pipe, Feed::Fifo}) {
             SCOPED_TRACE(std::string(c.program) + " " + c.fed + " through " + feed_name(f));
-            testutil::TempDir dir;
-            apptest::copy_samples(dir, c.samples);
-            std::filesystem::rename(dir.file(c.fed), dir.file("data"));
-            std::vector<std::string> args = c.args;
-            for (std::string& a : args)
-                if (a == "@") a = fed_name(f);
-            const std::vector<std::string> before = apptest::names_in(dir);
-            const apptest::RunResult r = run_fed(apptest::program_path(c.program), dir, args, f);
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_TRUE(apptest::ends_with(r.out, " the " + c.kind +
-                                                      " must be a file that can be read more than once (not a pipe) : " +
-                                                      fed_name(f) + "\n"))
-                << r.out;
-            EXPECT_EQ(r.err, "");
-            // Nothing made: the folder holds what it held (and the FIFO).
-            std::vector<std::string> after = apptest::names_in(dir);
-            std::erase(after, std::string("feed"));
-            EXPECT_EQ(after, before);
+            expect_refused(c, f, fed_name(f));
         }
+    }
+}
+
+// A pseudo-terminal whose other side the test holds and on which nothing is
+// ever typed: a reader of it waits for ever.
+class Terminal {
+public:
+    Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        if (const char* n = ::ptsname(master_)) name_ = n;
+    }
+    ~Terminal() {
+        if (master_ >= 0) ::close(master_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    // The terminal's name ("" when none could be made).
+    const std::string& name() const { return name_; }
+
+private:
+    int master_;
+    std::string name_;
+};
+
+TEST(InputsReadOnce, AnInputReadTwiceThatIsATerminalIsSaid) {
+    // A device that cannot seek gives its bytes once, as a pipe does.
+    const Terminal terminal;
+    if (terminal.name().empty()) GTEST_SKIP() << "no pseudo-terminal can be made here";
+    for (const ReadTwice& c : READ_TWICE) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.fed + " as " + terminal.name());
+        expect_refused(c, Feed::Terminal, terminal.name());
     }
 }
 

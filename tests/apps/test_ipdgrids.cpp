@@ -546,7 +546,9 @@ TEST(Ipdgrids, AnEarlierLogThatCannotBeRemovedEndsTheRunBeforeAnythingIsMade) {
     // may remove anything).
     namespace fs = std::filesystem;
     const std::string earlier = "  ipdgrids complete\n";
-    testutil::TempDir dir;
+    const apptest::AsOrdinaryUser user(IPDGRIDS);
+    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+    testutil::TempDir dir(user.parent());
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
     const std::string sub = dir.file("line");
@@ -558,11 +560,6 @@ TEST(Ipdgrids, AnEarlierLogThatCannotBeRemovedEndsTheRunBeforeAnythingIsMade) {
                                             fs::perms::others_write);
     fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const apptest::AsOrdinaryUser user(IPDGRIDS);
-    if (!user.unusable().empty()) {
-        fs::permissions(sub, fs::perms::owner_all);
-        GTEST_SKIP() << user.unusable();
-    }
     const apptest::RunResult r = user.run(dir, {"line/line1"});
     fs::permissions(sub, fs::perms::owner_all);
     EXPECT_EQ(r.status, 1) << r.out << r.err;

@@ -249,14 +249,14 @@ TEST(IpmSlice, AnEarlierLogTheUserCouldNotWriteIsRefusedAndKept) {
     // Another user's read-only log in a folder anyone may write: the run,
     // as an ordinary user, is refused before anything is made and the log
     // stays (a superuser runs the program as an ordinary user for this).
-    testutil::TempDir dir;
+    const apptest::AsOrdinaryUser user(apptest::program_path("ipmslice"));
+    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+    testutil::TempDir dir(user.parent());
     testutil::write_file(dir.file("model.ipm"), model(flat_line()));
     testutil::write_file(dir.file("model.log"), " ipmslice complete\n");
     namespace fs = std::filesystem;
     fs::permissions(dir.file("model.log"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir.path(), fs::perms::all);
-    const apptest::AsOrdinaryUser user(apptest::program_path("ipmslice"));
-    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
     const RunResult r = user.run(dir, {"model.ipm"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has_line(r, " cannot write output file : model.log")) << r.out << r.err;
@@ -621,7 +621,9 @@ TEST(IpmSlice, ADamagedModelIsReportedWhenTheEarlierLogCannotBeRemoved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needs_another_user && ::geteuid() != 0) continue;  // the log is then the user's own
-        testutil::TempDir dir;
+        const apptest::AsOrdinaryUser user(apptest::program_path("ipmslice"));
+        if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+        testutil::TempDir dir(user.parent());
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
         const std::string sub = dir.file("line");
@@ -632,11 +634,6 @@ TEST(IpmSlice, ADamagedModelIsReportedWhenTheEarlierLogCannotBeRemoved) {
                                                 fs::perms::group_write | fs::perms::others_read |
                                                 fs::perms::others_write);
         fs::permissions(sub, c.folder);
-        const apptest::AsOrdinaryUser user(apptest::program_path("ipmslice"));
-        if (!user.unusable().empty()) {
-            fs::permissions(sub, fs::perms::owner_all);
-            GTEST_SKIP() << user.unusable();
-        }
         const RunResult r = user.run(dir, {"line/model.ipm"});
         fs::permissions(sub, fs::perms::owner_all);
         EXPECT_EQ(r.status, 2) << r.out << r.err;

@@ -408,3 +408,39 @@ TEST(Meshexport, CellsCountedButNotWrittenAndEmptyWindows) {
 }
 
 }  // namespace
+
+TEST(Meshexport, InputNamesTypedWithLeadingBlanksOpenTheFilesInBothMeshPrograms) {
+    // The mesh programs' dialogue trims an input name as the other
+    // dialogues do: "   hill.msh" opens hill.msh. Each program is run on
+    // the sample with every input name typed plain ("@" dropped) and after
+    // three blanks: the same console and the same files.
+    struct Case {
+        const char* program;
+        std::string answers;  // "@" before an input name
+    } cases[] = {
+        {"meshslice", "@hill.msh\n@hill.con\nout.grd\n\n@hill.topo\n\n\n\n\n"},
+        {"meshexport", "@hill.msh\n@hill.con\n@hill.chg\nout.xyz\n@hill.topo\n\n\n\n\n"},
+    };
+    auto typed = [](std::string answers, const std::string& before) {
+        for (std::size_t at = answers.find('@'); at != std::string::npos; at = answers.find('@', at))
+            answers.replace(at, 1, before);
+        return answers;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        testutil::TempDir plain, blanks;
+        for (const testutil::TempDir* d : {&plain, &blanks})
+            apptest::copy_samples(*d, {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"});
+        const RunResult want = apptest::run(apptest::program_path(c.program), plain, {}, typed(c.answers, ""));
+        ASSERT_EQ(want.status, 0) << want.out << want.err;
+        const RunResult got = apptest::run(apptest::program_path(c.program), blanks, {}, typed(c.answers, "   "));
+        EXPECT_EQ(got.status, 0) << got.out << got.err;
+        EXPECT_EQ(got.out, want.out);
+        const auto made = apptest::files_of(blanks), expected = apptest::files_of(plain);
+        EXPECT_EQ(apptest::names_in(blanks), apptest::names_in(plain));
+        for (const auto& [name, content] : expected) {
+            const auto it = made.find(name);
+            EXPECT_TRUE(it != made.end() && it->second == content) << name << " differs";
+        }
+    }
+}

@@ -356,14 +356,14 @@ TEST(Obsadjust, AnOutputNamedInTheDialogueIsPlannedLikeOneGivenAsArgument) {
     // A file the user could not open for writing, named at the output
     // question and accepted for overwriting, is refused before anything is
     // made (a superuser runs the program as an ordinary user for this).
-    testutil::TempDir dir;
+    const apptest::AsOrdinaryUser user(OBSADJUST);
+    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+    testutil::TempDir dir(user.parent());
     testutil::write_file(dir.file("local.obs"), LOCAL);
     testutil::write_file(dir.file("locked.obs"), "keep\n");
     std::filesystem::permissions(dir.file("locked.obs"), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::group_read |
                                                              std::filesystem::perms::others_read);
-    const apptest::AsOrdinaryUser user(OBSADJUST);
-    if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
     const auto r = user.run(dir, {"local.obs", "+", "1"}, "locked.obs\ny\n1\n0\n1\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(apptest::ends_with(r.out, " cannot write output file : locked.obs\n")) << r.out << r.err;

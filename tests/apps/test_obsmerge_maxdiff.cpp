@@ -100,37 +100,6 @@ pid_t start(const testutil::TempDir& dir, const std::vector<std::string>& a) {
     ::_exit(127);
 }
 
-// Everything written into a FIFO, read by a thread of its own; finish()
-// ends the read even when no writer ever came.
-class FifoReader {
-public:
-    explicit FifoReader(std::string path) : path_(std::move(path)) {
-        thread_ = std::thread([this] {
-            const int fd = ::open(path_.c_str(), O_RDONLY);
-            if (fd < 0) return;
-            char buf[4096];
-            for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text_.append(buf, static_cast<std::size_t>(n));
-            ::close(fd);
-        });
-    }
-    ~FifoReader() { finish(); }
-    const std::string& finish() {
-        if (thread_.joinable()) {
-            // A writer that opens and closes at once releases a reader still
-            // waiting for one; it fails harmlessly when none waits.
-            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            thread_.join();
-        }
-        return text_;
-    }
-
-private:
-    std::string path_;
-    std::string text_;
-    std::thread thread_;
-};
-
 }  // namespace
 
 TEST(ObsMergeMaxDiff, FirstRunWritesHeaderNextRunsAppend) {
@@ -388,7 +357,7 @@ TEST(ObsMergeMaxDiff, DeviceOrPipeAtResultNameIsWrittenInPlaceNeverRead) {
             write_survey(dir);
             const std::string fifo = dir.file("r.fifo");
             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-            FifoReader reader(fifo);
+            testutil::FifoReader reader(fifo);
             const RunResult r = apptest::run(obsmerge_test::PROGRAM, dir, args("r.fifo", options), "", guard);
             EXPECT_EQ(r.status, 0) << r.out << r.err;
             EXPECT_EQ(reader.finish(), std::string(mode) == "-R" ? rx_text : line_text);
@@ -407,8 +376,9 @@ TEST(ObsMergeMaxDiff, ARunWaitingOnAPipeHoldsUpNoOtherRun) {
     write_survey(dir);
     const std::string fifo = dir.file("r.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // In the background, waiting for a reader (for 10 s at the most).
-    std::string waiting = "cd " + apptest::shell_quote(dir.path().string()) + " && timeout 10 " +
+    // In the background, waiting for a reader (for a minute at the most;
+    // the reader below lets it go).
+    std::string waiting = "cd " + apptest::shell_quote(dir.path().string()) + " && timeout 60 " +
                           apptest::shell_quote(obsmerge_test::PROGRAM);
     for (const std::string& a : args("r.fifo", {"-M", "100", "200"})) waiting += " " + apptest::shell_quote(a);
     ASSERT_EQ(std::system((waiting + " </dev/null >/dev/null 2>&1 &").c_str()), 0);
@@ -419,7 +389,7 @@ TEST(ObsMergeMaxDiff, ARunWaitingOnAPipeHoldsUpNoOtherRun) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(apptest::lines(testutil::read_file(dir.file("other.txt"))).size(), 2u);
     // The reader lets the waiting run end, its line written to the pipe.
-    FifoReader reader(fifo);
+    testutil::FifoReader reader(fifo);
     EXPECT_EQ(reader.finish(), run_line("100.0", "200.0", "0.8000E-01", "0.6000E+01") + "\n");
 }
 

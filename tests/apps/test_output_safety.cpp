@@ -507,8 +507,9 @@ TEST(OutputSafety, ANameTypedForAnInputIsAnInputWhateverIsOpened) {
         const auto before = folder_contents(dir);
         const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_TRUE(apptest::contains(r.out + r.err, std::string(plat::OUTPUT_IS_INPUT) + c.refused))
-            << r.out << r.err;
+        // The name refused is the typed one itself, not a name derived from
+        // it (the second model's "m.txt" would be refused as "m.txt.ipd").
+        EXPECT_TRUE(apptest::has_line(r, std::string(plat::OUTPUT_IS_INPUT) + c.refused)) << r.out << r.err;
         EXPECT_EQ(folder_contents(dir), before);
     }
 }

@@ -277,12 +277,12 @@ TEST(Polymask, FailedWriteIsReported) {
     EXPECT_TRUE(ends_with(r.out, " error writing the output file : out.dat\n")) << r.out;
 }
 
-// Runs polymask on mask.inp and out.dat in the folder, its standard input fed
-// by `feed`: shell text ending in a pipe ("cat data.txt |"), or commands run
-// before it ("...;").
+// Runs polymask on mask.inp and out.dat in the folder (for a minute at the
+// most), its standard input fed by `feed`: shell text ending in a pipe
+// ("cat data.txt |"), or commands run before it ("...;").
 RunResult run_fed(const Files& f, const std::string& feed) {
     const testutil::TempDir& d = f.dir;
-    const std::string cmd = "cd " + apptest::shell_quote(d.path().string()) + " && " + feed + " " +
+    const std::string cmd = "cd " + apptest::shell_quote(d.path().string()) + " && " + feed + " timeout 60 " +
                             apptest::shell_quote(POLYMASK) + " mask.inp out.dat > .stdout 2> .stderr";
     const int rc = std::system(cmd.c_str());
     RunResult r;

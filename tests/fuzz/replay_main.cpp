@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
     std::vector<fs::path> files;
     for (int k = 1; k < argc; ++k) {
-        const fs::path p(argv[k]);
+        // Absolute: a target may make its own folder the current one.
+        const fs::path p = fs::absolute(argv[k]);
         if (fs::is_directory(p)) {
             for (const auto& e : fs::directory_iterator(p))
                 if (e.is_regular_file()) files.push_back(e.path());

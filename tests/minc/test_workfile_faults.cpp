@@ -1,7 +1,8 @@
 // A failed seek, read or write on a file the gridder works through is never
 // taken for the end of its data: the call made to fail at each place in turn
 // (one call a run), the gridder either reports a status or makes the very
-// grid of a clean run, and leaves none of its work files.
+// grid of a clean run, and leaves none of its work files; a failure it
+// reports (a negative status) leaves no grid at the output's name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +133,10 @@ TEST_P(FaultAtEachCall, IsAStatusOrChangesNothing) {
         const std::string kind = kind_names[static_cast<int>(kinds[static_cast<std::size_t>(n - 1)])];
         if (ierr == 0) {
             EXPECT_EQ(testutil::read_file(out), clean) << "call " << n << " (a " << kind << ") failed unreported";
+        } else if (ierr < 0) {
+            // A failure reported: no grid, whole or part, at the output's name.
+            EXPECT_FALSE(fs::exists(out)) << "call " << n << " (a " << kind << ") failed with status " << ierr
+                                          << " and left a grid";
         }
         EXPECT_TRUE(driver_cases::work_files(dir.path()).empty()) << "call " << n;
     }

@@ -24,14 +24,8 @@
 namespace entry_test {
 namespace {
 
+using testutil::open_descriptors;
 using testutil::TempDir;
-
-// Descriptors the process holds open now.
-std::size_t open_descriptors() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
 
 struct Ran {
     int status = -1;

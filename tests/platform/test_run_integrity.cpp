@@ -167,14 +167,18 @@ TEST_F(RunNames, AFileTheUserCouldNotWriteIsRefusedAndKept) {
     // and another user's file are refused, by the plan and by the output
     // itself (at the start and again before the rename); its own writable
     // file is replaced. (A user who is not root cannot make another user's
-    // file: others.dat is then a read-only file of its own.)
-    fs::permissions(dir.path(), fs::perms::all);
-    testutil::write_file(dir.file("others.dat"), "root's\n");
+    // file: others.dat is then a read-only file of its own.) The folder is
+    // one that user can reach.
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const TempDir shared(user.parent);
+    fs::permissions(shared.path(), fs::perms::all);
+    testutil::write_file(shared.file("others.dat"), "root's\n");
     if (::geteuid() != 0) {
-        ASSERT_EQ(::chmod(dir.file("others.dat").c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(shared.file("others.dat").c_str(), 0444), 0);
     }
     const int rc = testutil::as_ordinary_user([&]() -> int {
-        testutil::ChangeDir cd(dir.path());
+        testutil::ChangeDir cd(shared.path());
         testutil::write_file("mine.dat", "mine\n");
         testutil::write_file("locked.dat", "locked\n");
         ::chmod("locked.dat", 0444);
@@ -197,11 +201,11 @@ TEST_F(RunNames, AFileTheUserCouldNotWriteIsRefusedAndKept) {
     });
     if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(testutil::read_file(dir.file("others.dat")), "root's\n");
-    EXPECT_EQ(testutil::read_file(dir.file("locked.dat")), "locked\n");
-    EXPECT_EQ(testutil::read_file(dir.file("late.dat")), "put there since\n");
-    EXPECT_EQ(testutil::read_file(dir.file("mine.dat")), "new\n");
-    EXPECT_EQ(testutil::folder_names(dir.path().string()),
+    EXPECT_EQ(testutil::read_file(shared.file("others.dat")), "root's\n");
+    EXPECT_EQ(testutil::read_file(shared.file("locked.dat")), "locked\n");
+    EXPECT_EQ(testutil::read_file(shared.file("late.dat")), "put there since\n");
+    EXPECT_EQ(testutil::read_file(shared.file("mine.dat")), "new\n");
+    EXPECT_EQ(testutil::folder_names(shared.path().string()),
               (std::vector<std::string>{"late.dat", "locked.dat", "mine.dat", "others.dat"}));
 }
 

@@ -111,10 +111,13 @@ TEST_F(RunLogFiles, NeverDropsAnInputOrALogTheUserCouldNotWrite) {
 
     // A read-only log in a folder anyone may change: the user could delete
     // it, but could not write it (a superuser is made an ordinary user).
-    const std::string kept = dir.file("kept.log");
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const testutil::TempDir shared(user.parent);
+    const std::string kept = shared.file("kept.log");
     testutil::write_file(kept, " earlier complete\n");
     ::chmod(kept.c_str(), 0444);
-    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(shared.path(), fs::perms::all);
     const int rc = testutil::as_ordinary_user([&] {
         plat::RunLog other;
         other.set_name(kept);
@@ -130,7 +133,10 @@ TEST_F(RunLogFiles, AFailureStaysTheOneReportedWhenTheEarlierLogCannotBeDropped)
     // A log the user may write in a folder the user may not change: as the
     // run's step the run ends on it; while a failure is reported, the
     // failure stays and the log that stays is said after it.
-    const std::string ro = dir.file("ro"), kept = ro + "/run.log";
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const testutil::TempDir reachable(user.parent);
+    const std::string ro = reachable.file("ro"), kept = ro + "/run.log";
     fs::create_directory(ro);
     testutil::write_file(kept, " earlier complete\n");
     ::chmod(kept.c_str(), 0666);
@@ -210,16 +216,6 @@ TEST(RunEnds, WhatATidyUpSaysComesAfterTheFailureWhoseStatusStays) {
     }
 }
 
-// Descriptors the process holds open.
-std::size_t open_descriptors() {
-    std::size_t n = 0;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        (void)e;
-        ++n;
-    }
-    return n;
-}
-
 TEST_F(RunLogFiles, TheNameTypedAndTheFileOpenedAreInputsEachHeldOnce) {
     testutil::ChangeDir in_dir(dir.path());
     for (const char* f : {"m.log", "m.log.ipm", "line1.ipm"}) testutil::write_file(f, "x\n");
@@ -235,9 +231,9 @@ TEST_F(RunLogFiles, TheNameTypedAndTheFileOpenedAreInputsEachHeldOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const plat::RunScope run;
-        const std::size_t before = open_descriptors();
+        const std::size_t before = testutil::open_descriptors();
         plat::register_typed_input(c.typed, c.opened);
-        EXPECT_EQ(open_descriptors() - before, c.held);
+        EXPECT_EQ(testutil::open_descriptors() - before, c.held);
         EXPECT_TRUE(plat::is_input(c.typed));
         EXPECT_TRUE(plat::is_input(c.opened));
         EXPECT_FALSE(plat::is_input("other.ipm"));

@@ -224,9 +224,11 @@ TEST(WorkFile, OneThatCannotBeRemovedIsNamedAndTheRunEndsAsItWould) {
         {"a file removed already", [] { plat::fail(" stopped"); }, true, 1, " stopped\n", ""},
     };
     const std::string left = "prog: cannot remove the work file work/~tmpdat0000.tmp\n";
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        TempDir dir(user.parent);
         std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
         const std::string out = dir.file("out.txt"), err = dir.file("err.txt"), work = dir.file("work");
         const int status = testutil::in_child([&]() -> int {

@@ -184,9 +184,10 @@ TEST(Grdmsk, ShortFileWritesNoStaleRow) {
 TEST(Grdmsk, FailedWriteOrReadOnlyFileIsReported) {
     // A file-size limit that stops every write past the header: the first
     // changed row cannot be written back (5), and the grid stays whole. A
-    // grid the run may not write (as an ordinary user): it cannot be opened
-    // (2).
-    TempDir dir;
+    // grid the run may not write (as an ordinary user, in a folder that user
+    // can reach): it cannot be opened (2).
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    TempDir dir(user.parent.empty() ? std::filesystem::temp_directory_path() : user.parent);
     const std::string path = dir.file("g.grd");
     rowfix::write_geosoft(path, std::vector<float>(9, 1.0f), 3, 3);
     const Poly tri = triangle();
@@ -198,6 +199,7 @@ TEST(Grdmsk, FailedWriteOrReadOnlyFileIsReported) {
     EXPECT_EQ(testutil::with_file_size_limit(512, mask), 5);
     EXPECT_EQ(rowfix::read_floats(path, 512, 9), std::vector<float>(9, 1.0f));
     ::chmod(path.c_str(), 0444);
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
     EXPECT_EQ(testutil::as_ordinary_user(mask), 2);
 }
 
