@@ -175,6 +175,14 @@ inline std::size_t open_descriptors() {
     return n;
 }
 
+// The last part of the name of the file the process holds at descriptor fd
+// ("" when it holds none there).
+inline std::string descriptor_file_name(int fd) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? std::string() : p.filename().string();
+}
+
 // The names in a folder (not "." and ".."), sorted.
 inline std::vector<std::string> folder_names(const std::string& dir) {
     std::vector<std::string> v;

@@ -32,12 +32,7 @@ namespace fs = std::filesystem;
 
 // Every write to a work file of the block solutions ("~mincsb...") fails.
 bool block_file_write_fails(plat::IoCall call, int fd) {
-    if (call != plat::IoCall::Write) return false;
-    std::vector<char> buf(4096);
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size() - 1);
-    if (n <= 0) return false;
-    return fs::path(std::string(buf.data(), static_cast<std::size_t>(n))).filename().string().rfind("~mincsb", 0) == 0;
+    return call == plat::IoCall::Write && testutil::descriptor_file_name(fd).rfind("~mincsb", 0) == 0;
 }
 
 TEST(GridderReasons, EveryProgramSaysTheFileAndTheReason) {

@@ -35,13 +35,7 @@ struct Fault {
 };
 Fault g_fault;
 
-std::string file_name_of(int fd) {
-    std::vector<char> buf(4096);
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size() - 1);
-    if (n <= 0) return std::string();
-    return fs::path(std::string(buf.data(), static_cast<std::size_t>(n))).filename().string();
-}
+std::string file_name_of(int fd) { return testutil::descriptor_file_name(fd); }
 
 bool fail_once(plat::IoCall call, int fd) {
     if (g_fault.done) return false;

@@ -34,13 +34,7 @@ struct Counter {
 };
 Counter g_counter;
 
-std::string name_of(int fd) {
-    std::vector<char> buf(4096);
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size() - 1);
-    if (n <= 0) return std::string();
-    return fs::path(std::string(buf.data(), static_cast<std::size_t>(n))).filename().string();
-}
+std::string name_of(int fd) { return testutil::descriptor_file_name(fd); }
 
 bool fault(plat::IoCall call, int fd) {
     const std::string name = name_of(fd);
