@@ -86,9 +86,28 @@ inline bool have_full_device() {
     return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+// Waits for the child PID to end, two minutes at the most: its exit status,
+// or -1 when it did not exit normally or had to be killed at the deadline.
+inline int wait_child(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (got < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // Runs 'body' in a child process; returns its result (the child's exit
 // status: the status of an end of the run that unwound the body), or -1 when
-// the child did not exit normally.
+// the child did not exit normally or was still running after two minutes.
 inline int in_child(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
@@ -103,9 +122,7 @@ inline int in_child(const std::function<int()>& body) {
         }
         ::_exit(rc);
     }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return wait_child(pid);
 }
 
 // Runs 'body' in a child process whose files cannot grow past 'bytes' (a full

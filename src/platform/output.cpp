@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -160,13 +162,26 @@ bool give_final_mode(int fd, const EarlierFile& was, bool keep_owner) {
     return r == 0;
 }
 
-// The permissions a new file is given: 0666 less the umask, as a file the
-// shell's redirection makes.
-unsigned new_file_mode() {
+// The process's umask, read without changing it (the kernel reports it in
+// /proc/self/status); where that cannot be read, set and set back.
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        try {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+        } catch (const std::exception&) {
+            break;
+        }
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return static_cast<unsigned>(0666 & ~mask);
+    return mask;
 }
+
+// The permissions a new file is given: 0666 less the umask, as a file the
+// shell's redirection makes.
+unsigned new_file_mode() { return static_cast<unsigned>(0666 & ~current_umask()); }
 
 EarlierFile earlier_of(const struct stat& st) {
     return {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode)};
@@ -394,13 +409,14 @@ bool OutputFile::commit(const FinishStep& step) {
         status_ = ok ? Status::Committed : Status::WriteFailed;
         return status_ == Status::Committed;
     }
-    // Written whole, the temporary is given its final owner and permissions
-    // through the handle the run holds (until then no one else could open
-    // it), then closed and completed by the step before anything is put in
-    // place.
-    const bool given = !failed_write_ && give_final_mode(file_.fd(), final_, keep_owner_);
+    // Written whole and completed by the step (a mask written into it), the
+    // temporary is given its final owner and permissions through the handle
+    // the run holds, and only then closed and put in place: until then no
+    // one else could open it, nor follow what the step writes.
+    const bool completed = !failed_write_ && (!step || step(temp_.name()));
+    const bool given = completed && give_final_mode(file_.fd(), final_, keep_owner_);
     const bool closed = file_.close();
-    const bool finished = given && closed && (!step || step(temp_.name()));
+    const bool finished = given && closed;
     // A file put at the name since the start that the user could not
     // write is not replaced either.
     const bool protect = write_protected(path_);

@@ -23,9 +23,9 @@
 // in its scope (plat::RunScope) and go with it.
 //
 // A temporary is created readable and writable by its owner alone, written,
-// and given its final owner and permissions (the earlier file's, or 0666
-// less the umask for a new file) when committed, before its finishing step
-// and the rename; a failure to give them fails the output.
+// completed by its finishing step, and only then given its final owner and
+// permissions (the earlier file's, or 0666 less the umask for a new file),
+// just before the rename; a failure to give them fails the output.
 //
 // Which routines end the run and which return what failed. The checks made
 // before anything is created (plan_outputs, refuse_*, require_*, and

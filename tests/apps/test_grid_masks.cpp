@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,32 +58,105 @@ std::string clean_grid(const MaskedRun& c) {
     return testutil::read_file(dir.file(c.grid));
 }
 
-// A mask that cannot open the grid it is given (an earlier grid the user
-// may write but not read: the grid being made keeps its permissions) fails;
-// the grid is then not made and the earlier one stays, and the mask's
-// failure is the only message about it.
+bool strace_works() {
+    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// Which openat call of a run (1 for its first) is the mask's opening of the
+// grid's unfinished copy: the last opening of a hidden ".~" file without
+// O_CREAT before that file is renamed to GRID. 0 when the trace has none.
+int mask_open_call(const std::string& trace, const std::string& grid) {
+    std::istringstream in(testutil::read_file(trace));
+    int calls = 0, mask_open = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("openat(", 0) == 0) {
+            ++calls;
+            if (line.find("\".~") != std::string::npos && line.find("O_CREAT") == std::string::npos) mask_open = calls;
+        } else if (line.rfind("rename(", 0) == 0 && line.find("\"" + grid + "\")") != std::string::npos) {
+            return mask_open;
+        }
+    }
+    return 0;
+}
+
+// A mask that cannot open the grid it is given fails (the opening is made
+// to fail by strace, found by a first run traced alike): the grid is then
+// not made, the earlier one stays, no unfinished copy is left, and the
+// mask's failure is the only message about it.
 TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
-        const apptest::AsOrdinaryUser user(apptest::program_path(c.program));
-        if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
-        testutil::TempDir dir(user.parent());
-        apptest::copy_samples(dir, c.samples);
-        const std::string grid = dir.file(c.grid);
-        testutil::write_file(grid, EARLIER);
-        if (::geteuid() == 0) {
-            ASSERT_EQ(::chown(grid.c_str(), 65534, 65534), 0);
-            fs::permissions(dir.path(), fs::perms::all);
+        testutil::TempDir traces;
+        const std::string trace = traces.file("openat.txt");
+        int call = 0;
+        {
+            testutil::TempDir first;
+            apptest::copy_samples(first, c.samples);
+            testutil::write_file(first.file(c.grid), EARLIER);
+            const RunResult r = apptest::run(apptest::program_path(c.program), first, c.args, "",
+                                             "/usr/bin/strace -qq -e trace=openat,rename -o " +
+                                                 apptest::shell_quote(trace));
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            call = mask_open_call(trace, c.grid);
+            ASSERT_GT(call, 0) << testutil::read_file(trace);
         }
-        fs::permissions(grid, fs::perms::owner_write);
-        const RunResult r = user.run(dir, c.args);
-        fs::permissions(grid, fs::perms::owner_read | fs::perms::owner_write);
-
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.samples);
+        testutil::write_file(dir.file(c.grid), EARLIER);
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, "",
+                                         "/usr/bin/strace -qq -o /dev/null -e trace=openat,rename -e inject=openat:error=EACCES:when=" +
+                                             std::to_string(call));
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(apptest::contains(r.out, c.mask_message + "-2) : " + c.grid + "\n")) << r.out;
         EXPECT_FALSE(apptest::contains(r.out, "grid not made (gridder status")) << r.out;
-        EXPECT_EQ(testutil::read_file(grid), EARLIER);
+        EXPECT_EQ(testutil::read_file(dir.file(c.grid)), EARLIER);
         EXPECT_FALSE(temporary_left(dir));
+    }
+}
+
+// While the mask writes into the grid's unfinished copy, the copy is its
+// owner's alone (mode 0600), whatever the earlier grid's mode: nobody can
+// open it then and follow what the mask writes. It takes the earlier grid's
+// mode only once complete.
+TEST(GridMasks, TheCopyIsTheOwnersAloneWhileTheMaskWritesIt) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    for (const MaskedRun& c : RUNS) {
+        SCOPED_TRACE(c.program);
+        testutil::TempDir traces;
+        const std::string trace = traces.file("calls.txt");
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.samples);
+        testutil::write_file(dir.file(c.grid), EARLIER);
+        fs::permissions(dir.file(c.grid), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::others_read);
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, "",
+                                         "/usr/bin/strace -qq -e trace=openat,fchmod,rename -o " +
+                                             apptest::shell_quote(trace));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(fs::status(dir.file(c.grid)).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+        // The grid's own calls: from the mask's opening of its copy to the
+        // rename, the mode is given last.
+        std::istringstream in(testutil::read_file(trace));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::size_t renamed = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind("rename(", 0) == 0 && lines[i].find("\"" + c.grid + "\")") != std::string::npos)
+                renamed = i;
+        ASSERT_LT(renamed, lines.size()) << testutil::read_file(trace);
+        std::size_t opened = renamed, moded = renamed;
+        for (std::size_t i = renamed; i-- > 0 && opened == renamed;) {
+            if (lines[i].rfind("fchmod(", 0) == 0 && moded == renamed) moded = i;
+            if (lines[i].rfind("openat(", 0) == 0 && lines[i].find("\".~") != std::string::npos &&
+                lines[i].find("O_CREAT") == std::string::npos)
+                opened = i;
+        }
+        ASSERT_LT(opened, renamed) << "no mask opened the copy";
+        ASSERT_LT(moded, renamed) << "no mode given";
+        EXPECT_LT(opened, moded) << "the mode was given before the mask wrote the copy";
     }
 }
 
@@ -91,8 +165,7 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
 // written to the name once the grid is in place) is not stopped and leaves
 // the whole masked grid; never a grid half masked.
 TEST(GridMasks, ASignalLeavesTheEarlierGridOrTheWholeMaskedOne) {
-    if (!fs::exists("/usr/bin/strace") || std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace cannot trace here";
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
         const std::string whole = clean_grid(c);

@@ -69,8 +69,7 @@ apptest::RunResult run_with_console(const std::string& program, const testutil::
         ::_exit(122);
     }
     apptest::RunResult r;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (pid > 0) r.status = testutil::wait_child(pid);
     r.err = testutil::read_file(dir.file(".stderr"));
     return r;
 }
