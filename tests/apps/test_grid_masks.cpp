@@ -62,22 +62,45 @@ bool strace_works() {
     return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
-// Which openat call of a run (1 for its first) is the mask's opening of the
-// grid's unfinished copy: the last opening of a hidden ".~" file without
-// O_CREAT before that file is renamed to GRID. 0 when the trace has none.
-int mask_open_call(const std::string& trace, const std::string& grid) {
+// The lines of a trace.
+std::vector<std::string> trace_lines(const std::string& trace) {
     std::istringstream in(testutil::read_file(trace));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A traced call: the mask's opening of an unfinished copy (a hidden ".~"
+// file opened without O_CREAT), and the rename that puts GRID in place.
+bool opens_a_copy(const std::string& line) {
+    return line.rfind("openat(", 0) == 0 && line.find("\".~") != std::string::npos &&
+           line.find("O_CREAT") == std::string::npos;
+}
+bool puts_in_place(const std::string& line, const std::string& grid) {
+    return line.rfind("rename(", 0) == 0 && line.find("\"" + grid + "\")") != std::string::npos;
+}
+
+// Which openat call of a run (1 for its first) is the mask's opening of the
+// grid's unfinished copy: the last opening of a copy before the copy is
+// put in place as GRID. 0 when the trace has none.
+int mask_open_call(const std::string& trace, const std::string& grid) {
     int calls = 0, mask_open = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("openat(", 0) == 0) {
-            ++calls;
-            if (line.find("\".~") != std::string::npos && line.find("O_CREAT") == std::string::npos) mask_open = calls;
-        } else if (line.rfind("rename(", 0) == 0 && line.find("\"" + grid + "\")") != std::string::npos) {
-            return mask_open;
-        }
+    for (const std::string& line : trace_lines(trace)) {
+        if (puts_in_place(line, grid)) return mask_open;
+        if (line.rfind("openat(", 0) == 0) ++calls;
+        if (opens_a_copy(line)) mask_open = calls;
     }
     return 0;
+}
+
+// The run of C under strace (STRACE: its options) in DIR, with the samples
+// and an earlier grid of MODE at the grid's name.
+RunResult traced_run(const MaskedRun& c, const testutil::TempDir& dir, const std::string& strace,
+                     fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+    apptest::copy_samples(dir, c.samples);
+    testutil::write_file(dir.file(c.grid), EARLIER);
+    fs::permissions(dir.file(c.grid), mode);
+    return apptest::run(apptest::program_path(c.program), dir, c.args, "", "/usr/bin/strace -qq " + strace);
 }
 
 // A mask that cannot open the grid it is given fails (the opening is made
@@ -88,26 +111,15 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
     if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
-        testutil::TempDir traces;
+        testutil::TempDir traces, first, dir;
         const std::string trace = traces.file("openat.txt");
-        int call = 0;
-        {
-            testutil::TempDir first;
-            apptest::copy_samples(first, c.samples);
-            testutil::write_file(first.file(c.grid), EARLIER);
-            const RunResult r = apptest::run(apptest::program_path(c.program), first, c.args, "",
-                                             "/usr/bin/strace -qq -e trace=openat,rename -o " +
-                                                 apptest::shell_quote(trace));
-            ASSERT_EQ(r.status, 0) << r.out << r.err;
-            call = mask_open_call(trace, c.grid);
-            ASSERT_GT(call, 0) << testutil::read_file(trace);
-        }
-        testutil::TempDir dir;
-        apptest::copy_samples(dir, c.samples);
-        testutil::write_file(dir.file(c.grid), EARLIER);
-        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, "",
-                                         "/usr/bin/strace -qq -o /dev/null -e trace=openat,rename -e inject=openat:error=EACCES:when=" +
-                                             std::to_string(call));
+        const RunResult traced = traced_run(c, first, "-e trace=openat,rename -o " + apptest::shell_quote(trace));
+        ASSERT_EQ(traced.status, 0) << traced.out << traced.err;
+        const int call = mask_open_call(trace, c.grid);
+        ASSERT_GT(call, 0) << testutil::read_file(trace);
+
+        const RunResult r = traced_run(
+            c, dir, "-o /dev/null -e trace=openat,rename -e inject=openat:error=EACCES:when=" + std::to_string(call));
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(apptest::contains(r.out, c.mask_message + "-2) : " + c.grid + "\n")) << r.out;
         EXPECT_FALSE(apptest::contains(r.out, "grid not made (gridder status")) << r.out;
@@ -122,37 +134,27 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
 // mode only once complete.
 TEST(GridMasks, TheCopyIsTheOwnersAloneWhileTheMaskWritesIt) {
     if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read;
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
-        testutil::TempDir traces;
+        testutil::TempDir traces, dir;
         const std::string trace = traces.file("calls.txt");
-        testutil::TempDir dir;
-        apptest::copy_samples(dir, c.samples);
-        testutil::write_file(dir.file(c.grid), EARLIER);
-        fs::permissions(dir.file(c.grid), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                              fs::perms::others_read);
-        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, "",
-                                         "/usr/bin/strace -qq -e trace=openat,fchmod,rename -o " +
-                                             apptest::shell_quote(trace));
+        const RunResult r =
+            traced_run(c, dir, "-e trace=openat,fchmod,rename -o " + apptest::shell_quote(trace), readable);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(fs::status(dir.file(c.grid)).permissions() & fs::perms::mask,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-        // The grid's own calls: from the mask's opening of its copy to the
-        // rename, the mode is given last.
-        std::istringstream in(testutil::read_file(trace));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(fs::status(dir.file(c.grid)).permissions() & fs::perms::mask, readable);
+        // The grid's own calls, back from its rename: the mode is given
+        // after the mask's opening of the copy.
+        const std::vector<std::string> lines = trace_lines(trace);
         std::size_t renamed = lines.size();
         for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].rfind("rename(", 0) == 0 && lines[i].find("\"" + c.grid + "\")") != std::string::npos)
-                renamed = i;
+            if (puts_in_place(lines[i], c.grid)) renamed = i;
         ASSERT_LT(renamed, lines.size()) << testutil::read_file(trace);
         std::size_t opened = renamed, moded = renamed;
         for (std::size_t i = renamed; i-- > 0 && opened == renamed;) {
             if (lines[i].rfind("fchmod(", 0) == 0 && moded == renamed) moded = i;
-            if (lines[i].rfind("openat(", 0) == 0 && lines[i].find("\".~") != std::string::npos &&
-                lines[i].find("O_CREAT") == std::string::npos)
-                opened = i;
+            if (opens_a_copy(lines[i])) opened = i;
         }
         ASSERT_LT(opened, renamed) << "no mask opened the copy";
         ASSERT_LT(moded, renamed) << "no mode given";
