@@ -33,7 +33,7 @@ std::int64_t read_handle(int fd, void* buf, std::size_t n);
 // True when exactly n bytes were read.
 bool read_exact(int fd, void* buf, std::size_t n);
 // True when all n bytes were written.
-bool write_all(int fd, const void* buf, std::size_t n);
+[[nodiscard]] bool write_all(int fd, const void* buf, std::size_t n);
 // Positioned transfers that leave the file position alone: true when
 // exactly n bytes were read / all n bytes written at byte 'offset'.
 bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n);
@@ -76,7 +76,7 @@ bool delete_file(const std::string& path);
 // The folder part of a name as the operating system reads it ("/" only),
 // with its last separator; "" for a bare name.
 std::string folder_of(const std::string& path);
-bool rename_file(const std::string& from, const std::string& to);
+[[nodiscard]] bool rename_file(const std::string& from, const std::string& to);
 // Size of a named file, or -1 when it cannot be inspected.
 std::int64_t file_size(const std::string& path);
 
@@ -105,7 +105,7 @@ public:
     std::int64_t seek(std::int64_t offset, Whence whence = Whence::Start) { return seek_handle(fd_, offset, whence); }
     std::int64_t read(void* buf, std::size_t n) { return read_handle(fd_, buf, n); }
     bool read_exact(void* buf, std::size_t n) { return plat::read_exact(fd_, buf, n); }
-    bool write_all(const void* buf, std::size_t n) { return plat::write_all(fd_, buf, n); }
+    [[nodiscard]] bool write_all(const void* buf, std::size_t n) { return plat::write_all(fd_, buf, n); }
     bool read_at(std::int64_t offset, void* buf, std::size_t n) { return plat::read_at(fd_, offset, buf, n); }
     bool write_at(std::int64_t offset, const void* buf, std::size_t n) {
         return plat::write_at(fd_, offset, buf, n);

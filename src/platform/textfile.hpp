@@ -61,7 +61,7 @@ public:
     // Append: it keeps what the file holds and adds to it.
     enum class Mode { Truncate, Append };
     TextWriter() = default;
-    explicit TextWriter(const std::string& path, Mode mode = Mode::Truncate) { open(path, mode); }
+    explicit TextWriter(const std::string& path, Mode mode = Mode::Truncate) { static_cast<void>(open(path, mode)); }  // is_open() tells
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
     TextWriter(TextWriter&& o) noexcept;
@@ -72,7 +72,7 @@ public:
     // False when the name is an input of the run or the output cannot be
     // started; status() says which. A new file given what the file the run
     // deleted at its name was takes its owner, group and permissions.
-    bool open(const std::string& path, Mode mode = Mode::Truncate, const std::optional<EarlierFile>& earlier = {});
+    [[nodiscard]] bool open(const std::string& path, Mode mode = Mode::Truncate, const std::optional<EarlierFile>& earlier = {});
     OutputFile::Status status() const { return out_.status(); }
     bool is_open() const { return f_ != nullptr; }
     // Lines end in CR LF instead of LF from now on.
@@ -87,7 +87,7 @@ public:
     bool ok() const { return ok_; }
     // Flush, close and put the file in place under its name; false (and
     // nothing of it left) if anything written was lost.
-    bool close();
+    [[nodiscard]] bool close();
     // Give the output up: nothing of it stays.
     void abandon();
     const std::string& path() const { return path_; }

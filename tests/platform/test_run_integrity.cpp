@@ -248,7 +248,7 @@ void part_way(const TempDir& dir, int sig) {
         [&] {
             plat::TextWriter done("done.dat");
             done.write_line("complete");
-            done.close();
+            if (!done.close()) ::_exit(91);  // not the signal: the test fails
             FilesPartWay files;
             if (!files.made) ::_exit(90);  // not the signal: the test fails
             ::raise(sig);
@@ -381,7 +381,7 @@ TEST(RunEnds, FilesRemovedAtTheEndTakeTheirNamesOutOfTheSignalTable) {
         testutil::write_file(temp, "another's temporary\n");
         plat::TextWriter done("done.dat");
         done.write_line("complete");
-        done.close();
+        if (!done.close()) return;
         plat::WorkFile held;
         held.reserve("tmpdat");
         ::raise(SIGTERM);
