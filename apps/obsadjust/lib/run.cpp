@@ -167,9 +167,12 @@ void help() {
         " %err     - error in percent of the value\n"
         " offset   - error added to it\n"
         "\n"
-        " The files are read as gravity files when the regional name holds\n"
-        " GRAV, GRV or DEN (all upper or all lower case), else as magnetic\n"
-        " files. A station whose regional line holds an N or n (NaN) is left\n"
+        " The files are read as gravity files (the count on the first line)\n"
+        " when the regional name holds GRAV, GRV or DEN (all upper or all lower\n"
+        " case). Otherwise the local file's first line decides for both: three\n"
+        " numbers (the field's inclination, declination and strength) make\n"
+        " them magnetic files, one value (the count) gravity files.\n"
+        " A station whose regional line holds an N or n (NaN) is left\n"
         " out. With fewer than six arguments the missing ones of the first four are\n"
         " asked for, then %err, offset and the data scale (otherwise 1).");
 }
