@@ -40,6 +40,8 @@ bool faulted(IoCall call, int fd) {
 
 IoFault set_io_fault_for_testing(IoFault fault) { return std::exchange(g_fault, fault); }
 
+bool io_fault_fails(IoCall call, int fd) { return faulted(call, fd); }
+
 const HandleFailure& last_handle_failure() { return g_failure; }
 
 int open_handle(const std::string& path, Access access) {

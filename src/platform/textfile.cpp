@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/runscope.hpp"
+#include "testing/platform_seams.hpp"
 
 namespace plat {
 
@@ -21,7 +22,8 @@ TextReader::TextReader(TextReader&& o) noexcept
       buf_(std::move(o.buf_)),
       pos_(std::exchange(o.pos_, 0)),
       end_(std::exchange(o.end_, 0)),
-      failed_(o.failed_) {}
+      failed_(o.failed_),
+      last_failed_(o.last_failed_) {}
 
 TextReader& TextReader::operator=(TextReader&& o) noexcept {
     if (this != &o) {
@@ -33,6 +35,7 @@ TextReader& TextReader::operator=(TextReader&& o) noexcept {
         pos_ = std::exchange(o.pos_, 0);
         end_ = std::exchange(o.end_, 0);
         failed_ = o.failed_;
+        last_failed_ = o.last_failed_;
     }
     return *this;
 }
@@ -44,7 +47,7 @@ bool TextReader::open(const std::string& path) {
     path_ = path;
     line_no_ = 0;
     pos_ = end_ = 0;
-    failed_ = false;
+    failed_ = last_failed_ = false;
     f_ = std::fopen(path.c_str(), "rb");
     if (!f_) return false;
     // The reader keeps its own read-ahead; the stream's buffer would only be
@@ -58,14 +61,14 @@ void TextReader::close() {
     if (f_) std::fclose(f_);
     f_ = nullptr;
     pos_ = end_ = 0;
-    failed_ = false;
+    failed_ = last_failed_ = false;
 }
 
 bool TextReader::rewind() {
     if (!f_) return false;
     line_no_ = 0;
     pos_ = end_ = 0;
-    failed_ = false;
+    failed_ = last_failed_ = false;
     std::clearerr(f_);
     return std::fseek(f_, 0, SEEK_SET) == 0;
 }
@@ -73,6 +76,10 @@ bool TextReader::rewind() {
 bool TextReader::fill() {
     pos_ = end_ = 0;
     if (failed_) return false;
+    if (io_fault_fails(IoCall::Read, ::fileno(f_))) {
+        failed_ = true;
+        return false;
+    }
     end_ = std::fread(buf_.get(), 1, kReadAhead, f_);
     // Bytes that came before a read error are still handed out; the error
     // is the result once they are used up.
@@ -82,10 +89,13 @@ bool TextReader::fill() {
 
 LineResult TextReader::read_line(std::string& line) {
     line.clear();
+    // Not open, or a refill failed: the file cannot be read.
+    last_failed_ = f_ == nullptr;
     if (!f_) return LineResult::Error;
     bool any = false;
     for (;;) {
         if (pos_ == end_ && !fill()) {
+            last_failed_ = failed_;
             if (failed_) return LineResult::Error;
             if (!any) return LineResult::Eof;
             break;

@@ -38,6 +38,10 @@ public:
     bool rewind();
     // Next line without its line end (a trailing CR is removed).
     LineResult read_line(std::string& line);
+    // Whether the last read_line ended on a read error (its result Error),
+    // so that a reader can tell a file that cannot be read from one whose
+    // text it refuses.
+    bool read_failed() const { return last_failed_; }
     // Number of lines read so far (the line just read is this number).
     long line_number() const { return line_no_; }
     const std::string& path() const { return path_; }
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<char[]> buf_;
     std::size_t pos_ = 0, end_ = 0;
     bool failed_ = false;  // a read error came with the last bytes read
+    bool last_failed_ = false;  // the last read_line gave Error
 };
 
 class TextWriter {

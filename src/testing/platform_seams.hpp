@@ -8,13 +8,16 @@
 namespace plat {
 
 // A fault put on the handle calls: before each seek, read or write by handle
-// (seek_handle, read_handle and read_exact, write_all, read_at, write_at)
-// and each rename_file (fd -1) the hook is asked, and when it returns true
-// the call fails with EIO and leaves the file alone. Null (the default): no
-// fault.
+// (seek_handle, read_handle and read_exact, write_all, read_at, write_at),
+// each refill of a TextReader (a read on its file's descriptor) and each
+// rename_file (fd -1) the hook is asked, and when it returns true the call
+// fails with EIO and leaves the file alone. Null (the default): no fault.
 using IoFault = bool (*)(IoCall call, int fd);
 // Sets the hook; the one set before.
 IoFault set_io_fault_for_testing(IoFault fault);
+// The hook asked for a call made otherwise than by handle (a TextReader's
+// refill): true, with errno EIO, when the call is to fail.
+bool io_fault_fails(IoCall call, int fd);
 
 // Switches plat::sleep_ms's pauses on or off (on by default); whether they
 // were on.

@@ -56,8 +56,11 @@ struct Header {
     }
 };
 
-Record<float> read_chargrid(const std::string& text) {
+// The reader's status is its own: PRESET, what the caller's status held,
+// never shows through.
+Record<float> read_chargrid(const std::string& text, int preset = 12345) {
     Record<float> rec;
+    rec.IERR = preset;
     run_reader<float>(read_header_chargrid<float>, text, 7, rec);
     return rec;
 }
@@ -125,6 +128,9 @@ TEST(CharGridHeader, Table) {
         {"ends_before_last_line", full.substr(0, full.rfind("\r\n", full.size() - 3) + 2), -2026},
     };
     for (const auto& c : cases) {
+        // A caller's status of 0 must not make a missing line a line read.
+        for (const int preset : {0, -2025})
+            EXPECT_EQ(read_chargrid(c.text, preset).IERR, c.ierr) << c.name << ", caller's status " << preset;
         const auto rec = read_chargrid(c.text);
         EXPECT_EQ(rec.IERR, c.ierr) << c.name;
         if (c.ierr != 0) continue;

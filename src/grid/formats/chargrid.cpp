@@ -33,13 +33,18 @@ bool read_line(int fd, std::string& line) {
     return hdrtext::next_line(fd, line, nc);
 }
 
-// The next header line: 0, MISSING when the data end or the line is empty,
-// or kErrShortFile when a read fails (the file cannot be read).
-int header_line(int fd, std::string& line, int missing) {
+// What reading a header line found.
+enum class HeaderLine {
+    Read,     // a line of at least one character
+    Missing,  // the data end, or the line is empty
+    Failed,   // a read or seek failed: the file cannot be read
+};
+
+HeaderLine header_line(int fd, std::string& line) {
     int nc = 0, iost = 0;
     RDLINE(fd, line, nc, iost);
-    if (iost < 0) return grdfmt::kErrShortFile;
-    return iost == 0 && nc >= 1 ? 0 : missing;
+    if (iost < 0) return HeaderLine::Failed;
+    return iost == 0 && nc >= 1 ? HeaderLine::Read : HeaderLine::Missing;
 }
 
 }  // namespace
@@ -49,24 +54,26 @@ void read_header_chargrid(HeaderJob<Real>& job) {
     Igr& IGR = job.IGR;
     RgrT<Real>& RGR = job.RGR;
     std::string line(kLineLength, ' ');
-    // The next line; false when none was read (IERR the line's status) or
-    // a read failed (IERR the file cannot be read).
-    auto next_line = [&] {
-        const int st = header_line(job.fd, line, job.IERR);
-        job.IERR = st == 0 ? job.IERR : st;
-        return st == 0;
+    // The next line; false, with IERR set, when none was read (MISSING, the
+    // status of that line) or a read failed (the file cannot be read).
+    auto next_line = [&](int missing) {
+        switch (header_line(job.fd, line)) {
+            case HeaderLine::Read: return true;
+            case HeaderLine::Missing: job.IERR = missing; return false;
+            case HeaderLine::Failed: break;
+        }
+        job.IERR = grdfmt::kErrShortFile;
+        return false;
     };
     auto real = [&](std::size_t a, std::size_t b) { return static_cast<Real>(hdrtext::to_double(columns(line, a, b))); };
     auto integer = [&](std::size_t a, std::size_t b) { return hdrtext::to_int(columns(line, a, b)); };
 
-    job.IERR = -2023;
-    if (!next_line()) return;
+    if (!next_line(-2023)) return;
     IGR(igr::NCOLS) = integer(9, 12);
     IGR(igr::NROWS) = integer(13, 16);
     IGR(igr::DATA_START) = integer(29, 32);
 
-    job.IERR = -2024;
-    if (!next_line()) return;
+    if (!next_line(-2024)) return;
     IGR(igr::ELEMENT) = integer(15, 18);
     IGR(igr::SCAN_SENSE) = integer(19, 22);  // count of further header lines, not a scan sense
     RGR(rgr::XMIN) = real(41, 50);
@@ -74,13 +81,11 @@ void read_header_chargrid(HeaderJob<Real>& job) {
     RGR(rgr::XMAX) = real(71, 80);
     RGR(rgr::YMIN) = real(81, 90);
 
-    job.IERR = -2025;
     for (int k = 0; k < IGR(igr::SCAN_SENSE); ++k) {
-        if (!next_line()) return;
+        if (!next_line(-2025)) return;
     }
 
-    job.IERR = -2026;
-    if (!next_line()) return;
+    if (!next_line(-2026)) return;
     RGR(rgr::DX) = real(1, 10);
     RGR(rgr::DY) = real(11, 20);
     RGR(rgr::ROTATION) = real(31, 35);

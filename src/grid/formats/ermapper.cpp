@@ -13,6 +13,7 @@
 
 #include "grid/byteorder.hpp"
 #include "grid/formats/format.hpp"
+#include "grid/formats/table.hpp"
 #include "grid/geosoft.hpp"
 #include "grid/hdrtext.hpp"
 #include "platform/file.hpp"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr std::size_t kLineLength = 512;
 constexpr std::size_t kValueLength = 80;
-constexpr int kStatusUnusable = -2004;  // the header cannot be read
 constexpr int kStatusIncomplete = -2005;
 
 bool has(std::string_view line, std::string_view key) { return line.find(key) != std::string_view::npos; }
@@ -104,6 +104,8 @@ void read_header_ermapper(HeaderJob<Real>& job) {
     std::string datum, projection;
 
     std::string raw(kLineLength, ' ');
+    // The next line, prepared: 1, or 0 for an empty line or the end of the
+    // data, or -1 when a read or seek fails.
     auto next_line = [&](std::string& out) -> int {
         int nc = 0, iost = 0;
         RDLINE(job.fd, raw, nc, iost);
@@ -118,7 +120,7 @@ void read_header_ermapper(HeaderJob<Real>& job) {
     for (;;) {
         const int got = next_line(line);
         if (got < 0) {
-            job.IERR = kStatusUnusable;
+            job.IERR = grdfmt::kErrShortFile;  // a read that fails: the file cannot be read
             return;
         }
         if (got == 0) break;
@@ -188,7 +190,7 @@ void read_header_ermapper(HeaderJob<Real>& job) {
         } else if (has(line, "BEGIN") && has(line, "BANDID")) {
             const int g = next_line(line);
             if (g < 0) {
-                job.IERR = kStatusUnusable;
+                job.IERR = grdfmt::kErrShortFile;
                 return;
             }
             if (g == 0) break;

@@ -2,6 +2,7 @@
 // and the sectioned binary grid "DSRB" (format 14).
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "grid/formats/format.hpp"
@@ -64,7 +65,8 @@ int read_dsbb(HeaderJob<Real>& job) {
 // The text grid's five header lines are read free-format: the first is
 // skipped, each later one gives two numbers (more are ignored, fewer continue
 // on the next line). A header that ends early or holds a field that is no
-// number stops the reading with the slots read so far.
+// number stops the reading with the slots read so far; a read that fails,
+// at any line, is the file that cannot be read.
 template <typename Real>
 int read_dsaa(HeaderJob<Real>& job) {
     plat::TextReader in;
@@ -76,16 +78,20 @@ int read_dsaa(HeaderJob<Real>& job) {
     auto& IGR = job.IGR;
     auto& RGR = job.RGR;
     set_layout(IGR, {.data_start = 5, .element = 1, .sense = 1, .kind = 2});  // IGR(4): five header lines
-    using textio::ReadStatus;
-    if (textio::read_free(in, {IGR(igr::NCOLS), IGR(igr::NROWS)}) != ReadStatus::Ok) return kErrSurferText;
+    // 0 when the numbers were read, else the status of the line that was not.
+    auto numbers = [&in](std::initializer_list<textio::Target> targets) {
+        if (textio::read_free(in, targets) == textio::ReadStatus::Ok) return 0;
+        return in.read_failed() ? kErrShortFile : kErrSurferText;
+    };
+    if (const int st = numbers({IGR(igr::NCOLS), IGR(igr::NROWS)})) return st;
     double e[4] = {0, 0, 0, 0};
-    if (textio::read_free(in, {e[0], e[1]}) != ReadStatus::Ok) return kErrSurferText;
+    if (const int st = numbers({e[0], e[1]})) return st;
     RGR(rgr::XMIN) = static_cast<Real>(e[0]);
     RGR(rgr::XMAX) = static_cast<Real>(e[1]);
-    if (textio::read_free(in, {e[2], e[3]}) != ReadStatus::Ok) return kErrSurferText;
+    if (const int st = numbers({e[2], e[3]})) return st;
     RGR(rgr::YMIN) = static_cast<Real>(e[2]);
     RGR(rgr::YMAX) = static_cast<Real>(e[3]);
-    if (textio::read_free(in, {RGR(rgr::ZMIN), RGR(rgr::ZMAX)}) != ReadStatus::Ok) return kErrSurferText;
+    if (const int st = numbers({RGR(rgr::ZMIN), RGR(rgr::ZMAX)})) return st;
     extents_and_spacings(IGR, RGR, e);
     surfer_blank(RGR);
     return 0;
