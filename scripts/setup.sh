@@ -41,7 +41,7 @@ apt_get() {
   local err rc held announced=0
   while :; do
     rc=0
-    err=$({ "${sudo_cmd[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>&1 1>&3 3>&-; } 3>&1) || rc=$?
+    { err=$("${sudo_cmd[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>&1 1>&3 3>&-); } 3>&1 || rc=$?
     held=$(printf '%s\n' "$err" | grep -m1 'Could not get lock' || true)
     if [ $rc -eq 0 ] || [ -z "$held" ]; then
       [ -z "$err" ] || printf '%s\n' "$err" >&2

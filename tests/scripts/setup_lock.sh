@@ -4,7 +4,8 @@
 # (numbered calls; those listed in BUSY fail as apt-get does while another
 # program holds dpkg's lock, and FAIL=other makes every call fail for
 # another reason), each run in a time limit, and checks its status, the
-# apt-get calls made and its messages. The folder it works in, made under
+# apt-get calls made, its messages and that apt-get's output reaches its
+# standard output. The folder it works in, made under
 # TMPDIR, is removed at the end.
 set -euo pipefail
 setup=$1
@@ -65,6 +66,10 @@ for c in "${cases[@]}"; do
   [ "$status" = "$want_status" ] || fail "status $status, not $want_status"
   [ "$calls" = "$want_calls" ] || fail "apt-get calls [$calls], not [$want_calls]"
   grep -qxF -- "$want_line" "$work/err" || fail "no line \"$want_line\" on standard error"
+  # apt-get's own output stays on the standard output.
+  if [ "$want_status" = 0 ]; then
+    grep -qxF "apt-get install done" "$work/out" || fail "apt-get's output not on standard output"
+  fi
   if grep -qF -- "$unwanted" "$work/err" "$work/out"; then fail "\"$unwanted\" shown"; fi
   if [ "$failures" -gt 0 ]; then
     echo "--- standard output:" >&2; cat "$work/out" >&2
