@@ -12,7 +12,13 @@ jobs="${IPS_JOBS:-$(nproc)}"
 programs=(obsmerge meshslice meshexport ipmslice ipdgrids isoline obsadjust meshtrans ipmtrans polymask dizazo)
 # The build's and the pictures' packages only (./test.sh installs the rest).
 scripts/setup.sh demo
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The programs' build without the tests (GoogleTest is not needed), unless
+# the build folder has them already (./test.sh configured it): then it keeps
+# them, and ./test.sh, run later in the same folder, turns them on and finds
+# the programs built.
+tests=OFF
+grep -qx 'IPS_TESTS:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && tests=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIPS_TESTS="$tests" >/dev/null
 # Only the programs the demo runs (./test.sh builds the tests). The build's
 # percentage shows on one line that moves (a line of its own for each where
 # the output is not a terminal); its warnings and errors are shown in full.

@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 jobs="${IPS_JOBS:-$(nproc)}"   # parallel build and test jobs
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIPS_WERROR="${IPS_WERROR:-OFF}" >/dev/null
+# The tests on, also where ./demo.sh configured the folder without them.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIPS_TESTS=ON -DIPS_WERROR="${IPS_WERROR:-OFF}" >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+ctest --test-dir build -j"$jobs" --output-on-failure --no-tests=error

@@ -21,12 +21,14 @@ function(ips_library name)
   endif()
 endfunction()
 
-# ips_program(name DEPS dep...): a console program from every .cpp in the calling folder.
+# ips_program(name DEPS dep...): a console program from every .cpp in the
+# calling folder, installed into bin/ and registered for the tests.
 function(ips_program name)
   cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${_src})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${P_DEPS})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set_property(GLOBAL APPEND PROPERTY IPS_PROGRAMS ${name})
 endfunction()

@@ -1,0 +1,79 @@
+# Installs the build BUILD into a fresh prefix (a name with a blank, in a
+# folder made under TMPDIR and removed at the end, whatever the outcome) and
+# checks what landed there: the programs PROGRAMS (comma-separated) in
+# BINDIR, README.md and SOURCE/docs/*.md, unchanged, in DOCDIR and
+# DOCDIR/docs, and nothing else; each program, found through a PATH of that
+# bin folder alone, prints "<program> VERSION" for --version with status 0
+# and nothing on standard error. Every step has a time limit.
+cmake_minimum_required(VERSION 3.20)
+
+set(_tmp "$ENV{TMPDIR}")
+if(_tmp STREQUAL "")
+  set(_tmp /tmp)
+endif()
+execute_process(COMMAND mktemp -d "${_tmp}/ips-install-XXXXXX"
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _dir OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 30)
+if(NOT _rc EQUAL 0 OR _dir STREQUAL "")
+  message(FATAL_ERROR "cannot make a folder under ${_tmp}")
+endif()
+set(_prefix "${_dir}/a prefix")
+set(_failures "")
+
+# A DESTDIR in the environment would put the files outside the folder.
+unset(ENV{DESTDIR})
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${_prefix}"
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
+if(NOT _rc EQUAL 0)
+  string(APPEND _failures "cmake --install ended with ${_rc}:\n${_out}${_err}\n")
+endif()
+
+string(REPLACE "," ";" _programs "${PROGRAMS}")
+if(_programs STREQUAL "")
+  string(APPEND _failures "the build names no program\n")
+endif()
+set(_expected "")
+foreach(_p IN LISTS _programs)
+  list(APPEND _expected "${BINDIR}/${_p}")
+endforeach()
+file(GLOB _pages RELATIVE "${SOURCE}" "${SOURCE}/docs/*.md")
+foreach(_f README.md ${_pages})
+  list(APPEND _expected "${DOCDIR}/${_f}")
+  if(EXISTS "${_prefix}/${DOCDIR}/${_f}")
+    file(READ "${SOURCE}/${_f}" _want)
+    file(READ "${_prefix}/${DOCDIR}/${_f}" _got)
+    if(NOT _got STREQUAL _want)
+      string(APPEND _failures "${DOCDIR}/${_f} differs from ${_f}\n")
+    endif()
+  endif()
+endforeach()
+list(SORT _expected)
+file(GLOB_RECURSE _installed LIST_DIRECTORIES false RELATIVE "${_prefix}" "${_prefix}/*")
+list(SORT _installed)
+if(NOT _installed STREQUAL _expected)
+  set(_missing ${_expected})
+  if(_installed)
+    list(REMOVE_ITEM _missing ${_installed})
+  endif()
+  set(_extra ${_installed})
+  list(REMOVE_ITEM _extra ${_expected})
+  list(JOIN _missing ", " _missing)
+  list(JOIN _extra ", " _extra)
+  string(APPEND _failures "installed files differ: missing [${_missing}], extra [${_extra}]\n")
+endif()
+
+foreach(_p IN LISTS _programs)
+  execute_process(COMMAND /usr/bin/env "PATH=${_prefix}/${BINDIR}" "${_p}" --version
+                  WORKING_DIRECTORY "${_dir}"
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 10)
+  if(NOT _rc EQUAL 0 OR NOT _out STREQUAL "${_p} ${VERSION}\n" OR NOT _err STREQUAL "")
+    string(APPEND _failures "${_p} --version from the prefix: status ${_rc}, output [${_out}], errors [${_err}]\n")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${_dir}")
+if(EXISTS "${_dir}")
+  string(APPEND _failures "${_dir} could not be removed\n")
+endif()
+if(NOT _failures STREQUAL "")
+  message(FATAL_ERROR "${_failures}")
+endif()
