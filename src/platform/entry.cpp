@@ -23,12 +23,6 @@ struct ProgramName : RunSetting {
     std::string name;
 };
 
-const std::string& program_name() {
-    static const std::string unnamed = "program";
-    const ProgramName* p = run_setting<ProgramName>();
-    return p != nullptr ? p->name : unnamed;
-}
-
 // The input the run is processing (name_input), a part of the run's state.
 struct InputNamed {
     std::string name;
@@ -52,6 +46,12 @@ int say_runtime(std::string_view text) {
 
 }  // namespace
 
+const std::string& program_name() {
+    static const std::string unnamed = "program";
+    const ProgramName* p = run_setting<ProgramName>();
+    return p != nullptr ? p->name : unnamed;
+}
+
 void set_program_name(std::string_view name) { RunScope::current().own_setting<ProgramName>().name = std::string(name); }
 
 void name_input(std::string_view input) { run_part<InputNamed>().name = std::string(input); }
@@ -71,21 +71,6 @@ void name_input(std::string_view input) { run_part<InputNamed>().name = std::str
 void say_diagnostic(std::string_view text) {
     say_runtime(text);
     std::cerr.flush();
-}
-
-std::string output_failure(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
-    std::string_view verb = "cannot create ";
-    if (step == OutputStep::Open) verb = "cannot open ";
-    if (step == OutputStep::Write) verb = voice == Voice::Console ? "error writing " : "cannot write ";
-    std::string text = voice == Voice::Console ? " " : program_name() + ": ";
-    text.append(verb);
-    if (!kind.empty()) text.append(kind).append(voice == Voice::Console ? " : " : " ");
-    text.append(name);
-    return text;
-}
-
-[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
-    fail(output_failure(step, kind, name, voice), voice == Voice::Console ? Stream::Out : Stream::Err);
 }
 
 Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines), {}}; }
