@@ -80,14 +80,14 @@ Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move
 [[noreturn]] void end_run(const Failure& f) {
     for (std::size_t k = 0; k + 1 < f.lines.size(); ++k) say(f.lines[k]);
     std::cout.flush();
-    if (f.runtime)
+    if (f.is_runtime_error)
         std::cerr << program_name() << ": " << (f.lines.empty() ? std::string("run-time error") : f.lines.back()) << '\n';
     else
         std::cout << (f.lines.empty() ? std::string() : f.lines.back()) << '\n';
     std::cout.flush();
     std::cerr.flush();
     for (const std::string& line : f.after) say(line);
-    end_run(f.runtime ? 2 : 1);
+    end_run(f.is_runtime_error ? 2 : 1);
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {

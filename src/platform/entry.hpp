@@ -56,12 +56,14 @@ void say_diagnostic(std::string_view text);
 // place: what went wrong with it is said after the message, on standard
 // output, and the status stays the failure's.
 struct Failure {
-    bool runtime = false;
+    bool is_runtime_error = false;
     std::vector<std::string> lines;
     std::vector<std::string> after;
 };
-// Nothing when the routine succeeded.
-using Outcome = std::optional<Failure>;
+// What a routine that may fail hands back: its failure, nothing when it
+// succeeded, so that "if (const Failed failed = read(...)) end_run(*failed)"
+// reads as it runs (as RunLog's FailedStep does).
+using Failed = std::optional<Failure>;
 Failure error(std::vector<std::string> lines);
 Failure runtime(std::string text);
 Failure runtime(std::vector<std::string> lines);
