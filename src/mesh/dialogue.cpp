@@ -66,11 +66,11 @@ Model load_model(const std::string& path, const Mesh& m, const ModelMessages& ms
     plat::TextReader in;
     if (!in.open(path)) plat::runtime_error(path + ": cannot open the model file");
     Model model;
-    if (const plat::Outcome failed = read_model_counts(in, model.nx, model.nz)) plat::end_run(*failed);
+    if (const plat::Failed failed = read_model_counts(in, model.nx, model.nz)) plat::end_run(*failed);
     if (!msg.too_few.empty() && (model.nx < 2 || model.nz < 2)) plat::fail(msg.too_few);
     if (model.nx != m.NXN() - 1) plat::fail(msg.x_count);
     if (model.nz != m.NZN() - 1) plat::fail(msg.z_count);
-    if (const plat::Outcome failed = read_model_rows(in, model)) plat::end_run(*failed);
+    if (const plat::Failed failed = read_model_rows(in, model)) plat::end_run(*failed);
     return model;
 }
 

@@ -37,7 +37,7 @@ public:
     RecordReader(plat::TextReader& in, RecordStyle style) : in_(in), style_(style) {}
 
     // One record decoded into the targets; a Failure when it cannot be read.
-    plat::Outcome read(std::initializer_list<textio::Target> targets) {
+    plat::Failed read(std::initializer_list<textio::Target> targets) {
         if (style_ == RecordStyle::FreeFormat) {
             std::string why;
             switch (textio::read_free(in_, targets, &why)) {
@@ -99,10 +99,10 @@ struct Segment {
 };
 
 // The segments of one axis, checked as they are read.
-plat::Outcome read_axis(RecordReader& rr, const MeshSettings& s, const Sink& say, char axis,
+plat::Failed read_axis(RecordReader& rr, const MeshSettings& s, const Sink& say, char axis,
                  std::vector<Segment>& segs, long long& nodes) {
     int nseg = 0;
-    if (plat::Outcome r = rr.read({nseg})) return r;
+    if (plat::Failed r = rr.read({nseg})) return r;
     if (s.echo_counts) say((textio::FreeLine() << nseg).str());
     // A mesh without segments has no cells to hold a model.
     if (nseg < 1) return plat::error({MESH_READ_ERROR});
@@ -111,10 +111,10 @@ plat::Outcome read_axis(RecordReader& rr, const MeshSettings& s, const Sink& say
     for (int k = 1; k <= nseg; ++k) {
         Segment g;
         if (k == 1) {
-            if (plat::Outcome r = rr.read({g.start, g.end, g.n})) return r;
+            if (plat::Failed r = rr.read({g.start, g.end, g.n})) return r;
         } else {
             g.start = prev;
-            if (plat::Outcome r = rr.read({g.end, g.n})) return r;
+            if (plat::Failed r = rr.read({g.end, g.n})) return r;
         }
         if (g.n < 1 || !(g.start < g.end))
             return plat::error({fmt("(A,2F10.2,I6)", {std::string(" ") + axis + " mesh incorrectly defined : ", g.start,
@@ -170,14 +170,14 @@ std::vector<float> distinct_widths(const std::vector<float>& widths) {
 
 }  // namespace
 
-plat::Outcome read_mesh(const std::string& path, const MeshSettings& s, Mesh& m, const Sink& say) {
+plat::Failed read_mesh(const std::string& path, const MeshSettings& s, Mesh& m, const Sink& say) {
     plat::TextReader in;
     if (!in.open(path)) return plat::runtime(path + ": cannot open the mesh file");
     RecordReader rr(in, s.style);
     std::vector<Segment> xs, zs;
     long long nx = 0, nz = 0;
-    if (plat::Outcome r = read_axis(rr, s, say, 'x', xs, nx)) return r;
-    if (plat::Outcome r = read_axis(rr, s, say, 'z', zs, nz)) return r;
+    if (plat::Failed r = read_axis(rr, s, say, 'x', xs, nx)) return r;
+    if (plat::Failed r = read_axis(rr, s, say, 'z', zs, nz)) return r;
     in.close();
     if (nx * nz > MAX_CELLS) return plat::error({TOO_LARGE});
 

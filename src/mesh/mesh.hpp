@@ -71,7 +71,7 @@ struct Mesh {
     float zn(int k) const { return ZN.at(static_cast<std::size_t>(k - 1)); }
 };
 
-plat::Outcome read_mesh(const std::string& path, const MeshSettings& settings, Mesh& mesh, const Sink& say);
+plat::Failed read_mesh(const std::string& path, const MeshSettings& settings, Mesh& mesh, const Sink& say);
 
 // ---- topography ----
 
@@ -92,7 +92,7 @@ struct Topo {
 };
 
 // Reads the profile; writes no console line.
-plat::Outcome read_topo(const std::string& path, const TopoSettings& settings, Topo& topo);
+plat::Failed read_topo(const std::string& path, const TopoSettings& settings, Topo& topo);
 
 // Ground elevation at each x node: the profile's own values when its points
 // are the nodes, otherwise linear interpolation, held constant beyond the
@@ -126,8 +126,8 @@ private:
 // reading mesh data file", then the file and line. Rows too many to hold
 // are the detected error " Total number of grid cells is too large to run
 // on this PC".
-plat::Outcome read_model_counts(plat::TextReader& in, int& nx, int& nz);
-plat::Outcome read_model_rows(plat::TextReader& in, Model& model);
+plat::Failed read_model_counts(plat::TextReader& in, int& nx, int& nz);
+plat::Failed read_model_rows(plat::TextReader& in, Model& model);
 
 // ---- air cells ----
 

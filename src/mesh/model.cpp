@@ -27,7 +27,7 @@ plat::Failure topo_unreadable(const plat::TextReader& in, textio::ReadStatus st,
 
 }  // namespace
 
-plat::Outcome read_topo(const std::string& path, const TopoSettings& s, Topo& t) {
+plat::Failed read_topo(const std::string& path, const TopoSettings& s, Topo& t) {
     t = Topo{};
     plat::TextReader in;
     if (!in.open(path)) return topo_error(" cannot open " + path);
@@ -104,14 +104,14 @@ plat::Failure unread(textio::ReadStatus st, const std::string& why, const plat::
 
 }  // namespace
 
-plat::Outcome read_model_counts(plat::TextReader& in, int& nx, int& nz) {
+plat::Failed read_model_counts(plat::TextReader& in, int& nx, int& nz) {
     std::string why;
     const textio::ReadStatus st = textio::read_free(in, {nx, nz}, &why);
     if (st != textio::ReadStatus::Ok) return unread(st, why, in);
     return std::nullopt;
 }
 
-plat::Outcome read_model_rows(plat::TextReader& in, Model& m) {
+plat::Failed read_model_rows(plat::TextReader& in, Model& m) {
     if (m.nx < 1 || m.nz < 1) {
         m.v.clear();
         return std::nullopt;

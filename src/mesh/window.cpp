@@ -29,7 +29,7 @@ std::string fmt(std::string_view layout, std::initializer_list<textio::Item> ite
 
 
 // A range question: the two defaults, or the first two numbers of the answer.
-plat::Outcome ask_range(const Dialogue& io, const std::string& what, float lo, float hi, float& a, float& b) {
+plat::Failed ask_range(const Dialogue& io, const std::string& what, float lo, float hi, float& a, float& b) {
     io.say(textio::FreeLine().str());
     std::string q = fmt("(A,F10.2,A,F10.2,A,$)", {" enter desired " + what + " range [", lo, ",", hi, "] : "});
     const std::string ans = io.ask(q);
@@ -48,7 +48,7 @@ plat::Outcome ask_range(const Dialogue& io, const std::string& what, float lo, f
 }
 
 // A cell-size question: the default or the first number of the answer.
-plat::Outcome ask_cell(const Dialogue& io, const std::string& what, float def, float& cell) {
+plat::Failed ask_cell(const Dialogue& io, const std::string& what, float def, float& cell) {
     const std::string q = fmt("(A,F10.2,A,$)", {" enter desired " + what + " cell size [", def, "] : "});
     const std::string ans = io.ask(q);
     if (plat::is_blank(ans, plat::BLANK_TAB)) {
@@ -66,7 +66,7 @@ plat::Outcome ask_cell(const Dialogue& io, const std::string& what, float def, f
 // A range reaching beyond the mesh on one side is accepted.
 bool range_valid(float lo, float hi, float first, float last) { return lo < hi && lo <= last && hi >= first; }
 
-plat::Outcome whole_cells(float lo, float& hi, float cell, int& n) {
+plat::Failed whole_cells(float lo, float& hi, float cell, int& n) {
     const float q = (hi - lo) / cell;
     if (!std::isfinite(q) || !(q < MAX_CELLS)) return plat::error({RANGE_INVALID});
     n = static_cast<int>(std::lround(q));
@@ -117,7 +117,7 @@ Dialogue console() {
     return d;
 }
 
-plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, const WindowSettings& s, Window& w,
+plat::Failed choose_window(const Mesh& m, const Pads& pads, bool dialogue, const WindowSettings& s, Window& w,
                      const Dialogue& io) {
     const int nxn = m.NXN(), nzn = m.NZN();
     auto width_x = [&](int k) { return m.xn(k + 1) - m.xn(k); };
@@ -142,7 +142,7 @@ plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, cons
 
     // 2, 3. x range.
     if (dialogue) {
-        if (plat::Outcome r = ask_range(io, "x", m.xn(w.IXL), m.xn(w.IXR), w.XMIN, w.XMAX)) return r;
+        if (plat::Failed r = ask_range(io, "x", m.xn(w.IXL), m.xn(w.IXR), w.XMIN, w.XMAX)) return r;
     } else {
         w.XMIN = m.xn(w.IXL);
         w.XMAX = m.xn(w.IXR);
@@ -152,7 +152,7 @@ plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, cons
     // 4. x cell size.
     const float dx_default = m.XCMIN / 10.0f;
     if (dialogue) {
-        if (plat::Outcome r = ask_cell(io, "x", dx_default, w.DX)) return r;
+        if (plat::Failed r = ask_cell(io, "x", dx_default, w.DX)) return r;
     } else {
         w.DX = std::max(dx_default, s.command_line_cell_floor);
     }
@@ -171,7 +171,7 @@ plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, cons
 
     // 6, 7. Depth range.
     if (dialogue) {
-        if (plat::Outcome r = ask_range(io, "z", m.zn(1), m.zn(w.IZB), w.ZMIN, w.ZMAX)) return r;
+        if (plat::Failed r = ask_range(io, "z", m.zn(1), m.zn(w.IZB), w.ZMIN, w.ZMAX)) return r;
     } else {
         w.ZMIN = m.zn(1);
         w.ZMAX = m.zn(w.IZB);
@@ -181,7 +181,7 @@ plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, cons
     // 8. Depth cell size.
     if (dialogue) {
         const float dz_default = m.depth_widths.front() * 0.5f;
-        if (plat::Outcome r = ask_cell(io, "z", dz_default, w.DZ)) return r;
+        if (plat::Failed r = ask_cell(io, "z", dz_default, w.DZ)) return r;
     } else {
         w.DZ = w.DX;
     }
@@ -189,8 +189,8 @@ plat::Outcome choose_window(const Mesh& m, const Pads& pads, bool dialogue, cons
     return std::nullopt;
 }
 
-plat::Outcome snap_window(Window& w) {
-    if (plat::Outcome r = whole_cells(w.XMIN, w.XMAX, w.DX, w.NCX)) return r;
+plat::Failed snap_window(Window& w) {
+    if (plat::Failed r = whole_cells(w.XMIN, w.XMAX, w.DX, w.NCX)) return r;
     return whole_cells(w.ZMIN, w.ZMAX, w.DZ, w.NCZ);
 }
 

@@ -49,13 +49,13 @@ Dialogue console();
 // Default window, ranges and cell sizes; in dialogue mode each is offered
 // as a default and may be replaced. -P counts that leave no cell, and cell
 // sizes that are not positive, are refused.
-plat::Outcome choose_window(const Mesh& mesh, const Pads& pads, bool dialogue, const WindowSettings& settings,
+plat::Failed choose_window(const Mesh& mesh, const Pads& pads, bool dialogue, const WindowSettings& settings,
                      Window& w, const Dialogue& io);
 
 // Whole cells across the window (nearest integer, halves away from zero);
 // XMAX and ZMAX move to the last whole cell. A window narrower than half a
 // cell, or too many cells to count, is refused.
-plat::Outcome snap_window(Window& w);
+plat::Failed snap_window(Window& w);
 
 // The cells of the default window whose centres lie inside the window, in
 // rows from the top (each from the left) or in columns from the left (each

@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstring>
+#include <array>
 #include <iostream>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/console.hpp"
 #include "platform/runscope.hpp"
@@ -22,12 +23,6 @@ struct ProgramName : RunSetting {
     std::string name;
 };
 
-const std::string& program_name() {
-    static const std::string unnamed = "program";
-    const ProgramName* p = run_setting<ProgramName>();
-    return p != nullptr ? p->name : unnamed;
-}
-
 // The input the run is processing (name_input), a part of the run's state.
 struct InputNamed {
     std::string name;
@@ -42,15 +37,20 @@ int say_failure(std::string_view message, Stream stream) {
     return 1;
 }
 
-// A run-time diagnostic said ("<program>: " and the text's pieces); its
-// status (2).
-int say_runtime(std::string_view text, std::string_view more = {}) {
+// A run-time diagnostic said ("<program>: " and the text); its status (2).
+int say_runtime(std::string_view text) {
     std::cout.flush();
-    std::cerr << program_name() << ": " << text << more << '\n';
+    std::cerr << program_name() << ": " << text << '\n';
     return 2;
 }
 
 }  // namespace
+
+const std::string& program_name() {
+    static const std::string unnamed = "program";
+    const ProgramName* p = run_setting<ProgramName>();
+    return p != nullptr ? p->name : unnamed;
+}
 
 void set_program_name(std::string_view name) { RunScope::current().own_setting<ProgramName>().name = std::string(name); }
 
@@ -73,21 +73,6 @@ void say_diagnostic(std::string_view text) {
     std::cerr.flush();
 }
 
-std::string output_failure(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
-    std::string_view verb = "cannot create ";
-    if (step == OutputStep::Open) verb = "cannot open ";
-    if (step == OutputStep::Write) verb = voice == Voice::Console ? "error writing " : "cannot write ";
-    std::string text = voice == Voice::Console ? " " : program_name() + ": ";
-    text.append(verb);
-    if (!kind.empty()) text.append(kind).append(voice == Voice::Console ? " : " : " ");
-    text.append(name);
-    return text;
-}
-
-[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
-    fail(output_failure(step, kind, name, voice), voice == Voice::Console ? Stream::Out : Stream::Err);
-}
-
 Failure error(std::vector<std::string> lines) { return Failure{false, std::move(lines), {}}; }
 Failure runtime(std::string text) { return Failure{true, {std::move(text)}, {}}; }
 Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move(lines), {}}; }
@@ -95,14 +80,14 @@ Failure runtime(std::vector<std::string> lines) { return Failure{true, std::move
 [[noreturn]] void end_run(const Failure& f) {
     for (std::size_t k = 0; k + 1 < f.lines.size(); ++k) say(f.lines[k]);
     std::cout.flush();
-    if (f.runtime)
+    if (f.is_runtime_error)
         std::cerr << program_name() << ": " << (f.lines.empty() ? std::string("run-time error") : f.lines.back()) << '\n';
     else
         std::cout << (f.lines.empty() ? std::string() : f.lines.back()) << '\n';
     std::cout.flush();
     std::cerr.flush();
     for (const std::string& line : f.after) say(line);
-    end_run(f.runtime ? 2 : 1);
+    end_run(f.is_runtime_error ? 2 : 1);
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -129,69 +114,80 @@ int run_program(const Program& program, int argc, char** argv) {
 
 namespace {
 
-// The message of the exception being handled, said on the stream its end
-// uses; its status. It may throw while the message is made (memory that runs
-// out again, a stream that throws).
-int say_exception() {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    } catch (const std::out_of_range&) {
-        return say_runtime(ARRAY_BOUNDS_EXCEEDED);
-    } catch (const std::exception& e) {
-        return say_runtime(INTERNAL_ERROR, e.what());
-    } catch (...) {
-        return say_runtime(INTERNAL_ERROR, "an exception of unknown kind");
-    }
-    // Memory ran out: a detected error, naming the input when one is named.
+// How an exception that reaches the run's entry ends the run: its status,
+// the stream its message goes to, the message in pieces (said one after the
+// other, then a line end), and the fixed message (its line end included)
+// said instead when the message cannot be. The pieces point into the
+// exception and the run's scope: they hold while the exception is handled.
+struct ExceptionEnd {
+    int status;
+    Stream stream;
+    std::array<std::string_view, 4> text;
+    std::string_view fixed;
+};
+
+// Memory that runs out: a detected error, naming the input when one is named.
+ExceptionEnd out_of_memory() noexcept {
     const InputNamed* input = RunScope::current().part_if_made<InputNamed>();
-    std::cout.flush();
-    std::cout << " not enough memory to process : " << (input != nullptr ? input->name : std::string_view()) << '\n';
-    return 1;
+    return {1, Stream::Out, {" not enough memory to process : ", input != nullptr ? input->name : std::string_view()},
+            " not enough memory to process\n"};
 }
 
-// The status of the exception being handled: 1 for memory that runs out, 2
-// for any other.
-int status_of_exception() noexcept {
+// Any other: a run-time diagnostic, "<program>: " and the text's pieces.
+ExceptionEnd diagnostic(std::string_view text, std::string_view more = {}) noexcept {
+    return {2, Stream::Err, {program_name(), ": ", text, more}, "run-time error: its diagnostic could not be made\n"};
+}
+
+// How the exception being handled ends the run: the one place that tells
+// its kinds apart.
+ExceptionEnd exception_end() noexcept {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        return 1;
+        return out_of_memory();
     } catch (const std::length_error&) {
-        return 1;
+        return out_of_memory();
+    } catch (const std::out_of_range&) {
+        return diagnostic(ARRAY_BOUNDS_EXCEEDED);
+    } catch (const std::exception& e) {
+        return diagnostic(INTERNAL_ERROR, e.what());
     } catch (...) {
-        return 2;
+        return diagnostic(INTERNAL_ERROR, "an exception of unknown kind");
     }
 }
 
-// The fixed message said when the message of an end could not be made: on
-// the stream the end uses, its exceptions off, or else straight to its
-// descriptor.
-void say_fixed(int status) noexcept {
-    const char* text = status == 1 ? " not enough memory to process\n" : "run-time error: its diagnostic could not be made\n";
-    std::ostream& s = status == 1 ? std::cout : std::cerr;
+// The end's message said on its stream, standard output flushed first. When
+// saying it throws (memory that runs out again, a stream that throws), the
+// fixed message is said instead: on the stream, its exceptions off, or else
+// straight to its descriptor.
+void say_exception_end(const ExceptionEnd& end) noexcept {
+    std::ostream& s = end.stream == Stream::Err ? std::cerr : std::cout;
+    try {
+        std::cout.flush();
+        for (std::string_view piece : end.text)
+            if (!piece.empty()) s << piece;
+        s << '\n';
+        return;
+    } catch (...) {
+    }
     try {
         s.exceptions(std::ios::goodbit);
         s.clear();
-        s.write(text, static_cast<std::streamsize>(std::strlen(text)));
+        s.write(end.fixed.data(), static_cast<std::streamsize>(end.fixed.size()));
         s.flush();
         if (s.good()) return;
     } catch (...) {
     }
-    [[maybe_unused]] const ssize_t n = ::write(status == 1 ? STDOUT_FILENO : STDERR_FILENO, text, std::strlen(text));
+    [[maybe_unused]] const ssize_t n =
+        ::write(end.stream == Stream::Err ? STDERR_FILENO : STDOUT_FILENO, end.fixed.data(), end.fixed.size());
 }
 
 // The end of a run that an exception reached: its message said and its
-// status; never throws.
+// status; never throws. Called while the exception is being handled.
 int end_on_exception() noexcept {
-    const int status = status_of_exception();
-    try {
-        say_exception();
-    } catch (...) {
-        say_fixed(status);
-    }
-    return status;
+    const ExceptionEnd end = exception_end();
+    say_exception_end(end);
+    return end.status;
 }
 
 // The body run to its end; an exception that is no end of the run is turned

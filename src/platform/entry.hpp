@@ -56,36 +56,19 @@ void say_diagnostic(std::string_view text);
 // place: what went wrong with it is said after the message, on standard
 // output, and the status stays the failure's.
 struct Failure {
-    bool runtime = false;
+    bool is_runtime_error = false;
     std::vector<std::string> lines;
     std::vector<std::string> after;
 };
-// Nothing when the routine succeeded.
-using Outcome = std::optional<Failure>;
+// What a routine that may fail hands back: its failure, nothing when it
+// succeeded, so that "if (const Failed failed = read(...)) end_run(*failed)"
+// reads as it runs (as RunLog's FailedStep does).
+using Failed = std::optional<Failure>;
 Failure error(std::vector<std::string> lines);
 Failure runtime(std::string text);
 Failure runtime(std::vector<std::string> lines);
 // End the run on a failure.
 [[noreturn]] void end_run(const Failure& f);
-
-// The project's own messages for an output that cannot be made or written
-// (where no program's documented text fixes another), in one of two voices:
-//   Console     " cannot create <kind> : <name>",
-//               " cannot open <kind> : <name>" (an existing file to add to) or
-//               " error writing <kind> : <name>", for standard output;
-//   Diagnostic  "<program>: cannot create <kind> <name>",
-//               "<program>: cannot open <kind> <name>" or
-//               "<program>: cannot write <kind> <name>", for standard error,
-//               as the programs whose failures read like a diagnostic say them.
-// <kind> names the file ("output file", "the XYZ file", "run log"); an empty
-// kind is left out with its separator.
-enum class OutputStep { Create, Open, Write };
-enum class Voice { Console, Diagnostic };
-std::string output_failure(OutputStep step, std::string_view kind, std::string_view name,
-                           Voice voice = Voice::Console);
-// End the run (status 1) with output_failure, on the voice's stream.
-[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name,
-                              Voice voice = Voice::Console);
 
 // The diagnostics of an exception that reaches the run's entry: an index
 // outside its array (std::out_of_range), and any other (followed by what the
@@ -106,6 +89,8 @@ void name_input(std::string_view input);
 // scope and the runs it opens ("program" when none is given); run_program
 // gives the program's.
 void set_program_name(std::string_view name);
+// That name, as the current scope gives it.
+const std::string& program_name();
 
 // ---------------------------------------------------------------------------
 // Beginning a run

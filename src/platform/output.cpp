@@ -435,4 +435,21 @@ void OutputFile::abandon() {
     if (status_ == Status::Open) status_ = Status::Closed;
 }
 
+// ---- Messages of an output that cannot be made or written -------------
+
+std::string output_failure(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
+    std::string_view verb = "cannot create ";
+    if (step == OutputStep::Open) verb = "cannot open ";
+    if (step == OutputStep::Write) verb = voice == Voice::Console ? "error writing " : "cannot write ";
+    std::string text = voice == Voice::Console ? " " : program_name() + ": ";
+    text.append(verb);
+    if (!kind.empty()) text.append(kind).append(voice == Voice::Console ? " : " : " ");
+    text.append(name);
+    return text;
+}
+
+[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name, Voice voice) {
+    fail(output_failure(step, kind, name, voice), voice == Voice::Console ? Stream::Out : Stream::Err);
+}
+
 }  // namespace plat

@@ -49,6 +49,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.hpp"
@@ -209,5 +210,26 @@ private:
     EarlierFile final_;        // owner, group and permissions given before the rename
     bool keep_owner_ = false;  // false for a new file: its owner and group stay as made
 };
+
+// ---- Messages of an output that cannot be made or written -------------
+
+// The project's own messages for an output that cannot be made or written
+// (where no program's documented text fixes another), in one of two voices:
+//   Console     " cannot create <kind> : <name>",
+//               " cannot open <kind> : <name>" (an existing file to add to) or
+//               " error writing <kind> : <name>", for standard output;
+//   Diagnostic  "<program>: cannot create <kind> <name>",
+//               "<program>: cannot open <kind> <name>" or
+//               "<program>: cannot write <kind> <name>", for standard error,
+//               as the programs whose failures read like a diagnostic say them.
+// <kind> names the file ("output file", "the XYZ file", "run log"); an empty
+// kind is left out with its separator.
+enum class OutputStep { Create, Open, Write };
+enum class Voice { Console, Diagnostic };
+std::string output_failure(OutputStep step, std::string_view kind, std::string_view name,
+                           Voice voice = Voice::Console);
+// End the run (status 1) with output_failure, on the voice's stream.
+[[noreturn]] void fail_output(OutputStep step, std::string_view kind, std::string_view name,
+                              Voice voice = Voice::Console);
 
 }  // namespace plat

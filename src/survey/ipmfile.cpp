@@ -87,7 +87,7 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, 
 
 float ipm_log_resistivity(float res) { return res > 0.0f ? std::log10(res) : IPM_NO_LOG; }
 
-plat::Outcome read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model) {
+plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model) {
     model = IpmModel{};
     plat::TextReader in;
     if (!in.open(path)) return plat::runtime("cannot open " + path);

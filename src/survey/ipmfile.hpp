@@ -82,7 +82,7 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, 
 // it is a detected error when a line cannot be read, a value is not a number
 // or a line does not fit the layout, which the programs report as an error
 // reading the model.
-plat::Outcome read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model);
+plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model);
 
 // The base-10 logarithm of a resistivity, or IPM_NO_LOG when it is not above 0.
 float ipm_log_resistivity(float res);

@@ -5,6 +5,7 @@
 #include "minc/gridcall.hpp"
 #include "platform/file.hpp"
 #include "platform/entry.hpp"
+#include "platform/output.hpp"
 #include "survey/colourtable.hpp"
 #include "survey/obsderive.hpp"
 

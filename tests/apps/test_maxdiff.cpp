@@ -219,13 +219,13 @@ TEST(ReceiverFile, ReadRefusesWhatIsNotAResultFile) {
         testutil::TempDir dir;
         testutil::write_file(dir.file("r.txt"), c.content);
         std::vector<obsmerge::ReceiverRow> rows;
-        const plat::Outcome st = obsmerge::read_receiver_file(dir.file("r.txt"), rows);
+        const plat::Failed st = obsmerge::read_receiver_file(dir.file("r.txt"), rows);
         EXPECT_EQ(!st, c.ok) << (st ? st->lines.back() : "");
         if (c.ok) {
             EXPECT_EQ(rows.size(), c.rows);
         } else {
             ASSERT_EQ(st->lines.size(), 1u);
-            EXPECT_FALSE(st->runtime);
+            EXPECT_FALSE(st->is_runtime_error);
             EXPECT_FALSE(st->lines.front().empty());
         }
     }

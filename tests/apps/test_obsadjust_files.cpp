@@ -76,7 +76,7 @@ TEST(GravMagFiles, LocalHeads) {
         obsadjust::ObsFile f;
         ASSERT_TRUE(f.open(dir.file("l.obs")));
         obsadjust::Head h;
-        const plat::Outcome st = f.read_local_head(false, h);
+        const plat::Failed st = f.read_local_head(false, h);
         ASSERT_EQ(!st, c.ok) << (st ? st->lines.back() : "");
         if (!c.ok) continue;
         EXPECT_EQ(h.layout, c.layout);

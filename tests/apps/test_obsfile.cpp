@@ -28,7 +28,7 @@ Expect xr(int src, float c1, float c2, float p1, float p2, float v, float sd) {
 struct ObsFileRead {
     bool detected = false;
     obsmerge::ObsFileInfo info;
-    plat::Outcome status;
+    plat::Failed status;
     std::string warning;
     std::vector<ObsReading> readings;
 };
@@ -250,7 +250,7 @@ TEST(ObsFile, DecodingMessages) {
         const std::string path = dir.file(c.name);
         const ObsFileRead r = read_obs_case(dir, c.name, c.content);
         ASSERT_TRUE(r.status);
-        EXPECT_FALSE(r.status->runtime);
+        EXPECT_FALSE(r.status->is_runtime_error);
         EXPECT_EQ(r.status->lines, std::vector<std::string>{c.with_name ? c.message_start + pad80(path) : c.message_start});
     }
 }
@@ -261,7 +261,7 @@ TEST(ObsFile, MessageNamePaddedTo80Characters) {
     testutil::write_file("short.obs", "title\n");
     plat::TextReader f("short.obs");
     obsmerge::ObsFileInfo info;
-    const plat::Outcome st = obsmerge::detect_obs_layout(f, "short.obs", info);
+    const plat::Failed st = obsmerge::detect_obs_layout(f, "short.obs", info);
     ASSERT_TRUE(st);
     const std::string lead = "  error decoding the number of sources for data file ";
     ASSERT_EQ(st->lines.size(), 1u);

@@ -47,12 +47,12 @@ struct Captured {
     }
 };
 
-plat::Outcome read(const std::string& text, const MeshSettings& s, mesh::Mesh& m, Captured* out = nullptr) {
+plat::Failed read(const std::string& text, const MeshSettings& s, mesh::Mesh& m, Captured* out = nullptr) {
     testutil::TempDir d;
     testutil::write_file(d.file("m.msh"), text);
     Captured local;
     Captured& c = out ? *out : local;
-    plat::Outcome f = mesh::read_mesh(d.file("m.msh"), s, m, c.sink());
+    plat::Failed f = mesh::read_mesh(d.file("m.msh"), s, m, c.sink());
     // The failure's lines with the scratch folder taken out of the file name.
     const std::string folder = d.file("");
     if (f)
@@ -164,9 +164,9 @@ TEST(MeshRead, RecordStylesDifferOnLinesAndBlankLines) {
     const std::string spanning = "1\n0 10\n2\n1\n0 4 2\n";
     EXPECT_FALSE(read(spanning, MeshSettings::meshexport(), m));
     EXPECT_EQ(m.NXN(), 3);
-    plat::Outcome f = read(spanning, MeshSettings::meshslice(), m);
+    plat::Failed f = read(spanning, MeshSettings::meshslice(), m);
     ASSERT_TRUE(f);
-    EXPECT_TRUE(f->runtime);
+    EXPECT_TRUE(f->is_runtime_error);
     EXPECT_EQ(f->lines, (std::vector<std::string>{"  error reading mesh definition file",
                                                    std::string("0 10") + std::string(56, ' '),
                                                    "m.msh, line 2: mesh record 2 cannot be decoded"}));
@@ -185,7 +185,7 @@ TEST(MeshRead, FailuresAndTheirMessages) {
         const char* name;
         MeshSettings s;
         const char* text;
-        bool runtime;
+        bool is_runtime_error;
         std::vector<std::string> lines;
     } rows[] = {
         {"x segment reversed", MeshSettings::meshslice(), "2\n100 50 4\n60 1\n1\n0 4 2\n", false,
@@ -212,25 +212,25 @@ TEST(MeshRead, FailuresAndTheirMessages) {
     };
     for (const Row& r : rows) {
         mesh::Mesh m;
-        plat::Outcome f = read(r.text, r.s, m);
+        plat::Failed f = read(r.text, r.s, m);
         ASSERT_TRUE(f) << r.name;
-        EXPECT_EQ(f->runtime, r.runtime) << r.name;
+        EXPECT_EQ(f->is_runtime_error, r.is_runtime_error) << r.name;
         EXPECT_EQ(f->lines, r.lines) << r.name;
     }
     // A mesh that ends where a record must stand, or an empty one: the
     // same run-time failure naming the file and the line in every style.
     mesh::Mesh m;
     for (const MeshSettings& s : {MeshSettings::meshslice(), MeshSettings::meshexport(), MeshSettings::meshtrans()}) {
-        plat::Outcome f = read("2\n0 10 1\n", s, m);
+        plat::Failed f = read("2\n0 10 1\n", s, m);
         ASSERT_TRUE(f);
-        EXPECT_TRUE(f->runtime);
+        EXPECT_TRUE(f->is_runtime_error);
         EXPECT_EQ(f->lines, (std::vector<std::string>{"m.msh: end of file where mesh record 3 must stand (after line 2)"}));
         f = read("", s, m);
         ASSERT_TRUE(f);
-        EXPECT_TRUE(f->runtime);
+        EXPECT_TRUE(f->is_runtime_error);
         EXPECT_EQ(f->lines, (std::vector<std::string>{"m.msh: end of file where mesh record 1 must stand (after line 0)"}));
     }
-    plat::Outcome f;
+    plat::Failed f;
     // Too many cells to hold: a short file that declares a hundred million
     // nodes on one axis, or a quarter of a billion cells in all, is refused
     // before any node is built.
@@ -250,7 +250,7 @@ mesh::Mesh simple_mesh() {
     return m;
 }
 
-plat::Outcome topo_from(const std::string& text, const mesh::TopoSettings& s, mesh::Topo& t) {
+plat::Failed topo_from(const std::string& text, const mesh::TopoSettings& s, mesh::Topo& t) {
     testutil::TempDir d;
     testutil::write_file(d.file("t.dat"), text);
     return mesh::read_topo(d.file("t.dat"), s, t);
@@ -281,7 +281,7 @@ TEST(Topography, Refusals) {
         mesh::TopoSettings s;
         const char* text;
         bool ok;
-        bool runtime = false;  // a value that cannot be decoded, a file that ends early
+        bool is_runtime_error = false;  // a value that cannot be decoded, a file that ends early
     } rows[] = {
         {"one point (meshslice)", mesh::TopoSettings::meshslice(), "1 100\n0 90\n", false},
         {"one point (meshexport)", mesh::TopoSettings::meshexport(), "1 100\n0 90\n", true},
@@ -301,14 +301,14 @@ TEST(Topography, Refusals) {
     };
     for (const Row& r : rows) {
         mesh::Topo t;
-        plat::Outcome f = topo_from(r.text, r.s, t);
+        plat::Failed f = topo_from(r.text, r.s, t);
         EXPECT_EQ(!f, r.ok) << r.name;
         if (f) {
-            EXPECT_EQ(f->runtime, r.runtime) << r.name;
+            EXPECT_EQ(f->is_runtime_error, r.is_runtime_error) << r.name;
             EXPECT_EQ(f->lines.front(), err) << r.name;
             EXPECT_EQ(f->lines.size(), 2u) << r.name;
             // A run-time failure names the file and the line.
-            if (r.runtime) {
+            if (r.is_runtime_error) {
                 EXPECT_NE(f->lines.back().find("/t.dat, line "), std::string::npos) << r.name << f->lines.back();
             }
         }
@@ -317,11 +317,11 @@ TEST(Topography, Refusals) {
 
 // ---- models ----
 
-plat::Outcome read_model(const std::string& text, mesh::Model& m) {
+plat::Failed read_model(const std::string& text, mesh::Model& m) {
     testutil::TempDir d;
     testutil::write_file(d.file("m.con"), text);
     plat::TextReader in(d.file("m.con"));
-    if (plat::Outcome failed = mesh::read_model_counts(in, m.nx, m.nz)) return failed;
+    if (plat::Failed failed = mesh::read_model_counts(in, m.nx, m.nz)) return failed;
     return mesh::read_model_rows(in, m);
 }
 
@@ -336,7 +336,7 @@ TEST(Model, RowPerLineFivePerLineAndCommasReadTheSame) {
     };
     for (const char* text : forms) {
         mesh::Model m;
-        const plat::Outcome failed = read_model(text, m);
+        const plat::Failed failed = read_model(text, m);
         ASSERT_FALSE(failed) << text << failed->lines.back();
         EXPECT_EQ(m.v, want) << text;
         EXPECT_EQ(m(7, 1), 7.0f);
@@ -358,9 +358,9 @@ TEST(Model, AFileThatCannotBeReadIsARunTimeErrorNamingTheLine) {
     };
     for (const Case& c : cases) {
         mesh::Model m;
-        const plat::Outcome failed = read_model(c.text, m);
+        const plat::Failed failed = read_model(c.text, m);
         ASSERT_TRUE(failed) << c.text;
-        EXPECT_TRUE(failed->runtime) << c.text;
+        EXPECT_TRUE(failed->is_runtime_error) << c.text;
         ASSERT_EQ(failed->lines.size(), 2u) << c.text;
         EXPECT_EQ(failed->lines[0], textio::free_line({" error reading mesh data file "}));
         EXPECT_NE(failed->lines[1].find(c.says), std::string::npos) << c.text << ": " << failed->lines[1];

@@ -57,7 +57,7 @@ struct Script {
     }
 };
 
-plat::Outcome choose(const mesh::Mesh& m, Pads p, Window& w, const WindowSettings& s = WindowSettings::meshslice(),
+plat::Failed choose(const mesh::Mesh& m, Pads p, Window& w, const WindowSettings& s = WindowSettings::meshslice(),
                     Script* script = nullptr) {
     Script none;
     Script& sc = script ? *script : none;
@@ -189,9 +189,9 @@ TEST(Window, Refusals) {
         Window w;
         Script sc;
         sc.answers.assign(r.answers.begin(), r.answers.end());
-        plat::Outcome f = choose(*r.m, r.p, w, r.s, r.answers.empty() ? nullptr : &sc);
+        plat::Failed f = choose(*r.m, r.p, w, r.s, r.answers.empty() ? nullptr : &sc);
         ASSERT_TRUE(f) << r.name;
-        EXPECT_FALSE(f->runtime) << r.name;
+        EXPECT_FALSE(f->is_runtime_error) << r.name;
         EXPECT_EQ(f->lines, std::vector<std::string>{r.message}) << r.name;
     }
 }
@@ -229,7 +229,7 @@ TEST(Window, SnappingToWholeCells) {
         w.ZMIN = 0;
         w.ZMAX = 10;
         w.DZ = cell;
-        plat::Outcome f = mesh::snap_window(w);
+        plat::Failed f = mesh::snap_window(w);
         ASSERT_TRUE(f) << cell;
         EXPECT_EQ(f->lines.back(), "  range selected is invalid");
     }

@@ -150,6 +150,59 @@ TEST(ProgramEntry, MemoryRunningOutNamesTheInputTheBodyNamed) {
     EXPECT_EQ(next.out, " not enough memory to process : \n");
 }
 
+// An exception of the program's own kind, its text held in itself.
+class OwnError : public std::exception {
+public:
+    explicit OwnError(std::string text) : text_(std::move(text)) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+// A thrown object that is no exception class at all.
+struct NotAnException {};
+
+TEST(ProgramEntry, EachKindOfExceptionEndsTheRunWithItsStatusStreamAndMessage) {
+    // Every kind the entry tells apart, and a kind derived from each: memory
+    // that runs out is a detected error naming the input on standard output;
+    // every other kind a diagnostic on standard error.
+    const std::string memory = " not enough memory to process : line1.ipd\n";
+    const std::string bounds = "prog: Program Exception - array bounds exceeded\n";
+    struct Case {
+        const char* what;
+        std::function<void()> thrown;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"an allocation that fails", [] { throw std::bad_alloc(); }, 1, memory, ""},
+        {"an array size that cannot be", [] { throw std::bad_array_new_length(); }, 1, memory, ""},
+        {"a size past what a container holds", [] { throw std::length_error("vector"); }, 1, memory, ""},
+        {"an index outside its array", [] { throw std::out_of_range("cell"); }, 2, "", bounds},
+        {"a library's refusal", [] { throw std::invalid_argument("no such field"); }, 2, "",
+         "prog: internal error: no such field\n"},
+        {"a run-time exception", [] { throw std::runtime_error("lost"); }, 2, "", "prog: internal error: lost\n"},
+        {"an exception of the program's own kind", [] { throw OwnError(std::string(64, 'x')); }, 2, "",
+         "prog: internal error: " + std::string(64, 'x') + "\n"},
+        {"a number thrown", [] { throw 7; }, 2, "", "prog: internal error: an exception of unknown kind\n"},
+        {"an object of no exception class", [] { throw NotAnException{}; }, 2, "",
+         "prog: internal error: an exception of unknown kind\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ran r = run({"prog", "usage",
+                           [&](const std::vector<std::string>&) {
+                               std::cout << " reading\n";
+                               plat::name_input("line1.ipd");
+                               c.thrown();
+                           }},
+                          {"prog"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, " reading\n" + c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 // A stream buffer whose first writes fail as an allocation that fails (the
 // next succeed), with the stream set to throw what its buffer throws: a
 // message that cannot be made at the first try.

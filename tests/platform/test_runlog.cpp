@@ -146,7 +146,7 @@ TEST_F(RunLogFiles, AFailureStaysTheOneReportedWhenTheEarlierLogCannotBeDropped)
         plat::RunLog log;
         log.set_name(kept);
         const plat::Failure f = log.drop_earlier_at(model);
-        const bool same = f.runtime && f.lines == model.lines;
+        const bool same = f.is_runtime_error && f.lines == model.lines;
         return same && f.after == std::vector<std::string>{plat::EARLIER_NOT_REMOVED + kept} ? 0 : 3;
     });
     const std::string said = dir.file("said.txt");
@@ -176,7 +176,7 @@ TEST_F(RunLogFiles, AFailureStaysTheOneReportedWhenTheEarlierLogCannotBeDropped)
     plat::RunLog log;
     log.set_name(kept);
     const plat::Failure f = log.drop_earlier_at(model);
-    EXPECT_TRUE(f.runtime);
+    EXPECT_TRUE(f.is_runtime_error);
     EXPECT_EQ(f.lines, model.lines);
     EXPECT_TRUE(f.after.empty());
     EXPECT_FALSE(fs::exists(kept));

@@ -122,7 +122,7 @@ TEST(IpmFile, ReadsTableWithLogColumnAndHeaders) {
                                    line14(50, 1050, 5000, 80, 1) + "\r\n\"end\"");
     IpmLayout layout = IpmLayout::Undecided;
     survey::IpmModel m;
-    const plat::Outcome failed = survey::read_ipm_model(path, layout, m);
+    const plat::Failed failed = survey::read_ipm_model(path, layout, m);
     ASSERT_FALSE(failed) << failed->lines.back();
     EXPECT_EQ(layout, IpmLayout::Values14);
     ASSERT_EQ(m.rows.size(), 4u);
@@ -141,7 +141,7 @@ TEST(IpmFile, AFailureNamesItsLineAndSaysHowTheRunEnds) {
     struct Case {
         const char* what;
         std::vector<std::string> lines;
-        bool runtime;
+        bool is_runtime_error;
         long line;
         const char* says;
     };
@@ -166,9 +166,9 @@ TEST(IpmFile, AFailureNamesItsLineAndSaysHowTheRunEnds) {
         testutil::write_file(path, join(c.lines));
         IpmLayout layout = IpmLayout::Undecided;
         survey::IpmModel m;
-        const plat::Outcome failed = survey::read_ipm_model(path, layout, m);
+        const plat::Failed failed = survey::read_ipm_model(path, layout, m);
         ASSERT_TRUE(failed) << c.what;
-        EXPECT_EQ(failed->runtime, c.runtime) << c.what;
+        EXPECT_EQ(failed->is_runtime_error, c.is_runtime_error) << c.what;
         ASSERT_EQ(failed->lines.size(), 1u) << c.what;
         EXPECT_EQ(failed->lines[0].rfind("line " + std::to_string(c.line) + " of " + path + " " + c.says, 0), 0u)
             << c.what << ": " << failed->lines[0];
@@ -183,13 +183,13 @@ TEST(IpmFile, LayoutCarriedToTheNextFile) {
     survey::IpmModel m;
     ASSERT_FALSE(survey::read_ipm_model(dir.file("a.ipm"), layout, m));
     EXPECT_EQ(layout, IpmLayout::Values12);
-    const plat::Outcome other = survey::read_ipm_model(dir.file("b.ipm"), layout, m);
+    const plat::Failed other = survey::read_ipm_model(dir.file("b.ipm"), layout, m);
     ASSERT_TRUE(other);
-    EXPECT_FALSE(other->runtime);
+    EXPECT_FALSE(other->is_runtime_error);
     IpmLayout fresh = IpmLayout::Undecided;
-    const plat::Outcome missing = survey::read_ipm_model(dir.file("missing.ipm"), fresh, m);
+    const plat::Failed missing = survey::read_ipm_model(dir.file("missing.ipm"), fresh, m);
     ASSERT_TRUE(missing);
-    EXPECT_TRUE(missing->runtime);
+    EXPECT_TRUE(missing->is_runtime_error);
     EXPECT_EQ(missing->lines, (std::vector<std::string>{"cannot open " + dir.file("missing.ipm")}));
 }
 

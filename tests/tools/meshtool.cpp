@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     if (cmd == "topx" && argc == 4) {
         mesh::Mesh m;
         mesh::Topo t;
-        plat::Outcome f = mesh::read_mesh(argv[2], mesh::MeshSettings::meshexport(), m, [](const std::string&) {});
+        plat::Failed f = mesh::read_mesh(argv[2], mesh::MeshSettings::meshexport(), m, [](const std::string&) {});
         if (!f) f = mesh::read_topo(argv[3], mesh::TopoSettings::meshslice(), t);
         if (f) {
             for (const std::string& l : f->lines) std::fprintf(stderr, "%s\n", l.c_str());

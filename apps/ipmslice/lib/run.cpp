@@ -138,9 +138,9 @@ void ask_range(const plat::RunLog& log, const char* question, float& lo, float& 
 
 void read_model(Run& r) {
     survey::IpmLayout layout = survey::IpmLayout::Undecided;
-    if (const plat::Outcome failed = survey::read_ipm_model(r.input, layout, r.model)) {
+    if (const plat::Failed failed = survey::read_ipm_model(r.input, layout, r.model)) {
         // A run-time error writes no log, and leaves no earlier one either.
-        if (failed->runtime) plat::end_run(r.log.drop_earlier_at(*failed));
+        if (failed->is_runtime_error) plat::end_run(r.log.drop_earlier_at(*failed));
         plat::end_run(failure(r.log, " error reading mesh definition file", failed->lines.back()));
     }
     if (r.model.rows.empty()) plat::end_run(failure(r.log, " error reading mesh definition file", "no data lines in " + r.input));

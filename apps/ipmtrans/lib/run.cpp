@@ -104,8 +104,8 @@ Names read_names(const std::vector<std::string>& args) {
 }
 
 void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
-    if (const plat::Outcome failed = survey::read_ipm_model(name, layout, model)) {
-        if (failed->runtime) plat::end_run(*failed);
+    if (const plat::Failed failed = survey::read_ipm_model(name, layout, model)) {
+        if (failed->is_runtime_error) plat::end_run(*failed);
         plat::end_run(refusal(" error reading mesh definition file", failed->lines.back()));
     }
     if (model.rows.empty()) plat::end_run(refusal(" error reading mesh definition file", "no data lines in " + name));

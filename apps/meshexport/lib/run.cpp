@@ -225,7 +225,7 @@ void run(const std::vector<std::string>& args) {
     r.mesh_name = mesh::input_file(r.dialogue, r.mesh_name,
                                    {" enter name of mesh file : ", false, "mesh", false, true, NAME_FIELD});
     plat::register_input(r.mesh_name);
-    if (plat::Outcome f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
+    if (plat::Failed f = mesh::read_mesh(r.mesh_name, mesh::MeshSettings::meshexport(), r.m, say))
         plat::end_run(*f);
 
     r.con_name = mesh::input_file(r.dialogue, r.con_name,
@@ -251,17 +251,17 @@ void run(const std::vector<std::string>& args) {
     plat::refuse_folder_names({plat::name_trimmed_both(r.output)});
     plat::plan_outputs(output_names(stem));
     if (!topo.empty()) {
-        if (plat::Outcome f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) plat::end_run(*f);
+        if (plat::Failed f = mesh::read_topo(topo, mesh::TopoSettings::meshexport(), r.topo)) plat::end_run(*f);
         r.has_topo = true;
         mesh::say_elevation(r.topo.ZTOP);
     }
 
-    if (plat::Outcome f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshexport(), r.w,
+    if (plat::Failed f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshexport(), r.w,
                                              mesh::console()))
         plat::end_run(*f);
 
     read_models(r);
-    if (plat::Outcome f = mesh::snap_window(r.w)) plat::end_run(*f);
+    if (plat::Failed f = mesh::snap_window(r.w)) plat::end_run(*f);
 
     if (!r.points.create("tmpdat")) plat::fail(MINC_POINT_FILE_NOT_MADE);
     say(free_line({" writing xyz data"}));

@@ -156,7 +156,7 @@ std::vector<std::string> output_names(const Run& r, const std::string& xyz) {
 
 void read_topography(Run& r) {
     if (r.n.topo.empty()) return;
-    if (plat::Outcome f = mesh::read_topo(r.n.topo, mesh::TopoSettings::meshslice(), r.topo)) plat::end_run(*f);
+    if (plat::Failed f = mesh::read_topo(r.n.topo, mesh::TopoSettings::meshslice(), r.topo)) plat::end_run(*f);
     r.has_topo = true;
     r.topx = mesh::topo_at_nodes(r.topo, r.m);
     mesh::say_elevation(r.topo.ZTOP);
@@ -263,7 +263,7 @@ void run(const std::vector<std::string>& args) {
     r.n.mesh =
         mesh::input_file(r.dialogue, r.n.mesh, {" enter name of mesh file : ", false, "mesh", false, true});
     plat::register_input(r.n.mesh);
-    if (plat::Outcome f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) plat::end_run(*f);
+    if (plat::Failed f = mesh::read_mesh(r.n.mesh, mesh::MeshSettings::meshslice(), r.m, say)) plat::end_run(*f);
 
     r.n.model = mesh::input_file(r.dialogue, r.n.model, {" enter name of data file : ", true, "data"});
     plat::name_input(r.n.model);
@@ -292,12 +292,12 @@ void run(const std::vector<std::string>& args) {
 
     read_topography(r);
 
-    if (plat::Outcome f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshslice(), r.w,
+    if (plat::Failed f = mesh::choose_window(r.m, r.pads, r.dialogue, mesh::WindowSettings::meshslice(), r.w,
                                              mesh::console()))
         plat::end_run(*f);
 
     read_model(r);
-    if (plat::Outcome f = mesh::snap_window(r.w)) plat::end_run(*f);
+    if (plat::Failed f = mesh::snap_window(r.w)) plat::end_run(*f);
 
     say(free_line({" writing xyz data"}));
     write_xyz(r, xyz);

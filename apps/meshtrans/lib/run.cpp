@@ -144,13 +144,13 @@ void run(const std::vector<std::string>& args) {
     check_names(n);
 
     mesh::Mesh m;
-    if (plat::Outcome f = mesh::read_mesh(n.mesh, mesh::MeshSettings::meshtrans(), m, say)) plat::end_run(*f);
+    if (plat::Failed f = mesh::read_mesh(n.mesh, mesh::MeshSettings::meshtrans(), m, say)) plat::end_run(*f);
     mesh::Model model = mesh::load_model(n.model, m, mesh::ModelMessages::meshtrans());
 
     mesh::Topo topo;
     const bool has_topo = !n.topo.empty();
     if (has_topo) {
-        if (plat::Outcome f = mesh::read_topo(n.topo, mesh::TopoSettings::meshtrans(), topo)) plat::end_run(*f);
+        if (plat::Failed f = mesh::read_topo(n.topo, mesh::TopoSettings::meshtrans(), topo)) plat::end_run(*f);
     }
 
     const float threshold = mesh::air_threshold(model, m, has_topo ? &topo : nullptr, 0.0f);

@@ -54,19 +54,19 @@ plat::Failure ObsFile::failure(const std::string& what, bool runtime) const {
     return runtime ? plat::runtime(where) : plat::error({" " + where});
 }
 
-plat::Outcome ObsFile::read_count(Head& h) {
+plat::Failed ObsFile::read_count(Head& h) {
     std::string line;
     if (!next_line(line)) return missing_line("the number of observations");
     return count_from(line, h);
 }
 
-plat::Outcome ObsFile::count_from(const std::string& line, Head& h) const {
+plat::Failed ObsFile::count_from(const std::string& line, Head& h) const {
     if (textio::read_free(without_comment(line), {textio::Target(h.count)}) != textio::ReadStatus::Ok)
         return failure("the number of observations cannot be read");
     return std::nullopt;
 }
 
-plat::Outcome ObsFile::read_line2(Head& h) {
+plat::Failed ObsFile::read_line2(Head& h) {
     std::string line;
     if (!next_line(line)) return missing_line("its second header line");
     const std::string text = without_comment(line);
@@ -83,7 +83,7 @@ plat::Outcome ObsFile::read_line2(Head& h) {
     return failure("the second header line cannot be read");
 }
 
-plat::Outcome ObsFile::read_local_head(bool gravity, Head& h) {
+plat::Failed ObsFile::read_local_head(bool gravity, Head& h) {
     h = Head{};
     // The first line is looked at alike in both layouts, so that one file
     // ends the same way whatever the regional name makes of it.
@@ -99,7 +99,7 @@ plat::Outcome ObsFile::read_local_head(bool gravity, Head& h) {
         switch (textio::read_free(text, {std::span<float>(h.h1)})) {
         case textio::ReadStatus::Ok:
             h.layout = Layout::Magnetic;
-            if (plat::Outcome s = read_line2(h)) return s;
+            if (plat::Failed s = read_line2(h)) return s;
             return read_count(h);
         case textio::ReadStatus::Eof: return failure("the first line holds two values only", false);
         case textio::ReadStatus::Error:
@@ -118,7 +118,7 @@ plat::Outcome ObsFile::read_local_head(bool gravity, Head& h) {
     return count_from(line, h);
 }
 
-plat::Outcome ObsFile::read_regional_head(Layout layout, Head& h) {
+plat::Failed ObsFile::read_regional_head(Layout layout, Head& h) {
     h = Head{};
     h.layout = layout;
     if (layout == Layout::Gravity) return read_count(h);
@@ -126,7 +126,7 @@ plat::Outcome ObsFile::read_regional_head(Layout layout, Head& h) {
     if (!next_line(line)) return missing_line("its first header line");
     if (textio::read_free(without_comment(line), {std::span<float>(h.h1)}) != textio::ReadStatus::Ok)
         return failure("the first header line cannot be read");
-    if (plat::Outcome s = read_line2(h)) return s;
+    if (plat::Failed s = read_line2(h)) return s;
     return read_count(h);
 }
 

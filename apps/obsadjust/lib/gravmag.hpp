@@ -55,9 +55,9 @@ public:
     // magnetic). An empty file, a first line that is empty (after its
     // comment) or, in the magnetic test, holds two numbers only is refused
     // (a detected error); a line that cannot be read is a run-time error.
-    plat::Outcome read_local_head(bool gravity, Head& h);
+    plat::Failed read_local_head(bool gravity, Head& h);
     // The head of the regional file in the given layout.
-    plat::Outcome read_regional_head(Layout layout, Head& h);
+    plat::Failed read_regional_head(Layout layout, Head& h);
 
     // The next observation line. False at the end of the file or on a read
     // error (then read_error() is true).
@@ -65,12 +65,12 @@ public:
     bool read_error() const { return read_error_; }
 
 private:
-    plat::Outcome read_count(Head& h);
-    plat::Outcome count_from(const std::string& line, Head& h) const;
+    plat::Failed read_count(Head& h);
+    plat::Failed count_from(const std::string& line, Head& h) const;
     // The line a head needs is missing: a read error, an empty file, or a
     // file that ends before what.
     plat::Failure missing_line(const std::string& what) const;
-    plat::Outcome read_line2(Head& h);
+    plat::Failed read_line2(Head& h);
     plat::Failure failure(const std::string& what, bool runtime = true) const;
 
     plat::TextReader in_;

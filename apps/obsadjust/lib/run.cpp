@@ -189,10 +189,10 @@ void run(const std::vector<std::string>& args) {
     obsadjust::ObsFile local, regional;
     if (!local.open(s.local)) plat::runtime_error("cannot open " + s.local);
     Head head, rhead;
-    if (const plat::Outcome failed = local.read_local_head(gravity, head)) plat::end_run(*failed);
+    if (const plat::Failed failed = local.read_local_head(gravity, head)) plat::end_run(*failed);
     if (!s.offset_mode) {
         if (!regional.open(s.regional)) plat::runtime_error("cannot open " + s.regional);
-        if (const plat::Outcome failed = regional.read_regional_head(head.layout, rhead)) plat::end_run(*failed);
+        if (const plat::Failed failed = regional.read_regional_head(head.layout, rhead)) plat::end_run(*failed);
         if (rhead.count != head.count) plat::fail(textio::free_line({" data files do not have the same number of data"}));
         if (rhead.flag != head.flag) plat::fail(textio::free_line({" data files do not have the same structure"}));
     }

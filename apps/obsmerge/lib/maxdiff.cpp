@@ -133,7 +133,7 @@ std::string receiver_row(const IpRecord& r) {
         .lines.at(0);
 }
 
-plat::Outcome read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows) {
+plat::Failed read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows) {
     rows.clear();
     plat::TextReader in;
     if (!in.open(path)) return plat::error({" cannot open result file : " + path});

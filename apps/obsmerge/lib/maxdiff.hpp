@@ -64,7 +64,7 @@ struct ReceiverRow {
 // numbers (blank lines skipped). A file with another first line, or a row
 // that is not twelve numbers, is refused (the failure's line is the
 // message). An empty file has no rows.
-plat::Outcome read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows);
+plat::Failed read_receiver_file(const std::string& path, std::vector<ReceiverRow>& rows);
 
 // Put the rows read back into the table by their potential electrodes: a
 // row's maxima go to its receiver's record when they exceed what that

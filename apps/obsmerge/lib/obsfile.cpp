@@ -149,7 +149,7 @@ bool decode_first_line(const std::string& line, std::span<float> v, int& count) 
     return ok;
 }
 
-plat::Outcome read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b,
+plat::Failed read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool as_b,
                           const std::function<void(const ObsReading&)>& deliver, std::string& warning) {
     const std::string& name = info.name;
     if (!skip_title(file)) return fail_io(file);
@@ -231,7 +231,7 @@ plat::Outcome read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool 
     return std::nullopt;
 }
 
-plat::Outcome read_lines(plat::TextReader& file, const ObsFileInfo& info,
+plat::Failed read_lines(plat::TextReader& file, const ObsFileInfo& info,
                          const std::function<void(const ObsReading&)>& deliver) {
     if (!skip_title(file)) return fail_io(file);
     const int nvalues = info.error_column ? 6 : 5;
@@ -280,7 +280,7 @@ bool has_error_column(std::string_view name) {
     return base.find(".obs") != std::string_view::npos || base.find(".OBS") != std::string_view::npos;
 }
 
-plat::Outcome detect_obs_layout(plat::TextReader& file, const std::string& name, ObsFileInfo& info) {
+plat::Failed detect_obs_layout(plat::TextReader& file, const std::string& name, ObsFileInfo& info) {
     info.name = name;
     info.error_column = has_error_column(name);
     const int type = info.error_column ? 4 : 3;
@@ -314,7 +314,7 @@ plat::Outcome detect_obs_layout(plat::TextReader& file, const std::string& name,
     return std::nullopt;
 }
 
-plat::Outcome read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
+plat::Failed read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
                             const std::function<void(const ObsReading&)>& deliver, std::string& warning) {
     warning.clear();
     if (!file.rewind()) return fail_io(file);

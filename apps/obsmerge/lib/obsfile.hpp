@@ -52,14 +52,14 @@ bool has_error_column(std::string_view name);
 // cannot be read, a line that cannot be decoded: both detected errors).
 
 // Detect the layout from the first meaningful line and rewind the file.
-plat::Outcome detect_obs_layout(plat::TextReader& file, const std::string& name, ObsFileInfo& info);
+plat::Failed detect_obs_layout(plat::TextReader& file, const std::string& name, ObsFileInfo& info);
 
 // Read the whole file (from its start), handing each datum to deliver in file
 // order. IS3D: some input of the run is in layout B, so a file not in layout
 // C is read as layout B. WARNING is set when a layout-B file holds more
 // source blocks than are read: the reading stops at the limit as documented,
 // and the caller says so.
-plat::Outcome read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
+plat::Failed read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
                             const std::function<void(const ObsReading&)>& deliver, std::string& warning);
 
 }  // namespace obsmerge

@@ -89,7 +89,7 @@ Inputs open_inputs(const ObsMergeSettings& s) {
     for (std::size_t k = 0; k < in.files.size(); ++k) {
         const std::string name = name_trimmed_nul(s.DATFIL[k]);
         if (!in.files[k].open(name)) plat::fail(" cannot open data file : " + name);
-        if (const plat::Outcome f = obsmerge::detect_obs_layout(in.files[k], name, in.info[k])) plat::end_run(*f);
+        if (const plat::Failed f = obsmerge::detect_obs_layout(in.files[k], name, in.info[k])) plat::end_run(*f);
         if (in.info[k].layout == obsmerge::ObsLayout::B) in.IS3D = true;
     }
     return in;
@@ -107,7 +107,7 @@ Table read_inputs(Inputs& in, const ObsMergeSettings& s) {
     for (std::size_t k = 0; k < in.files.size(); ++k) {
         const int file_no = static_cast<int>(k) + 1;
         std::string warning;
-        const plat::Outcome f = obsmerge::read_obs_file(
+        const plat::Failed f = obsmerge::read_obs_file(
             in.files[k], in.info[k], in.IS3D,
             [&](const obsmerge::ObsReading& r) {
                 int pos = 0;
@@ -194,7 +194,7 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
     if (s.DORXDIFF) {
         std::vector<obsmerge::ReceiverRow> rows;
         if (earlier) {
-            if (const plat::Outcome f = obsmerge::read_receiver_file(outname, rows)) plat::end_run(*f);
+            if (const plat::Failed f = obsmerge::read_receiver_file(outname, rows)) plat::end_run(*f);
         }
         int NDMAX = 0;
         const std::vector<obsmerge::ReceiverRow> kept = obsmerge::merge_receiver_rows(t.IPDATA, rows, NDMAX);
