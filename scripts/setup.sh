@@ -3,13 +3,14 @@
 #   scripts/setup.sh demo   the build (GoogleTest too: the build's
 #                           configuration looks for it) and the demo's
 #                           pictures: what ./demo.sh needs
-#   scripts/setup.sh        everything: also the oracle tests' tools, strace
-#                           and the fuzzing compiler: what ./test.sh, .ci/run
-#                           and fuzz/run.sh need
+#   scripts/setup.sh        everything: also the oracle tests' tools, strace,
+#                           acl (setfacl, for the default-ACL tests) and the
+#                           fuzzing compiler: what ./test.sh, .ci/run and
+#                           fuzz/run.sh need
 set -euo pipefail
 build=(g++ cmake make libgtest-dev)
 pictures=(python3-numpy python3-matplotlib python3-gdal)
-rest=(python3-scipy python3-contourpy python3-pyproj proj-bin gdal-bin gmt netcdf-bin strace clang libclang-rt-14-dev)
+rest=(python3-scipy python3-contourpy python3-pyproj proj-bin gdal-bin gmt netcdf-bin strace acl clang libclang-rt-14-dev)
 case "${1:-all}" in
   demo) pkgs=("${build[@]}" "${pictures[@]}") ;;
   all) pkgs=("${build[@]}" "${pictures[@]}" "${rest[@]}") ;;
