@@ -3,8 +3,9 @@
 #   scripts/setup.sh demo   the build of the programs (without the tests) and
 #                           the demo's pictures: what ./demo.sh needs
 #   scripts/setup.sh        everything: also GoogleTest, the oracle tests'
-#                           tools, strace and the fuzzing compiler: what
-#                           ./test.sh, .ci/run and fuzz/run.sh need
+#                           tools, strace, acl (setfacl, for the default-ACL
+#                           tests) and the fuzzing compiler: what ./test.sh,
+#                           .ci/run and fuzz/run.sh need
 # While another program installs or updates packages (the package manager's
 # lock is held), it tries again every few seconds, for IPS_APT_LOCK_WAIT
 # seconds in all at the most (default 300); then it says what holds the lock
@@ -13,7 +14,7 @@ set -euo pipefail
 build=(g++ cmake make)
 tests=(libgtest-dev)
 pictures=(python3-numpy python3-matplotlib python3-gdal)
-rest=(python3-scipy python3-contourpy python3-pyproj proj-bin gdal-bin gmt netcdf-bin strace clang libclang-rt-14-dev)
+rest=(python3-scipy python3-contourpy python3-pyproj proj-bin gdal-bin gmt netcdf-bin strace acl clang libclang-rt-14-dev)
 case "${1:-all}" in
   demo) pkgs=("${build[@]}" "${pictures[@]}") ;;
   all) pkgs=("${build[@]}" "${tests[@]}" "${pictures[@]}" "${rest[@]}") ;;

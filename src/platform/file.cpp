@@ -64,9 +64,9 @@ int create_handle(const std::string& path) {
     return fd;
 }
 
-int create_exclusive_handle(const std::string& path) {
+int create_exclusive_handle(const std::string& path, unsigned mode) {
     int fd;
-    do { fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); } while (fd < 0 && errno == EINTR);
+    do { fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)); } while (fd < 0 && errno == EINTR);
     return fd;
 }
 

@@ -21,10 +21,13 @@ enum class Whence { Start, Current, End };
 int open_handle(const std::string& path, Access access);
 // Create or truncate a file for reading and writing; -1 on failure.
 int create_handle(const std::string& path);
-// Create a file that must not exist yet (O_EXCL), readable and writable by
-// its owner alone (as mkstemp makes it): a temporary or a work file that no
-// one else may open while the run writes it. -1 if it exists or fails.
-int create_exclusive_handle(const std::string& path);
+// Create a file that must not exist yet (O_EXCL), opened for reading and
+// writing. Its permissions are MODE as the kernel gives them: by default
+// readable and writable by its owner alone (as mkstemp makes it: a
+// temporary or a work file that no one else may open while the run writes
+// it); 0666 takes what the folder's default ACL or the umask leaves, as the
+// shell's redirection does. -1 if it exists or fails.
+int create_exclusive_handle(const std::string& path, unsigned mode = 0600);
 bool close_handle(int fd);
 // New position, or -1 on failure.
 std::int64_t seek_handle(int fd, std::int64_t offset, Whence whence);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -144,44 +143,28 @@ void hold_input(const std::string& path, Input& in) {
 
 std::vector<std::string>& planned() { return run_part<RunNames>().planned; }
 
-// The output's final owner, group and permissions, given to its temporary
-// (created readable by its owner alone) once written and before the rename.
-// A plain file being replaced keeps its owner and group where the run may
-// give them (root; a group of the user's), then its permissions: changing
-// the owner clears the set-user and set-group bits. False when the
-// permissions could not be given.
-bool give_final_mode(int fd, const EarlierFile& was, bool keep_owner) {
+// A replaced file's owner, group and permissions, given to the output's
+// temporary (created readable by its owner alone) through its handle once
+// written and before the rename. The owner and group are given where the
+// run may give them (root; a group of the user's); a file whose owner or
+// group is then not the earlier file's does not take its set-user-id and
+// set-group-id bits, as chown(2) would clear them. False when the file
+// cannot be examined or the permissions cannot be given.
+bool give_final_mode(int fd, const EarlierFile& was) {
     const uid_t uid = static_cast<uid_t>(was.uid);
     const gid_t gid = static_cast<gid_t>(was.gid);
-    if (keep_owner && (uid != ::geteuid() || gid != ::getegid())) {
-        const int owned = ::fchown(fd, uid, gid);
-        if (owned != 0 && gid != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), gid);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    if (st.st_uid != uid || st.st_gid != gid) {
+        if (::fchown(fd, uid, gid) != 0 && st.st_gid != gid) (void)!::fchown(fd, static_cast<uid_t>(-1), gid);
+        if (::fstat(fd, &st) != 0) return false;
     }
+    mode_t mode = static_cast<mode_t>(was.mode & 07777);
+    if (st.st_uid != uid || st.st_gid != gid) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
     int r;
-    do { r = ::fchmod(fd, static_cast<mode_t>(was.mode & 07777)); } while (r != 0 && errno == EINTR);
+    do { r = ::fchmod(fd, mode); } while (r != 0 && errno == EINTR);
     return r == 0;
 }
-
-// The process's umask, read without changing it (the kernel reports it in
-// /proc/self/status); where that cannot be read, set and set back.
-mode_t current_umask() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Umask:", 0) != 0) continue;
-        try {
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
-        } catch (const std::exception&) {
-            break;
-        }
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// The permissions a new file is given: 0666 less the umask, as a file the
-// shell's redirection makes.
-unsigned new_file_mode() { return static_cast<unsigned>(0666 & ~current_umask()); }
 
 EarlierFile earlier_of(const struct stat& st) {
     return {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode)};
@@ -193,6 +176,11 @@ std::optional<EarlierFile> plain_file_at(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return earlier_of(st);
+}
+
+bool name_examined(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno == ENOENT;
 }
 
 void register_input(const std::string& path) {
@@ -287,7 +275,7 @@ OutputFile::OutputFile(OutputFile&& o) noexcept
       status_(std::exchange(o.status_, Status::Closed)),
       failed_write_(o.failed_write_),
       final_(o.final_),
-      keep_owner_(o.keep_owner_) {}
+      keeps_earlier_(o.keeps_earlier_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
     if (this != &o) {
@@ -298,7 +286,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
         status_ = std::exchange(o.status_, Status::Closed);
         failed_write_ = o.failed_write_;
         final_ = o.final_;
-        keep_owner_ = o.keep_owner_;
+        keeps_earlier_ = o.keeps_earlier_;
     }
     return *this;
 }
@@ -334,6 +322,13 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
     // there is nothing of it to keep.
     struct stat st {}, target {};
     const bool exists = ::lstat(path.c_str(), &st) == 0;
+    // A name that cannot be examined (an I/O error, a folder that cannot be
+    // searched) may hold a file whose permissions the output must keep: it
+    // is not taken for a free name.
+    if (!exists && errno != ENOENT) {
+        status_ = Status::CannotCreate;
+        return false;
+    }
     if (exists && S_ISDIR(st.st_mode)) {
         status_ = Status::CannotCreate;
         return false;
@@ -353,12 +348,29 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
         return true;
     }
 
+    // A plain file being replaced keeps its owner, group and permissions;
+    // so does one the run deleted earlier to make anew. Anything else at the
+    // name (a symbolic link) leaves nothing to keep: the output is new.
+    keeps_earlier_ = true;
+    if (exists && S_ISREG(st.st_mode)) {
+        final_ = earlier_of(st);
+    } else if (!exists && earlier) {
+        final_ = *earlier;
+    } else {
+        keeps_earlier_ = false;
+    }
+
     // The temporary stands in the output's folder, so that the rename that
-    // completes it never crosses file systems.
+    // completes it never crosses file systems. A replaced file's is its
+    // owner's alone until it takes the earlier file's permissions; a new
+    // output's is created as the shell's redirection creates a file (0666,
+    // less what the folder's default ACL or the umask takes away) and keeps
+    // the permissions it was created with.
     const std::string stem = folder_of(path) + ".~" + std::to_string(static_cast<long>(::getpid())) + "_";
+    const unsigned created_mode = keeps_earlier_ ? 0600 : 0666;
     int fd = -1;
     for (int n = 0; n < 10000 && fd < 0; ++n) {
-        fd = temp_.create(stem + std::to_string(n) + ".tmp");
+        fd = temp_.create(stem + std::to_string(n) + ".tmp", created_mode);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -367,19 +379,6 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
     }
     file_ = ByteFile(fd);
     status_ = Status::Open;
-
-    // A plain file being replaced keeps its owner, group and permissions;
-    // so does one the run deleted earlier to make anew. A new file takes
-    // the umask's permissions and the owner and group its creation gave it.
-    keep_owner_ = true;
-    if (exists && S_ISREG(st.st_mode)) {
-        final_ = earlier_of(st);
-    } else if (!exists && earlier) {
-        final_ = *earlier;
-    } else {
-        final_ = {static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::getegid()), new_file_mode()};
-        keep_owner_ = false;
-    }
 
     if (keep_content && file_exists(path)) {
         ByteFile old = ByteFile::open(path, Access::Read);
@@ -409,12 +408,14 @@ bool OutputFile::commit(const FinishStep& step) {
         status_ = ok ? Status::Committed : Status::WriteFailed;
         return status_ == Status::Committed;
     }
-    // Written whole and completed by the step (a mask written into it), the
-    // temporary is given its final owner and permissions through the handle
-    // the run holds, and only then closed and put in place: until then no
-    // one else could open it, nor follow what the step writes.
+    // The step (a mask written into it) completes the temporary while the
+    // run still holds it open. A replaced file's temporary is then given the
+    // earlier file's owner and permissions through that handle, and only
+    // then closed and put in place: until then no one else could open it,
+    // nor follow what the step writes. A new output's temporary has had its
+    // permissions since it was created.
     const bool completed = !failed_write_ && (!step || step(temp_.name()));
-    const bool given = completed && give_final_mode(file_.fd(), final_, keep_owner_);
+    const bool given = completed && (!keeps_earlier_ || give_final_mode(file_.fd(), final_));
     const bool closed = file_.close();
     const bool finished = given && closed;
     // A file put at the name since the start that the user could not

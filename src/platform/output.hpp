@@ -22,10 +22,18 @@
 // planned name. The inputs and the planned names are the run's: they are kept
 // in its scope (plat::RunScope) and go with it.
 //
-// A temporary is created readable and writable by its owner alone, written,
-// completed by its finishing step, and only then given its final owner and
-// permissions (the earlier file's, or 0666 less the umask for a new file),
-// just before the rename; a failure to give them fails the output.
+// The temporary of an output that replaces a plain file (or one the run
+// deleted to make anew) is created readable and writable by its owner
+// alone, written, completed by its finishing step, and only then given the
+// earlier file's owner and permissions through the handle the run holds
+// (without the set-user-id and set-group-id bits when its owner or group
+// cannot be the earlier file's), then closed and renamed; a failure to give
+// the permissions fails the output. A new output's temporary (nothing, or
+// a symbolic link, at the name) is created as the shell's redirection
+// creates a file, 0666 less what the folder's default ACL or the umask
+// takes away, and its permissions are never changed afterwards. A name that
+// cannot be examined (its lstat fails but for "no such file") fails the
+// output: it may hold a file whose permissions the output would lose.
 //
 // Which routines end the run and which return what failed. The checks made
 // before anything is created (plan_outputs, refuse_*, require_*, and
@@ -128,6 +136,11 @@ struct EarlierFile {
 // What the plain file at the name is (a symbolic link is none); nothing when
 // no plain file stands there.
 std::optional<EarlierFile> plain_file_at(const std::string& path);
+// True when what stands at the name, or that nothing does, can be known:
+// its lstat succeeds or finds no such file. False on any other failure (an
+// I/O error, a folder that cannot be searched): the name may then hold a
+// file whose permissions a later output must keep.
+bool name_examined(const std::string& path);
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
 bool write_protected(const std::string& path);
@@ -136,12 +149,16 @@ bool write_protected(const std::string& path);
 
 // A step that completes an output after it is written and before it is put
 // in place (a mask blanking part of a grid), so that the name never holds
-// the output half finished. OutputFile::commit closes the temporary, runs
-// the step on the temporary's name (on the name itself for a device written
-// in place) and renames only when the step returns true; when it fails the
-// commit fails, nothing of the output is left and an earlier file of that
-// name stays as it was. The temporary stays in the signal table during the
-// step, so that an interrupt then removes it too.
+// the output half finished. OutputFile::commit runs the step on the
+// temporary's name while it still holds the temporary open (on the name
+// itself for a device written in place, once closed), and renames only when
+// the step returns true; when it fails the commit fails, nothing of the
+// output is left and an earlier file of that name stays as it was. While
+// the step runs, a replaced file's temporary is still its owner's alone
+// (it takes the earlier file's permissions after the step), and a new
+// output's has the permissions it was created with. The temporary stays in
+// the signal table during the step, so that an interrupt then removes it
+// too.
 using FinishStep = std::function<bool(const std::string& file)>;
 
 class OutputFile {
@@ -159,8 +176,8 @@ public:
     ~OutputFile();
 
     // Start a new output at 'path' (its content replaces any file of that
-    // name when committed). False when the name is an input or the
-    // temporary cannot be made; status() says which.
+    // name when committed). False when the name is an input, cannot be
+    // examined or the temporary cannot be made; status() says which.
     [[nodiscard]] bool create(const std::string& path);
     // The same, for an output whose earlier file the run deleted: when no
     // file stands at the name, the output takes what that file was.
@@ -185,12 +202,14 @@ public:
     }
     std::int64_t size() const { return file_.size(); }
 
-    // Give the temporary its final owner and permissions, close it, run
-    // the finishing step on it when one is given, and rename it over the
-    // name. False (and nothing left of the output, an earlier file as it
-    // was) when anything written was lost, the step failed, the permissions
-    // could not be given or the rename failed; a write that failed earlier
-    // makes the commit fail too.
+    // Run the finishing step, when one is given, on the temporary still
+    // held open; give a replaced file's temporary the earlier file's owner
+    // and permissions through its handle (a new output's keeps those it was
+    // created with); close it and rename it over the name. False (and
+    // nothing left of the output, an earlier file as it was) when anything
+    // written was lost, the step failed, the permissions could not be given,
+    // the close or the rename failed; a write that failed earlier makes the
+    // commit fail too.
     [[nodiscard]] bool commit(const FinishStep& step = {});
     // Remove the temporary; the name keeps whatever it held before.
     void abandon();
@@ -207,8 +226,8 @@ private:
     RunFile temp_;  // the temporary; none for a device written in place
     Status status_ = Status::Closed;
     bool failed_write_ = false;
-    EarlierFile final_;        // owner, group and permissions given before the rename
-    bool keep_owner_ = false;  // false for a new file: its owner and group stay as made
+    EarlierFile final_;           // owner, group and permissions given before the rename
+    bool keeps_earlier_ = false;  // false for a new output: nothing is given, all stays as made
 };
 
 // ---- Messages of an output that cannot be made or written -------------

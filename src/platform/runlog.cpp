@@ -14,6 +14,8 @@ void RunLog::set_name(std::string name) {
 
 bool RunLog::try_drop_earlier() {
     if (name_.empty() || is_input(name_) || write_protected(name_)) return true;
+    // A file deleted without being seen would leave the log nothing to keep.
+    if (!name_examined(name_)) return false;
     const std::optional<EarlierFile> was = plain_file_at(name_);
     if (delete_file(name_)) {
         // A link or another kind of file leaves nothing for the log to keep;

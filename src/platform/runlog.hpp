@@ -32,7 +32,8 @@ public:
     // Delete an earlier run's log, as the run's step once its names are
     // checked. Never a log that is an input of the run or that the user
     // could not write (the checks refuse those). A file that stays at the
-    // name ends the run (status 1) with EARLIER_NOT_REMOVED and the name.
+    // name, or a name that cannot be examined (nothing is deleted then),
+    // ends the run (status 1) with EARLIER_NOT_REMOVED and the name.
     void drop_earlier();
     // The failure, the earlier log deleted first as drop_earlier does, but
     // never in the failure's place: a file that stays at the name is said
@@ -47,7 +48,8 @@ public:
 
 private:
     // Delete the earlier log and keep what it was, for the log written
-    // later; false when a file stays at the name.
+    // later; false when a file stays at the name or the name cannot be
+    // examined (plat::name_examined), which leaves it as it was.
     [[nodiscard]] bool try_drop_earlier();
 
     std::string name_;

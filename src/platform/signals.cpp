@@ -90,14 +90,14 @@ RunFile& RunFile::operator=(RunFile&& o) noexcept {
     return *this;
 }
 
-int RunFile::create(const std::string& name) {
+int RunFile::create(const std::string& name, unsigned mode) {
     remove();
     if (name.empty()) {
         errno = ENOENT;
         return -1;
     }
     InterruptsHeld held;
-    const int fd = create_exclusive_handle(name);
+    const int fd = create_exclusive_handle(name, mode);
     if (fd < 0) return -1;
     const int err = errno;
     name_ = name;

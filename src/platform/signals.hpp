@@ -29,10 +29,12 @@ public:
     // A file still held is removed.
     ~RunFile() { remove(); }
 
-    // Create 'name' exclusively (a name held by anything is refused) and
-    // hold it (a file held before is removed first). The open handle,
-    // readable and writable, or -1 with errno set.
-    int create(const std::string& name);
+    // Create 'name' exclusively (a name held by anything is refused) with
+    // the permissions of MODE as plat::create_exclusive_handle gives them
+    // (its owner's alone by default), and hold it (a file held before is
+    // removed first). The open handle, readable and writable, or -1 with
+    // errno set.
+    int create(const std::string& name, unsigned mode = 0600);
     // Remove the file; the name is given up. A file that cannot be removed
     // is named on standard error ("<program>: cannot remove the work file
     // <name>"), and nothing else changes.

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -93,14 +95,17 @@ int mask_open_call(const std::string& trace, const std::string& grid) {
     return 0;
 }
 
-// The run of C under strace (STRACE: its options) in DIR, with the samples
-// and an earlier grid of MODE at the grid's name.
+// The run of C under strace (STRACE: its options) in DIR under umask 022,
+// with the samples and an earlier grid of MODE at the grid's name (none:
+// the grid is new).
 RunResult traced_run(const MaskedRun& c, const testutil::TempDir& dir, const std::string& strace,
-                     fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+                     std::optional<fs::perms> mode = fs::perms::owner_read | fs::perms::owner_write) {
     apptest::copy_samples(dir, c.samples);
-    testutil::write_file(dir.file(c.grid), EARLIER);
-    fs::permissions(dir.file(c.grid), mode);
-    return apptest::run(apptest::program_path(c.program), dir, c.args, "", "/usr/bin/strace -qq " + strace);
+    if (mode) {
+        testutil::write_file(dir.file(c.grid), EARLIER);
+        fs::permissions(dir.file(c.grid), *mode);
+    }
+    return apptest::run(apptest::program_path(c.program), dir, c.args, "", "umask 022; /usr/bin/strace -qq " + strace);
 }
 
 // A mask that cannot open the grid it is given fails (the opening is made
@@ -128,37 +133,87 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
     }
 }
 
-// While the mask writes into the grid's unfinished copy, the copy is its
-// owner's alone (mode 0600), whatever the earlier grid's mode: nobody can
-// open it then and follow what the mask writes. It takes the earlier grid's
-// mode only once complete.
-TEST(GridMasks, TheCopyIsTheOwnersAloneWhileTheMaskWritesIt) {
+// The calls a trace shows for the grid's unfinished copy, from its creation
+// to the rename that puts it in place as GRID.
+struct CopyCalls {
+    std::string created_mode;       // the mode the copy was created with
+    std::vector<std::size_t> opened;  // the mask's openings of the copy, in order
+    std::vector<std::size_t> moded;   // the changes of mode of the copy's handle
+    std::vector<std::string> modes;   // the modes they gave
+};
+
+// The copy's calls in TRACE; false when the trace shows no copy put in
+// place as GRID or not its creation.
+bool copy_calls(const std::string& trace, const std::string& grid, CopyCalls& calls) {
+    const std::vector<std::string> lines = trace_lines(trace);
+    std::size_t renamed = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (puts_in_place(lines[i], grid)) renamed = i;
+    if (renamed == lines.size()) return false;
+    const std::string& rename = lines[renamed];
+    const std::size_t from = rename.find('"') + 1;
+    const std::string copy = "\"" + rename.substr(from, rename.find('"', from) - from) + "\"";
+    static const std::regex creation(R"(O_CREAT[A-Z_|]*, (0[0-7]+)\) = (\d+)$)");
+    static const std::regex mode_change(R"(^fchmod\((\d+), (0[0-7]+)\))");
+    std::size_t created = renamed;
+    std::string fd;
+    std::smatch m;
+    for (std::size_t i = renamed; i-- > 0 && created == renamed;) {
+        if (lines[i].rfind("openat(", 0) == 0 && lines[i].find(copy) != std::string::npos &&
+            std::regex_search(lines[i], m, creation)) {
+            created = i;
+            calls.created_mode = m[1];
+            fd = m[2];
+        }
+    }
+    if (created == renamed) return false;
+    for (std::size_t i = created + 1; i < renamed; ++i) {
+        if (opens_a_copy(lines[i]) && lines[i].find(copy) != std::string::npos) calls.opened.push_back(i);
+        if (std::regex_search(lines[i], m, mode_change) && m[1] == fd) {
+            calls.moded.push_back(i);
+            calls.modes.push_back(m[2]);
+        }
+    }
+    return true;
+}
+
+// While the mask writes into the unfinished copy of a grid that replaces an
+// earlier one, the copy is its owner's alone (created with mode 0600): nobody
+// can open it then and follow what the mask writes. It takes the earlier
+// grid's mode through its handle only once the mask is done with it. A new
+// grid's copy is created as the shell's redirection creates a file (mode
+// 0666, the umask applied), the mask writes into it so, and its mode is
+// never changed.
+TEST(GridMasks, TheCopyOfAReplacedGridIsTheOwnersAloneWhileTheMaskWritesIt) {
     if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read;
+    struct Case {
+        const char* what;
+        std::optional<fs::perms> earlier;  // the earlier grid's mode; none: a new grid
+        const char* created_mode;
+        std::vector<std::string> modes_given;
+    } cases[] = {
+        {"replacing a readable grid", readable, "0600", {"0644"}},
+        {"a new grid", std::nullopt, "0666", {}},
+    };
     for (const MaskedRun& c : RUNS) {
-        SCOPED_TRACE(c.program);
-        testutil::TempDir traces, dir;
-        const std::string trace = traces.file("calls.txt");
-        const RunResult r =
-            traced_run(c, dir, "-e trace=openat,fchmod,rename -o " + apptest::shell_quote(trace), readable);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(fs::status(dir.file(c.grid)).permissions() & fs::perms::mask, readable);
-        // The grid's own calls, back from its rename: the mode is given
-        // after the mask's opening of the copy.
-        const std::vector<std::string> lines = trace_lines(trace);
-        std::size_t renamed = lines.size();
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (puts_in_place(lines[i], c.grid)) renamed = i;
-        ASSERT_LT(renamed, lines.size()) << testutil::read_file(trace);
-        std::size_t opened = renamed, moded = renamed;
-        for (std::size_t i = renamed; i-- > 0 && opened == renamed;) {
-            if (lines[i].rfind("fchmod(", 0) == 0 && moded == renamed) moded = i;
-            if (opens_a_copy(lines[i])) opened = i;
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(c.program) + ", " + k.what);
+            testutil::TempDir traces, dir;
+            const std::string trace = traces.file("calls.txt");
+            const RunResult r =
+                traced_run(c, dir, "-e trace=openat,fchmod,rename -o " + apptest::shell_quote(trace), k.earlier);
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(fs::status(dir.file(c.grid)).permissions() & fs::perms::mask, readable);
+            CopyCalls calls;
+            ASSERT_TRUE(copy_calls(trace, c.grid, calls)) << testutil::read_file(trace);
+            EXPECT_EQ(calls.created_mode, k.created_mode);
+            ASSERT_FALSE(calls.opened.empty()) << "no mask opened the copy";
+            EXPECT_EQ(calls.modes, k.modes_given);
+            for (std::size_t moded : calls.moded)
+                EXPECT_GT(moded, calls.opened.back()) << "the mode was given before the mask wrote the copy";
         }
-        ASSERT_LT(opened, renamed) << "no mask opened the copy";
-        ASSERT_LT(moded, renamed) << "no mode given";
-        EXPECT_LT(opened, moded) << "the mode was given before the mask wrote the copy";
     }
 }
 

@@ -209,11 +209,14 @@ bool strace_injects() {
     return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
-// The output is given its final mode before it is put in place, and a
-// change of mode that fails (made to fail by strace) is the output's
-// failure: status 1 and the output's message, the earlier file with its
-// content and mode, nothing of the temporary left.
-TEST(OutputFailures, AModeThatCannotBeGivenFailsTheOutput) {
+// An output that replaces a file is given the earlier file's mode before it
+// is put in place, and a change of mode that fails (made to fail by
+// strace) is the output's failure: status 1 and the output's message, the
+// earlier file with its content and mode, nothing of the temporary left. A
+// new output needs no change of mode (it is created with its own, as the
+// shell's redirection creates a file), so a file system that refuses one
+// still takes it.
+TEST(OutputFailures, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsNone) {
     if (!strace_injects()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
         const char* what;
@@ -232,13 +235,108 @@ TEST(OutputFailures, AModeThatCannotBeGivenFailsTheOutput) {
             testutil::write_file(out, "earlier\n");
             ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
         }
+        const apptest::RunResult r = apptest::run(
+            apptest::program_path("isoline"), dir, {"anomaly.grd", "levels.txt", "a.cnt"}, "",
+            "umask 022; timeout 120 /usr/bin/strace -qq -o /dev/null -e trace=fchmod -e inject=fchmod:error=EIO:when=1");
+        struct stat st {};
+        if (c.earlier != 0) {
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_TRUE(apptest::has_line(
+                r, "  The contour file could not be written :           -3 (a record cannot be written) : a.cnt"))
+                << r.out;
+            ASSERT_EQ(::stat(out.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.earlier);
+            EXPECT_EQ(testutil::read_file(out), "earlier\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            ASSERT_EQ(::stat(out.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+            EXPECT_NE(testutil::read_file(out), "");
+        }
+        for (const std::string& n : apptest::names_in(dir)) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
+    }
+}
+
+// An output that replaces a file whose owner or group it cannot be given (a
+// file system that refuses fchown, made so by strace; a user replacing
+// another user's file) does not take the earlier file's set-user-id and
+// set-group-id bits to its own owner, as chown(2) would clear them; a file
+// of the run's own owner and group keeps them.
+TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
+    if (!strace_injects()) GTEST_SKIP() << "strace cannot trace here";
+    const unsigned uid = ::geteuid(), gid = ::getegid();
+    struct Case {
+        const char* what;
+        unsigned owner, group, earlier;
+        unsigned final;
+    } cases[] = {
+        {"another user's file", 4321, 4322, 04750, 0750},
+        {"the run's owner's file of another group", uid, 4322, 06750, 0750},
+        {"another user's file of the run's group", 4321, gid, 06755, 0755},
+        {"the run's own file", uid, gid, 06750, 06750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.owner != uid || c.group != gid) && uid != 0) continue;  // only root makes another's file
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, {"isoline/anomaly.grd", "isoline/levels.txt"});
+        const std::string out = dir.file("a.cnt");
+        testutil::write_file(out, "earlier\n");
+        ASSERT_EQ(::chown(out.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
         const apptest::RunResult r =
             apptest::run(apptest::program_path("isoline"), dir, {"anomaly.grd", "levels.txt", "a.cnt"}, "",
-                         "timeout 120 /usr/bin/strace -qq -o /dev/null -e trace=fchmod -e inject=fchmod:error=EIO:when=1");
+                         "timeout 120 /usr/bin/strace -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        struct stat st {};
+        ASSERT_EQ(::stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid);
+        EXPECT_EQ(st.st_gid, gid);
+        EXPECT_EQ(st.st_mode & 07777, c.final);
+        EXPECT_NE(testutil::read_file(out), "earlier\n");
+    }
+}
+
+// An output's name whose examination fails but for "no such file" (an I/O
+// error, made so by strace on every examination of that name) may hold a
+// file whose mode the output would lose: the output fails with its
+// message, status 1, the earlier file as it was and nothing of the output
+// left. A run log's earlier file is then not deleted.
+TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
+    if (!strace_injects()) GTEST_SKIP() << "strace cannot trace here";
+    struct Case {
+        const char* what;
+        const char* program;
+        std::vector<std::string> samples;
+        std::vector<std::string> args;
+        std::string name;  // the output whose name cannot be examined
+        unsigned earlier;  // mode of a file at that name; 0: none
+        std::string message;
+    } cases[] = {
+        {"isoline, replacing a 0600 file", "isoline", {"isoline/anomaly.grd", "isoline/levels.txt"},
+         {"anomaly.grd", "levels.txt", "a.cnt"}, "a.cnt", 0600,
+         "  The contour file could not be written :           -1 (the contour file cannot be created) : a.cnt"},
+        {"isoline, a new file", "isoline", {"isoline/anomaly.grd", "isoline/levels.txt"},
+         {"anomaly.grd", "levels.txt", "a.cnt"}, "a.cnt", 0,
+         "  The contour file could not be written :           -1 (the contour file cannot be created) : a.cnt"},
+        {"ipmslice, an earlier 0600 run log", "ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}, "line1.log", 0600,
+         " cannot remove the earlier file : line1.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.samples);
+        const std::string out = dir.file(c.name);
+        if (c.earlier != 0) {
+            testutil::write_file(out, "earlier\n");
+            ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
+        }
+        const apptest::RunResult r =
+            apptest::run(apptest::program_path(c.program), dir, c.args, "",
+                         "timeout 120 /usr/bin/strace -qq -o /dev/null -P " + apptest::shell_quote(c.name) +
+                             " -e trace=%%stat -e inject=%%stat:error=EIO");
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_TRUE(apptest::has_line(
-            r, "  The contour file could not be written :           -3 (a record cannot be written) : a.cnt"))
-            << r.out;
+        EXPECT_TRUE(apptest::has_line(r, c.message)) << r.out;
         if (c.earlier != 0) {
             struct stat st {};
             ASSERT_EQ(::stat(out.c_str(), &st), 0);

@@ -2,8 +2,10 @@
 one trace a process: no program opens one of its outputs again once the
 output is in place (a file put at that name meanwhile would be taken for the
 run's own), and every file a program creates is made for its owner alone
-(mode 0600) until it gets its final mode. Skipped where strace is missing or
-may not trace."""
+(mode 0600), but an output's temporary, which is that too when it replaces
+a file and is otherwise created as the shell's redirection creates a file
+(mode 0666, the umask or the folder's default ACL applied by the kernel).
+Skipped where strace is missing or may not trace."""
 import glob
 import os
 import re
@@ -51,7 +53,8 @@ def faults_in(trace):
         name, flags, mode = m.groups()
         if "O_CREAT" in flags:
             creates += 1
-            if mode != "0600":
+            temporary = os.path.basename(name).startswith(".~")
+            if mode != "0600" and not (temporary and mode == "0666"):
                 faults.append(f"created with mode {mode}: {line}")
         path = os.path.realpath(name)
         if path in committed:

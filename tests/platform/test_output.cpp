@@ -3,7 +3,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/output.hpp"
@@ -127,60 +130,210 @@ TEST_F(Output, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// The process's umask set for the life of the object.
+class UmaskFor {
+public:
+    explicit UmaskFor(mode_t mask) : earlier_(::umask(mask)) {}
+    ~UmaskFor() { ::umask(earlier_); }
+    UmaskFor(const UmaskFor&) = delete;
+    UmaskFor& operator=(const UmaskFor&) = delete;
+
+private:
+    mode_t earlier_;
+};
+
 unsigned mode_of_file(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 07777u;
 }
 
-// The temporary is its owner's alone while it is written (others could
-// otherwise open it and read all that is written after), and the output
-// takes its final mode when committed: a new file's is 0666 less the umask,
-// a replaced or extended file keeps its own, whatever the umask.
-TEST_F(Output, ATemporaryIsItsOwnersAloneUntilCommittedThenTakesItsFinalMode) {
+// While it is written, the temporary of an output that replaces a file is
+// its owner's alone (others could otherwise open it and read all that is
+// written after), and the output takes the earlier file's mode when
+// committed, whatever the umask. A new output (nothing at the name, or a
+// symbolic link, whose own mode or its target's is no output's) is created
+// as the shell's redirection creates a file: 0666 less the umask from the
+// start, its mode never changed.
+TEST_F(Output, ATemporaryHasTheModeOfItsKindWhileWrittenAndTheOutputItsFinalOne) {
+    enum class AtName { Nothing, File, Link, DanglingLink };
     struct Case {
         const char* what;
         mode_t umask;
-        unsigned earlier;  // mode of the file at the name; 0: none
+        AtName at;
+        unsigned earlier;  // mode of the file at the name, or of the link's target
         bool append;
+        unsigned written;  // the temporary's while written
         unsigned final;
     } cases[] = {
-        {"new, umask 022", 022, 0, false, 0644},
-        {"new, umask 002", 002, 0, false, 0664},
-        {"new, umask 027", 027, 0, false, 0640},
-        {"new, umask 077", 077, 0, false, 0600},
-        {"new, umask 000", 000, 0, false, 0666},
-        {"replacing a 0600 file, umask 002", 002, 0600, false, 0600},
-        {"replacing a 0640 file, umask 022", 022, 0640, false, 0640},
-        {"replacing a 0664 file, umask 077", 077, 0664, false, 0664},
-        {"extending a 0640 file, umask 002", 002, 0640, true, 0640},
-        {"extending nothing, umask 027", 027, 0, true, 0640},
+        {"new, umask 022", 022, AtName::Nothing, 0, false, 0644, 0644},
+        {"new, umask 002", 002, AtName::Nothing, 0, false, 0664, 0664},
+        {"new, umask 027", 027, AtName::Nothing, 0, false, 0640, 0640},
+        {"new, umask 077", 077, AtName::Nothing, 0, false, 0600, 0600},
+        {"new, umask 000", 000, AtName::Nothing, 0, false, 0666, 0666},
+        {"replacing a 0600 file, umask 002", 002, AtName::File, 0600, false, 0600, 0600},
+        {"replacing a 0640 file, umask 022", 022, AtName::File, 0640, false, 0600, 0640},
+        {"replacing a 0664 file, umask 077", 077, AtName::File, 0664, false, 0600, 0664},
+        {"extending a 0640 file, umask 002", 002, AtName::File, 0640, true, 0600, 0640},
+        {"extending nothing, umask 027", 027, AtName::Nothing, 0, true, 0640, 0640},
+        {"replacing a link to a 0640 file, umask 022", 022, AtName::Link, 0640, false, 0644, 0644},
+        {"replacing a link to a 0600 file, umask 002", 002, AtName::Link, 0600, false, 0664, 0664},
+        {"replacing a dangling link, umask 022", 022, AtName::DanglingLink, 0, false, 0644, 0644},
     };
-    const mode_t mask = ::umask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ::umask(c.umask);
-        const std::string name = dir.file("out.dat");
-        if (c.earlier != 0) {
+        const UmaskFor mask(c.umask);
+        const std::string name = dir.file("out.dat"), target = dir.file("target.dat");
+        std::vector<std::string> left = {"out.dat"};
+        if (c.at == AtName::File) {
             testutil::write_file(name, "earlier\n");
             ASSERT_EQ(::chmod(name.c_str(), c.earlier), 0);
+        } else if (c.at == AtName::Link) {
+            testutil::write_file(target, "target\n");
+            ASSERT_EQ(::chmod(target.c_str(), c.earlier), 0);
+            std::filesystem::create_symlink(target, name);
+            left.push_back("target.dat");
+        } else if (c.at == AtName::DanglingLink) {
+            std::filesystem::create_symlink(dir.file("none.dat"), name);
         }
         OutputFile out;
         ASSERT_TRUE(c.append ? out.append(name) : out.create(name));
         ASSERT_TRUE(write_text(out, "written\n"));
         struct stat st {};
         ASSERT_EQ(::fstat(out.fd(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u) << "the temporary while it is written";
+        EXPECT_EQ(st.st_mode & 07777, c.written) << "the temporary while it is written";
         for (const std::string& n : testutil::folder_names(dir.path().string())) {
             if (n.rfind(".~", 0) == 0) {
-                EXPECT_EQ(mode_of_file(dir.file(n)), 0600u) << n;
+                EXPECT_EQ(mode_of_file(dir.file(n)), c.written) << n;
             }
         }
         ASSERT_TRUE(out.commit());
         EXPECT_EQ(mode_of_file(name), c.final);
-        EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
+        EXPECT_EQ(testutil::folder_names(dir.path().string()), left);
+        if (c.at == AtName::Link) {
+            EXPECT_EQ(testutil::read_file(target), "target\n");
+            EXPECT_EQ(mode_of_file(target), c.earlier);
+        }
+        std::filesystem::remove(name);
+        std::filesystem::remove(target);
+    }
+}
+
+// The finishing step sees the temporary as it is before the output takes
+// its final mode: a replaced file's is still its owner's alone, a new
+// output's has its mode from its creation; the name still holds what it
+// held. The output has its final mode once committed.
+TEST_F(Output, TheFinishingStepSeesTheTemporaryBeforeItTakesItsFinalMode) {
+    struct Case {
+        const char* what;
+        mode_t umask;
+        unsigned earlier;  // mode of the file at the name; 0: none
+        unsigned during;   // the temporary's while the step runs
+        unsigned final;
+    } cases[] = {
+        {"replacing a 0640 file", 022, 0640, 0600, 0640},
+        {"replacing a 0604 file", 077, 0604, 0600, 0604},
+        {"new, umask 027", 027, 0, 0640, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UmaskFor mask(c.umask);
+        const std::string name = dir.file("out.dat");
+        if (c.earlier != 0) {
+            testutil::write_file(name, "earlier\n");
+            ASSERT_EQ(::chmod(name.c_str(), c.earlier), 0);
+        }
+        OutputFile out;
+        ASSERT_TRUE(out.create(name));
+        ASSERT_TRUE(write_text(out, "written\n"));
+        std::string seen;
+        unsigned during = 07777;
+        bool name_as_it_was = false;
+        ASSERT_TRUE(out.commit([&](const std::string& file) {
+            seen = file;
+            during = mode_of_file(file);
+            name_as_it_was = c.earlier != 0 ? testutil::read_file(name) == "earlier\n"
+                                            : !std::filesystem::exists(name);
+            return testutil::read_file(file) == "written\n";
+        }));
+        EXPECT_EQ(std::filesystem::path(seen).filename().string().rfind(".~", 0), 0u) << seen;
+        EXPECT_EQ(during, c.during);
+        EXPECT_TRUE(name_as_it_was);
+        EXPECT_EQ(mode_of_file(name), c.final);
+        EXPECT_EQ(testutil::read_file(name), "written\n");
         std::filesystem::remove(name);
     }
-    ::umask(mask);
+}
+
+// Runs a program with its arguments (the first: its path) in a child,
+// its output discarded, two minutes at the most; its exit status.
+int run_quietly(const std::vector<std::string>& args) {
+    return testutil::in_child([&] {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        return 127;
+    });
+}
+
+// The access ACL of a file as its extended attribute holds it ("" when it
+// has none).
+std::string access_acl(const std::string& path) {
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size());
+    return n > 0 ? value.substr(0, static_cast<std::size_t>(n)) : std::string();
+}
+
+// In a folder with a default ACL (a shared project folder) a new output is
+// what the shell's redirection makes there: the kernel gives it the ACL's
+// entries and permissions, whatever the umask, and nothing changes them
+// afterwards. A file replaced there keeps its own mode.
+TEST_F(Output, ANewOutputTakesTheFoldersDefaultAclAsTheShellsRedirectionDoes) {
+    namespace fs = std::filesystem;
+    const std::string setfacl = fs::exists("/usr/bin/setfacl") ? "/usr/bin/setfacl" : "/bin/setfacl";
+    if (!fs::exists(setfacl)) GTEST_SKIP() << "no setfacl (the acl package)";
+    const std::string shared = dir.file("shared folder");
+    fs::create_directory(shared);
+    if (run_quietly({setfacl, "-d", "-m", "u::rw,g::rwx,o::r,u:4321:rw", shared}) != 0)
+        GTEST_SKIP() << "the file system refuses a default ACL";
+    const UmaskFor mask(022);
+    // What the shell's "> name" makes in the folder.
+    const std::string shells = shared + "/shell.dat";
+    const int fd = ::open(shells.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(mode_of_file(shells), 0664u) << "the folder's default ACL";
+    ASSERT_NE(access_acl(shells), "");
+    const std::string replaced = shared + "/replaced.dat";
+    testutil::write_file(replaced, "earlier\n");
+    ASSERT_EQ(::chmod(replaced.c_str(), 0640), 0);
+    struct Case {
+        const char* what;
+        std::string name;
+        bool append;
+        unsigned final;
+    } cases[] = {
+        {"new", shared + "/new.dat", false, 0664},
+        {"extending nothing", shared + "/extended.dat", true, 0664},
+        {"replacing a 0640 file", replaced, false, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputFile out;
+        ASSERT_TRUE(c.append ? out.append(c.name) : out.create(c.name));
+        ASSERT_TRUE(write_text(out, "written\n"));
+        ASSERT_TRUE(out.commit());
+        EXPECT_EQ(mode_of_file(c.name), c.final);
+        if (c.final == 0664) {
+            EXPECT_EQ(access_acl(c.name), access_acl(shells)) << "the ACL the shell's file has";
+        }
+        EXPECT_EQ(testutil::read_file(c.name), "written\n");
+    }
 }
 
 TEST_F(Output, AFileRootReplacesKeepsItsOwnerAndGroup) {
