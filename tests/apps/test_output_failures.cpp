@@ -205,16 +205,12 @@ namespace output_mode_failure {
 
 namespace fs = std::filesystem;
 
-bool strace_injects() {
-    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
 // The output is given its final mode before it is put in place, and a
 // change of mode that fails (made to fail by strace) is the output's
 // failure: status 1 and the output's message, the earlier file with its
 // content and mode, nothing of the temporary left.
 TEST(OutputFailures, AModeThatCannotBeGivenFailsTheOutput) {
-    if (!strace_injects()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
         const char* what;
         unsigned earlier;  // mode of a file at the output's name; 0: none
