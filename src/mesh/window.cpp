@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "minc/gridcall.hpp"
 #include "platform/blanks.hpp"
@@ -75,36 +76,86 @@ plat::Failed whole_cells(float lo, float& hi, float cell, int& n) {
     return std::nullopt;
 }
 
-// Whether the first value of a padding field is written as a whole number
-// (a sign, then digits only), however many digits it has.
-bool written_whole(std::string_view field) {
-    const std::size_t b = field.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return false;
-    std::string_view v = field.substr(b, field.find_first_of(" \t,/", b) - b);
-    if (v.front() == '+' || v.front() == '-') v.remove_prefix(1);
-    return !v.empty() && v.find_first_not_of("0123456789") == std::string_view::npos;
+// The words of a padding field: its text between blanks (spaces and tabs).
+std::vector<std::string_view> words_of(std::string_view field) {
+    std::vector<std::string_view> words;
+    std::size_t at = field.find_first_not_of(" \t");
+    while (at != std::string_view::npos) {
+        const std::size_t end = field.find_first_of(" \t", at);
+        words.push_back(field.substr(at, end == std::string_view::npos ? end : end - at));
+        at = end == std::string_view::npos ? end : field.find_first_not_of(" \t", end);
+    }
+    return words;
+}
+
+// Whether a word is written as a whole number: a sign, then digits only,
+// however many.
+bool written_whole(std::string_view word) {
+    if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The count a whole word gives; false when it lies beyond the range of an int.
+bool count_of(std::string_view word, int& count) {
+    const bool negative = word.front() == '-';
+    if (word.front() == '+' || negative) word.remove_prefix(1);
+    const long long limit = negative ? 2147483648LL : 2147483647LL;
+    long long v = 0;
+    for (char c : word) {
+        v = v * 10 + (c - '0');
+        if (v > limit) return false;
+    }
+    count = static_cast<int>(negative ? -v : v);
+    return true;
 }
 
 }  // namespace
 
 bool parse_padding(std::string_view arg, Pads& p, std::string& why) {
     const std::string_view rest = arg.size() > 2 ? arg.substr(2) : std::string_view();
-    const std::size_t c1 = rest.find(',');
-    const std::size_t c2 = c1 == std::string_view::npos ? c1 : rest.find(',', c1 + 1);
-    if (c2 == std::string_view::npos) {
-        why = "the padding argument \"" + std::string(arg) + "\" needs three counts separated by commas";
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = rest.find(',', from);
+        fields.push_back(rest.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
+    }
+    const std::string named = "the padding argument \"" + std::string(arg) + "\" ";
+    if (fields.size() < 3) {
+        why = named + "needs three counts separated by commas";
         return false;
     }
+    const char* const range = " (a count lies between -2147483648 and 2147483647)";
+    // The fields from the left, each word of a field in turn: each of the
+    // three fields holds one whole number within the range, and nothing
+    // else; the first word that breaks this says why.
     Pads q;
-    const std::string_view fields[] = {rest.substr(0, c1), rest.substr(c1 + 1, c2 - c1 - 1), rest.substr(c2 + 1)};
     int* const counts[] = {&q.L, &q.R, &q.B};
-    for (int k = 0; k < 3; ++k) {
-        if (textio::read_free(fields[k], {*counts[k]}) == textio::ReadStatus::Ok) continue;
-        // A whole number that was not read lies beyond the range of a count.
-        why = "the padding argument \"" + std::string(arg) + "\" holds a count that is " +
-              (written_whole(fields[k]) ? "too large (a count lies between -2147483648 and 2147483647)"
-                                        : "not an integer");
-        return false;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (k == 3) {
+            why = named + "holds more than three counts";
+            return false;
+        }
+        const std::vector<std::string_view> words = words_of(fields[k]);
+        if (words.empty()) {
+            why = named + "holds a count that is not an integer";
+            return false;
+        }
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (!written_whole(words[w])) {
+                why = named + "holds a count that is not an integer";
+                return false;
+            }
+            if (w > 0) {
+                why = named + "holds more than three counts";
+                return false;
+            }
+            if (!count_of(words[w], *counts[k])) {
+                why = named + "holds a count that is " + (words[w].front() == '-' ? "out of range" : "too large") +
+                      range;
+                return false;
+            }
+        }
     }
     p = q;
     return true;

@@ -35,9 +35,12 @@ bool read_answer(std::string& answer, std::istream& in) {
     // A flag left from before this stream last read (a run of its own in
     // the same process) is not this read's.
     if (reads_stdin(in) && in.good()) std::clearerr(stdin);
-    if (!std::getline(in, answer)) {
+    const bool got = static_cast<bool>(std::getline(in, answer));
+    // A read that failed after part of the line came is no answer either:
+    // the part is never used.
+    if (read_failed(in)) fail(CANNOT_READ_STANDARD_INPUT, Stream::Err);
+    if (!got) {
         answer.clear();
-        if (read_failed(in)) fail(CANNOT_READ_STANDARD_INPUT, Stream::Err);
         return false;
     }
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();

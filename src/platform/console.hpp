@@ -19,7 +19,8 @@ void prompt(std::string_view text);
 // Read one whole answer line from standard input (line end and a trailing CR
 // removed). False at end of input, with ANSWER empty. A last line without a
 // line end is an answer. A read that fails (standard input a folder, a
-// device in error) is no end of input: it ends the run (status 1) with
+// device in error), before the line's first character or after some of it,
+// is no end of input and gives no answer: it ends the run (status 1) with
 // CANNOT_READ_STANDARD_INPUT on standard error. So do ask and the routines
 // below, which read through it.
 inline constexpr const char* CANNOT_READ_STANDARD_INPUT = " cannot read standard input";

@@ -191,6 +191,12 @@ inline std::map<std::string, std::string> files_of(const testutil::TempDir& dir)
     return files;
 }
 
+// Whether strace can trace a program here (and so make its calls fail).
+inline bool strace_works() {
+    return std::filesystem::exists("/usr/bin/strace") &&
+           std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
 inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 inline bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

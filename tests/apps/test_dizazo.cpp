@@ -182,6 +182,26 @@ TEST(Dizazo, EmptyAndOddDumps) {
     }
 }
 
+// A channel line of a million values is refused at its 33rd value, within
+// seconds: decoding stops there, so the line's length costs one pass over
+// it. timeout stops a run that takes longer (its status 124 is then the
+// run's).
+TEST(Dizazo, AMillionChannelValuesOnOneLineAreRefusedAtOnce) {
+    std::string values;
+    for (int k = 1; k <= 1000000; ++k) values += k % 2 ? " 1.5" : ",2.5";
+    const std::string line = "  " + values + " | 1.5 0.85";
+    const std::size_t decoded = 2 + 33 * 4;  // through the 33rd value
+    const std::string left = std::string(decoded, ' ') + values.substr(decoded - 2);
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("dump.txt"), kHead + kTx + "1: 1 2 3 4 5 6 7 8\n" + line + "\n");
+    const RunResult r = apptest::run(DIZAZO, dir, {}, answers(), "timeout 30");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(ends_with(r.out, " more than 32 channels in the reading on line 7\n decode error \n" + left + "\n"))
+        << r.out.substr(0, 2000);
+    EXPECT_EQ(r.err, "dizazo: dump.txt, line 8: decode error\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.dat")));
+}
+
 TEST(Dizazo, RefusedReadings) {
     struct Case { const char* what; std::string dump, message; } cases[] = {
         {"station beyond the block", kHead + kTx + reading(6),

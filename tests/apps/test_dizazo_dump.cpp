@@ -210,6 +210,37 @@ TEST(Ipr12Records, Channels) {
     EXPECT_EQ(decode_channels(src.source(), r, ch), ChannelStatus::TooMany);
 }
 
+// Decoding stops at the 33rd value, the one that makes the list too long:
+// what follows it is not read (a field that is no number there included),
+// and the line is left blanked through that value.
+TEST(Ipr12Records, ChannelsStopPastTheLimit) {
+    Reading r;
+    r.v = {125.4f, 0.5f, 12.1f, 1, 2, 3, 4, 5};
+    const auto ones = [](int n) {
+        std::string s;
+        for (int k = 0; k < n; ++k) s += " 1";
+        return s;
+    };
+    struct Case { const char* what; std::vector<std::string> lines; ChannelStatus st; std::size_t values;
+                  std::string rest; } cases[] = {
+        {"40 values and Tau on one line", {"  " + ones(40) + " | 1 2", "x"}, ChannelStatus::TooMany, 33,
+         std::string(68, ' ') + ones(7) + std::string(6, ' ')},
+        {"a field that is no number after the 33rd value", {"  " + ones(35) + " q"}, ChannelStatus::TooMany, 33,
+         std::string(68, ' ') + ones(2) + " q"},
+        {"the 33rd field no number", {"  " + ones(32) + " q 1"}, ChannelStatus::DecodeError, 32,
+         std::string(66, ' ') + " q 1"},
+        {"the 33rd value on the second line", {"  " + ones(30) + " | 1 2", "   1,2,3,4,5"}, ChannelStatus::TooMany,
+         33, std::string(8, ' ') + ",4,5"},
+    };
+    for (const Case& c : cases) {
+        Lines src{c.lines};
+        Channels ch;
+        EXPECT_EQ(decode_channels(src.source(), r, ch), c.st) << c.what;
+        EXPECT_EQ(ch.values.size(), c.values) << c.what;
+        EXPECT_EQ(ch.line, c.rest) << c.what;
+    }
+}
+
 TEST(Ipr12DataFile, HeaderLines) {
     EXPECT_EQ(COLUMN_HEADER.size(), 234u);
     EXPECT_EQ(COLUMN_HEADER.substr(0, 30), "        C1        C2        P1");

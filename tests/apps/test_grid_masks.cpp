@@ -60,10 +60,6 @@ std::string clean_grid(const MaskedRun& c) {
     return testutil::read_file(dir.file(c.grid));
 }
 
-bool strace_works() {
-    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
 // The lines of a trace.
 std::vector<std::string> trace_lines(const std::string& trace) {
     std::istringstream in(testutil::read_file(trace));
@@ -113,7 +109,7 @@ RunResult traced_run(const MaskedRun& c, const testutil::TempDir& dir, const std
 // not made, the earlier one stays, no unfinished copy is left, and the
 // mask's failure is the only message about it.
 TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
         testutil::TempDir traces, first, dir;
@@ -185,7 +181,7 @@ bool copy_calls(const std::string& trace, const std::string& grid, CopyCalls& ca
 // 0666, the umask applied), the mask writes into it so, and its mode is
 // never changed.
 TEST(GridMasks, TheCopyOfAReplacedGridIsTheOwnersAloneWhileTheMaskWritesIt) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read;
     struct Case {
@@ -222,7 +218,7 @@ TEST(GridMasks, TheCopyOfAReplacedGridIsTheOwnersAloneWhileTheMaskWritesIt) {
 // written to the name once the grid is in place) is not stopped and leaves
 // the whole masked grid; never a grid half masked.
 TEST(GridMasks, ASignalLeavesTheEarlierGridOrTheWholeMaskedOne) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
         const std::string whole = clean_grid(c);

@@ -21,10 +21,6 @@ namespace gridder_files {
 
 namespace fs = std::filesystem;
 
-bool strace_works() {
-    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
 // A rename the run made: the call's name, its count among the run's calls of
 // that name (from 1) and the name it put in place.
 struct Rename {
@@ -57,7 +53,7 @@ bool temporary_left(const testutil::TempDir& dir) {
 // to fail by strace) is said, the run ends with status 1, and the grid it
 // logged stays made; nothing of the log is left behind.
 TEST(GridderFiles, AGriddingLogThatCannotBePutInPlaceIsSaid) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
         const char* program;
         std::vector<std::string> samples;
@@ -144,7 +140,7 @@ TEST(GridderFiles, AWorkFileWithEveryNumberTakenNeverTakesTheGridsName) {
 // and in the run log; with a grid not made too, not every grid was. Both end
 // with status 1.
 TEST(GridderFiles, IpmsliceSummaryNamesAGriddingLogThatAloneFailed) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const std::string program = apptest::program_path("ipmslice");
     testutil::TempDir traces;
     const std::string trace = traces.file("renames");
@@ -197,7 +193,7 @@ TEST(GridderFiles, IpmsliceSummaryNamesAGriddingLogThatAloneFailed) {
 // on standard error, so that the user knows it may be deleted; the run goes
 // on as before: the same status, console and outputs.
 TEST(GridderFiles, AWorkFileThatCannotBeRemovedIsNamed) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
         const char* program;
         std::vector<std::string> samples;

@@ -351,6 +351,70 @@ TEST(Meshexport, PaddingCountsInBothMeshPrograms) {
     }
 }
 
+// The padding argument holds three counts, each one whole number, and
+// nothing more, in both programs. One written with blanks or signs grids as
+// its plain form does; any other is refused before anything is made: status
+// 2, the message naming the argument on standard error, and the console of
+// a refused count that is no integer.
+TEST(Meshexport, PaddingArgumentsAcceptedAndRefusedInBothMeshPrograms) {
+    const std::string MESHSLICE = apptest::program_path("meshslice");
+    const auto run = [&](bool slice, const ExportFolder& f, const std::string& out, const std::string& pads) {
+        return slice ? apptest::run(MESHSLICE, f.d, {"m.msh", "m.con", out + "s.grd", pads})
+                     : run_meshexport(f.d, {"m.msh", "m.con", "m.chg", out, pads});
+    };
+    const auto made = [](bool slice, const std::string& stem) {
+        return slice ? std::vector<std::string>{stem + "s.xyz", stem + "s.grd", "Mesh_" + stem + "s.grd"}
+                     : std::vector<std::string>{stem + ".xyz", stem + "_res.grd", stem + "_ip.grd", stem + "_con.grd"};
+    };
+    const std::string more = "holds more than three counts";
+    const std::string not_integer = "holds a count that is not an integer";
+    const std::string range = " (a count lies between -2147483648 and 2147483647)";
+    struct Case {
+        const char* pads;
+        const char* plain;  // accepted: the plain form it grids as
+        std::string says;   // refused: why
+    } cases[] = {
+        {"-P 0, 0 ,1 ", "-P0,0,1", ""},
+        {"-P+0,00,+1", "-P0,0,1", ""},
+        {"-P0,0,0,1", nullptr, more},
+        {"-P0,0,1,2", nullptr, more},
+        {"-P0,0,1 2", nullptr, more},
+        {"-P0 1,0,1", nullptr, more},
+        {"-P0,0,1,", nullptr, more},
+        {"-P0,0,1x", nullptr, not_integer},
+        {"-P0,0,1/", nullptr, not_integer},
+        {"-P0,0,2*1", nullptr, not_integer},
+        {"-P2147483648,0,0", nullptr, "holds a count that is too large" + range},
+        {"-P0,0,-2147483649", nullptr, "holds a count that is out of range" + range},
+    };
+    for (bool slice : {true, false}) {
+        const std::string program = slice ? "meshslice" : "meshexport";
+        ExportFolder refusals;
+        const RunResult no_integer = run(slice, refusals, "o", "-P0,0,x");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(program + " " + c.pads);
+            ExportFolder f;
+            const std::vector<std::string> before = apptest::names_in(f.d);
+            const RunResult r = run(slice, f, "a", c.pads);
+            if (c.plain) {
+                const RunResult plain = run(slice, f, "b", c.plain);
+                EXPECT_EQ(r.status, 0) << r.out << r.err;
+                EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+                const std::vector<std::string> a = made(slice, "a"), b = made(slice, "b");
+                for (std::size_t k = 0; k < a.size(); ++k) {
+                    EXPECT_FALSE(testutil::read_file(f.d.file(a[k])).empty()) << a[k];
+                    EXPECT_TRUE(testutil::read_file(f.d.file(a[k])) == testutil::read_file(f.d.file(b[k]))) << a[k];
+                }
+            } else {
+                EXPECT_EQ(r.status, 2) << r.out;
+                EXPECT_EQ(r.err, program + ": the padding argument \"" + c.pads + "\" " + c.says + "\n");
+                EXPECT_EQ(r.out, no_integer.out);
+                EXPECT_EQ(apptest::names_in(f.d), before);
+            }
+        }
+    }
+}
+
 TEST(Meshexport, TopographyRefusedAsMeshsliceRefusesIt) {
     // A topography whose x values do not increase: both programs end with
     // the same lines and status, before anything is made; meshexport's

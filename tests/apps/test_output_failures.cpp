@@ -205,10 +205,6 @@ namespace output_mode_failure {
 
 namespace fs = std::filesystem;
 
-bool strace_injects() {
-    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
 // An output that replaces a file is given the earlier file's mode before it
 // is put in place, and a change of mode that fails (made to fail by
 // strace) is the output's failure: status 1 and the output's message, the
@@ -217,7 +213,7 @@ bool strace_injects() {
 // shell's redirection creates a file), so a file system that refuses one
 // still takes it.
 TEST(OutputFailures, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsNone) {
-    if (!strace_injects()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
         const char* what;
         unsigned earlier;  // mode of a file at the output's name; 0: none
@@ -263,7 +259,7 @@ TEST(OutputFailures, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsN
 // set-group-id bits to its own owner, as chown(2) would clear them; a file
 // of the run's own owner and group keeps them.
 TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
-    if (!strace_injects()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const unsigned uid = ::geteuid(), gid = ::getegid();
     struct Case {
         const char* what;
@@ -303,7 +299,7 @@ TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
 // message, status 1, the earlier file as it was and nothing of the output
 // left. A run log's earlier file is then not deleted.
 TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
-    if (!strace_injects()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
         const char* what;
         const char* program;

@@ -305,11 +305,16 @@ TEST(Window, SquareFrameCoversTheWholeSection) {
 }
 
 TEST(Padding, Argument) {
-    // A refused argument's message says why: the count's text is no integer,
-    // or an integer beyond the range of a count.
+    // A refused argument's message names it and says why: a comma missing,
+    // a count's text no integer, an integer beyond the range of a count, or
+    // more than the three counts (a fourth, or another after a count in its
+    // field).
     const char* const not_integer = "holds a count that is not an integer";
-    const char* const too_large = "holds a count that is too large";
-    const char* const three = "needs three counts";
+    const char* const too_large = "holds a count that is too large (a count lies between -2147483648 and 2147483647)";
+    const char* const out_of_range =
+        "holds a count that is out of range (a count lies between -2147483648 and 2147483647)";
+    const char* const three = "needs three counts separated by commas";
+    const char* const more = "holds more than three counts";
     struct Row {
         const char* arg;
         bool ok;
@@ -317,23 +322,38 @@ TEST(Padding, Argument) {
         const char* says;
     } rows[] = {
         {"-P2,3,4", true, 2, 3, 4, ""},
-        {"-p2,3,4,5", true, 2, 3, 4, ""},
         {"-P-1,-1,4", true, -1, -1, 4, ""},
         {"-P 2, 3 ,4", true, 2, 3, 4, ""},
+        {"-P\t2\t,+3,4 ", true, 2, 3, 4, ""},
         {"-P2147483647,2147483647,2147483647", true, INT_MAX, INT_MAX, INT_MAX, ""},
         {"-P-2147483648,0,0", true, INT_MIN, 0, 0, ""},
+        {"-P0002,3,4", true, 2, 3, 4, ""},
         {"-P10,10", false, 0, 0, 0, three},
+        {"-P", false, 0, 0, 0, three},
         {"-Px,1,2", false, 0, 0, 0, not_integer},
         {"-P,1,2", false, 0, 0, 0, not_integer},
         {"-P1,2,", false, 0, 0, 0, not_integer},
+        {"-P1, ,2", false, 0, 0, 0, not_integer},
         {"-P1.5,2,3", false, 0, 0, 0, not_integer},
         {"-P1,2,3x", false, 0, 0, 0, not_integer},
         {"-P1,2,2*", false, 0, 0, 0, not_integer},
+        {"-P2*3,3,2", false, 0, 0, 0, not_integer},
         {"-P+,2,3", false, 0, 0, 0, not_integer},
-        {"-P2147483648,0,0", false, 0, 0, 0, too_large},
-        {"-P0,-2147483649,0", false, 0, 0, 0, too_large},
-        {"-P0,0, +99999999999999999999999 ", false, 0, 0, 0, too_large},
+        {"-P3,3,2/", false, 0, 0, 0, not_integer},
+        {"-P3,3,/", false, 0, 0, 0, not_integer},
+        {"-P3,3,2 x", false, 0, 0, 0, not_integer},
         {"-P0,2147483648x,0", false, 0, 0, 0, not_integer},
+        {"-P2147483648,0,0", false, 0, 0, 0, too_large},
+        {"-P0,0, +99999999999999999999999 ", false, 0, 0, 0, too_large},
+        {"-P0,-2147483649,0", false, 0, 0, 0, out_of_range},
+        {"-P0,0,-99999999999999999999999", false, 0, 0, 0, out_of_range},
+        {"-p2,3,4,5", false, 0, 0, 0, more},
+        {"-P3,3,0,2", false, 0, 0, 0, more},
+        {"-P3,3,2,", false, 0, 0, 0, more},
+        {"-P3,3,2 5", false, 0, 0, 0, more},
+        {"-P3 4,3,2", false, 0, 0, 0, more},
+        {"-P3,3,2,x", false, 0, 0, 0, more},
+        {"-Px,3,2,5", false, 0, 0, 0, not_integer},
     };
     for (const Row& r : rows) {
         Pads p;
@@ -345,8 +365,7 @@ TEST(Padding, Argument) {
             EXPECT_EQ(p.B, r.b) << r.arg;
         } else {
             EXPECT_EQ(p.L, -1) << r.arg;
-            EXPECT_NE(why.find(std::string("\"") + r.arg + "\""), std::string::npos) << why;
-            EXPECT_NE(why.find(r.says), std::string::npos) << r.arg << ": " << why;
+            EXPECT_EQ(why, std::string("the padding argument \"") + r.arg + "\" " + r.says) << r.arg;
         }
     }
 }

@@ -23,21 +23,28 @@ void left_justify(std::string& s) {
 }
 
 // Numbers one after another with DCREAL, each followed by blanks or commas,
-// from position `from`, blanking each once decoded; at most `limit` of them
-// (0: no limit). False when one cannot be decoded.
+// until OUT holds `limit` of them (0: no limit) or the text ends. The text of
+// the numbers decoded is then blanked, once for all of them, so that a line
+// costs its length whatever the count. False when one cannot be decoded (the
+// text up to it blanked).
 bool decode_numbers(std::string& s, std::vector<float>& out, std::size_t limit) {
     std::size_t p = skip_separators(s, 0);
+    std::size_t decoded = 0;  // just after the last number decoded
+    bool ok = true;
     while (p < s.size() && (limit == 0 || out.size() < limit)) {
         float v = 0.0f;
         int ierr = 0;
         DCREAL(std::string_view(s).substr(p), v, ierr);
-        if (ierr < 0) return false;
+        if (ierr < 0) {
+            ok = false;
+            break;
+        }
         out.push_back(v);
-        const std::size_t end = p + static_cast<std::size_t>(ierr) - 1;
-        blank_out(s, 0, end);
-        p = skip_separators(s, end);
+        decoded = p + static_cast<std::size_t>(ierr) - 1;
+        p = skip_separators(s, decoded);
     }
-    return true;
+    blank_out(s, 0, decoded);
+    return ok;
 }
 
 }  // namespace
@@ -120,7 +127,9 @@ ChannelStatus decode_channels(const LineSource& next, const Reading& r, Channels
     for (;;) {
         const std::size_t b = line.find('|');
         if (b != std::string::npos) blank_out(line, b, line.size());
-        if (!decode_numbers(line, out.values, 0)) return ChannelStatus::DecodeError;
+        // One value past the limit is the last decoded: the list can no
+        // longer be valid.
+        if (!decode_numbers(line, out.values, static_cast<std::size_t>(MAX_CHANNELS) + 1)) return ChannelStatus::DecodeError;
         if (out.values.size() > static_cast<std::size_t>(MAX_CHANNELS)) return ChannelStatus::TooMany;
         // The next channel line, past blank lines; another line ends the list.
         do {

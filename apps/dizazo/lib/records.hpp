@@ -79,6 +79,8 @@ struct Channels {
 // holds the reading's own numbers. Further channel lines begin with three
 // blanks (blank lines between them are skipped); the first other line ends
 // the list and is handed back. Eof: the dump ended before any channel line.
+// TooMany: a 33rd value was decoded; decoding stops there, and LINE is the
+// line left blanked through that value (what follows it is not read).
 ChannelStatus decode_channels(const LineSource& next, const Reading& r, Channels& out);
 
 }  // namespace dizazo
