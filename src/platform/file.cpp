@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/entry.hpp"
-#include "testing/platform_seams.hpp"
+#include "platform/file_hooks.hpp"
 
 namespace plat {
 

@@ -42,7 +42,7 @@ bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 std::int64_t handle_size(int fd);
 
 // The calls by handle (and the rename) whose failure is noted below, and on
-// which a test can put a fault (testing/platform_seams.hpp).
+// which a test can put a fault (platform/file_hooks.hpp).
 enum class IoCall { Seek, Read, Write, Rename };
 
 // The last of the calls above that failed in this thread, as errno told it,

@@ -95,7 +95,8 @@ TEST(GridderReasons, IpmsliceNamesTheLogTheGridderCouldNotWrite) {
     apptest::copy_samples(dir, {"ipm/line1.ipm"});
     apptest::EntryOutcome o;
     {
-        seams::GridderForTesting gridder(grid_without_log);
+        plat::RunScope scope;
+        seams::GridderForTesting gridder(scope, grid_without_log);
         o = apptest::run_entry_in(dir.path(), ipmslice::run, {"ipmslice", "line1.ipm"});
     }
     EXPECT_EQ(o.status, 1);

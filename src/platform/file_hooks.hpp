@@ -1,6 +1,5 @@
-// The platform's test seams: a fault on the file calls by handle and the
-// pauses of plat::sleep_ms. Tests reach them through testing/seams.hpp, which
-// holds every seam of the suite and the objects that set them for a scope.
+// The hook of the calls by handle, for the tests' seams only: no program
+// sets it.
 #pragma once
 
 #include "platform/file.hpp"
@@ -15,9 +14,5 @@ namespace plat {
 using IoFault = bool (*)(IoCall call, int fd);
 // Sets the hook; the one set before.
 IoFault set_io_fault_for_testing(IoFault fault);
-
-// Switches plat::sleep_ms's pauses on or off (on by default); whether they
-// were on.
-bool set_sleep_enabled_for_testing(bool on);
 
 }  // namespace plat
