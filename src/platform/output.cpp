@@ -348,7 +348,7 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
             status_ = Status::CannotCreate;
             return false;
         }
-        file_ = ByteFile(fd);
+        file_ = ByteFile(fd, path);
         status_ = Status::Open;
         return true;
     }
@@ -365,7 +365,7 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
         status_ = Status::CannotCreate;
         return false;
     }
-    file_ = ByteFile(fd);
+    file_ = ByteFile(fd, path);
     status_ = Status::Open;
 
     // A plain file being replaced keeps its owner, group and permissions;
@@ -430,7 +430,7 @@ bool OutputFile::commit(const FinishStep& step) {
 }
 
 void OutputFile::abandon() {
-    file_.close();
+    file_.discard();
     temp_.remove();
     if (status_ == Status::Open) status_ = Status::Closed;
 }
