@@ -42,8 +42,9 @@ bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 // Size in bytes, or -1.
 std::int64_t handle_size(int fd);
 
-// The calls by handle (and the rename) whose failure is noted below, and on
-// which a test can put a fault (platform/file_hooks.hpp).
+// The calls by handle (a checked close among them) and the rename whose
+// failure is noted below, and on which a test can put a fault
+// (platform/file_hooks.hpp).
 enum class IoCall { Seek, Read, Write, Rename, Close };
 
 // The last of the calls above that failed in this thread, for a caller that
