@@ -13,6 +13,7 @@
 // file holds the node-by-node sweep, the choice of sweep, the null fill and
 // the iteration.
 #include "minc/curvmn.hpp"
+#include "minc/curvmn_hooks.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +26,6 @@
 
 #include "minc/context.hpp"
 #include "minc/curvmn_sweep.hpp"
-#include "testing/seams.hpp"
 
 using namespace curvmn_sweep;
 

@@ -48,8 +48,8 @@ void CURVMN(MincContext& ctx, std::span<float> ZG, std::span<const std::int32_t>
 // the same single-precision operations in the same order and gives the same
 // bytes; they differ in speed only. Auto takes the widest the processor has
 // (AVX2, else SSE2); the environment variable IPS_MINC_SWEEP (scalar, sse2,
-// avx2) names another, and a test's seams::SweepKernelForTesting, when not
-// Auto, overrides both. A form the processor lacks falls back to Auto.
+// avx2) names another, and a test's forced form (minc/curvmn_hooks.hpp), when
+// not Auto, overrides both. A form the processor lacks falls back to Auto.
 enum class SweepKernel { Auto = 0, Scalar, Sse2, Avx2 };
 SweepKernel sweep_kernel();  // the form the next relaxation runs
 bool sweep_kernel_available(SweepKernel k);

@@ -1,6 +1,8 @@
 #include "minc/gridcall.hpp"
+#include "minc/gridcall_hooks.hpp"
 
 #include <climits>
+#include <utility>
 
 #include "grid/geosoft.hpp"
 #include "grid/grdhdr.hpp"
@@ -10,7 +12,6 @@
 #include "platform/output.hpp"
 #include "platform/runscope.hpp"
 #include "polygon/grdmsk.hpp"
-#include "testing/seams.hpp"
 
 namespace {
 
@@ -134,6 +135,6 @@ MincGridResult minc_make_masked_grid(MincGridRequest request, const MincGridMask
     return r;
 }
 
-void minc_set_gridder_for_testing(MincGridder g) {
-    plat::RunScope::current().own_setting<GridderSeam>().call = std::move(g);
+MincGridder minc_set_gridder_for_testing(plat::RunScope& scope, MincGridder gridder) {
+    return std::exchange(scope.own_setting<GridderSeam>().call, std::move(gridder));
 }

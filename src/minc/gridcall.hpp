@@ -128,5 +128,4 @@ struct MincGridMask {
 // gridding log's when that failed too. Without a polygon: minc_make_grid.
 MincGridResult minc_make_masked_grid(MincGridRequest request, const MincGridMask& mask);
 
-// A harness replaces the gridder call (to give the statuses a healthy run
-// cannot provoke) through seams::GridderForTesting (testing/seams.hpp).
+// A test replaces the gridder call through its hook (minc/gridcall_hooks.hpp).

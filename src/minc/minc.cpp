@@ -46,7 +46,7 @@ public:
 private:
     void remove_work_files() {
         auto& io = C.IODEV;
-        io.IDATA.close();
+        io.IDATA.discard();
         for (plat::WorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP}) wf->remove();
     }
 };
@@ -67,32 +67,39 @@ float minc_fold_rotation(float GRDROT) {
 
 namespace {
 
+// A stage that calls on files: the count of failed file calls as it
+// begins is kept, so that the run it ends names a failure of its own.
+bool file_stage(bool (*stage)(MincContext&, RunState&), MincContext& C, RunState& s) {
+    s.failures_before = plat::last_handle_failure().count;
+    return stage(C, s);
+}
+
 // The stages in order; a stage that ends the run leaves its status in IERR.
 void stages(MincContext& C, RunState& s) {
-    settle_limits(C, s);                      // 1, 2
-    if (!name_work_files(C, s)) return;       // 3 to 5
+    settle_limits(C, s);                                        // 1, 2
+    if (!file_stage(name_work_files, C, s)) return;             // 3 to 5
     // 6. The context is the fresh one Run constructed.
-    open_log(C, s);                           // 7
+    open_log(C, s);                                             // 7
     if (!check_arguments(s)) return;
-    set_parameters(C, s);                     // 8
-    if (!size_working_grid(C, s)) return;     // 9, 10
-    size_search_window(C, s);                 // 11
-    partition_grid(C, s);                     // 14
-    if (!make_spool_and_mask(C, s)) return;   // 12, 13
-    if (!size_blocks(C, s)) return;           // 15
-    if (!sort_points(C, s)) return;           // 16, 17
-    if (!solve(C, s)) return;                 // 18 to 20
-    if (!blank_beyond_radius(C, s)) return;   // 21
-    write_and_rotate(C, s);                   // 22, 23
+    set_parameters(C, s);                                       // 8
+    if (!file_stage(size_working_grid, C, s)) return;           // 9, 10
+    size_search_window(C, s);                                   // 11
+    partition_grid(C, s);                                       // 14
+    if (!file_stage(make_spool_and_mask, C, s)) return;         // 12, 13
+    if (!size_blocks(C, s)) return;                             // 15
+    if (!file_stage(sort_points, C, s)) return;                 // 16, 17
+    if (!file_stage(solve, C, s)) return;                       // 18 to 20
+    if (!file_stage(blank_beyond_radius, C, s)) return;         // 21
+    file_stage(write_and_rotate, C, s);                         // 22, 23
 }
 
 // One gridding run, stage by stage. A run that a failed file call ended
-// keeps the line that says which and why. The state (with the rotation
-// grids) goes when the stages end, before the work files.
+// keeps the line that says which and why, read from the record of failed
+// calls once the stages have ended. The state (with the rotation grids)
+// goes when the stages end, before the work files.
 void run_stages(MincContext& C, RunState&& s) {
-    const std::uint64_t failures_before = plat::last_handle_failure().count;
     stages(C, s);
-    if (s.IERR == minc_status::IO_FAIL) C.IODEV.failed_step = failed_step_line(C, s, failures_before);
+    if (s.IERR == minc_status::IO_FAIL) C.IODEV.failed_step = failed_step_line(C, s);
 }
 
 // One gridding run: the stages, then the gridder's end, whatever its status.

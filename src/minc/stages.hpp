@@ -64,23 +64,23 @@ struct RunState {
     int npb3 = 0;         // words of a data-block record (step 15)
     float xo2 = 0.0f;     // node 1 of the padded grid (step 16)
     float yo2 = 0.0f;
-    int points_fd = -1;  // the handle the point file was last read through (steps 16, 17)
     int source = -1;  // the spool the grid is written from (step 21)
     int status = 0;   // the run's status when it completes
 
-    // The grid the writer is making (steps 22, 23; "" before), and the count
-    // of failed file calls (plat::last_handle_failure) when it began: a
-    // failure since on no file of the run's own is the grid's.
-    std::string writing{};
-    std::uint64_t writing_since = 0;
+    // The count of failed file calls (plat::last_handle_failure) as the
+    // stage in progress began, or since a failure that stage went on from:
+    // a failure counted before it is no reason for the stage's own.
+    std::uint64_t failures_before = 0;
 };
 
 // The line for a run that a failed file call ended (minc_status::IO_FAIL):
 // " cannot <step> the <file kind> <name>: <the system's reason>", for the
-// last call that failed since the run began (FAILURES_BEFORE: the count of
-// failed calls then); "" when none did or it concerns no file of the run
-// (a work file, the point file, the grid being written).
-std::string failed_step_line(MincContext& C, RunState& s, std::uint64_t failures_before);
+// last call that failed since the stage that ended the run began
+// (s.failures_before), the file known by the name its owner noted with the
+// failure: a work file of the run, the point file, or the grid the writer
+// makes. "" when no call failed since, the system gave no reason (a file
+// that ended early), or the file is none of the run's own.
+std::string failed_step_line(const MincContext& C, const RunState& s);
 
 // Takes a numbered work-file name "prefix + base + nnnn.tmp" by exclusive
 // create and keeps the open file. When all 257 numbered names are taken, the

@@ -177,10 +177,9 @@ bool sort_points(MincContext& C, RunState& s) {
             s.IERR = st;
             return false;
         }
-        s.points_fd = io.IDATA.fd();
         SEQDAT(C, io.IDATA.fd(), io.LURAND.fd(), nl.DEL, s.xo2, s.yo2, s.npb3, za, s.MAXCHN, s.IGLOG, dmin, dmax,
                s.IERR);
-        io.IDATA.close();
+        io.IDATA.discard();
     }
     if (!s.ED.earlier && (s.IERR == 0 || s.IERR == -1 || s.IERR == -1002)) {
         minc_log_value(C, " data minimum ", dmin, 12, 4);
@@ -215,8 +214,8 @@ bool solve(MincContext& C, RunState& s) {
     // 20. Blocks, tier by tier, into the row spool.
     PCONTL(C, nl.NCO, nl.NRO, g.NC * g.NR, C.WORK(), s.npb3, C.XYZ(), s.IERR);
     if (s.IERR < 0) return false;
-    io.ISUBG.file().close();
-    io.LURAND.file().close();
+    io.ISUBG.file().discard();
+    io.LURAND.file().discard();
     return true;
 }
 
@@ -248,6 +247,9 @@ bool blank_beyond_radius(MincContext& C, RunState& s) {
     RADCLP(C, io.IMASK.fd(), ncq, nrq, q.IWIND, maxbuf_out, mout, lrind, udind, mbuf2, nl.XO, nl.YO, nl.DEL,
            s.IERR);
     if (s.IERR < 0) return false;
+    // A mask row these passes could not read (status 1) is no reason for a
+    // later step's failure.
+    s.failures_before = plat::last_handle_failure().count;
     // A -1 from the naming of the masked spool is returned after the
     // grid has been written.
     const int r = take_work_file(io.ITEMP, s.open_prefix, "~minctm");
@@ -264,7 +266,7 @@ bool blank_beyond_radius(MincContext& C, RunState& s) {
     TEMPLAT(C, q.IHWIND + 1, q.IHWIND + 1, 0, g.DVAL, io.IMASK.fd(), mout, ncq, nrq, io.IGRID.fd(), z, nl.NCO,
             nl.NRO, io.ITEMP.fd(), s.IERR);
     if (s.IERR < 0) return false;
-    io.IMASK.file().close();
+    io.IMASK.file().discard();
     s.source = io.ITEMP.fd();
     return true;
 }
@@ -279,8 +281,6 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     float gmin = s.DATMIN, gmax = s.DATMAX;
     int st = 0;
     if (!s.array_mode || s.rotating) {
-        s.writing = s.grdout;
-        s.writing_since = plat::last_handle_failure().count;
         // The finishing step belongs to the output grid: the rotated one when
         // there is a rotation.
         GEOOUT(s.source, s.grdout, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, s.DELXI,
@@ -299,8 +299,6 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     // centre; the header keeps the unrotated grid's range.
     if (s.rotating) {
         std::vector<float> zout(uz(s.NCI));
-        s.writing = s.grdfin;
-        s.writing_since = plat::last_handle_failure().count;
         GEOROT(s.grdout, s.grdfin, s.DELXI, s.DELYI, nl.XO * g.XSCALE, nl.YO * g.YSCALE, nl.NCO, nl.NRO, s.DELXI,
                s.DELYI, s.XOI, s.YOI, s.NCI, s.NRI, zout, g.ROTANG, g.XORIG, g.YORIG, 0.0f, 0.0f, 1.0f, 1.0f, s.IDIR,
                g.DVAL, gmin, gmax, st, s.ED.rotation, s.FINISH);
@@ -319,41 +317,37 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     return true;
 }
 
-std::string failed_step_line(MincContext& C, RunState& s, std::uint64_t failures_before) {
-    const plat::HandleFailure& f = plat::last_handle_failure();
-    if (f.count <= failures_before || f.error == 0) return {};
-    const bool in_writer = !s.writing.empty() && f.count > s.writing_since;
+namespace {
+
+// What the file of that name is to the run: "work file", "point file" or
+// "grid" (the one the writer makes: with rotation the rotated one, whose
+// unrotated grid is a work file); null for a file not the run's own.
+const char* file_kind(const MincContext& C, const RunState& s, const std::string& name) {
+    if (name.empty()) return nullptr;
     auto& io = C.IODEV;
-    std::string kind, name;
-    if (f.call == plat::IoCall::Rename) {
-        if (!in_writer) return {};
-        kind = "grid";
-        name = f.name;
-    } else {
-        for (plat::WorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP, &s.rot.unrotated,
-                                   &s.rot.rotated})
-            if (wf->held() && wf->file().is_open() && wf->file().fd() == f.fd) {
-                kind = "work file";
-                name = wf->name();
-            }
-        if (name.empty() && in_writer) {
-            // The writer reads the grid it rotates (the unrotated one) and
-            // writes the grid it is making.
-            name = f.call == plat::IoCall::Read ? s.grdout : s.writing;
-            kind = s.rot.unrotated.held() && name == s.rot.unrotated.name() ? "work file" : "grid";
-        }
-        // The point file is read (and closed) before the writer begins.
-        if (name.empty() && f.fd == s.points_fd) {
-            kind = "point file";
-            name = plat::name_to_nul(s.DATFIL);
-        }
-        if (name.empty()) return {};
-    }
-    const char* step = f.call == plat::IoCall::Read   ? "read"
-                       : f.call == plat::IoCall::Seek ? "seek in"
+    for (const plat::WorkFile* wf : {&io.IGRID, &io.IMASK, &io.LURAND, &io.ISUBG, &io.ITEMP, &s.rot.unrotated,
+                                     &s.rot.rotated})
+        if (wf->held() && wf->name() == name) return "work file";
+    if (s.array_mode) return nullptr;
+    if (name == plat::name_to_nul(s.DATFIL)) return "point file";
+    // The writer applies its naming rule to the name it is given.
+    if (name == geoout_name(s.rotating ? s.grdfin : s.grdout)) return "grid";
+    return nullptr;
+}
+
+}  // namespace
+
+std::string failed_step_line(const MincContext& C, const RunState& s) {
+    const plat::HandleFailure& f = plat::last_handle_failure();
+    if (f.count <= s.failures_before || f.error == 0) return {};
+    const char* kind = file_kind(C, s, f.name);
+    if (kind == nullptr) return {};
+    const char* step = f.call == plat::IoCall::Read    ? "read"
+                       : f.call == plat::IoCall::Seek  ? "seek in"
                        : f.call == plat::IoCall::Write ? "write"
-                                                      : "put in place";
-    return std::string(" cannot ") + step + " the " + kind + " " + name + ": " + std::strerror(f.error);
+                       : f.call == plat::IoCall::Close ? "close"
+                                                       : "put in place";
+    return std::string(" cannot ") + step + " the " + kind + " " + f.name + ": " + std::strerror(f.error);
 }
 
 }  // namespace minc_stages

@@ -41,6 +41,7 @@ void output_folder_and_base(const std::string& grdout, std::string& dir, std::st
 int open_point_file(const std::string& DATFIL, plat::ByteFile& file) {
     const std::string datname = plat::name_to_nul(DATFIL);
     if (datname.size() <= 1) return -1000;
+    // Opened under that name, which its failures are noted with.
     file = plat::ByteFile::open(datname, plat::Access::Read);
     return file.is_open() ? 0 : minc_status::IO_FAIL;
 }
@@ -97,7 +98,7 @@ bool name_work_files(MincContext& C, RunState& s) {
                 return false;
             }
             if (r == -1) s.naming = -1;
-            wf->file().close();  // the writers create the grids under these names
+            wf->file().discard();  // the writers create the grids under these names
         }
         s.grdfin = s.array_mode ? s.rot.rotated.name() : s.grdout;
         s.grdout = s.rot.unrotated.name();
@@ -194,9 +195,8 @@ bool size_working_grid(MincContext& C, RunState& s) {
                 s.IERR = st;
                 return false;
             }
-            s.points_fd = C.IODEV.IDATA.fd();
             RNGDAT(C, C.IODEV.IDATA.fd(), 0, za, s.MAXCHN, s.IGLOG, xmin, xmax, ymin, ymax, s.IERR);
-            C.IODEV.IDATA.close();
+            C.IODEV.IDATA.discard();
         }
         if (s.IERR != 0) return false;
         if (!(xmin < xmax) || !(ymin < ymax)) {

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/entry.hpp"
-#include "testing/platform_seams.hpp"
+#include "platform/file_hooks.hpp"
 
 namespace plat {
 
@@ -18,22 +20,90 @@ namespace {
 IoFault g_fault = nullptr;
 thread_local HandleFailure g_failure;
 
-// The call that failed, with errno's value as it stands.
-void note_failure(IoCall call, int fd, const std::string& name = {}) {
+// The names the owners gave their open handles, each with the file it was
+// given to (device and inode), so that a number another file takes after a
+// close that passed by the table is never named by it. Handles are the
+// process's, so the table is too; it is never destroyed, so that a file let
+// go as the process ends still finds it.
+struct HandleName {
+    std::string name;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+struct HandleNames {
+    std::mutex mutex;
+    std::unordered_map<int, HandleName> of;
+};
+HandleNames& handle_names() {
+    static HandleNames* const names = new HandleNames;
+    return *names;
+}
+
+void name_handle(int fd, const std::string& name) {
+    struct stat st {};
+    if (fd < 0 || name.empty() || ::fstat(fd, &st) != 0) return;
+    HandleNames& names = handle_names();
+    const std::lock_guard<std::mutex> lock(names.mutex);
+    names.of[fd] = {name, st.st_dev, st.st_ino};
+}
+
+// The name given to the file open on fd; "" when none was, or when the file
+// is no longer the one named. FORGET: the name is given up too (the handle
+// is being closed). errno is left as it was.
+std::string handle_name(int fd, bool forget = false) {
     const int error = errno;
+    std::string name;
+    {
+        HandleNames& names = handle_names();
+        const std::lock_guard<std::mutex> lock(names.mutex);
+        const auto it = names.of.find(fd);
+        if (it != names.of.end()) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino)
+                name = it->second.name;
+            if (forget) names.of.erase(it);
+        }
+    }
+    errno = error;
+    return name;
+}
+
+// The call that failed on the file of that name, with ERROR as the
+// system's reason (0: none).
+void note(IoCall call, std::string name, int error) {
     g_failure.call = call;
-    g_failure.fd = fd;
-    g_failure.name = name;
+    g_failure.name = std::move(name);
     g_failure.error = error;
     ++g_failure.count;
+}
+
+// The call on handle fd that failed, with errno's value as it stands.
+void note_failure(IoCall call, int fd) {
+    const int error = errno;
+    note(call, handle_name(fd), error);
     errno = error;
 }
+
+// A transfer on handle fd that stopped short without a reason.
+void note_short(IoCall call, int fd) { note(call, handle_name(fd), 0); }
 
 // The test's fault on this call: errno EIO when it fails.
 bool faulted(IoCall call, int fd) {
     if (g_fault == nullptr || !g_fault(call, fd)) return false;
     errno = EIO;
     return true;
+}
+
+// Closes fd, giving up its name; a failure (or the test's fault) is noted
+// when CHECKED.
+bool close_named(int fd, bool checked) {
+    const std::string name = handle_name(fd, true);
+    const bool fault = checked && faulted(IoCall::Close, fd);
+    const bool closed = ::close(fd) == 0;
+    if (closed && !fault) return true;
+    if (fault) errno = EIO;
+    if (checked) note(IoCall::Close, name, errno);
+    return false;
 }
 
 }  // namespace
@@ -72,31 +142,25 @@ int create_exclusive_handle(const std::string& path, unsigned mode) {
 
 bool close_handle(int fd) {
     if (fd < 0) return false;
-    return ::close(fd) == 0;
+    return close_named(fd, true);
 }
 
 std::int64_t seek_handle(int fd, std::int64_t offset, Whence whence) {
     if (fd < 0) return -1;
-    if (faulted(IoCall::Seek, fd)) {
-        note_failure(IoCall::Seek, fd);
-        return -1;
-    }
-    int w = whence == Whence::Start ? SEEK_SET : whence == Whence::Current ? SEEK_CUR : SEEK_END;
-    off_t r = ::lseek(fd, static_cast<off_t>(offset), w);
+    const int w = whence == Whence::Start ? SEEK_SET : whence == Whence::Current ? SEEK_CUR : SEEK_END;
+    const off_t r = faulted(IoCall::Seek, fd) ? -1 : ::lseek(fd, static_cast<off_t>(offset), w);
     if (r < 0) note_failure(IoCall::Seek, fd);
     return r < 0 ? -1 : static_cast<std::int64_t>(r);
 }
 
 std::int64_t read_handle(int fd, void* buf, std::size_t n) {
     if (fd < 0) return -1;
-    if (faulted(IoCall::Read, fd)) {
-        note_failure(IoCall::Read, fd);
-        return -1;
-    }
+    // The test's fault stands for the first read's failure.
+    const bool fault = faulted(IoCall::Read, fd);
     auto* p = static_cast<char*>(buf);
     std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::read(fd, p + got, n - got);
+    while (fault || got < n) {
+        const ssize_t r = fault ? -1 : ::read(fd, p + got, n - got);
         if (r < 0) {
             if (errno == EINTR) continue;
             note_failure(IoCall::Read, fd);
@@ -109,29 +173,33 @@ std::int64_t read_handle(int fd, void* buf, std::size_t n) {
 }
 
 bool read_exact(int fd, void* buf, std::size_t n) {
-    return read_handle(fd, buf, n) == static_cast<std::int64_t>(n);
+    const std::int64_t got = read_handle(fd, buf, n);
+    if (got >= 0 && got < static_cast<std::int64_t>(n)) note_short(IoCall::Read, fd);
+    return got == static_cast<std::int64_t>(n);
 }
 
 namespace {
 
 // Moves all n bytes of a CALL on handle fd with 'step(done)', which
 // transfers part of the rest and returns its count (0 means no progress, an
-// error -1); retried after a signal. An error is noted as the last failure.
+// error -1); retried after a signal. An error, or a transfer that stopped
+// short, is noted as the last failure; the test's fault stands for the
+// first step's error.
 template <typename Step>
 bool transfer_all(IoCall call, int fd, std::size_t n, Step step) {
-    if (faulted(call, fd)) {
-        note_failure(call, fd);
-        return false;
-    }
+    const bool fault = faulted(call, fd);
     std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = step(done);
+    while (fault || done < n) {
+        const ssize_t r = fault ? -1 : step(done);
         if (r < 0) {
             if (errno == EINTR) continue;
             note_failure(call, fd);
             return false;
         }
-        if (r == 0) return false;
+        if (r == 0) {
+            note_short(call, fd);
+            return false;
+        }
         done += static_cast<std::size_t>(r);
     }
     return true;
@@ -202,7 +270,9 @@ std::string folder_of(const std::string& path) {
 
 bool rename_file(const std::string& from, const std::string& to) {
     if (faulted(IoCall::Rename, -1) || std::rename(from.c_str(), to.c_str()) != 0) {
-        note_failure(IoCall::Rename, -1, to);
+        const int error = errno;
+        note(IoCall::Rename, to, error);
+        errno = error;
         return false;
     }
     return true;
@@ -214,24 +284,26 @@ std::int64_t file_size(const std::string& path) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+ByteFile::ByteFile(int fd, const std::string& name) : fd_(fd) { name_handle(fd, name); }
+
 ByteFile& ByteFile::operator=(ByteFile&& o) noexcept {
     if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
+        discard();
         fd_ = o.fd_;
         o.fd_ = -1;
     }
     return *this;
 }
 
-ByteFile::~ByteFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+ByteFile::~ByteFile() { discard(); }
 
 bool ByteFile::close() {
     if (fd_ < 0) return true;
-    int f = fd_;
-    fd_ = -1;
-    return ::close(f) == 0;
+    return close_named(std::exchange(fd_, -1), true);
+}
+
+void ByteFile::discard() {
+    if (fd_ >= 0) close_named(std::exchange(fd_, -1), false);
 }
 
 }  // namespace plat

@@ -28,6 +28,7 @@ int create_handle(const std::string& path);
 // it); 0666 takes what the folder's default ACL or the umask leaves, as the
 // shell's redirection does. -1 if it exists or fails.
 int create_exclusive_handle(const std::string& path, unsigned mode = 0600);
+// False when the close failed (data written may be lost).
 bool close_handle(int fd);
 // New position, or -1 on failure.
 std::int64_t seek_handle(int fd, std::int64_t offset, Whence whence);
@@ -44,19 +45,27 @@ bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 // Size in bytes, or -1.
 std::int64_t handle_size(int fd);
 
-// The calls by handle (and the rename) whose failure is noted below, and on
-// which a test can put a fault (testing/platform_seams.hpp).
-enum class IoCall { Seek, Read, Write, Rename };
+// The calls by handle (a checked close among them) and the rename whose
+// failure is noted below, and on which a test can put a fault
+// (platform/file_hooks.hpp).
+enum class IoCall { Seek, Read, Write, Rename, Close };
 
-// The last of the calls above that failed in this thread, as errno told it,
-// for a caller that says what failed after its own steps have ended: the
-// call, its handle (-1 for a rename), the rename's target, errno's value and
-// the count of such failures so far (so that a caller can tell one that
-// happened since it began). A read or transfer that found the end of the
-// file is no failure here. Like errno, a later failure replaces it.
+// The last of the calls above that failed in this thread, for a caller that
+// says what failed after its own steps have ended: the call, the name of its
+// file as the file's owner gave it (a ByteFile opened or given a name: a
+// work file's name, the name an output is made under rather than its
+// temporary's; a rename's target), errno's value, and the count of such
+// failures so far (so that a caller can tell one that happened since a step
+// began). The name is taken when the call fails, so that a handle's number
+// taken by another file later never names it; a handle no owner named gives
+// "". A transfer that stopped short of its count (read_exact or read_at
+// meeting the end of the file, a write that moved nothing) is a failure
+// without a reason (error 0); read_handle reaching the end is none. A close
+// is noted where it is checked (close_handle, ByteFile::close), not where a
+// file is let go (a ByteFile's end, discard). Like errno, a later failure
+// replaces it.
 struct HandleFailure {
     IoCall call = IoCall::Read;
-    int fd = -1;
     std::string name;
     int error = 0;
     std::uint64_t count = 0;
@@ -83,27 +92,36 @@ std::string folder_of(const std::string& path);
 // Size of a named file, or -1 when it cannot be inspected.
 std::int64_t file_size(const std::string& path);
 
-// Owning wrapper: closes on destruction.
+// Owning wrapper: closes on destruction. A file opened or created through
+// it, or given with a name, has that name noted with each failure of a call
+// on its handle (last_handle_failure) until it is closed.
 class ByteFile {
 public:
     ByteFile() = default;
     explicit ByteFile(int fd) : fd_(fd) {}
+    ByteFile(int fd, const std::string& name);
     ByteFile(const ByteFile&) = delete;
     ByteFile& operator=(const ByteFile&) = delete;
     ByteFile(ByteFile&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
     ByteFile& operator=(ByteFile&& o) noexcept;
     ~ByteFile();
 
-    static ByteFile open(const std::string& path, Access access) { return ByteFile(open_handle(path, access)); }
-    static ByteFile create(const std::string& path) { return ByteFile(create_handle(path)); }
-    static ByteFile create_exclusive(const std::string& path) { return ByteFile(create_exclusive_handle(path)); }
+    static ByteFile open(const std::string& path, Access access) { return ByteFile(open_handle(path, access), path); }
+    static ByteFile create(const std::string& path) { return ByteFile(create_handle(path), path); }
+    static ByteFile create_exclusive(const std::string& path) {
+        return ByteFile(create_exclusive_handle(path), path);
+    }
 
     bool is_open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     // Give up ownership without closing.
     int release() { int f = fd_; fd_ = -1; return f; }
-    // Close now; false if the close failed (data may be lost).
+    // Close now; false if the close failed (data may be lost), which is
+    // noted as the last failure.
     bool close();
+    // Close now without a check, noting nothing: for a file whose content
+    // no longer matters (read to its end, given up, abandoned).
+    void discard();
 
     std::int64_t seek(std::int64_t offset, Whence whence = Whence::Start) { return seek_handle(fd_, offset, whence); }
     std::int64_t read(void* buf, std::size_t n) { return read_handle(fd_, buf, n); }

@@ -343,7 +343,7 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
             status_ = Status::CannotCreate;
             return false;
         }
-        file_ = ByteFile(fd);
+        file_ = ByteFile(fd, path);
         status_ = Status::Open;
         return true;
     }
@@ -377,7 +377,7 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
         status_ = Status::CannotCreate;
         return false;
     }
-    file_ = ByteFile(fd);
+    file_ = ByteFile(fd, path);
     status_ = Status::Open;
 
     if (keep_content && file_exists(path)) {
@@ -431,7 +431,7 @@ bool OutputFile::commit(const FinishStep& step) {
 }
 
 void OutputFile::abandon() {
-    file_.close();
+    file_.discard();
     temp_.remove();
     if (status_ == Status::Open) status_ = Status::Closed;
 }

@@ -120,7 +120,7 @@ ScratchStatus WorkFile::reserve(const std::string& base) {
 
 bool WorkFile::take(const std::string& name) {
     remove();
-    file_ = ByteFile(name_.create(name));
+    file_ = ByteFile(name_.create(name), name);
     return file_.is_open();
 }
 
@@ -135,17 +135,17 @@ bool WorkFile::reopen() {
         ::close(fd);
         return false;
     }
-    file_ = ByteFile(fd);
+    file_ = ByteFile(fd, name());
     return true;
 }
 
 void WorkFile::remove() {
-    file_.close();
+    file_.discard();
     name_.remove();
 }
 
 void WorkFile::release() {
-    file_.close();
+    file_.discard();
     name_.release();
 }
 

@@ -55,7 +55,8 @@ namespace plat {
 // base0000.tmp .. base0256.tmp, taken by exclusive create, so that runs in
 // one directory never share it and no file of the user's is written). It is
 // removed by remove() and by the owner's destructor (every end of the run
-// unwinds), and by an interrupt (its name is a plat::RunFile).
+// unwinds), and by an interrupt (its name is a plat::RunFile). The failures
+// of calls on its handle are noted with its name (last_handle_failure).
 class WorkFile {
 public:
     WorkFile() = default;

@@ -1,12 +1,11 @@
 #include "platform/system.hpp"
+#include "platform/system_hooks.hpp"
 
 #include <cfenv>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <utility>
-
-#include "testing/platform_seams.hpp"
 
 namespace plat {
 

@@ -9,7 +9,7 @@ namespace plat {
 
 std::string current_directory();
 // Pause the calling thread; nothing while pauses are switched off (tests
-// switch them off, seams::NoPausesForTesting; programs keep them).
+// switch them off, platform/system_hooks.hpp; programs keep them).
 void sleep_ms(int ms);
 
 // Trap overflow, division by zero and invalid operations (SIGFPE), or mask them.

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/runscope.hpp"
-#include "testing/platform_seams.hpp"
+#include "platform/file_hooks.hpp"
 
 namespace plat {
 

@@ -1,34 +1,25 @@
-// The seams the tests put into the suite's code, all in one place: a fault
-// on the file calls by handle, the pauses of the rotation routines, the form
-// of the gridder's relaxation sweep, and the gridder call itself. No program
-// turns any of them on. A test sets one through an object named for testing
-// whose end takes it away again (the earlier setting holds once more), so
-// that a failed assertion between a set and a reset cannot leave a seam on
-// for the rest of a test program.
-//
-// The setters behind the objects are declared here only, for the modules
-// that define them (the platform's in testing/platform_seams.hpp, which this
-// header includes).
+// The objects through which the tests set the suite's hooks: a fault on the
+// file calls by handle, the pauses of the rotation routines, the form of the
+// gridder's relaxation sweep, and the gridder call itself. Each module
+// declares its own hook beside its code (platform/file_hooks.hpp,
+// platform/system_hooks.hpp, minc/curvmn_hooks.hpp, minc/gridcall_hooks.hpp)
+// and no program sets any. A test sets one through an object named for
+// testing whose end takes it away again (the earlier setting holds once
+// more), so that a failed assertion between a set and a reset cannot leave a
+// hook set for the rest of a test program.
 #pragma once
 
 #include <utility>
 
-#include "minc/curvmn.hpp"
-#include "minc/gridcall.hpp"
+#include "minc/curvmn_hooks.hpp"
+#include "minc/gridcall_hooks.hpp"
+#include "platform/file_hooks.hpp"
 #include "platform/runscope.hpp"
-#include "testing/platform_seams.hpp"
-
-// The form of the relaxation sweep, when not Auto, over the processor's and
-// IPS_MINC_SWEEP's choice (sweep_kernel); the form forced before.
-SweepKernel set_sweep_kernel_for_testing(SweepKernel k);
-
-// The gridder call minc_make_grid makes, for the current scope (a setting of
-// plat::RunScope) and the runs opened inside it; an empty function: MINC.
-void minc_set_gridder_for_testing(MincGridder gridder);
+#include "platform/system_hooks.hpp"
 
 namespace seams {
 
-// A seam set to a value while the object lasts: SET sets it and returns the
+// A hook set to a value while the object lasts: SET sets it and returns the
 // value it had, which the object's end sets again.
 template <class Value, Value (*Set)(Value)>
 class SeamForTesting {
@@ -54,17 +45,23 @@ public:
     NoPausesForTesting() : SeamForTesting(false) {}
 };
 
-// A scope of its own (plat::RunScope) in which the gridder call is replaced,
-// for the calls made in it and the runs opened inside it; the call is MINC's
-// again when the object ends.
+// The gridder call replaced in a run scope the test opened (and the runs
+// opened inside it) while the object lasts; the scope's call is the one it
+// had again when the object ends. Declared after its scope, so that it ends
+// first:
+//     plat::RunScope scope;
+//     const seams::GridderForTesting gridder(scope, replacement);
 class GridderForTesting {
 public:
-    explicit GridderForTesting(MincGridder gridder) { minc_set_gridder_for_testing(std::move(gridder)); }
+    GridderForTesting(plat::RunScope& scope, MincGridder gridder)
+        : scope_(scope), earlier_(minc_set_gridder_for_testing(scope, std::move(gridder))) {}
+    ~GridderForTesting() { minc_set_gridder_for_testing(scope_, std::move(earlier_)); }
     GridderForTesting(const GridderForTesting&) = delete;
     GridderForTesting& operator=(const GridderForTesting&) = delete;
 
 private:
-    plat::RunScope scope_;
+    plat::RunScope& scope_;
+    MincGridder earlier_;
 };
 
 }  // namespace seams

@@ -154,7 +154,8 @@ TEST(EntryRuns, MemoryRunningOutWhileGriddingNamesTheInput) {
         apptest::copy_samples(dir, g.c->samples);
         std::vector<std::string> args = g.c->args;
         args.insert(args.begin(), g.c->program);
-        const seams::GridderForTesting harness([](const MincGridRequest&) -> int { throw std::bad_alloc(); });
+        plat::RunScope scope;
+        const seams::GridderForTesting harness(scope, [](const MincGridRequest&) -> int { throw std::bad_alloc(); });
         const apptest::EntryOutcome r = apptest::run_entry_in(dir.path(), g.c->entry, args);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(apptest::ends_with(r.out, " not enough memory to process : " + g.input + "\n")) << r.out;

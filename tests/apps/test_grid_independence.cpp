@@ -26,6 +26,7 @@
 #include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
 #include "testutil.hpp"
+#include "platform/runscope.hpp"
 #include "testing/seams.hpp"
 
 namespace grid_independence {
@@ -100,7 +101,8 @@ TEST(GridIndependence, GridAfterAFailedOneEqualsTheCleanRunsInEveryProgram) {
         const int status = testutil::in_child([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             gridder_calls = 0;
-            const seams::GridderForTesting seam(every_other_fails);
+            plat::RunScope scope;
+            const seams::GridderForTesting seam(scope, every_other_fails);
             const apptest::EntryOutcome r = apptest::run_entry_in(failing.path(), c.entry, args);
             testutil::write_file(failing.file(".console"), r.out);
             return r.status;

@@ -43,7 +43,8 @@ int grid_not_blanked(const MincGridRequest& r) {
 // A run with the gridder call replaced by grid_not_blanked, set in a scope
 // around the run and gone with it.
 Outcome stubbed_run(const testutil::TempDir& dir, int (*entry)(int, char**), const std::vector<std::string>& args) {
-    const seams::GridderForTesting harness(grid_not_blanked);
+    plat::RunScope scope;
+    const seams::GridderForTesting harness(scope, grid_not_blanked);
     return apptest::run_entry_in(dir.path(), entry, args);
 }
 

@@ -71,7 +71,8 @@ TEST(GridCall, RequestReachesTheGridderAndItsStatusTheResult) {
     std::vector<MincGridRequest> seen;
     MincGridResult r;
     {
-        const seams::GridderForTesting seam([&](const MincGridRequest& q) {  // for this scope only
+        plat::RunScope scope;
+        const seams::GridderForTesting seam(scope, [&](const MincGridRequest& q) {  // for this scope only
             seen.push_back(q);
             return 1;
         });
@@ -278,7 +279,8 @@ TEST(MaskedGrid, AMaskThatFailsOrDidNotRunIsAnError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::write_file("g.grd", "earlier\n");
-        const seams::GridderForTesting seam(c.gridder);
+        plat::RunScope scope;
+        const seams::GridderForTesting seam(scope, c.gridder);
         const MincGridResult r =
             minc_make_masked_grid(request(p.name()), {.NPOLY = t.n, .POLY = t.tab, .failure = " grid not cut"});
         EXPECT_EQ(r.outcome, c.outcome);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,13 +24,14 @@ namespace gridder_failures {
 
 namespace fs = std::filesystem;
 
-// The one call that fails: the first of its kind on the nth file (counted
-// from 0 in the order the calls reach them) whose name begins with the
-// prefix; a rename has no file: the first rename.
+// The one call that fails: the first of its kind after SKIP others on the
+// nth file (counted from 0 in the order the calls reach them) whose name
+// begins with the prefix; a rename has no file: the first rename.
 struct Fault {
     plat::IoCall call = plat::IoCall::Read;
     std::string prefix;
     std::size_t nth = 0;
+    int skip = 0;
     bool done = false;
     std::vector<int> seen{};  // the files of that name met so far
 };
@@ -46,6 +48,7 @@ bool fail_once(plat::IoCall call, int fd) {
         if (seen.size() != g_fault.nth + 1 || seen.back() != fd) return false;
     }
     if (call != g_fault.call) return false;
+    if (g_fault.skip-- > 0) return false;
     g_fault.done = true;
     return true;
 }
@@ -104,6 +107,7 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
         {"read of the point file", {IoCall::Read, "tmpdat"}, 0, " cannot read the point file " + points + ": " + eio},
         // The gridding log's temporary is written first, the grid's next.
         {"write of the grid", {IoCall::Write, ".~", 1}, 0, " cannot write the grid g.grd: " + eio},
+        {"close of the grid", {IoCall::Close, ".~", 1}, 0, " cannot close the grid g.grd: " + eio},
         {"rename of the grid", {IoCall::Rename, ""}, 0, " cannot put in place the grid g.grd: " + eio},
     };
     for (const Case& c : cases) {
@@ -124,6 +128,78 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
         EXPECT_EQ(next.message, "");
         fs::remove("g.grd");
     }
+}
+
+// A rotated grid is written first unrotated, into the work grid "~mincrt",
+// and then rotated from it into the grid: a failure on the work grid, its
+// reading by the rotation included, names that work grid.
+TEST(GridderFailures, ARotatedGridNamesTheUnrotatedWorkGridItRead) {
+    LatticeRun run;
+    ASSERT_FALSE(run.points.empty());
+    const std::string eio = std::strerror(EIO);
+    using plat::IoCall;
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::string line;
+    };
+    const Case cases[] = {
+        // The gridding log's temporary is written first, the work grid's
+        // next (put in place under the work grid's name).
+        {"write of the work grid", {IoCall::Write, ".~", 1}, " cannot write the work file ~mincrt0000.tmp: " + eio},
+        {"seek in the work grid read", {IoCall::Seek, "~mincrt"}, " cannot seek in the work file ~mincrt0000.tmp: " + eio},
+        {"read of the work grid", {IoCall::Read, "~mincrt"}, " cannot read the work file ~mincrt0000.tmp: " + eio},
+    };
+    auto rotated = [&] {
+        float lo = 0, hi = 0;
+        int status = 0;
+        MINC("g.grd", 0, 0, 1, 1, 9, 9, 0, run.points, 1, -99999.0f, 1, 1, 1, lo, hi, 30.0f, status);
+        return status;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = 0;
+        {
+            FaultOn on(c.fault);
+            status = rotated();
+            EXPECT_TRUE(g_fault.done) << "the call was not made";
+        }
+        EXPECT_EQ(status, minc_status::IO_FAIL);
+        EXPECT_EQ(minc_failed_step(minc_context()), c.line);
+        EXPECT_FALSE(fs::exists("g.grd"));
+        ASSERT_EQ(rotated(), 0);
+        EXPECT_EQ(minc_failed_step(minc_context()), "");
+        fs::remove("g.grd");
+    }
+}
+
+// A mask row the blanking could not read is no reason for a later failure
+// of the run: with every name of the masked spool taken, the run ends
+// without a file call that failed, and says the status alone.
+TEST(GridderFailures, AFailureTheRunWentOnFromIsNoReason) {
+    LatticeRun run;
+    ASSERT_FALSE(run.points.empty());
+    // The mask file's second read is its first row's, in the blanking.
+    const Fault unread_row{plat::IoCall::Read, "~mincms", 0, 1};
+    {
+        FaultOn on(unread_row);
+        const MincGridResult r = grid_of(run.points, 4);
+        ASSERT_TRUE(g_fault.done);
+        ASSERT_EQ(r.status, 1) << "the run did not go on from the failed read";
+        fs::remove("g.grd");
+    }
+    for (int k = 0; k <= 256; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "~minctm%04d.tmp", k);
+        testutil::write_file(name, "taken\n");
+    }
+    testutil::write_file("~minctm", "taken\n");
+    FaultOn on(unread_row);
+    const MincGridResult r = grid_of(run.points, 4);
+    EXPECT_TRUE(g_fault.done);
+    EXPECT_EQ(r.status, minc_status::IO_FAIL);
+    EXPECT_EQ(r.step_message, "");
+    EXPECT_EQ(r.message, " grid not made (gridder status -1020) : g.grd");
 }
 
 TEST(GridderFailures, AFailureWithoutAReasonKeepsItsOneLine) {

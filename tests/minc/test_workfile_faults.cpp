@@ -121,7 +121,7 @@ TEST_P(FaultAtEachCall, IsAStatusOrChangesNothing) {
     for (plat::IoCall k : {plat::IoCall::Seek, plat::IoCall::Read, plat::IoCall::Write})
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << static_cast<int>(k);
 
-    const char* kind_names[] = {"seek", "read", "write"};
+    const char* kind_names[] = {"seek", "read", "write", "rename", "close"};
     for (long n = 1; n <= calls; ++n) {
         const int ierr = grid(n);
         const std::string kind = kind_names[static_cast<int>(kinds[static_cast<std::size_t>(n - 1)])];

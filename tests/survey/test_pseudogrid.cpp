@@ -303,7 +303,8 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + ", rows " + std::to_string(c.rows));
         testutil::write_file("gone.hst", "old table");
-        const seams::GridderForTesting seam([&](const MincGridRequest& r) {  // for this case only
+        plat::RunScope scope;
+        const seams::GridderForTesting seam(scope, [&](const MincGridRequest& r) {  // for this case only
             EXPECT_EQ(r.points, points);
             // The edition-taking form, as the job carries one.
             EXPECT_TRUE(r.edition.has_value());
@@ -357,7 +358,8 @@ TEST_F(MakeGrid, TheTableDescribesTheRunsGridWhateverTakesItsNameLater) {
     std::string msg;
     ASSERT_TRUE(survey::make_grid(other, points, 2, msg)) << msg;
 
-    const seams::GridderForTesting seam([&](const MincGridRequest& r) {  // for this test only
+    plat::RunScope scope;
+    const seams::GridderForTesting seam(scope, [&](const MincGridRequest& r) {  // for this test only
         const int st = grid_with_finish(r);
         // The run's grid is kept aside, and the other takes its name.
         testutil::write_file("made.grd", testutil::read_file(r.grid));
