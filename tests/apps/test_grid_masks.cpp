@@ -59,7 +59,7 @@ std::string clean_grid(const MaskedRun& c) {
 }
 
 bool strace_works() {
-    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
+    return fs::exists("/usr/bin/strace") && testutil::run_shell("/usr/bin/strace -o /dev/null true >/dev/null 2>&1").exit_status() == 0;
 }
 
 // The lines of a trace.

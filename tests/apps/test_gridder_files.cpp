@@ -22,7 +22,7 @@ namespace gridder_files {
 namespace fs = std::filesystem;
 
 bool strace_works() {
-    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
+    return fs::exists("/usr/bin/strace") && testutil::run_shell("/usr/bin/strace -o /dev/null true >/dev/null 2>&1").exit_status() == 0;
 }
 
 // A rename the run made: the call's name, its count among the run's calls of

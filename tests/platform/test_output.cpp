@@ -155,10 +155,10 @@ TEST_F(Output, ATemporaryIsItsOwnersAloneUntilCommittedThenTakesItsFinalMode) {
         {"extending a 0640 file, umask 002", 002, 0640, true, 0640},
         {"extending nothing, umask 027", 027, 0, true, 0640},
     };
-    const mode_t mask = ::umask(022);
+    const testutil::UmaskGuard mask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ::umask(c.umask);
+        mask.set(c.umask);
         const std::string name = dir.file("out.dat");
         if (c.earlier != 0) {
             testutil::write_file(name, "earlier\n");
@@ -180,7 +180,6 @@ TEST_F(Output, ATemporaryIsItsOwnersAloneUntilCommittedThenTakesItsFinalMode) {
         EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
         std::filesystem::remove(name);
     }
-    ::umask(mask);
 }
 
 TEST_F(Output, AFileRootReplacesKeepsItsOwnerAndGroup) {
@@ -447,9 +446,8 @@ TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
             ::_exit(11);
         ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const testutil::ChildEnd end = testutil::wait_child_end(pid);
+    EXPECT_EQ(end.killed_by(), SIGTERM) << end.status;
     EXPECT_EQ(testutil::read_file(name), "earlier\n");
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
 }
