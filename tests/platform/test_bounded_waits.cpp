@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "apps/program_run.hpp"
 #include "testutil.hpp"
 
 namespace bounded_waits {
@@ -38,7 +39,7 @@ TEST(BoundedWaits, ACommandPastItsLimitIsKilledWithWhatItStarted) {
     testutil::TempDir dir;
     const std::string pid_file = dir.file("pid");
     // The shell waits for a process it started in the background.
-    const std::string cmd = "sleep 60 & echo $! > '" + pid_file + "'; wait";
+    const std::string cmd = "sleep 60 & echo $! > " + apptest::shell_quote(pid_file) + "; wait";
     testutil::ChildEnd end;
     EXPECT_NONFATAL_FAILURE(end = testutil::run_shell(cmd, std::chrono::seconds(1)),
                             "s, killed: the command sleep 60 &");
