@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -22,18 +23,36 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/entry.hpp"
 
 namespace testutil {
 
-// A fresh directory under the system's temporary folder (or under 'parent'),
-// removed at the end.
+// The start of the name of a folder a test makes outside the temporary folder
+// (in /tmp or /var/tmp, for an ordinary user who cannot reach a private
+// TMPDIR): "ips-for-<the temporary folder's inode number>-", so that what a
+// run of the tests leaves there can be told from the folders of any other
+// run (CI looks for it).
+inline std::string outside_prefix() {
+    struct stat st {};
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    const unsigned long long ino = ::stat(tmp.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_ino) : 0;
+    return "ips-for-" + std::to_string(ino) + "-";
+}
+
+// A fresh directory under the system's temporary folder (or under 'parent',
+// named outside_prefix()... when that is not the temporary folder), removed
+// at the end.
 class TempDir {
 public:
     explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::error_code ec;
+        const bool outside = !std::filesystem::equivalent(parent, std::filesystem::temp_directory_path(), ec);
+        const std::string prefix = outside ? outside_prefix() : std::string("ips-");
         std::random_device rd;
         for (int i = 0; i < 100; ++i) {
-            auto p = parent / ("ips-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+            auto p = parent / (prefix + std::to_string(::getpid()) + "-" + std::to_string(rd()));
             if (std::filesystem::create_directory(p)) { path_ = p; return; }
         }
         throw std::runtime_error("cannot make a temporary directory");
@@ -66,6 +85,21 @@ private:
     std::filesystem::path old_;
 };
 
+// Sets the process's umask for the life of the object and gives the earlier
+// one back however the test ends.
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(old_); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+    // Sets another for the rest of the object's life.
+    void set(mode_t mask) const { ::umask(mask); }
+
+private:
+    mode_t old_;
+};
+
 inline std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -86,28 +120,97 @@ inline bool have_full_device() {
     return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-// Waits for the child PID to end, two minutes at the most: its exit status,
-// or -1 when it did not exit normally or had to be killed at the deadline.
-inline int wait_child(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
+// How long a test lets a child process or a program it runs go on: far
+// beyond what any takes on a busy machine and under the sanitizers, reached
+// only by one that hangs.
+inline constexpr std::chrono::seconds kChildLimit{120};
+
+// How a child process ended.
+struct ChildEnd {
+    bool ended = false;  // false: not started, not to be waited for, or killed at its deadline
+    int status = 0;      // its wait status, when it ended
+    bool exited() const { return ended && WIFEXITED(status); }
+    // Its exit status, or -1 when it did not exit.
+    int exit_status() const { return exited() ? WEXITSTATUS(status) : -1; }
+    // The signal that ended it, or 0.
+    int killed_by() const { return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
+};
+
+// Waits for the child PID to end, until DEADLINE at the most: the one place
+// the tests wait for a child. One still running then is killed (with every
+// process of its process group, when it leads one of its own), and the test
+// fails, naming WHAT the child was doing.
+inline ChildEnd wait_child_until(pid_t pid, std::chrono::steady_clock::time_point deadline, const std::string& what) {
+    ChildEnd end;
+    const auto started = std::chrono::steady_clock::now();
     for (;;) {
-        const pid_t got = ::waitpid(pid, &status, WNOHANG);
-        if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (got < 0 && errno != EINTR) return -1;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return -1;
+        const pid_t got = ::waitpid(pid, &end.status, WNOHANG);
+        if (got == pid) {
+            end.ended = true;
+            return end;
         }
+        if (got < 0 && errno != EINTR) {
+            ADD_FAILURE() << "cannot wait for " << what << ": " << std::strerror(errno);
+            return end;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    ADD_FAILURE() << "still running after " << waited.count() << " s, killed: " << what;
+    if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    // A killed process ends at once; even so, ten seconds at the most.
+    const auto reap_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid, &end.status, WNOHANG) == 0 && std::chrono::steady_clock::now() < reap_by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return end;
+}
+
+inline ChildEnd wait_child_until(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    return wait_child_until(pid, deadline, "child process " + std::to_string(pid));
+}
+
+// Waits for the child PID to end, LIMIT at the most (see wait_child_until).
+inline ChildEnd wait_child_end(pid_t pid, std::chrono::seconds limit = kChildLimit) {
+    return wait_child_until(pid, std::chrono::steady_clock::now() + limit);
+}
+
+// Waits for the child PID to end, LIMIT at the most: its exit status, or -1
+// when it did not exit normally or had to be killed.
+inline int wait_child(pid_t pid, std::chrono::seconds limit = kChildLimit) {
+    return wait_child_end(pid, limit).exit_status();
+}
+
+// Runs the shell command CMD (/bin/sh -c, as std::system does), LIMIT at
+// the most, in a process group of its own: a command still running then is
+// killed with everything it started, and the test fails naming it. Standard
+// input is the test's, or /dev/null when that is a terminal (a process
+// group not in the terminal's foreground would stop on reading it).
+inline ChildEnd run_shell(const std::string& cmd, std::chrono::seconds limit = kChildLimit) {
+    const char* text = cmd.c_str();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start: " << cmd;
+        return {};
+    }
+    if (pid == 0) {
+        // The child: only calls that are safe after fork.
+        ::setpgid(0, 0);
+        if (::isatty(0)) {
+            const int null = ::open("/dev/null", O_RDONLY);
+            if (null < 0 || ::dup2(null, 0) < 0) ::_exit(127);
+        }
+        ::execl("/bin/sh", "sh", "-c", text, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // as the child does: whichever comes first
+    return wait_child_until(pid, std::chrono::steady_clock::now() + limit, "the command " + cmd);
 }
 
 // Runs 'body' in a child process; returns its result (the child's exit
 // status: the status of an end of the run that unwound the body), or -1 when
-// the child did not exit normally or was still running after two minutes.
+// the child did not exit normally or was still running after kChildLimit.
 inline int in_child(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;

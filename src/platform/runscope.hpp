@@ -19,9 +19,9 @@
 // compile.
 //
 // Scopes nest: the one opened last is current until it ends, and scopes end
-// in the order they began (the latest first); one that ends out of turn
-// stops the process. Outside any scope (a tool calling a routine) the
-// process's own scope serves.
+// in the reverse of the order they began (the latest first); one that ends
+// out of turn stops the process. Outside any scope (a tool calling a
+// routine) the process's own scope serves.
 #pragma once
 
 #include <concepts>

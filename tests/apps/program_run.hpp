@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,8 +31,10 @@ inline std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
-// `limits` is shell text run before the program in the same shell (for
-// example "ulimit -f 1;").
+// The program run in DIR on ARGS, INPUT on its standard input, for
+// testutil::kChildLimit at the most (a run still going then is killed, and
+// the test fails naming its command). `limits` is shell text run before the
+// program in the same shell (for example "ulimit -f 1;").
 inline RunResult run(const std::string& program, const testutil::TempDir& dir, const std::vector<std::string>& args,
                      const std::string& input = "", const std::string& limits = "") {
     const std::string in = dir.file(".stdin"), out = dir.file(".stdout"), err = dir.file(".stderr");
@@ -41,9 +42,8 @@ inline RunResult run(const std::string& program, const testutil::TempDir& dir, c
     std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + limits + " " + shell_quote(program);
     for (const auto& a : args) cmd += " " + shell_quote(a);
     cmd += " < " + shell_quote(in) + " > " + shell_quote(out) + " 2> " + shell_quote(err);
-    const int rc = std::system(cmd.c_str());
     RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.status = testutil::run_shell(cmd).exit_status();
     r.out = testutil::read_file(out);
     r.err = testutil::read_file(err);
     return r;
@@ -83,8 +83,7 @@ public:
         program_ = copy.string();
         prefix_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
         const std::string probe = prefix_ + " " + shell_quote(program_) + " --version >/dev/null 2>&1";
-        const int rc = std::system(probe.c_str());
-        if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0)
+        if (testutil::run_shell(probe).exit_status() != 0)
             unusable_ = "cannot run as an ordinary user: " + copy_->path().string() + " is out of its reach";
     }
 
@@ -194,7 +193,7 @@ inline std::map<std::string, std::string> files_of(const testutil::TempDir& dir)
 // Whether strace can trace a program here (and so make its calls fail).
 inline bool strace_works() {
     return std::filesystem::exists("/usr/bin/strace") &&
-           std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
+           testutil::run_shell("/usr/bin/strace -o /dev/null true >/dev/null 2>&1").exit_status() == 0;
 }
 
 inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }

@@ -18,7 +18,8 @@
 
 namespace console_reads {
 
-// The program run in DIR with standard input read from STDIN_PATH.
+// The program run in DIR with standard input read from STDIN_PATH (for
+// testutil::kChildLimit at the most).
 apptest::RunResult run_reading(const std::string& program, const testutil::TempDir& dir,
                                const std::vector<std::string>& args, const std::string& stdin_path) {
     const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
@@ -27,9 +28,8 @@ apptest::RunResult run_reading(const std::string& program, const testutil::TempD
     for (const std::string& a : args) cmd += " " + apptest::shell_quote(a);
     cmd += " < " + apptest::shell_quote(stdin_path) + " > " + apptest::shell_quote(out) + " 2> " +
            apptest::shell_quote(err);
-    const int rc = std::system(cmd.c_str());
     apptest::RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.status = testutil::run_shell(cmd).exit_status();
     r.out = testutil::read_file(out);
     r.err = testutil::read_file(err);
     return r;

@@ -15,6 +15,7 @@
 
 #include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
+#include "built_programs.hpp"
 #include "dizazo/lib/run.hpp"
 #include "ipdgrids/lib/run.hpp"
 #include "ipmslice/lib/run.hpp"
@@ -93,6 +94,13 @@ const Case CASES[] = {
      "survey.dmp\nsurvey.dat\n0\n0\n100\n500\n2\n",
      "survey.dmp\nsurvey.dat\ny\n0\n0\n100\n500\n2\n"},
 };
+
+// The table has a case for every program of the build.
+TEST(EntryRuns, EveryProgramOfTheBuildHasACase) {
+    std::vector<std::string> tabled;
+    for (const Case& c : CASES) tabled.push_back(c.program);
+    EXPECT_EQ(apptest::sorted(tabled), apptest::sorted(apptest::BUILT_PROGRAMS));
+}
 
 // A failed case is named by its program and command line.
 void PrintTo(const Case& c, std::ostream* os) {

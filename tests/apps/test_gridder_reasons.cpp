@@ -83,10 +83,6 @@ TEST(GridderReasons, EveryProgramSaysTheFileAndTheReason) {
     }
 }
 
-bool strace_works() {
-    return fs::exists("/usr/bin/strace") && std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
 // A call of a traced run: which of the run's calls of its kind it is (from
 // 1) and the name of the file it was made on.
 struct TracedCall {
@@ -115,7 +111,7 @@ TracedCall first_on_a_work_file(const std::string& trace, const std::string& cal
 // run traced alike): the grid is not made, and the line after its status
 // names the work file, the step and the system's reason.
 TEST(GridderReasons, ARealFailedCallOnAWorkFileIsSaid) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const std::string program = apptest::program_path("meshslice");
     const std::vector<std::string> samples = {"mesh/hill.msh", "mesh/hill.con"};
     const std::vector<std::string> args = {"hill.msh", "hill.con", "a.grd"};

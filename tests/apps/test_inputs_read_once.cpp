@@ -49,10 +49,10 @@ apptest::RunResult run_fed(const std::string& program, const testutil::TempDir& 
         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         feed = std::make_unique<testutil::FifoFeed>(fifo, testutil::read_file(dir.file("data")));
     }
-    const int rc = std::system(cmd.c_str());
+    const int status = testutil::run_shell(cmd).exit_status();
     if (feed) feed->stop();
     apptest::RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.status = status;
     r.out = testutil::read_file(dir.file(".stdout"));
     r.err = testutil::read_file(dir.file(".stderr"));
     return r;

@@ -109,29 +109,19 @@ pid_t start_obsmerge(const testutil::TempDir& dir, int out_fd, const std::string
 // Waits until the child ends (its wait status), or kills it after kPatience
 // and returns -1.
 int wait_for(pid_t pid) {
-    const auto deadline = Clock::now() + kPatience;
-    for (;;) {
-        int status = 0;
-        const pid_t got = ::waitpid(pid, &status, WNOHANG);
-        if (got == pid) return status;
-        if (got < 0 && errno != EINTR) return -1;
-        if (Clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const testutil::ChildEnd end = testutil::wait_child_end(pid, kPatience);
+    return end.ended ? end.status : -1;
 }
 
-// Polls until 'ready' holds; false when the child ended first or kPatience
-// passed.
+// Polls until 'ready' holds; false when the child ended first (left for
+// wait_for to collect) or kPatience passed.
 bool wait_until(pid_t pid, const std::function<bool()>& ready) {
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline) {
         if (ready()) return true;
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;

@@ -188,8 +188,7 @@ TEST(Meshexport, DemoRunsFromAPathHoldingOptionLetters) {
     const std::string cmd = "cd " + apptest::shell_quote(work.string()) + " && bash " + apptest::shell_quote(script) +
                             " " + apptest::shell_quote(MESHEXPORT) + " " + apptest::shell_quote(root.string()) +
                             " > demo.txt 2>&1";
-    const int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << testutil::read_file((work / "demo.txt").string());
+    ASSERT_EQ(testutil::run_shell(cmd).exit_status(), 0) << testutil::read_file((work / "demo.txt").string());
 
     apptest::copy_samples(plain, samples);
     const RunResult r =

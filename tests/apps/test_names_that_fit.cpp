@@ -145,9 +145,9 @@ TEST(NamesThatFit, GriddingWorksInACurrentFolderWhosePathIsNearTheSystemLimit) {
                           apptest::shell_quote(apptest::program_path(c.program));
         for (const std::string& a : c.args) cmd += " " + apptest::shell_quote(a);
         cmd += " < /dev/null > .stdout 2> .stderr";
-        const int rc = std::system(cmd.c_str());
+        const int status = testutil::run_shell(cmd).exit_status();
         const std::string out = testutil::read_file(".stdout"), err = testutil::read_file(".stderr");
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << out << err;
+        EXPECT_EQ(status, 0) << out << err;
         EXPECT_EQ(out.find("not made"), std::string::npos) << out;
         EXPECT_EQ(out.find("cannot write"), std::string::npos) << out;
         const std::vector<std::string> names = testutil::folder_names(".");
@@ -180,9 +180,8 @@ TEST(NamesThatFit, AnInterruptInACurrentFolderNearTheSystemLimitRemovesTheRunsFi
             });
         ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const testutil::ChildEnd end = testutil::wait_child_end(pid);
+    EXPECT_EQ(end.killed_by(), SIGTERM) << end.status;
     EXPECT_EQ(testutil::folder_names("."), (std::vector<std::string>{"out.dat"}));
     EXPECT_EQ(testutil::read_file("out.dat"), "earlier\n");
 }

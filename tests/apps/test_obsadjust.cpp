@@ -377,7 +377,7 @@ TEST(Obsadjust, AnOutputNamedInTheDialogueIsPlannedLikeOneGivenAsArgument) {
 // of the file; status 2 and no output.
 TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuch) {
     if (!std::filesystem::exists("/usr/bin/strace") ||
-        std::system("/usr/bin/strace -o /dev/null true >/dev/null 2>&1") != 0)
+        testutil::run_shell("/usr/bin/strace -o /dev/null true >/dev/null 2>&1").exit_status() != 0)
         GTEST_SKIP() << "strace cannot trace here";
     // 20,000 observations, some 300 KiB.
     std::string big = "20000\n";

@@ -305,10 +305,10 @@ TEST(ObsMergeMaxDiff, RunsSideBySideLoseNoLine) {
             want.insert(run_line((x + ".0").c_str(), "200.0", "0.8000E-01", "0.6000E+01"));
             pids.push_back(start(dir, args("max.txt", {"-M", x, "200"})));
         }
+        const auto deadline = std::chrono::steady_clock::now() + testutil::kChildLimit;
         for (pid_t pid : pids) {
-            int status = -1;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            const testutil::ChildEnd end = testutil::wait_child_until(pid, deadline);
+            EXPECT_EQ(end.exit_status(), 0) << end.status;
         }
     }
     std::vector<std::string> got = lines(testutil::read_file(dir.file("max.txt")));
@@ -381,7 +381,7 @@ TEST(ObsMergeMaxDiff, ARunWaitingOnAPipeHoldsUpNoOtherRun) {
     std::string waiting = "cd " + apptest::shell_quote(dir.path().string()) + " && timeout 60 " +
                           apptest::shell_quote(obsmerge_test::PROGRAM);
     for (const std::string& a : args("r.fifo", {"-M", "100", "200"})) waiting += " " + apptest::shell_quote(a);
-    ASSERT_EQ(std::system((waiting + " </dev/null >/dev/null 2>&1 &").c_str()), 0);
+    ASSERT_EQ(testutil::run_shell(waiting + " </dev/null >/dev/null 2>&1 &").exit_status(), 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const RunResult r = apptest::run(obsmerge_test::PROGRAM, dir, args("other.txt", {"-M", "100", "200"}), "",
@@ -426,10 +426,10 @@ TEST(ObsMergeMaxDiff, PerReceiverRunsSideBySideKeepEveryRow) {
                 a.push_back(o);
             pids.push_back(start(dir, a));
         }
+        const auto deadline = std::chrono::steady_clock::now() + testutil::kChildLimit;
         for (pid_t pid : pids) {
-            int status = -1;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            const testutil::ChildEnd end = testutil::wait_child_until(pid, deadline);
+            EXPECT_EQ(end.exit_status(), 0) << end.status;
         }
     }
     const std::vector<std::string> got = lines(testutil::read_file(dir.file("rx.txt")));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/program_run.hpp"
+#include "built_programs.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -166,8 +167,7 @@ TEST(OutputFailures, AFailedWriteLeavesNoPartOfTheOutputAndEarlierFilesAsTheyWer
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(OutputFailures, MemoryRunningOutAtTheStartNeverEscapesTheRun) {
     const std::string arg(100000, 'a');
-    for (const char* program : {"obsmerge", "meshslice", "meshexport", "ipmslice", "ipdgrids", "isoline", "obsadjust",
-                                "meshtrans", "ipmtrans", "polymask", "dizazo"}) {
+    for (const std::string& program : apptest::BUILT_PROGRAMS) {
         const std::string path = apptest::program_path(program);
         for (rlim_t kb = 5120; kb <= 12288; kb += 256) {
             testutil::TempDir dir;
@@ -187,14 +187,16 @@ TEST(OutputFailures, MemoryRunningOutAtTheStartNeverEscapesTheRun) {
                 ::execv(path.c_str(), argv.data());
                 ::_exit(121);
             }
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const testutil::ChildEnd end =
+                testutil::wait_child_until(pid, std::chrono::steady_clock::now() + testutil::kChildLimit,
+                                           program + " at " + std::to_string(kb) + " KiB");
+            ASSERT_TRUE(end.ended);
             const std::string console = testutil::read_file(dir.file("console"));
             EXPECT_FALSE(apptest::contains(console, "terminate called after throwing"))
                 << program << " at " << kb << " KiB: " << console;
-            if (WIFSIGNALED(status)) {
+            if (end.killed_by() != 0) {
                 EXPECT_TRUE(apptest::contains(console, "without an active exception"))
-                    << program << " at " << kb << " KiB: signal " << WTERMSIG(status) << ": " << console;
+                    << program << " at " << kb << " KiB: signal " << end.killed_by() << ": " << console;
             }
         }
     }

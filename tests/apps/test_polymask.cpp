@@ -284,9 +284,8 @@ RunResult run_fed(const Files& f, const std::string& feed) {
     const testutil::TempDir& d = f.dir;
     const std::string cmd = "cd " + apptest::shell_quote(d.path().string()) + " && " + feed + " timeout 60 " +
                             apptest::shell_quote(POLYMASK) + " mask.inp out.dat > .stdout 2> .stderr";
-    const int rc = std::system(cmd.c_str());
     RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.status = testutil::run_shell(cmd).exit_status();
     r.out = testutil::read_file(d.file(".stdout"));
     r.err = testutil::read_file(d.file(".stderr"));
     return r;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/program_run.hpp"
+#include "built_programs.hpp"
 #include "platform/usage.hpp"
 #include "testutil.hpp"
 
@@ -45,6 +46,13 @@ const std::vector<std::vector<std::string>> PLACES = {
 
 // Answers a dialogue would take, were one started by mistake.
 const std::string ANSWERS = "a.txt\nb.txt\nc.txt\n0\n0\n100\n500\n2\n";
+
+// The table has a row for every program of the build.
+TEST(StandardOptions, EveryProgramOfTheBuildHasARow) {
+    std::vector<std::string> tabled;
+    for (const Program& p : PROGRAMS) tabled.push_back(p.name);
+    EXPECT_EQ(apptest::sorted(tabled), apptest::sorted(apptest::BUILT_PROGRAMS));
+}
 
 TEST(StandardOptions, VersionIsMajorMinorPatch) {
     EXPECT_TRUE(std::regex_match(std::string(plat::suite_version()), std::regex(R"(\d+\.\d+\.\d+)")))

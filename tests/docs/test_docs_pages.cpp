@@ -29,15 +29,16 @@
 #include <vector>
 
 #include "apps/program_run.hpp"
+#include "built_programs.hpp"
 #include "testutil.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kPrograms = {"obsmerge", "meshslice", "meshexport", "ipmslice",
-                                            "ipdgrids", "isoline",   "obsadjust",  "meshtrans",
-                                            "ipmtrans", "polymask",  "dizazo"};
+// Every program of the build: one without its page, its README row or its
+// demo script fails here.
+const std::vector<std::string>& kPrograms = apptest::BUILT_PROGRAMS;
 
 std::string source_root() { return fs::weakly_canonical(fs::path(IPS_TEST_DATA) / ".." / "..").string(); }
 
@@ -285,7 +286,7 @@ TEST(DocsReadme, TheSampleCommandRunsAsWritten) {
         fs::create_directory_symlink(IPS_BINARY_DIR, top.path() / "build");
         fs::create_directory_symlink(source_root() + "/samples", top.path() / "samples");
         const std::string cmd = "cd " + apptest::shell_quote(top.path().string()) + " && " + command + " > out.txt 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << testutil::read_file(top.file("out.txt"));
+        EXPECT_EQ(testutil::run_shell(cmd).exit_status(), 0) << testutil::read_file(top.file("out.txt"));
         std::set<std::string> made;
         for (const auto& e : fs::directory_iterator(top.path())) made.insert(e.path().filename().string());
         for (const char* ours : {"build", "samples", "out.txt"}) made.erase(ours);
@@ -388,6 +389,22 @@ TEST(DocsPages, EveryLinkLeadsToAFileAndHeading) {
     }
 }
 
+// ./demo.sh runs every program of the build, each once: its `programs=(...)`
+// list names them all and nothing else.
+TEST(DocsDemo, TheDemoRunsEveryProgramOfTheBuild) {
+    std::vector<std::string> listed;
+    for (const std::string& line : apptest::split_lines(testutil::read_file(source_root() + "/demo.sh"))) {
+        if (line.rfind("programs=(", 0) != 0) continue;
+        std::istringstream names(line.substr(10, line.find(')') - 10));
+        for (std::string n; names >> n;) listed.push_back(n);
+    }
+    ASSERT_FALSE(listed.empty()) << "no programs=(...) line in demo.sh";
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> built = kPrograms;
+    std::sort(built.begin(), built.end());
+    EXPECT_EQ(listed, built);
+}
+
 // The demo script of each program runs in a fresh folder; the files its
 // program made (new after one of its runs) are the page's list.
 TEST_P(ProgramPage, ListsTheFilesItsDemoMakes) {
@@ -415,7 +432,7 @@ TEST_P(ProgramPage, ListsTheFilesItsDemoMakes) {
     const std::string cmd = "cd " + apptest::shell_quote(work.path().string()) + " && bash " +
                             apptest::shell_quote(script) + " " + apptest::shell_quote(standin) + " " +
                             apptest::shell_quote(source_root()) + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(testutil::run_shell(cmd).exit_status(), 0) << cmd;
 
     std::set<std::string> made;
     int k = 0;

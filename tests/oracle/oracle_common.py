@@ -23,6 +23,13 @@ def program(build, name):
     return os.path.join(build, "apps", name, name)
 
 
+def built_programs(build):
+    """The names of every program of the build (tests/CMakeLists.txt lists
+    them in build/tests/built_programs.txt)."""
+    with open(os.path.join(build, "tests", "built_programs.txt")) as f:
+        return [line.strip() for line in f if line.strip()]
+
+
 _gmt_folder = None
 
 
@@ -39,11 +46,19 @@ def gmt_folder():
     return _gmt_folder
 
 
+# Seconds one command of a script may run: reached only by one that hangs.
+RUN_LIMIT = 300
+
+
 def run(cmd, cwd=None, input_text=None, check=True):
     if cwd is None and cmd and cmd[0] == "gmt":
         # GMT leaves a gmt.history in the folder it runs in.
         cwd = gmt_folder()
-    r = subprocess.run(cmd, cwd=cwd, input=input_text, capture_output=True, text=True)
+    try:
+        r = subprocess.run(cmd, cwd=cwd, input=input_text, capture_output=True, text=True, timeout=RUN_LIMIT)
+    except subprocess.TimeoutExpired:
+        sys.stderr.write(f"still running after {RUN_LIMIT} s, killed: {cmd}\n")
+        sys.exit(1)
     if check and r.returncode != 0:
         sys.stderr.write(f"command failed ({r.returncode}): {cmd}\n{r.stdout}\n{r.stderr}\n")
         sys.exit(1)

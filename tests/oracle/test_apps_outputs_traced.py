@@ -14,10 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-from oracle_common import parse_args, program
+from oracle_common import built_programs, parse_args, program
 
-PROGRAMS = ["obsmerge", "meshslice", "meshexport", "ipmslice", "ipdgrids", "isoline",
-            "obsadjust", "meshtrans", "ipmtrans", "polymask", "dizazo"]
 CALLS = "trace=openat,open,creat,rename,renameat,renameat2,execve"
 RENAME = re.compile(r'rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)".*\) = 0$')
 OPEN = re.compile(r'openat\(AT_FDCWD, "([^"]*)", ([A-Z_|]+)(?:, (0\d+))?\)')
@@ -71,7 +69,7 @@ def main():
     build, home = os.path.abspath(args.build), os.getcwd()
     faults, renames, creates = [], 0, 0
     with tempfile.TemporaryDirectory(prefix="ips-traced-") as work:
-        for p in PROGRAMS:
+        for p in built_programs(build):
             run, logs = os.path.join(work, p, "run"), os.path.join(work, p, "log")
             os.makedirs(run)
             os.makedirs(logs)

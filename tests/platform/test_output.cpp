@@ -130,18 +130,6 @@ TEST_F(Output, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-// The process's umask set for the life of the object.
-class UmaskFor {
-public:
-    explicit UmaskFor(mode_t mask) : earlier_(::umask(mask)) {}
-    ~UmaskFor() { ::umask(earlier_); }
-    UmaskFor(const UmaskFor&) = delete;
-    UmaskFor& operator=(const UmaskFor&) = delete;
-
-private:
-    mode_t earlier_;
-};
-
 unsigned mode_of_file(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 07777u;
@@ -181,7 +169,7 @@ TEST_F(Output, ATemporaryHasTheModeOfItsKindWhileWrittenAndTheOutputItsFinalOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const UmaskFor mask(c.umask);
+        const testutil::UmaskGuard mask(c.umask);
         const std::string name = dir.file("out.dat"), target = dir.file("target.dat");
         std::vector<std::string> left = {"out.dat"};
         if (c.at == AtName::File) {
@@ -236,7 +224,7 @@ TEST_F(Output, TheFinishingStepSeesTheTemporaryBeforeItTakesItsFinalMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const UmaskFor mask(c.umask);
+        const testutil::UmaskGuard mask(c.umask);
         const std::string name = dir.file("out.dat");
         if (c.earlier != 0) {
             testutil::write_file(name, "earlier\n");
@@ -301,7 +289,7 @@ TEST_F(Output, ANewOutputTakesTheFoldersDefaultAclAsTheShellsRedirectionDoes) {
     fs::create_directory(shared);
     if (run_quietly({setfacl, "-d", "-m", "u::rw,g::rwx,o::r,u:4321:rw", shared}) != 0)
         GTEST_SKIP() << "the file system refuses a default ACL";
-    const UmaskFor mask(022);
+    const testutil::UmaskGuard mask(022);
     // What the shell's "> name" makes in the folder.
     const std::string shells = shared + "/shell.dat";
     const int fd = ::open(shells.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -600,9 +588,8 @@ TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
             ::_exit(11);
         ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const testutil::ChildEnd end = testutil::wait_child_end(pid);
+    EXPECT_EQ(end.killed_by(), SIGTERM) << end.status;
     EXPECT_EQ(testutil::read_file(name), "earlier\n");
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
 }

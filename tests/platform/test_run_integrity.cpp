@@ -209,7 +209,9 @@ TEST_F(RunNames, AFileTheUserCouldNotWriteIsRefusedAndKept) {
               (std::vector<std::string>{"late.dat", "locked.dat", "mine.dat", "others.dat"}));
 }
 
-// Runs 'body' in a child; the signal that ended it, or 0 when it exited.
+// Runs 'body' in a child; the signal that ended it, 0 when it exited, or -1
+// when it could not be started or was still running after
+// testutil::kChildLimit.
 int ended_by_signal(const std::function<void()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
@@ -217,9 +219,8 @@ int ended_by_signal(const std::function<void()>& body) {
         body();
         ::_exit(0);
     }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const testutil::ChildEnd end = testutil::wait_child_end(pid);
+    return end.ended ? end.killed_by() : -1;
 }
 
 // The files of a run caught part way, in the current folder: an output half

@@ -75,7 +75,7 @@ TEST_F(RunLogFiles, WhatTheDroppedLogWasIsKeptUntilTheLogIsWritten) {
         {"a plain file, dropped twice", true, false, 2, 0640},
         {"a symbolic link", false, true, 1, 0},
     };
-    const mode_t mask = ::umask(022);
+    const testutil::UmaskGuard mask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = dir.file("run.log"), target = dir.file("target");
@@ -96,7 +96,6 @@ TEST_F(RunLogFiles, WhatTheDroppedLogWasIsKeptUntilTheLogIsWritten) {
         fs::remove(name);
         fs::remove(target);
     }
-    ::umask(mask);
 }
 
 TEST_F(RunLogFiles, NeverDropsAnInputOrALogTheUserCouldNotWrite) {

@@ -119,11 +119,9 @@ TEST(Scrname, RunsSideBySideNeverFindNoName) {
         children.push_back(pid);
     }
     int failed = 0;
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-    }
+    const auto deadline = std::chrono::steady_clock::now() + testutil::kChildLimit;
+    for (pid_t pid : children)
+        if (testutil::wait_child_until(pid, deadline).exit_status() != 0) ++failed;
     EXPECT_EQ(failed, 0) << "runs that found no name to take";
 }
 
