@@ -102,11 +102,19 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The README and the pages under docs/, as the checkout names them.
+std::vector<std::string> user_pages() {
+    std::vector<std::string> pages{"README.md"};
+    for (const auto& e : fs::directory_iterator(source_root() + "/docs"))
+        if (e.path().extension() == ".md") pages.push_back("docs/" + e.path().filename().string());
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
 // The README, every page under docs/ and every sample folder's README.
 std::vector<std::string> markdown_files() {
-    std::vector<std::string> files{source_root() + "/README.md"};
-    for (const auto& e : fs::directory_iterator(source_root() + "/docs"))
-        if (e.path().extension() == ".md") files.push_back(e.path().string());
+    std::vector<std::string> files;
+    for (const std::string& page : user_pages()) files.push_back(source_root() + "/" + page);
     for (const auto& e : fs::directory_iterator(source_root() + "/samples"))
         if (e.is_directory() && fs::exists(e.path() / "README.md")) files.push_back((e.path() / "README.md").string());
     std::sort(files.begin(), files.end());
@@ -700,20 +708,16 @@ std::vector<PageCase> page_cases(const std::string& page) {
     return cases;
 }
 
-// The README and the pages under docs/, as the checkout names them.
-std::vector<std::string> user_pages() {
-    std::vector<std::string> pages{"README.md"};
-    for (const auto& e : fs::directory_iterator(source_root() + "/docs"))
-        if (e.path().extension() == ".md") pages.push_back("docs/" + e.path().filename().string());
-    std::sort(pages.begin(), pages.end());
-    return pages;
-}
-
 // Runs a case as a user would type it: its commands one after another in one
 // shell, in a fresh folder holding a copy of samples/, every program of the
 // build on PATH, standard input empty. Each command's output (both streams)
-// and status go to files of their own beside that folder. Returns "" when
-// every command gives what the case shows, else what differed.
+// and status go to files of their own beside that folder: the shell's
+// streams are turned to them between two commands, so that each command
+// stands in the script as typed (a redirected group around it would not do:
+// some shells drop the redirection of a subshell inside one). The case runs
+// within testutil's time limit for a child; a command still running then is
+// the one without a status. Returns "" when every command gives what the
+// case shows, else what differed.
 std::string run_case(const PageCase& c) {
     testutil::TempDir top;
     const fs::path work = top.path() / "case";
@@ -726,11 +730,11 @@ std::string run_case(const PageCase& c) {
     };
     std::string script = "PATH=" + apptest::shell_quote(path) + "\"$PATH\"; LC_ALL=C; export PATH LC_ALL\n"
                          "cd " + apptest::shell_quote(work.string()) + " || exit 1\n"
-                         "ips_case_return() { return \"$1\"; }\n";
+                         "ips_case_return() { return \"$1\"; }\n"
+                         "ips_case_status=0\n";
     for (std::size_t k = 0; k < c.commands.size(); ++k)
-        script += "{ " + c.commands[k].text + "\n} > " + at("out", k) + " 2>&1 < /dev/null\n"
-                  "ips_case_status=$?; echo \"$ips_case_status\" > " + at("status", k) +
-                  "; ips_case_return \"$ips_case_status\"\n";
+        script += "exec > " + at("out", k) + " 2>&1 < /dev/null; ips_case_return \"$ips_case_status\"\n" +
+                  c.commands[k].text + "\nips_case_status=$?; echo \"$ips_case_status\" > " + at("status", k) + "\n";
     testutil::write_file(top.file("case.sh"), script);
     const std::string shell_log = top.file("shell.log");
     testutil::run_shell("sh " + apptest::shell_quote(top.file("case.sh")) + " > " + apptest::shell_quote(shell_log) +
@@ -740,10 +744,10 @@ std::string run_case(const PageCase& c) {
         const CaseCommand& cmd = c.commands[k];
         const std::string shown = "$ " + cmd.text + "\n  (line " + std::to_string(cmd.line) + ")\n";
         std::string status = testutil::read_file(top.file("status" + std::to_string(k)));
+        const std::string out = testutil::read_file(top.file("out" + std::to_string(k)));
         if (!status.empty() && status.back() == '\n') status.pop_back();
         if (status.empty())
-            return shown + "did not end, or the shell ended before it:\n" + testutil::read_file(shell_log);
-        const std::string out = testutil::read_file(top.file("out" + std::to_string(k)));
+            return shown + "did not end, or the shell ended before it:\n" + testutil::read_file(shell_log) + out;
         std::string wrong;
         const bool status_given = k + 1 < c.commands.size() && c.commands[k + 1].text == kEchoStatus;
         const std::string want = status_given ? c.commands[k + 1].expected[0] : "0";
