@@ -8,13 +8,18 @@
 // folder has a README naming its files; the picture script's options are the
 // README's; every relative link leads to a file and heading; each message a
 // page lists after "<!-- messages -->" is printed by a run of its program,
-// on the stream and with the status the page gives.
+// on the stream and with the status the page gives; each case of the README
+// and the pages under docs/ (a console transcript of what a small input
+// gives, kept beside the page's statement) gives, when run, what it shows.
 //
 // The pages mark what is checked with an HTML comment before a fenced block:
 // "<!-- help -->" before the --help text, "<!-- demo-files -->" before the
 // names of the files made, "<!-- sample-run -->" before the README's command
 // on a sample, "<!-- preview-usage -->" before the picture script's usage,
-// "<!-- messages -->" before a list of messages (see MessageCase).
+// "<!-- messages -->" before a list of messages (see MessageCase),
+// "<!-- case -->" before a ```console block of commands, each after "$ " (a
+// line ending in a backslash continued on a line beginning "> ") and followed
+// by lines its output must hold (see PageCase).
 // The demo script runs with a stand-in for the program that lists its folder
 // before and after each real run, so the files the program made are told
 // apart from the inputs the script copies and the console output it captures.
@@ -44,13 +49,16 @@ std::string source_root() { return fs::weakly_canonical(fs::path(IPS_TEST_DATA) 
 
 std::string page_path(const std::string& program) { return source_root() + "/docs/" + program + ".md"; }
 
-// Each line without the blanks at its end (a page's editor may drop them).
+// A line without the blanks at its end (a page's editor may drop them).
+std::string trimmed_end(std::string line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
+    return line;
+}
+
+// Each line without the blanks at its end.
 std::string without_trailing_blanks(const std::string& text) {
     std::string out;
-    for (std::string line : apptest::split_lines(text)) {
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
-        out += line + "\n";
-    }
+    for (const std::string& line : apptest::split_lines(text)) out += trimmed_end(line) + "\n";
     return out;
 }
 
@@ -94,11 +102,19 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The README and the pages under docs/, as the checkout names them.
+std::vector<std::string> user_pages() {
+    std::vector<std::string> pages{"README.md"};
+    for (const auto& e : fs::directory_iterator(source_root() + "/docs"))
+        if (e.path().extension() == ".md") pages.push_back("docs/" + e.path().filename().string());
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
 // The README, every page under docs/ and every sample folder's README.
 std::vector<std::string> markdown_files() {
-    std::vector<std::string> files{source_root() + "/README.md"};
-    for (const auto& e : fs::directory_iterator(source_root() + "/docs"))
-        if (e.path().extension() == ".md") files.push_back(e.path().string());
+    std::vector<std::string> files;
+    for (const std::string& page : user_pages()) files.push_back(source_root() + "/" + page);
     for (const auto& e : fs::directory_iterator(source_root() + "/samples"))
         if (e.is_directory() && fs::exists(e.path() / "README.md")) files.push_back((e.path() / "README.md").string());
     std::sort(files.begin(), files.end());
@@ -107,18 +123,27 @@ std::vector<std::string> markdown_files() {
 
 // The code of a page as a user would copy it: the lines of its fenced and
 // indented blocks and its code spans, without the fenced block after the
-// marker `skip` (the --help text, printed as it is).
+// marker `skip` (the --help text, printed as it is); of a case's block (after
+// "<!-- case -->") only its commands, without their "$ " or "> ".
 std::vector<std::string> code_of(const std::string& page, const std::string& skip) {
     std::vector<std::string> code;
-    bool fenced = false, skipping = false, after_marker = false;
+    bool fenced = false, skipping = false, after_marker = false, in_case = false, after_case = false;
     for (const std::string& line : apptest::split_lines(page)) {
         if (line.rfind("```", 0) == 0) {
-            if (!fenced) skipping = after_marker;
+            if (!fenced) {
+                skipping = after_marker;
+                in_case = after_case;
+            }
             fenced = !fenced;
-            after_marker = false;
+            after_marker = after_case = false;
             continue;
         }
         after_marker = line == skip;
+        after_case = trimmed_end(line) == "<!-- case -->";
+        if (fenced && in_case) {
+            if (line.rfind("$ ", 0) == 0 || line.rfind("> ", 0) == 0) code.push_back(line.substr(2));
+            continue;
+        }
         if (fenced) {
             if (!skipping) code.push_back(line);
             continue;
@@ -602,3 +627,170 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Docs, ProgramPage, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---- the pages' cases ----
+
+namespace {
+
+// One command of a case: its text as the shell gets it (a continued line
+// joined to the next by its backslash and a line end), its line in the page,
+// and the lines its output must hold, in that order.
+struct CaseCommand {
+    std::string text;
+    int line = 0;
+    std::vector<std::string> expected;
+};
+
+// A "<!-- case -->" block: its marker's line in the page, its commands, and
+// what is wrong with it as written ("" when nothing is). The commands run one
+// after another in one shell (sh), in a fresh folder holding a copy of
+// samples/, every program of the build on PATH by its name, in the C locale,
+// standard input empty unless a command redirects or pipes it. The lines
+// after a command, up to the next, are lines its output (both streams
+// together) must hold in that order, other lines between them allowed,
+// blanks at their ends aside. A command must end with status 0 unless the
+// next command is `echo $?`, whose first line then gives the status. A
+// marker without its block, a block without a command, a line before the
+// first command and an `echo $?` without a status are faults of the page.
+struct PageCase {
+    int line = 0;
+    std::vector<CaseCommand> commands;
+    std::string problem;
+};
+
+const std::string kCaseMarker = "<!-- case -->";
+const std::string kEchoStatus = "echo $?";
+
+std::vector<PageCase> page_cases(const std::string& page) {
+    const std::vector<std::string> lines = apptest::split_lines(page);
+    std::vector<PageCase> cases;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (trimmed_end(lines[i]) != kCaseMarker) continue;
+        PageCase c;
+        c.line = static_cast<int>(i) + 1;
+        std::size_t j = i + 1;
+        if (j >= lines.size() || trimmed_end(lines[j]) != "```console") {
+            c.problem = "the marker is not followed by a ```console block";
+            cases.push_back(c);
+            continue;
+        }
+        bool continued = false;
+        for (++j; j < lines.size() && lines[j].rfind("```", 0) != 0; ++j) {
+            const std::string line = trimmed_end(lines[j]);
+            const int at = static_cast<int>(j) + 1;
+            const auto wrong = [&](const std::string& what) {
+                if (c.problem.empty()) c.problem = "line " + std::to_string(at) + ": " + what;
+            };
+            if (continued) {
+                if (line.rfind("> ", 0) != 0) wrong("a command ends in a backslash and the next line does not begin \"> \"");
+                else c.commands.back().text += "\n" + line.substr(2);
+            } else if (line.rfind("$ ", 0) == 0) {
+                c.commands.push_back({line.substr(2), at, {}});
+            } else if (c.commands.empty()) {
+                wrong("a line before the first command (\"$ \")");
+            } else {
+                c.commands.back().expected.push_back(line);
+                continue;
+            }
+            continued = !c.commands.empty() && !c.commands.back().text.empty() && c.commands.back().text.back() == '\\';
+        }
+        if (j >= lines.size()) c.problem = "the block is not closed";
+        else if (continued) c.problem = "the last command ends in a backslash";
+        else if (c.commands.empty()) c.problem = "the block holds no command (a line beginning \"$ \")";
+        for (const CaseCommand& cmd : c.commands)
+            if (c.problem.empty() && cmd.text == kEchoStatus &&
+                (cmd.expected.empty() || cmd.expected[0].empty() ||
+                 cmd.expected[0].find_first_not_of("0123456789") != std::string::npos))
+                c.problem = "line " + std::to_string(cmd.line) + ": `echo $?` is not followed by a status";
+        cases.push_back(c);
+        i = j;
+    }
+    return cases;
+}
+
+// Runs a case as a user would type it: its commands one after another in one
+// shell, in a fresh folder holding a copy of samples/, every program of the
+// build on PATH, standard input empty. Each command's output (both streams)
+// and status go to files of their own beside that folder: the shell's
+// streams are turned to them between two commands, so that each command
+// stands in the script as typed (a redirected group around it would not do:
+// some shells drop the redirection of a subshell inside one). The case runs
+// within testutil's time limit for a child; a command still running then is
+// the one without a status. Returns "" when every command gives what the
+// case shows, else what differed.
+std::string run_case(const PageCase& c) {
+    testutil::TempDir top;
+    const fs::path work = top.path() / "case";
+    fs::create_directory(work);
+    fs::copy(source_root() + "/samples", work / "samples", fs::copy_options::recursive);
+    std::string path;
+    for (const std::string& p : kPrograms) path += fs::path(apptest::program_path(p)).parent_path().string() + ":";
+    const auto at = [&](const std::string& what, std::size_t k) {
+        return apptest::shell_quote(top.file(what + std::to_string(k)));
+    };
+    std::string script = "PATH=" + apptest::shell_quote(path) + "\"$PATH\"; LC_ALL=C; export PATH LC_ALL\n"
+                         "cd " + apptest::shell_quote(work.string()) + " || exit 1\n"
+                         "ips_case_return() { return \"$1\"; }\n"
+                         "ips_case_status=0\n";
+    for (std::size_t k = 0; k < c.commands.size(); ++k)
+        script += "exec > " + at("out", k) + " 2>&1 < /dev/null; ips_case_return \"$ips_case_status\"\n" +
+                  c.commands[k].text + "\nips_case_status=$?; echo \"$ips_case_status\" > " + at("status", k) + "\n";
+    testutil::write_file(top.file("case.sh"), script);
+    const std::string shell_log = top.file("shell.log");
+    testutil::run_shell("sh " + apptest::shell_quote(top.file("case.sh")) + " > " + apptest::shell_quote(shell_log) +
+                        " 2>&1 < /dev/null");
+
+    for (std::size_t k = 0; k < c.commands.size(); ++k) {
+        const CaseCommand& cmd = c.commands[k];
+        const std::string shown = "$ " + cmd.text + "\n  (line " + std::to_string(cmd.line) + ")\n";
+        std::string status = testutil::read_file(top.file("status" + std::to_string(k)));
+        const std::string out = testutil::read_file(top.file("out" + std::to_string(k)));
+        if (!status.empty() && status.back() == '\n') status.pop_back();
+        if (status.empty())
+            return shown + "did not end, or the shell ended before it:\n" + testutil::read_file(shell_log) + out;
+        std::string wrong;
+        const bool status_given = k + 1 < c.commands.size() && c.commands[k + 1].text == kEchoStatus;
+        const std::string want = status_given ? c.commands[k + 1].expected[0] : "0";
+        if (status != want) wrong += "ended with status " + status + ", the page gives " + want + "\n";
+        const std::vector<std::string> got = apptest::split_lines(out);
+        std::size_t from = 0;
+        for (const std::string& line : cmd.expected) {
+            std::size_t n = from;
+            while (n < got.size() && trimmed_end(got[n]) != line) ++n;
+            if (n == got.size()) {
+                wrong += "prints no line\n" + line + "\n" + (from > 0 ? "after the lines before it\n" : "");
+                break;
+            }
+            from = n + 1;
+        }
+        if (!wrong.empty()) return shown + wrong + "its output:\n" + out;
+    }
+    return "";
+}
+
+}  // namespace
+
+class PageCases : public ::testing::TestWithParam<std::string> {};
+
+// Every "<!-- case -->" block of the page is a transcript that holds when run.
+TEST_P(PageCases, GiveWhatThePageShows) {
+    const std::string& page = GetParam();
+    for (const PageCase& c : page_cases(testutil::read_file(source_root() + "/" + page))) {
+        const std::string where = page + ", the case at line " + std::to_string(c.line) +
+                                  (c.commands.empty() ? "" : " (`" + c.commands[0].text + "`)");
+        if (!c.problem.empty()) {
+            ADD_FAILURE() << where << ": " << c.problem;
+            continue;
+        }
+        const std::string differed = run_case(c);
+        EXPECT_TRUE(differed.empty()) << where << ":\n" << differed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, PageCases, ::testing::ValuesIn(user_pages()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = fs::path(info.param).stem().string();
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
