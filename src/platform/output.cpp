@@ -281,9 +281,10 @@ void plan_outputs(const std::vector<std::string>& names) {
         if (!n.empty() && name_too_long(n)) fail(std::string(OUTPUT_NAME_TOO_LONG) + n);
     // A name that cannot be examined may hold a file the output would
     // replace without keeping what it was: it is refused here, before
-    // anything is made, whatever the checks below would find.
+    // anything is made, whatever the checks below would find. A name that
+    // can only be a folder's is refused as one below.
     for (const std::string& n : names)
-        if (!n.empty() && !name_examined(n)) fail(std::string(OUTPUT_NOT_EXAMINED) + n);
+        if (!n.empty() && !folder_form(n) && !name_examined(n)) fail(std::string(OUTPUT_NOT_EXAMINED) + n);
     refuse_input_outputs(names);
     for (const std::string& n : names)
         if (names_folder(n)) fail(std::string(OUTPUT_IS_FOLDER) + n);
