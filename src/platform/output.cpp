@@ -166,21 +166,28 @@ bool give_final_mode(int fd, const EarlierFile& was) {
     return r == 0;
 }
 
+// A stat that follows links and fails with ERR found no file there: no such
+// file, or a symbolic link that leads nowhere (a loop, a folder part that is
+// a file). The name itself is examined by its lstat.
+bool leads_nowhere(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
 EarlierFile earlier_of(const struct stat& st) {
     return {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode)};
 }
 
 }  // namespace
 
-std::optional<EarlierFile> plain_file_at(const std::string& path) {
+bool plain_file_at(const std::string& path, std::optional<EarlierFile>& plain) {
+    plain.reset();
     struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return earlier_of(st);
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode)) plain = earlier_of(st);
+    return true;
 }
 
 bool name_examined(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 || errno == ENOENT;
+    std::optional<EarlierFile> plain;
+    return plain_file_at(path, plain);
 }
 
 void register_input(const std::string& path) {
@@ -205,9 +212,16 @@ void refuse_folder_names(const std::vector<std::string>& names) {
 }
 
 bool is_input(const std::string& path) {
+    bool examined = true;
+    return is_input(path, examined);
+}
+
+bool is_input(const std::string& path, bool& examined) {
+    examined = true;
     if (path.empty()) return false;
     FileId id;
     const bool exists = file_id(path, id);
+    if (!exists) examined = leads_nowhere(errno);
     const std::string name = normal_name(path);
     for (const Input& in : inputs()) {
         if (in.name == name) return true;
@@ -233,11 +247,24 @@ void refuse_input_outputs(const std::vector<std::string>& names) {
 }
 
 bool write_protected(const std::string& path) {
+    bool examined = true;
+    return write_protected(path, examined);
+}
+
+bool write_protected(const std::string& path, bool& examined) {
+    examined = true;
+    if (path.empty()) return false;
     struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    if (::lstat(path.c_str(), &st) != 0) {
+        examined = errno == ENOENT;
+        return false;
+    }
     // Opening for writing follows a link, so its target is what counts; a
-    // dangling link has nothing to protect.
-    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return false;
+    // link that leads nowhere has nothing to protect.
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+        examined = leads_nowhere(errno);
+        return false;
+    }
     if (S_ISDIR(st.st_mode)) return false;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
     return errno == EACCES || errno == EPERM || errno == EROFS;
@@ -250,9 +277,15 @@ bool is_planned_output(const std::string& path) {
 }
 
 void plan_outputs(const std::vector<std::string>& names) {
-    refuse_input_outputs(names);
     for (const std::string& n : names)
         if (!n.empty() && name_too_long(n)) fail(std::string(OUTPUT_NAME_TOO_LONG) + n);
+    // A name that cannot be examined may hold a file the output would
+    // replace without keeping what it was: it is refused here, before
+    // anything is made, whatever the checks below would find. A name that
+    // can only be a folder's is refused as one below.
+    for (const std::string& n : names)
+        if (!n.empty() && !folder_form(n) && !name_examined(n)) fail(std::string(OUTPUT_NOT_EXAMINED) + n);
+    refuse_input_outputs(names);
     for (const std::string& n : names)
         if (names_folder(n)) fail(std::string(OUTPUT_IS_FOLDER) + n);
     std::vector<std::string> given;

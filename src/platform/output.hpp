@@ -33,7 +33,9 @@
 // creates a file, 0666 less what the folder's default ACL or the umask
 // takes away, and its permissions are never changed afterwards. A name that
 // cannot be examined (its lstat fails but for "no such file") fails the
-// output: it may hold a file whose permissions the output would lose.
+// output: it may hold a file whose permissions the output would lose. The
+// run's planning refuses such a name before anything is made; the output's
+// start looks again, for a name that fails only later.
 //
 // Which routines end the run and which return what failed. The checks made
 // before anything is created (plan_outputs, refuse_*, require_*, and
@@ -76,6 +78,10 @@ void register_input(const std::string& path);
 // True when the name leads to an input of the run: the same file, or the
 // same name once made absolute and normal.
 bool is_input(const std::string& path);
+// The same; EXAMINED is false when the file at the name cannot be known
+// (its stat fails but for finding no file there: no such file, a symbolic
+// link that leads nowhere), and only the names were compared.
+bool is_input(const std::string& path, bool& examined);
 // True when both names lead to the same existing file (links followed) or
 // are the same name once made absolute and normal, after following the
 // symbolic links at the names, dangling ones too (a link to a name not yet
@@ -102,7 +108,9 @@ void refuse_input_outputs(const std::vector<std::string>& names);
 inline constexpr const char* OUTPUTS_COLLIDE = " the output files must differ from each other : ";
 inline constexpr const char* OUTPUT_NOT_WRITABLE = " cannot write output file : ";
 inline constexpr const char* OUTPUT_IS_FOLDER = " the output file cannot be a folder : ";
+inline constexpr const char* OUTPUT_NOT_EXAMINED = " cannot examine output file : ";
 inline constexpr const char* EARLIER_NOT_REMOVED = " cannot remove the earlier file : ";
+inline constexpr const char* EARLIER_NOT_EXAMINED = " cannot examine the earlier file : ";
 inline constexpr const char* OUTPUT_NAME_TOO_LONG = " the output file name is too long : ";
 
 // End the run (status 1) with OUTPUT_IS_FOLDER and the name when a name
@@ -113,7 +121,8 @@ void refuse_folder_names(const std::vector<std::string>& names);
 
 // Plan names the run will make (its outputs, given and derived, logs,
 // tables), before any is made; empty names are passed over. The run ends
-// with status 1 and nothing made when a name is an input (OUTPUT_IS_INPUT),
+// with status 1 and nothing made when a name cannot be examined
+// (name_examined: OUTPUT_NOT_EXAMINED), when a name is an input (OUTPUT_IS_INPUT),
 // when two names, of this call or of an earlier one in the run, lead to one
 // file (OUTPUTS_COLLIDE with the later name), or when a file stands at a
 // name that the user could not open for writing (OUTPUT_NOT_WRITABLE), or
@@ -133,17 +142,23 @@ struct EarlierFile {
     unsigned gid = 0;
     unsigned mode = 0;
 };
-// What the plain file at the name is (a symbolic link is none); nothing when
-// no plain file stands there.
-std::optional<EarlierFile> plain_file_at(const std::string& path);
 // True when what stands at the name, or that nothing does, can be known:
 // its lstat succeeds or finds no such file. False on any other failure (an
-// I/O error, a folder that cannot be searched): the name may then hold a
-// file whose permissions a later output must keep.
+// I/O error, a folder that cannot be searched, a folder part that is a
+// file): the name may then hold a file whose permissions a later output
+// must keep.
 bool name_examined(const std::string& path);
+// The same, one lstat that also takes what the plain file at the name is
+// into PLAIN (nothing when no plain file stands there: a symbolic link is
+// none, and nothing is taken when the name cannot be examined).
+bool plain_file_at(const std::string& path, std::optional<EarlierFile>& plain);
 // True when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing.
 bool write_protected(const std::string& path);
+// The same; EXAMINED is false when that cannot be known: the lstat of the
+// name, or the stat of a link's target, fails but for finding no file there
+// (as is_input's).
+bool write_protected(const std::string& path, bool& examined);
 
 // ---- Outputs ----------------------------------------------------------
 

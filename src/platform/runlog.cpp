@@ -12,28 +12,37 @@ void RunLog::set_name(std::string name) {
     earlier_.reset();
 }
 
-bool RunLog::try_drop_earlier() {
-    if (name_.empty() || is_input(name_) || write_protected(name_)) return true;
-    // A file deleted without being seen would leave the log nothing to keep.
-    if (!name_examined(name_)) return false;
-    const std::optional<EarlierFile> was = plain_file_at(name_);
+const char* RunLog::try_drop_earlier() {
+    if (name_.empty()) return nullptr;
+    // A file deleted without being seen could be an input, a file the user
+    // could not write, or take the mode the new log must keep with it: every
+    // look at the name must succeed or find no file there.
+    bool examined = true;
+    const bool input = is_input(name_, examined);
+    if (!examined) return EARLIER_NOT_EXAMINED;
+    if (input) return nullptr;
+    const bool protect = write_protected(name_, examined);
+    if (!examined) return EARLIER_NOT_EXAMINED;
+    if (protect) return nullptr;
+    std::optional<EarlierFile> was;
+    if (!plain_file_at(name_, was)) return EARLIER_NOT_EXAMINED;
     if (delete_file(name_)) {
         // A link or another kind of file leaves nothing for the log to keep;
         // a later drop that finds the name empty keeps what the first found.
         earlier_ = was;
-        return true;
+        return nullptr;
     }
     // Nothing there is nothing to delete.
-    return errno == ENOENT || errno == ENOTDIR;
+    return errno == ENOENT || errno == ENOTDIR ? nullptr : EARLIER_NOT_REMOVED;
 }
 
 void RunLog::drop_earlier() {
     // A file that stays would show the earlier run's end as this run's.
-    if (!try_drop_earlier()) fail(EARLIER_NOT_REMOVED + name_);
+    if (const char* failed = try_drop_earlier()) fail(failed + name_);
 }
 
 Failure RunLog::drop_earlier_at(Failure failure) {
-    if (!try_drop_earlier()) failure.after.push_back(EARLIER_NOT_REMOVED + name_);
+    if (const char* failed = try_drop_earlier()) failure.after.push_back(failed + name_);
     return failure;
 }
 

@@ -31,13 +31,15 @@ public:
 
     // Delete an earlier run's log, as the run's step once its names are
     // checked. Never a log that is an input of the run or that the user
-    // could not write (the checks refuse those). A file that stays at the
-    // name, or a name that cannot be examined (nothing is deleted then),
-    // ends the run (status 1) with EARLIER_NOT_REMOVED and the name.
+    // could not write (the checks refuse those). A name that cannot be
+    // examined (nothing is deleted then) ends the run (status 1) with
+    // EARLIER_NOT_EXAMINED and the name; a file that stays at the name with
+    // EARLIER_NOT_REMOVED and the name.
     void drop_earlier();
     // The failure, the earlier log deleted first as drop_earlier does, but
-    // never in the failure's place: a file that stays at the name is said
-    // after the failure's message (EARLIER_NOT_REMOVED and the name).
+    // never in the failure's place: a name that cannot be examined or a file
+    // that stays at the name is said after the failure's message
+    // (EARLIER_NOT_EXAMINED or EARLIER_NOT_REMOVED, and the name).
     [[nodiscard]] Failure drop_earlier_at(Failure failure);
 
     // Make the log of the lines (each ending in LF) as every output is made.
@@ -48,9 +50,13 @@ public:
 
 private:
     // Delete the earlier log and keep what it was, for the log written
-    // later; false when a file stays at the name or the name cannot be
-    // examined (plat::name_examined), which leaves it as it was.
-    [[nodiscard]] bool try_drop_earlier();
+    // later. Nothing when it is gone (or there is none to delete, or it is
+    // kept as an input or a file the user could not write); otherwise what
+    // failed, the file left as it was: EARLIER_NOT_EXAMINED when any look at
+    // the name fails but for finding no file there (plat::is_input,
+    // plat::write_protected, plat::plain_file_at), EARLIER_NOT_REMOVED when
+    // the file stays.
+    [[nodiscard]] const char* try_drop_earlier();
 
     std::string name_;
     std::optional<EarlierFile> earlier_;

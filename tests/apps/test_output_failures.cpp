@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -296,10 +297,12 @@ TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
 }
 
 // An output's name whose examination fails but for "no such file" (an I/O
-// error, made so by strace on every examination of that name) may hold a
-// file whose mode the output would lose: the output fails with its
+// error, made so by strace on every examination of that name but the first,
+// the run's planning, which refuses such a name before anything is made: see
+// AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnythingIsMade) may
+// hold a file whose mode the output would lose: the output fails with its
 // message, status 1, the earlier file as it was and nothing of the output
-// left. A run log's earlier file is then not deleted.
+// left. A run log's earlier file is then not deleted, and the run says so.
 TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
     if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
@@ -318,7 +321,7 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
          {"anomaly.grd", "levels.txt", "a.cnt"}, "a.cnt", 0,
          "  The contour file could not be written :           -1 (the contour file cannot be created) : a.cnt"},
         {"ipmslice, an earlier 0600 run log", "ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}, "line1.log", 0600,
-         " cannot remove the earlier file : line1.log"},
+         " cannot examine the earlier file : line1.log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,7 +335,7 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
         const apptest::RunResult r =
             apptest::run(apptest::program_path(c.program), dir, c.args, "",
                          "timeout 120 /usr/bin/strace -qq -o /dev/null -P " + apptest::shell_quote(c.name) +
-                             " -e trace=%%stat -e inject=%%stat:error=EIO");
+                             " -e trace=%%stat -e inject=%%stat:error=EIO:when=2+");
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(apptest::has_line(r, c.message)) << r.out;
         if (c.earlier != 0) {
@@ -348,3 +351,221 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
 }
 
 }  // namespace output_mode_failure
+
+namespace names_that_cannot_be_examined {
+
+namespace fs = std::filesystem;
+
+// strace's options for following a run: seccomp-bpf, where strace has it,
+// stops the run only at the calls traced.
+std::string follow_options() {
+    static const std::string options =
+        testutil::run_shell("/usr/bin/strace -f --seccomp-bpf -o /dev/null true >/dev/null 2>&1").exit_status() == 0
+            ? "-f --seccomp-bpf"
+            : "-f";
+    return options;
+}
+
+// The calls a run is traced at: every call of the stat family, and the
+// deletions.
+const std::string TRACED_CALLS = " -e trace=%%stat,unlink,unlinkat";
+
+// One call of a traced run: the system call, its place among the run's
+// calls of that system call (strace's "when" for a fault made at it alone),
+// and the name it was given first ("" for none).
+struct Call {
+    std::string call;
+    int nth = 0;
+    std::string name;
+};
+
+// The calls of the trace strace wrote of a run of one process, in order.
+std::vector<Call> calls_in(const std::string& trace) {
+    std::vector<Call> calls;
+    std::map<std::string, int> made;
+    for (const std::string& line : apptest::split_lines(testutil::read_file(trace))) {
+        const std::size_t start = line.find_first_not_of(' ', line.find(' ')), open = line.find('(', start);
+        if (start == std::string::npos || open == std::string::npos || apptest::contains(line, " resumed>")) continue;
+        Call c;
+        c.call = line.substr(start, open - start);
+        c.nth = ++made[c.call];
+        const std::size_t q = line.find('"', open), end = q == std::string::npos ? q : line.find('"', q + 1);
+        if (end != std::string::npos) c.name = line.substr(q + 1, end - q - 1);
+        calls.push_back(c);
+    }
+    return calls;
+}
+
+bool is_deletion(const Call& c) { return c.call == "unlink" || c.call == "unlinkat"; }
+
+// Whether a call was given the file NAME of the run's folder DIR, by its
+// relative name or its absolute one.
+bool names_file(const Call& c, const testutil::TempDir& dir, const std::string& name) {
+    return c.name == name || c.name == (dir.path() / name).string() ||
+           c.name == (fs::canonical(dir.path()) / name).string();
+}
+
+struct Program {
+    const char* program;
+    std::vector<std::string> samples, args;
+};
+
+using Layout = std::function<void(const testutil::TempDir&)>;
+
+// The program's samples in the run's folder, and what LAY puts there.
+void lay_out(const Program& p, const testutil::TempDir& dir, const Layout& lay) {
+    apptest::copy_samples(dir, p.samples);
+    lay(dir);
+}
+
+// The calls PICK takes of the run traced in a folder of its own laid out by
+// LAY (given the calls and that folder).
+std::vector<Call> traced_calls(const Program& p, const Layout& lay,
+                               const std::function<std::vector<Call>(const std::vector<Call>&,
+                                                                     const testutil::TempDir&)>& pick) {
+    testutil::TempDir dir, traces;
+    lay_out(p, dir, lay);
+    const std::string trace = traces.file("trace");
+    const apptest::RunResult r =
+        apptest::run(apptest::program_path(p.program), dir, p.args, "",
+                     "timeout 120 /usr/bin/strace " + follow_options() + " -qqq -s 4096 -o " +
+                         apptest::shell_quote(trace) + TRACED_CALLS);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return pick(calls_in(trace), dir);
+}
+
+// The run in DIR, the call C made to fail with an I/O error.
+apptest::RunResult run_failing(const Program& p, const testutil::TempDir& dir, const Call& c) {
+    return apptest::run(apptest::program_path(p.program), dir, p.args, "",
+                        "timeout 120 /usr/bin/strace " + follow_options() + " -qqq -o /dev/null" + TRACED_CALLS +
+                            " -e inject=" + c.call + ":error=EIO:when=" + std::to_string(c.nth));
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+
+// An earlier run log (mode 0600) whose examination fails (each examination
+// of its name a first traced run makes while it stands, made to fail in
+// turn by strace) is never deleted for a new log of a wider mode. The run's
+// planning refuses a name it cannot examine; the deletion's own looks at
+// the log (whether it is an input, whether the user could write it, what it
+// is) keep it when one fails, and the run ends there. A kept log ends the
+// run with status 1 and the message that names what failed; a later look
+// that fails is passed over and the run makes its new log with the earlier
+// one's mode.
+TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWider) {
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const std::string earlier = "earlier\n", log = "line1.log";
+    const auto lay = [&](const testutil::TempDir& dir) {
+        testutil::write_file(dir.file(log), earlier);
+        ASSERT_EQ(::chmod(dir.file(log).c_str(), 0600), 0);
+    };
+    // The looks at the log while it stands; the last ones, right before its
+    // deletion with no other call between, are the deletion's own.
+    std::size_t own = 0;
+    const auto looks = [&](const std::vector<Call>& calls, const testutil::TempDir& dir) {
+        std::vector<Call> found;
+        own = 0;
+        for (const Call& c : calls) {
+            if (!names_file(c, dir, log)) {
+                own = 0;
+                continue;
+            }
+            if (is_deletion(c)) return found;
+            found.push_back(c);
+            ++own;
+        }
+        ADD_FAILURE() << "the earlier log was not deleted";
+        return std::vector<Call>{};
+    };
+    const Program programs[] = {
+        {"ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}},
+        {"ipdgrids", {"ipd/line1.ipd"}, {"line1"}},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.program);
+        const std::vector<Call> calls = traced_calls(p, lay, looks);
+        ASSERT_GE(calls.size(), 4u);
+        ASSERT_GE(own, 3u);  // is it an input, could the user write it, what is it
+        for (std::size_t k = 0; k < calls.size(); ++k) {
+            SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(calls.size()) + ": " +
+                         calls[k].call + " " + std::to_string(calls[k].nth));
+            testutil::TempDir dir;
+            lay_out(p, dir, lay);
+            const apptest::RunResult r = run_failing(p, dir, calls[k]);
+            const std::string name = dir.file(log);
+            ASSERT_TRUE(fs::exists(name)) << r.out << r.err;
+            EXPECT_EQ(mode_of(name) & ~0600u, 0u);
+            const bool kept = testutil::read_file(name) == earlier;
+            const std::string said = r.out.empty() ? "" : apptest::lines(r.out).back();
+            if (k == 0) {
+                EXPECT_TRUE(kept);
+                EXPECT_EQ(said, " cannot examine output file : " + log);
+            } else if (k >= calls.size() - own) {
+                EXPECT_TRUE(kept);
+                EXPECT_EQ(said, " cannot examine the earlier file : " + log);
+            }
+            if (kept) {
+                EXPECT_EQ(r.status, 1) << r.out << r.err;
+                EXPECT_EQ(mode_of(name), 0600u);
+                EXPECT_TRUE(said == " cannot examine output file : " + log ||
+                            said == " cannot examine the earlier file : " + log)
+                    << said;
+            } else {
+                EXPECT_EQ(r.status, 0) << r.out << r.err;
+                EXPECT_EQ(mode_of(name), 0600u);
+            }
+        }
+    }
+}
+
+// The first examination of an output's name, when the run plans its names,
+// that fails but for "no such file" (made to fail by strace, at the first
+// call on the name a first traced run finds) refuses the output before
+// anything is made: one message, status 1, nothing made and the earlier
+// file at the name with its content and mode. (A gridding log's name is
+// compared with the others before it is planned: a comparison that fails
+// falls back on the names, and the planning examines it after.)
+TEST(OutputFailures, AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnythingIsMade) {
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    struct Case {
+        Program p;
+        std::string name;  // the output whose name cannot be examined
+    } cases[] = {
+        {{"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {"anomaly.grd", "levels.txt", "a.cnt"}}, "a.cnt"},
+        {{"ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}}, "line1rs_inv.grd"},
+        {{"ipdgrids", {"ipd/line1.ipd"}, {"line1"}}, "line1.out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.p.program) + ", " + c.name);
+        const auto lay = [&](const testutil::TempDir& dir) {
+            testutil::write_file(dir.file(c.name), "earlier\n");
+            ASSERT_EQ(::chmod(dir.file(c.name).c_str(), 0640), 0);
+        };
+        const auto first = [&](const std::vector<Call>& calls, const testutil::TempDir& dir) {
+            for (const Call& k : calls)
+                if (names_file(k, dir, c.name)) return std::vector<Call>{k};
+            return std::vector<Call>{};
+        };
+        const std::vector<Call> call = traced_calls(c.p, lay, first);
+        ASSERT_EQ(call.size(), 1u) << "no call on the name";
+        ASSERT_FALSE(is_deletion(call[0]));
+        testutil::TempDir dir;
+        lay_out(c.p, dir, lay);
+        const std::vector<std::string> before = apptest::names_in(dir);
+        const apptest::RunResult r = run_failing(c.p, dir, call[0]);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        const std::string message = " cannot examine output file : " + c.name;
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(apptest::lines(r.out).back(), message);
+        EXPECT_EQ(r.out.find(message), r.out.rfind(message));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(apptest::names_in(dir), before);
+        EXPECT_TRUE(testutil::read_file(dir.file(c.name)) == "earlier\n");
+        EXPECT_EQ(mode_of(dir.file(c.name)), 0640u);
+    }
+}
+
+}  // namespace names_that_cannot_be_examined

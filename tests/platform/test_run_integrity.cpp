@@ -101,6 +101,37 @@ TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
                                         "via"}));
 }
 
+// A name whose lstat fails but for "no such file" (a folder part that is a
+// file, or a loop of links) cannot be examined: the planning refuses it
+// before any of its other checks. A link at the name itself
+// that leads nowhere is examined (the output replaces it), and a name in a
+// folder that does not exist yet is free (its output fails when made).
+TEST_F(RunNames, ANameThatCannotBeExaminedIsRefused) {
+    testutil::write_file(dir.file("file.dat"), "f");
+    fs::create_symlink("loop", dir.file("loop"));
+    testutil::ChangeDir cd(dir.path());
+    const std::string refused = plat::OUTPUT_NOT_EXAMINED;
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"under a file", {"a.grd", "file.dat/a.grd"}, 1, refused + "file.dat/a.grd\n"},
+        {"under a loop of links", {"loop/a.grd"}, 1, refused + "loop/a.grd\n"},
+        {"before a collision", {"a.grd", "a.grd", "file.dat/b"}, 1, refused + "file.dat/b\n"},
+        {"a loop of links at the name", {"loop"}, 0, ""},
+        {"in a folder not made yet", {"new/a.grd"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::RunScope each;
+        const Planned p = plan(c.names);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.said, c.said);
+    }
+}
+
 TEST_F(RunNames, AFolderIsNoOutput) {
     fs::create_directory(dir.file("sub"));
     fs::create_symlink("sub", dir.file("to_sub"));
