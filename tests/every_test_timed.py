@@ -1,8 +1,11 @@
 """Every test of a build has a time limit (CTest's TIMEOUT property), so that
 a test that hangs fails by its name instead of holding the whole run. Called
 as: every_test_timed.py <ctest> <build dir>; names each test without one and
-exits 1 then."""
+exits 1 then. A TIMEOUT that is no limit (CTest takes 0 as none; a negative
+or infinite one holds nothing either) counts as none.
+(every_test_timed_check.py tests this on listings of its own.)"""
 import json
+import math
 import subprocess
 import sys
 
@@ -21,7 +24,7 @@ def main():
     untimed = []
     for test in tests:
         limits = [p.get("value") for p in test.get("properties", []) if p.get("name") == "TIMEOUT"]
-        if not limits or not float(limits[0]) > 0:
+        if not limits or not (math.isfinite(float(limits[0])) and float(limits[0]) > 0):
             untimed.append(test.get("name", "?"))
     for name in untimed:
         print(f"no TIMEOUT: {name}")

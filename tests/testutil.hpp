@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <csignal>
 #include <functional>
 #include <pthread.h>
@@ -287,6 +289,35 @@ inline const UserFolder& ordinary_user_folder() {
     }();
     return found;
 }
+
+// A group other than the process's own that it may give a file of its own:
+// any (4322) for root, else one of its supplementary groups; none when the
+// process is an ordinary user in no second group.
+inline std::optional<gid_t> other_group() {
+    if (::geteuid() == 0) return 4322;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(n > 0 ? n : 0));
+    const int got = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int k = 0; k < got; ++k)
+        if (groups[static_cast<std::size_t>(k)] != ::getegid()) return groups[static_cast<std::size_t>(k)];
+    return std::nullopt;
+}
+
+// The rows of a test's table that it cannot run here, each with the reason.
+// The test runs its other rows and then reports these with
+//   if (!not_run.empty()) GTEST_SKIP() << not_run;
+// so that a run that checked less than its table never shows as a pass.
+class RowsNotRun {
+public:
+    void add(const std::string& row, const std::string& why) {
+        said_ += (said_.empty() ? "not run here: " : "; ") + row + " (" + why + ")";
+    }
+    bool empty() const { return said_.empty(); }
+    friend std::ostream& operator<<(std::ostream& os, const RowsNotRun& r) { return os << r.said_; }
+
+private:
+    std::string said_;
+};
 
 // Descriptors the process holds open now.
 inline std::size_t open_descriptors() {

@@ -18,12 +18,13 @@ struct Pads {
 };
 
 // Reads "-Pl,r,b" (the first two characters are passed over): the text up
-// to the first comma is l, the text between the commas r, the rest b, each
-// one whole number (a sign, then digits) within the range of an int, with
-// blanks around it at most. False, with why naming the argument, when a
-// comma is missing, a count is no such number or lies beyond the range, or
-// the argument holds more: a fourth count, or anything after a count in
-// its field.
+// to the first comma is l, the text between the first and second commas r,
+// and the text after the second comma b. Each of the three holds exactly one
+// whole number (an optional sign, then digits) within the range of an int,
+// with blanks (spaces or tabs) around it at most. False, with why naming the
+// argument, when a comma is missing, a count is no such number or lies
+// beyond the range, or the argument holds more: a third comma (a fourth
+// field), or anything after a count in its field.
 bool parse_padding(std::string_view arg, Pads& pads, std::string& why);
 
 struct WindowSettings {

@@ -618,9 +618,13 @@ TEST(IpmSlice, ADamagedModelIsReportedWhenTheEarlierLogCannotBeRemoved) {
     std::string text = model(flat_line());
     text.resize(text.rfind('\n', text.size() - 2) + 30);  // line 128 cut after 30 characters
     const std::string earlier = " ipmslice complete\n";
+    testutil::RowsNotRun not_run;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needs_another_user && ::geteuid() != 0) continue;  // the log is then the user's own
+        if (c.needs_another_user && ::geteuid() != 0) {  // the log would be the user's own
+            not_run.add(c.what, "only root makes another user's log");
+            continue;
+        }
         const apptest::AsOrdinaryUser user(apptest::program_path("ipmslice"));
         if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
         testutil::TempDir dir(user.parent());
@@ -643,6 +647,7 @@ TEST(IpmSlice, ADamagedModelIsReportedWhenTheEarlierLogCannotBeRemoved) {
         EXPECT_EQ(testutil::read_file(sub + "/model.log"), earlier);
         EXPECT_EQ(testutil::folder_names(sub), (std::vector<std::string>{"model.ipm", "model.log"}));
     }
+    if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
 TEST(IpmSlice, AModelThatCannotBeReadLeavesTheUsersFileAtItsRunLogsName) {

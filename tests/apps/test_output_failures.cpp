@@ -156,6 +156,8 @@ TEST(OutputFailures, AFailedWriteLeavesNoPartOfTheOutputAndEarlierFilesAsTheyWer
         for (const auto& [name, text] : after)
             EXPECT_TRUE(before.count(name) || c.may_stay.count(name)) << name << " was left";
     }
+    if (!testutil::have_full_device())
+        GTEST_SKIP() << "not run here: ipmtrans and obsadjust writing to /dev/full (no /dev/full device)";
 }
 
 // Memory that runs out anywhere in a run, its first allocations (the
@@ -165,8 +167,10 @@ TEST(OutputFailures, AFailedWriteLeavesNoPartOfTheOutputAndEarlierFilesAsTheyWer
 // Below some limit not even the exception can be made (the runtime then
 // ends the process itself, "without an active exception"): those ends are
 // out of any program's reach and pass.
-#if !defined(__SANITIZE_ADDRESS__)
 TEST(OutputFailures, MemoryRunningOutAtTheStartNeverEscapesTheRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
+#else
     const std::string arg(100000, 'a');
     for (const std::string& program : apptest::BUILT_PROGRAMS) {
         const std::string path = apptest::program_path(program);
@@ -201,8 +205,8 @@ TEST(OutputFailures, MemoryRunningOutAtTheStartNeverEscapesTheRun) {
             }
         }
     }
-}
 #endif
+}
 
 namespace output_mode_failure {
 
@@ -260,23 +264,33 @@ TEST(OutputFailures, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsN
 // file system that refuses fchown, made so by strace; a user replacing
 // another user's file) does not take the earlier file's set-user-id and
 // set-group-id bits to its own owner, as chown(2) would clear them; a file
-// of the run's own owner and group keeps them.
+// of the run's own owner and group keeps them. Only root makes another
+// user's file; the other group of the run's owner's file is, for an
+// ordinary user, one of its supplementary groups.
 TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
     if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const unsigned uid = ::geteuid(), gid = ::getegid();
+    const std::optional<gid_t> other = testutil::other_group();
+    const char* const not_root = uid == 0 ? "" : "only root makes another user's file";
     struct Case {
         const char* what;
         unsigned owner, group, earlier;
         unsigned final;
+        const char* cannot;  // why the row cannot run here ("" when it can)
     } cases[] = {
-        {"another user's file", 4321, 4322, 04750, 0750},
-        {"the run's owner's file of another group", uid, 4322, 06750, 0750},
-        {"another user's file of the run's group", 4321, gid, 06755, 0755},
-        {"the run's own file", uid, gid, 06750, 06750},
+        {"another user's file", 4321, 4322, 04750, 0750, not_root},
+        {"the run's owner's file of another group", uid, other.value_or(gid), 06750, 0750,
+         other ? "" : "the user is in no second group"},
+        {"another user's file of the run's group", 4321, gid, 06755, 0755, not_root},
+        {"the run's own file", uid, gid, 06750, 06750, ""},
     };
+    testutil::RowsNotRun not_run;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if ((c.owner != uid || c.group != gid) && uid != 0) continue;  // only root makes another's file
+        if (*c.cannot) {
+            not_run.add(c.what, c.cannot);
+            continue;
+        }
         testutil::TempDir dir;
         apptest::copy_samples(dir, {"isoline/anomaly.grd", "isoline/levels.txt"});
         const std::string out = dir.file("a.cnt");
@@ -294,6 +308,7 @@ TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
         EXPECT_EQ(st.st_mode & 07777, c.final);
         EXPECT_NE(testutil::read_file(out), "earlier\n");
     }
+    if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
 // An output's name whose examination fails but for "no such file" (an I/O

@@ -200,8 +200,9 @@ TEST(OutputRules, MeshFailuresEndAlikeInTheThreeMeshPrograms) {
 TEST(OutputRules, ARunLogKeepsTheModeOwnerAndGroupOfTheLogItReplaces) {
     // ipdgrids and ipmslice delete an earlier run's log once their names
     // are checked and write their own at the end: the new log is made like
-    // any replaced output, with the earlier one's permissions and, as root,
-    // its owner and group.
+    // any replaced output, with the earlier one's permissions, owner and
+    // group. Only root makes another user's log; an ordinary user's log of
+    // another group is of one of its supplementary groups.
     struct Case {
         const char* program;
         const char* sample;
@@ -212,7 +213,11 @@ TEST(OutputRules, ARunLogKeepsTheModeOwnerAndGroupOfTheLogItReplaces) {
         {"ipdgrids", "ipd/line1.ipd", {"line1"}, "line1.log"},
         {"ipmslice", "ipm/line1.ipm", {"line1.ipm"}, "line1.log"},
     };
-    const bool root = ::geteuid() == 0;
+    const uid_t owner = ::geteuid() == 0 ? 4321 : ::geteuid();
+    const std::optional<gid_t> group = testutil::other_group();
+    testutil::RowsNotRun not_run;
+    if (owner == ::geteuid()) not_run.add("a log of another user", "only root makes one");
+    if (!group) not_run.add("a log of another group", "the user is in no second group");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         TempDir dir;
@@ -220,18 +225,15 @@ TEST(OutputRules, ARunLogKeepsTheModeOwnerAndGroupOfTheLogItReplaces) {
         const std::string log = dir.file(c.log);
         testutil::write_file(log, "earlier\n");
         ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
-        if (root) {
-            ASSERT_EQ(::chown(log.c_str(), 4321, 4322), 0);
-        }
+        ASSERT_EQ(::chown(log.c_str(), owner, group.value_or(::getegid())), 0);
         const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(contains(testutil::read_file(log), "complete"));
         struct stat st {};
         ASSERT_EQ(::stat(log.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
-        if (root) {
-            EXPECT_EQ(st.st_uid, 4321u);
-            EXPECT_EQ(st.st_gid, 4322u);
-        }
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(st.st_gid, group.value_or(::getegid()));
     }
+    if (!not_run.empty()) GTEST_SKIP() << not_run;
 }

@@ -91,9 +91,10 @@ TEST(StandardOutput, ARunWhoseConsoleCannotBeWrittenEndsWithOneAndSaysSo) {
         {"a run-time error", "obsadjust", {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
          {"local.obs", "-", "regional_grav.obs", "residual.obs", "x5", "0.01"}, "", 2, 2, "obsadjust: "},
     };
+    testutil::RowsNotRun not_run;
     for (Console console : {Console::Full, Console::PastLimit}) {
         if (console == Console::Full && !testutil::have_full_device()) {
-            std::printf("no /dev/full device here: only the file-size limit is tried\n");
+            not_run.add("a console on /dev/full", "no /dev/full device; the file-size limit is tried");
             continue;
         }
         for (const Case& c : cases) {
@@ -125,6 +126,7 @@ TEST(StandardOutput, ARunWhoseConsoleCannotBeWrittenEndsWithOneAndSaysSo) {
             EXPECT_EQ(made, apptest::folder_contents(clean));
         }
     }
+    if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "minc/curvmn.hpp"
 #include "minc/null_value.hpp"
 #include "testing/seams.hpp"
+#include "testutil.hpp"
 
 namespace {
 
@@ -491,6 +492,11 @@ TEST(Curvmn, EverySweepFormGivesTheSameBytes) {
             EXPECT_EQ(std::memcmp(b.z.data(), ref.z.data(), b.z.size() * sizeof(float)), 0);
         }
     }
+    testutil::RowsNotRun not_run;
+    for (SweepKernel k : {SweepKernel::Scalar, SweepKernel::Sse2, SweepKernel::Avx2})
+        if (!sweep_kernel_available(k))
+            not_run.add(std::string("the sweep form ") + sweep_kernel_name(k), "this processor cannot run it");
+    if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ struct LatticeRun {
     std::string points = lattice_points(p);
 };
 
-MincGridResult grid_of(const std::string& points, float radius) {
-    return minc_make_grid({.edition = std::nullopt, .grid = "g.grd", .XO = 0, .YO = 0, .DX = 1, .DY = 1, .NC = 9,
+MincGridResult grid_of(const std::string& points, float radius, const std::string& grid = "g.grd") {
+    return minc_make_grid({.edition = std::nullopt, .grid = grid, .XO = 0, .YO = 0, .DX = 1, .DY = 1, .NC = 9,
                            .NR = 9, .RADIUS = radius, .points = points, .channel = 1, .DVAL = -99999.0f,
                            .MAXCHN = 1, .IGLOG = 1});
 }
@@ -97,6 +97,7 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
         Fault fault;
         float radius;  // 0: the grid is written from the row spool
         std::string line;
+        std::string grid = "g.grd", file = "g.grd";  // the grid asked for and the file written
     };
     const Case cases[] = {
         {"write of a work file", {IoCall::Write, "~mincgr"}, 0, " cannot write the work file ~mincgr0000.tmp: " + eio},
@@ -107,6 +108,9 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
         {"read of the point file", {IoCall::Read, "tmpdat"}, 0, " cannot read the point file " + points + ": " + eio},
         // The gridding log's temporary is written first, the grid's next.
         {"write of the grid", {IoCall::Write, ".~", 1}, 0, " cannot write the grid g.grd: " + eio},
+        // A name of one character the writer writes as outfile.grd.
+        {"write of a grid the writer renames", {IoCall::Write, ".~", 1}, 0,
+         " cannot write the grid outfile.grd: " + eio, "x", "outfile.grd"},
         {"close of the grid", {IoCall::Close, ".~", 1}, 0, " cannot close the grid g.grd: " + eio},
         {"rename of the grid", {IoCall::Rename, ""}, 0, " cannot put in place the grid g.grd: " + eio},
     };
@@ -115,18 +119,18 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
         MincGridResult r;
         {
             FaultOn on(c.fault);
-            r = grid_of(points, c.radius);
+            r = grid_of(points, c.radius, c.grid);
             EXPECT_TRUE(g_fault.done) << "the call was not made";
         }
         EXPECT_EQ(r.status, minc_status::IO_FAIL);
         EXPECT_EQ(r.step_message, c.line);
-        EXPECT_EQ(r.message, " grid not made (gridder status -1020) : g.grd\n" + c.line);
-        EXPECT_FALSE(fs::exists("g.grd"));
+        EXPECT_EQ(r.message, " grid not made (gridder status -1020) : " + c.grid + "\n" + c.line);
+        EXPECT_FALSE(fs::exists(c.file));
         // The next grid, with no fault, is made and says nothing.
-        const MincGridResult next = grid_of(points, c.radius);
+        const MincGridResult next = grid_of(points, c.radius, c.grid);
         EXPECT_EQ(next.status, 0) << next.message;
         EXPECT_EQ(next.message, "");
-        fs::remove("g.grd");
+        EXPECT_TRUE(fs::remove(c.file));
     }
 }
 

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,9 +94,10 @@ const Case kCases[] = {
 };
 
 TEST(GridChecksums, OutputGridsAreUnchangedByteForByte) {
+    testutil::RowsNotRun not_run;
     for (SweepKernel form : {SweepKernel::Scalar, SweepKernel::Sse2, SweepKernel::Avx2}) {
         if (!sweep_kernel_available(form)) {
-            std::printf("sweep form %s not available here\n", sweep_kernel_name(form));
+            not_run.add(std::string("the sweep form ") + sweep_kernel_name(form), "this processor cannot run it");
             continue;
         }
         SCOPED_TRACE(sweep_kernel_name(form));
@@ -123,6 +123,7 @@ TEST(GridChecksums, OutputGridsAreUnchangedByteForByte) {
             EXPECT_EQ(h, c.checksum) << std::hex << "0x" << h << "ull";
         }
     }
+    if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
 }  // namespace

@@ -49,13 +49,28 @@ def gmt_folder():
 # Seconds one command of a script may run: reached only by one that hangs.
 RUN_LIMIT = 300
 
+# The status of a script that cannot run its checks here (a tool missing):
+# CTest shows the test as skipped (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIP = 77
 
-def run(cmd, cwd=None, input_text=None, check=True):
+
+def skip(why):
+    """Ends the script as skipped, saying why."""
+    print(f"skipped: {why}")
+    sys.exit(SKIP)
+
+
+def run(cmd, cwd=None, input_text=None, check=True, binary=False):
+    """Runs a command within RUN_LIMIT seconds, its output captured (bytes
+    when binary, else text); every program a script starts goes through it.
+    A command still running then, or one that fails when check is set, ends
+    the script with status 1."""
     if cwd is None and cmd and cmd[0] == "gmt":
         # GMT leaves a gmt.history in the folder it runs in.
         cwd = gmt_folder()
     try:
-        r = subprocess.run(cmd, cwd=cwd, input=input_text, capture_output=True, text=True, timeout=RUN_LIMIT)
+        r = subprocess.run(cmd, cwd=cwd, input=input_text, capture_output=True, text=not binary,
+                           timeout=RUN_LIMIT)
     except subprocess.TimeoutExpired:
         sys.stderr.write(f"still running after {RUN_LIMIT} s, killed: {cmd}\n")
         sys.exit(1)

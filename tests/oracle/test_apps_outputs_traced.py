@@ -10,11 +10,10 @@ import glob
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
-from oracle_common import built_programs, parse_args, program
+from oracle_common import built_programs, parse_args, program, run, skip
 
 CALLS = "trace=openat,open,creat,rename,renameat,renameat2,execve"
 RENAME = re.compile(r'rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)".*\) = 0$')
@@ -24,12 +23,7 @@ OPEN = re.compile(r'openat\(AT_FDCWD, "([^"]*)", ([A-Z_|]+)(?:, (0\d+))?\)')
 def strace_works():
     if shutil.which("strace") is None:
         return False
-    try:
-        r = subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"], timeout=60,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    except (OSError, subprocess.TimeoutExpired):
-        return False
-    return r.returncode == 0
+    return run(["strace", "-qq", "-o", "/dev/null", "true"], check=False).returncode == 0
 
 
 def faults_in(trace):
@@ -63,26 +57,25 @@ def faults_in(trace):
 def main():
     args = parse_args()
     if not strace_works():
-        print("skipped: strace is missing or may not trace here")
-        return 0
+        skip("strace is missing or may not trace here")
     root = os.path.dirname(os.path.dirname(os.path.abspath(args.data)))
     build, home = os.path.abspath(args.build), os.getcwd()
     faults, renames, creates = [], 0, 0
     with tempfile.TemporaryDirectory(prefix="ips-traced-") as work:
         for p in built_programs(build):
-            run, logs = os.path.join(work, p, "run"), os.path.join(work, p, "log")
-            os.makedirs(run)
+            folder, logs = os.path.join(work, p, "run"), os.path.join(work, p, "log")
+            os.makedirs(folder)
             os.makedirs(logs)
             script = os.path.join(root, "scripts", "demo", p + ".sh")
             cmd = ["strace", "-ff", "-qq", "-e", CALLS, "-o", os.path.join(logs, "t"),
                    "bash", script, program(build, p), root]
-            r = subprocess.run(cmd, cwd=run, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, timeout=300)
+            r = run(cmd, cwd=folder, input_text=b"", check=False, binary=True)
             if r.returncode != 0:
-                faults.append(f"{p}: its sample run failed ({r.returncode}):\n{r.stdout.decode(errors='replace')}")
+                said = (r.stdout + r.stderr).decode(errors="replace")
+                faults.append(f"{p}: its sample run failed ({r.returncode}):\n{said}")
                 continue
             # The run's own folder: a process started elsewhere is no program of this run.
-            os.chdir(run)
+            os.chdir(folder)
             for trace in sorted(glob.glob(os.path.join(logs, "t.*"))):
                 f, n, c = faults_in(trace)
                 faults += [f"{p}: {x}" for x in f]

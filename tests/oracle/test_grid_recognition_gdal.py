@@ -15,7 +15,6 @@ geotransform:
 import json
 import math
 import os
-import subprocess
 import sys
 from fractions import Fraction
 

@@ -3,7 +3,6 @@ read back independently with NumPy and with GDAL (raw VRT)."""
 import json
 import os
 import struct
-import subprocess
 import sys
 
 import numpy as np
@@ -54,8 +53,7 @@ def top_first_gdal(path, workdir, tag):
     ds = gdal.Open(vrt)
     arr = ds.GetRasterBand(1).ReadAsArray()
     ds = None
-    info = json.loads(subprocess.run(["gdalinfo", "-stats", "-json", vrt], capture_output=True, text=True,
-                                     check=True).stdout)
+    info = json.loads(oc.run(["gdalinfo", "-stats", "-json", vrt]).stdout)
     # The statistics metadata carry 14 significant digits, enough to give
     # back the single-precision value exactly.
     meta = info["bands"][0].get("metadata", {}).get("", {})

@@ -17,7 +17,6 @@ the extrapolated band).
 """
 import os
 import struct
-import subprocess
 import sys
 
 import numpy as np
@@ -98,10 +97,7 @@ def gdal_reference(tmp, g, nci, nri, z):
     cmd = ["gdalwarp", "-q", "-overwrite", "-r", "bilinear", "-et", "0", "-wo", "XSCALE=1", "-wo", "YSCALE=1",
            "-srcnodata", str(float(BLANK)), "-dstnodata", str(float(BLANK)), "-ot", "Float32",
            "-te"] + [repr(v) for v in te] + ["-ts", str(g["nco"]), str(g["nro"]), src, dst]
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if r.returncode != 0:
-        sys.stderr.write(r.stderr)
-        sys.exit(1)
+    run(cmd)
     out = gdal.Open(dst).ReadAsArray().astype(F)
     return out[::-1], c, s  # bottom row first
 

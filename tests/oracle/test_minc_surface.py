@@ -5,7 +5,6 @@ are gridded with the gridder and with `gmt surface -T0`. Both solve the
 biharmonic equation with free edges, by different schemes, so away from the
 edges they agree to a few percent of the data range."""
 import os
-import subprocess
 import sys
 
 import numpy as np
@@ -40,9 +39,9 @@ def main():
             raw = open(out, "rb").read()
             g = np.frombuffer(raw[512:], dtype="<f4").reshape(nr, nc)
             gmt_nc = os.path.join(d, "gmt.nc")
-            subprocess.run(["gmt", "surface", os.path.join(d, "pts.txt"), f"-R0/{nc - 1}/0/{nr - 1}", "-I1",
-                            "-T0", f"-G{gmt_nc}"], check=True, capture_output=True, cwd=d)
-            zs = subprocess.run(["gmt", "grd2xyz", gmt_nc, "-ZBLf"], check=True, capture_output=True, cwd=d).stdout
+            run(["gmt", "surface", os.path.join(d, "pts.txt"), f"-R0/{nc - 1}/0/{nr - 1}", "-I1", "-T0",
+                 f"-G{gmt_nc}"], cwd=d)
+            zs = run(["gmt", "grd2xyz", gmt_nc, "-ZBLf"], cwd=d, binary=True).stdout
             s = np.frombuffer(zs, dtype="<f4").reshape(nr, nc)
             rng_z = float(z.max() - z.min())
             m = 10

@@ -7,7 +7,6 @@ spacing writes the bytes of GRDSUB; at other spacings its nodes are
 compared with the single-precision reference of the point sampler
 (sampling_ref.py) at the output's node positions."""
 import os
-import subprocess
 import sys
 
 import numpy as np
@@ -92,10 +91,9 @@ def check_windows(samptool, chk, rng, tmp):
         nc = os.path.join(tmp, f"s{case}.nc")
         cut = os.path.join(tmp, f"s{case}_cut.nc")
         region = f"-R{xminf!r}/{xminf + (nx - 1) * dx!r}/{yminf!r}/{yminf + (ny - 1) * dy!r}"
-        subprocess.run(["gmt", "xyz2grd", xyz, f"-G{nc}", region, f"-I{dx!r}/{dy!r}"], check=True, cwd=tmp)
-        subprocess.run(["gmt", "grdcut", nc, f"-G{cut}", "-Z+N"], check=True, cwd=tmp)
-        info = subprocess.run(["gmt", "grdinfo", "-C", cut], capture_output=True, text=True, check=True,
-                              cwd=tmp).stdout
+        run(["gmt", "xyz2grd", xyz, f"-G{nc}", region, f"-I{dx!r}/{dy!r}"], cwd=tmp)
+        run(["gmt", "grdcut", nc, f"-G{cut}", "-Z+N"], cwd=tmp)
+        info = run(["gmt", "grdinfo", "-C", cut], cwd=tmp).stdout
         w, e, s, n = (float(v) for v in info.split()[1:5])
         eout = os.path.join(tmp, f"e{case}_out.grd")
         eierr, ext = call(samptool, "grdsub", grid, eout, 0, 0, 0, 0)

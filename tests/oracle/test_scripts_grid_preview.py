@@ -23,7 +23,6 @@ No picture is compared pixel by pixel.
 import importlib.util
 import os
 import struct
-import subprocess
 import sys
 
 import numpy as np
@@ -109,7 +108,7 @@ def check_vrt(ck, d, name, v, dx, dy, x0, y0):
     ck.check(os.path.exists(vrt), f"{name}: .vrt beside the grid")
     if not os.path.exists(vrt):
         return
-    info = subprocess.run(["gdalinfo", vrt], capture_output=True, text=True)
+    info = oc.run(["gdalinfo", vrt], check=False)
     ck.check(info.returncode == 0 and f"Size is {nx}, {ny}" in info.stdout, f"{name}: gdalinfo opens the .vrt")
     ds = gdal.Open(vrt)
     ck.check((ds.RasterXSize, ds.RasterYSize) == (nx, ny), f"{name}: size {ds.RasterXSize} x {ds.RasterYSize}")

@@ -7,12 +7,11 @@ against exact decimal arithmetic (Python's decimal module, ties to even on the
 exact binary value).
 """
 import random
-import subprocess
 from decimal import Decimal, ROUND_HALF_EVEN, getcontext
 
 import numpy as np
 
-from oracle_common import Checker, parse_args, tool
+from oracle_common import Checker, parse_args, run, tool
 
 getcontext().prec = 1200
 EPS = 2.0 ** -52
@@ -20,8 +19,7 @@ BOUND = float(np.float32(1.0e28))
 
 
 def run_tool(build, lines):
-    r = subprocess.run([tool(build, "decodetool")], input="\n".join(lines) + "\n",
-                       capture_output=True, text=True, check=True)
+    r = run([tool(build, "decodetool")], input_text="\n".join(lines) + "\n")
     out = r.stdout.split("\n")
     return out[:len(lines)]
 

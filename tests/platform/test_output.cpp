@@ -324,13 +324,24 @@ TEST_F(Output, ANewOutputTakesTheFoldersDefaultAclAsTheShellsRedirectionDoes) {
     }
 }
 
-TEST_F(Output, AFileRootReplacesKeepsItsOwnerAndGroup) {
-    // As root, another user's file, and a file of root's own with another
-    // group: the new file has the same owner and group, with the set-user
-    // and set-group bits of an executable, which a change of owner would
-    // have cleared.
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-    for (const auto& [owner, group] : {std::pair<uid_t, gid_t>{4321, 4322}, {0, 4322}}) {
+TEST_F(Output, AReplacedFileKeepsItsOwnerAndGroup) {
+    // Another user's file (only root makes one), and a file of the run's
+    // owner with another group (for an ordinary user, one of its
+    // supplementary groups): the new file has the same owner and group,
+    // with the set-user and set-group bits of an executable, which a change
+    // of owner would have cleared.
+    const std::optional<gid_t> other = testutil::other_group();
+    std::vector<std::pair<uid_t, gid_t>> files;
+    testutil::RowsNotRun not_run;
+    if (::geteuid() == 0)
+        files.push_back({4321, 4322});
+    else
+        not_run.add("another user's file", "only root makes one");
+    if (other)
+        files.push_back({::geteuid(), *other});
+    else
+        not_run.add("a file of the user's own of another group", "the user is in no second group");
+    for (const auto& [owner, group] : files) {
         const std::string name = dir.file("owned_by_" + std::to_string(owner) + ".dat");
         testutil::write_file(name, "old\n");
         ASSERT_EQ(::chown(name.c_str(), owner, group), 0);
@@ -349,6 +360,7 @@ TEST_F(Output, AFileRootReplacesKeepsItsOwnerAndGroup) {
         }
         EXPECT_EQ(testutil::read_file(name), "new\nnew\n");
     }
+    if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
 TEST_F(Output, AnAbandonedOutputLeavesTheEarlierFile) {

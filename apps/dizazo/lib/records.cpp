@@ -23,10 +23,12 @@ void left_justify(std::string& s) {
 }
 
 // Numbers one after another with DCREAL, each followed by blanks or commas,
-// until OUT holds `limit` of them (0: no limit) or the text ends. The text of
-// the numbers decoded is then blanked, once for all of them, so that a line
-// costs its length whatever the count. False when one cannot be decoded (the
-// text up to it blanked).
+// until OUT holds `limit` of them (0: no limit) or the text ends. The text
+// from the start to the end of the last number decoded is then blanked, once
+// for all of them, so that a line costs its length whatever the count; the
+// separators after that number stay. False when one cannot be decoded: the
+// text is blanked alike, so the separators before that one and its own text
+// stay.
 bool decode_numbers(std::string& s, std::vector<float>& out, std::size_t limit) {
     std::size_t p = skip_separators(s, 0);
     std::size_t decoded = 0;  // just after the last number decoded
