@@ -173,11 +173,12 @@ bool sort_points(MincContext& C, RunState& s) {
         SEQARR(C, s.NPTS, s.DATA, io.LURAND.fd(), nl.DEL, s.xo2, s.yo2, s.npb3, za, s.MAXCHN, s.IGLOG, dmin, dmax,
                s.IERR);
     } else {
-        if (const int st = open_point_file(s.DATFIL, io.IDATA); st != 0) {
+        int points = -1;
+        if (const int st = open_point_file(s.DATFIL, s.DATHANDLE, io.IDATA, points); st != 0) {
             s.IERR = st;
             return false;
         }
-        SEQDAT(C, io.IDATA.fd(), io.LURAND.fd(), nl.DEL, s.xo2, s.yo2, s.npb3, za, s.MAXCHN, s.IGLOG, dmin, dmax,
+        SEQDAT(C, points, io.LURAND.fd(), nl.DEL, s.xo2, s.yo2, s.npb3, za, s.MAXCHN, s.IGLOG, dmin, dmax,
                s.IERR);
         io.IDATA.discard();
     }

@@ -69,7 +69,7 @@ std::string lattice_points(MincPointFile& p) {
             const float v[] = {static_cast<float>(i + 2 * j)};
             p.write(static_cast<float>(i), static_cast<float>(j), v);
         }
-    return p.close() ? p.name() : std::string();
+    return p.ok() ? p.name() : std::string();
 }
 
 // A folder of its own, made current, with the lattice's point file.

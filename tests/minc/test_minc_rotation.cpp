@@ -4,6 +4,7 @@
 // array mode delivers the same nodes; no work grid is left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -237,15 +238,16 @@ TEST(MincRotation, TheFinishingStepRunsOnTheOutputGridBeforeItIsPutInPlace) {
         int runs = 0;
         std::string at_name, finished;
         std::size_t nodes = 0;
-        const plat::FinishStep step = [&](const std::string& file) {
+        const plat::FinishStep step = [&](int grid) {
             ++runs;
             at_name = testutil::read_file(name);
-            nodes = rotfiles::read_grid(file).v.size();
-            // A mark in the header's label, where the writer leaves zeros.
-            std::string bytes = testutil::read_file(file);
-            bytes.replace(300, 8, "finished");
-            testutil::write_file(file, bytes);
-            finished = bytes;
+            // The written grid, read and marked through the handle given: a
+            // mark in the header's label, where the writer leaves zeros.
+            std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(plat::handle_size(grid), 0)), '\0');
+            if (!plat::read_at(grid, 0, bytes.data(), bytes.size())) return false;
+            nodes = rotfiles::grid_of(bytes).v.size();
+            if (!plat::write_at(grid, 300, "finished", 8)) return false;
+            finished = bytes.replace(300, 8, "finished");
             return c.succeeds;
         };
         float dmin = 0, dmax = 0;
@@ -288,7 +290,7 @@ TEST(MincRotation, ARunThatEndsMidGridLeavesNoNewGriddingLog) {
         std::filesystem::remove(name);
         std::filesystem::remove(log);
         if (c.earlier_log) testutil::write_file(log, earlier);
-        const plat::FinishStep step = [&](const std::string&) {
+        const plat::FinishStep step = [&](int) {
             if (c.end) c.end();
             return true;
         };
