@@ -89,7 +89,8 @@ bool name_work_files(MincContext& C, RunState& s) {
     }
     // With rotation the unrotated grid is written to the work grid "~mincrt"
     // and rotated into the final grid: the output in file mode, the work
-    // grid "~mincra" in array mode, whose nodes are then delivered.
+    // grid "~mincra" in array mode, whose nodes are then delivered. Both are
+    // written and read through the handles their creation opened.
     s.rotating = C.GPARM.ROTANG != 0.0f;
     if (s.rotating) {
         const std::string rprefix = s.array_mode ? std::string() : s.open_prefix;
@@ -101,7 +102,6 @@ bool name_work_files(MincContext& C, RunState& s) {
                 return false;
             }
             if (r == -1) s.naming = -1;
-            wf->file().discard();  // the writers create the grids under these names
         }
         s.grdfin = s.array_mode ? s.rot.rotated.name() : s.grdout;
         s.grdout = s.rot.unrotated.name();
