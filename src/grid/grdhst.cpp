@@ -185,10 +185,7 @@ void narrow_to(Rgr& RGR, float Z0, float DZ, int imin, int imax) {
     RGR(rgr::HIST_HI) = Z0 + static_cast<float>(imax - 1) * DZ;
 }
 
-}  // namespace
-
-namespace {
-
+// GRDHST on a grid named or held open.
 void histogram(const GridFile& file, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
                int& IERR) {
     bool narrow = false;

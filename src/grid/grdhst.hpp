@@ -12,7 +12,8 @@
 //
 // The file is a Geosoft grid of uncompressed 4-byte reals stored by rows
 // (512-byte header, IGR(8) values per row, IGR(9) rows); the routines open
-// and close it by name (GRDHST also reads one the caller holds open). A value at or below -1.0E30, or not a number, is null.
+// and close it by name (GRDHST also reads one the caller holds open). A
+// value at or below -1.0E30, or not a number, is null.
 //
 // Status IERR:
 //    0  done

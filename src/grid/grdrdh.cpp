@@ -111,9 +111,9 @@ struct Recognition {
             if (!side) IERR = 0;
         }
         grdhdr_presets(RGR, edition);
-        HeaderJob<Real> job{.name = name, .fd = held >= 0 ? held : file.fd(), .probe = probe, .have_probe = have_probe,
-                            .surfer_text = surfer_text, .edition = edition, .IGR = IGR, .RGR = RGR,
-                            .PIXSTR = PIXSTR, .IERR = IERR};
+        HeaderJob<Real> job{.name = name, .fd = held >= 0 ? held : file.fd(), .probe = probe,
+                            .have_probe = have_probe, .surfer_text = surfer_text, .edition = edition, .IGR = IGR,
+                            .RGR = RGR, .PIXSTR = PIXSTR, .IERR = IERR};
         // The contouring edition knows formats 1 to 11 only; a code that no
         // reader takes completes after the presets.
         const int known = edition == GrdEdition::Isoline && code > 11 ? 0 : code;

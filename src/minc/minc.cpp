@@ -112,9 +112,10 @@ void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> 
     Run run(C, ED);
     run_stages(C, RunState{.ED = ED, .NPTS = NPTS, .DATA = DATA, .GRID = GRID, .OUTFIL = OUTFIL, .XOI = XOI,
                            .YOI = YOI, .DELXI = DELXI, .DELYI = DELYI, .NCI = NCI, .NRI = NRI, .RADIUSI = RADIUSI,
-                           .DATFIL = DATFIL, .DATHANDLE = DATHANDLE, .IZCHANI = IZCHANI, .DVALI = DVALI, .MAXCHN = MAXCHN, .IGLOG = IGLOG,
-                           .IDIR = IDIR, .DATMIN = DATMIN, .DATMAX = DATMAX, .GRDROT = GRDROT, .IERR = IERR,
-                           .FINISH = FINISH, .array_mode = MODE == 1, .nwork = C.nwork()});
+                           .DATFIL = DATFIL, .DATHANDLE = DATHANDLE, .IZCHANI = IZCHANI, .DVALI = DVALI,
+                           .MAXCHN = MAXCHN, .IGLOG = IGLOG, .IDIR = IDIR, .DATMIN = DATMIN, .DATMAX = DATMAX,
+                           .GRDROT = GRDROT, .IERR = IERR, .FINISH = FINISH, .array_mode = MODE == 1,
+                           .nwork = C.nwork()});
     // 24. The work files are closed and deleted, and the log put in place.
     run.finish();
 }

@@ -77,7 +77,8 @@ int Input::open(int HANDLE, const std::string& INFILE, int NCI, int NRI, bool ac
         return 0;
     }
     void* dst = nbyt == 4 ? static_cast<void*>(r4.data()) : static_cast<void*>(i2.data());
-    if (plat::seek_handle(fd, 512, plat::Whence::Start) != 512 || !plat::read_exact(fd, dst, static_cast<std::size_t>(bytes)))
+    if (plat::seek_handle(fd, 512, plat::Whence::Start) != 512 ||
+        !plat::read_exact(fd, dst, static_cast<std::size_t>(bytes)))
         return kGeoReadFailed;
     if (nbyt == 4) {
         geosoft::floats_from_file(r4);

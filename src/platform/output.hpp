@@ -203,9 +203,10 @@ public:
     }
     std::int64_t size() const { return file_.size(); }
 
-    // Run the finishing step, when one is given, on the handle held; give a replaced file's temporary the earlier file's owner
-    // and permissions through its handle (a new output's keeps those it was
-    // created with); close it and rename it over the name. False (and
+    // Run the finishing step, when one is given, on the handle held; give a
+    // replaced file's temporary the earlier file's owner and permissions
+    // through its handle (a new output's keeps those it was created with);
+    // close it and rename it over the name. False (and
     // nothing left of the output, an earlier file as it was) when anything
     // written was lost, the step failed, the permissions could not be given,
     // the close or the rename failed; a write that failed earlier makes the

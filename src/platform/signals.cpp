@@ -1,5 +1,6 @@
 #include "platform/signals.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cerrno>
@@ -78,24 +79,24 @@ extern "C" void on_interrupt(int sig) {
     ::raise(sig);
 }
 
-// The files the run has made and not removed, by device and inode.
+// A file by its device and inode.
+using FileIdentity = std::pair<unsigned long long, unsigned long long>;
+
+// The files the run has made and not removed.
 struct MadeFiles {
-    std::vector<std::pair<unsigned long long, unsigned long long>> ids;
+    std::vector<FileIdentity> ids;
 };
 
-std::vector<std::pair<unsigned long long, unsigned long long>>& made_files() {
-    return run_part<MadeFiles>().ids;
-}
+std::vector<FileIdentity>& made_files() { return run_part<MadeFiles>().ids; }
 
 }  // namespace
 
 bool made_by_run(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
-    const std::pair<unsigned long long, unsigned long long> id{st.st_dev, st.st_ino};
-    for (const auto& made : made_files())
-        if (made == id) return true;
-    return false;
+    const FileIdentity id{st.st_dev, st.st_ino};
+    const std::vector<FileIdentity>& made = made_files();
+    return std::find(made.begin(), made.end(), id) != made.end();
 }
 
 RunFile::RunFile(RunFile&& o) noexcept
@@ -153,8 +154,7 @@ void RunFile::remove() {
             left.swap(name_);
         } else {
             // Gone: its inode may be another file's from now on.
-            auto& made = made_files();
-            std::erase(made, std::pair<unsigned long long, unsigned long long>{dev_, ino_});
+            std::erase(made_files(), FileIdentity{dev_, ino_});
         }
         forget();
     }

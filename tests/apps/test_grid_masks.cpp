@@ -153,7 +153,8 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
         SCOPED_TRACE(c.program);
         testutil::TempDir traces, first, dir;
         const std::string trace = traces.file("read.txt");
-        const RunResult traced = traced_run(c, first, "-y -e trace=openat,read,rename -o " + apptest::shell_quote(trace));
+        const RunResult traced =
+            traced_run(c, first, "-y -e trace=openat,read,rename -o " + apptest::shell_quote(trace));
         ASSERT_EQ(traced.status, 0) << traced.out << traced.err;
         const int call = mask_row_read_call(trace, c.grid);
         ASSERT_GT(call, 0) << testutil::read_file(trace);
