@@ -137,18 +137,33 @@ int contgrid::contour_values(std::span<const float> VALUES, const Igr& IGR, cons
     });
 }
 
-int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
-             std::span<const float> LEVELS) {
-    const std::string grid_name = plat::name_to_nul_trimmed(GRID);
+namespace {
+
+// CONTGRID over the grid on handle FD (-1: the grid could not be opened).
+int contour_grid(int fd, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
+                 std::span<const float> LEVELS) {
     if (NLEV > static_cast<int>(LEVELS.size())) NLEV = static_cast<int>(LEVELS.size());
     return write_contour_file(OUTPUT, RGR, [&](plat::OutputFile& out) {
-        plat::ByteFile grid = plat::ByteFile::open(grid_name, plat::Access::Read);
-        if (grid_name.empty() || !grid.is_open()) return contgrid::kCannotOpen;
+        if (fd < 0) return contgrid::kCannotOpen;
         const int NX = IGR(igr::NCOLS), NY = IGR(igr::NROWS);
         if (NX < 1 || NY < 1) return contour::kBadSize;
         std::vector<float> values;
-        if (const int st = load_grid(grid.fd(), NX, NY, values); st != 0) return st;
-        grid.close();
+        if (const int st = load_grid(fd, NX, NY, values); st != 0) return st;
         return trace_levels(out, values, IGR, RGR, NLEV, LEVELS);
     });
+}
+
+}  // namespace
+
+int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
+             std::span<const float> LEVELS) {
+    const std::string grid_name = plat::name_to_nul_trimmed(GRID);
+    plat::ByteFile grid;
+    if (!grid_name.empty()) grid = plat::ByteFile::open(grid_name, plat::Access::Read);
+    return contour_grid(grid.fd(), IGR, RGR, OUTPUT, NLEV, LEVELS);
+}
+
+int CONTGRID(int LGRSFL, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
+             std::span<const float> LEVELS) {
+    return contour_grid(LGRSFL, IGR, RGR, OUTPUT, NLEV, LEVELS);
 }

@@ -29,6 +29,12 @@ inline constexpr int kNoMemory = -4;     // the grid and its tables do not fit i
 // a file that stood under OUTPUT before stays as it was.
 int CONTGRID(std::string_view GRID, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
              std::span<const float> LEVELS);
+// The same over a converted grid the caller holds open for reading on handle
+// LGRSFL (a work grid it made, grdrdg::convert_to_handle): read through that
+// handle, never opened by a name, and left open (kCannotOpen for a handle
+// that is not open).
+int CONTGRID(int LGRSFL, const Igr& IGR, const Rgr& RGR, std::string_view OUTPUT, int NLEV,
+             std::span<const float> LEVELS);
 
 namespace contgrid {
 // CONTGRID over a converted grid held in memory (VALUES: IGR(8) x IGR(9)

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <span>
+#include <unistd.h>
 
 #include "grid/byteorder.hpp"
 #include "grid/formats/chargrid.hpp"
@@ -136,8 +137,11 @@ void base_and_divisor(std::span<float> row, float base, float divisor) {
 // The conversion of one call, its files and its state.
 class Conversion {
 public:
-    // MEMORY, when given, receives the output values instead of a file.
-    Conversion(Igr& igr, Rgr& rgr, Values* memory = nullptr) : IGR(igr), RGR(rgr), mem_(memory) {}
+    // MEMORY, when given, receives the output values instead of a file;
+    // HELD, when given, is the handle of the file written instead of a file
+    // made under the output's name.
+    Conversion(Igr& igr, Rgr& rgr, Values* memory = nullptr, int held = -1)
+        : IGR(igr), RGR(rgr), mem_(memory), held_(held) {}
     int run(std::string_view in_raw, std::string_view out_raw, float xmin, float xmax, int sx, float ymin, float ymax,
             int sy);
 
@@ -166,6 +170,8 @@ private:
     plat::OutputFile out_;
     std::string out_name_;
     Values* mem_;
+    int held_;     // a file the caller holds, written through its handle; -1: none
+    int out_fd_ = -1;  // the handle the output is written through
     Stats stats_;
     std::vector<std::byte> raw_;
     std::string tokens_;
@@ -248,7 +254,13 @@ int Conversion::open_output() {
         mem_->size = n;
         return 0;
     }
-    if (!out_.create(out_name_)) return kWriteFailed;
+    if (held_ >= 0) {
+        if (::ftruncate(held_, 0) != 0) return kWriteFailed;
+        out_fd_ = held_;
+    } else {
+        if (!out_.create(out_name_)) return kWriteFailed;
+        out_fd_ = out_.fd();
+    }
     return write_header();
 }
 
@@ -263,7 +275,7 @@ int Conversion::write_header() {
     h.median = geosoft::BLANK;
     h.mean = geosoft::BLANK;
     h.variance = static_cast<double>(geosoft::BLANK);
-    return geosoft::write_header(out_.fd(), h) ? 0 : kWriteFailed;
+    return geosoft::write_header(out_fd_, h) ? 0 : kWriteFailed;
 }
 
 // Reads stored row K (1-based, in stored order) into ROW (nx_ values, in
@@ -341,8 +353,8 @@ int Conversion::write_row(std::int32_t out_row, std::span<float> values) {
     const std::int64_t at = static_cast<std::int64_t>(geosoft::kHeaderSize) +
                             (std::int64_t{out_row} - 1) * 4 * std::int64_t{cols_.count};
     geosoft::floats_to_file(values);
-    if (plat::seek_handle(out_.fd(), at, plat::Whence::Start) != at) return kWriteFailed;
-    return plat::write_all(out_.fd(), values.data(), values.size_bytes()) ? 0 : kWriteFailed;
+    if (plat::seek_handle(out_fd_, at, plat::Whence::Start) != at) return kWriteFailed;
+    return plat::write_all(out_fd_, values.data(), values.size_bytes()) ? 0 : kWriteFailed;
 }
 
 // Rows of 4-byte reals stored row by row, whole, in order and without base
@@ -400,7 +412,7 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
 
     const std::string in_name = usable_name(in_raw);
     out_name_ = usable_name(out_raw);
-    if (in_name.empty() || (mem_ == nullptr && out_name_.empty())) return kFailed;
+    if (in_name.empty() || (mem_ == nullptr && held_ < 0 && out_name_.empty())) return kFailed;
     switch (format_) {
         case 1: case 2: case 3: case 7: case 8: case 9: case 10: case 11: break;
         default: return kFormat;
@@ -450,12 +462,12 @@ int Conversion::run(std::string_view in_raw, std::string_view out_raw, float xmi
         geosoft::put_f32(patch, 12, mean);
         geosoft::put_f32(patch, 16, mean);
         geosoft::put_f64(patch, 20, static_cast<double>(sd));
-        if (plat::seek_handle(out_.fd(), geosoft::off::NVPTS, plat::Whence::Start) !=
+        if (plat::seek_handle(out_fd_, geosoft::off::NVPTS, plat::Whence::Start) !=
                 static_cast<std::int64_t>(geosoft::off::NVPTS) ||
-            !out_.write_all(patch.data(), patch.size()))
+            !plat::write_all(out_fd_, patch.data(), patch.size()))
             return kWriteFailed;
     }
-    if (mem_ == nullptr && !out_.commit()) return kWriteFailed;
+    if (mem_ == nullptr && held_ < 0 && !out_.commit()) return kWriteFailed;
 
     const float x0 = RGR(1), y0 = RGR(3), dx = RGR(5), dy = RGR(6);
     RGR(1) = x0 + static_cast<float>(cols_.first - 1) * dx;
@@ -490,6 +502,18 @@ void GRDRDG(std::string_view GRDIN, std::string_view GRDOUT, Igr& IGR, Rgr& RGR,
     } catch (const std::length_error&) {
         IERR = kNoMemory;
     }
+}
+
+int grdrdg::convert_to_handle(std::string_view GRDIN, int HANDLE, Igr& IGR, Rgr& RGR, float XMIN, float XMAX,
+                              int IXSTEP, float YMIN, float YMAX, int IYSTEP) {
+    if (HANDLE < 0) return kWriteFailed;
+    try {
+        Conversion conv(IGR, RGR, nullptr, HANDLE);
+        return conv.run(GRDIN, "", XMIN, XMAX, IXSTEP, YMIN, YMAX, IYSTEP);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return kNoMemory;
 }
 
 int grdrdg::convert_to_memory(std::string_view GRDIN, Igr& IGR, Rgr& RGR, float XMIN, float XMAX, int IXSTEP,

@@ -78,6 +78,13 @@ struct Values {
     std::span<const float> view() const { return {data(), size}; }
 };
 
+// GRDRDG into a file the caller holds open for writing on HANDLE (a work
+// grid it made): the file is emptied and the converted grid written through
+// that handle, never opened by a name, and left open for the caller
+// (kWriteFailed for a handle that is not open). Returns the status.
+int convert_to_handle(std::string_view GRDIN, int HANDLE, Igr& IGR, Rgr& RGR, float XMIN, float XMAX, int IXSTEP,
+                      float YMIN, float YMAX, int IYSTEP);
+
 // GRDRDG without the output file: the same checks, statuses, values and
 // record updates, the values into OUT (emptied on a failure). Rows of 4-byte
 // reals that need no change are read straight into place. Returns the status.

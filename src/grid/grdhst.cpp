@@ -22,10 +22,22 @@ std::int64_t sample_step(std::int64_t n) { return (n - 1) / kMaxSamples + 1; }
 
 using GridRows = grdrow::FloatRows;
 
+// The grid a routine reads: a file name, or the handle of a grid the caller
+// holds open (then read through it, never opened by name).
+struct GridFile {
+    std::string name;
+    bool by_handle = false;
+    int held = -1;
+    bool given() const { return by_handle || !name.empty(); }
+};
+
 // Opens the grid for reading: 0, -3 when it cannot be opened, -4 when it is
 // shorter than its rows.
-int open_rows(GridRows& grid, const std::string& name, const Igr& IGR) {
-    switch (grid.open(name, plat::Access::Read, IGR(igr::NCOLS), IGR(igr::NROWS))) {
+int open_rows(GridRows& grid, const GridFile& file, const Igr& IGR) {
+    const GridRows::Status status =
+        file.by_handle ? grid.use(file.held, IGR(igr::NCOLS), IGR(igr::NROWS))
+                       : grid.open(file.name, plat::Access::Read, IGR(igr::NCOLS), IGR(igr::NROWS));
+    switch (status) {
         case GridRows::Status::Ok: return 0;
         case GridRows::Status::CannotOpen: return -3;
         case GridRows::Status::ShortFile: break;
@@ -34,8 +46,8 @@ int open_rows(GridRows& grid, const std::string& name, const Igr& IGR) {
 }
 
 // The refusals common to the three routines, in the documented order.
-int refuse(const std::string& name, const Igr& IGR, bool histogram) {
-    if (name.empty()) return -1;
+int refuse(const GridFile& file, const Igr& IGR, bool histogram) {
+    if (!file.given()) return -1;
     const int format = IGR(igr::FORMAT);
     if (format == 4 || format == 5 || format == 6) return -1;
     if (histogram && (IGR(igr::NCOLS) <= 1 || IGR(igr::NROWS) <= 1)) return -2;
@@ -148,12 +160,12 @@ int choose_range(Rgr& RGR, bool& narrow) {
 // Steps 1 to 4 of both histogram routines. Returns the status and sets
 // 'narrow' when the range was taken from the header; on a failure CELL is
 // all zero.
-int start_histogram(const std::string& name, const Igr& IGR, Rgr& RGR, std::span<std::int32_t> CELL,
+int start_histogram(const GridFile& file, const Igr& IGR, Rgr& RGR, std::span<std::int32_t> CELL,
                     std::size_t cumcell_size, bool& narrow) {
     narrow = false;
     int e = -5;
     if (CELL.size() >= static_cast<std::size_t>(kBins) && cumcell_size >= static_cast<std::size_t>(kBins)) {
-        e = refuse(name, IGR, true);
+        e = refuse(file, IGR, true);
         if (e == 0) e = choose_range(RGR, narrow);
     }
     if (e != 0) std::fill(CELL.begin(), CELL.end(), 0);
@@ -161,8 +173,8 @@ int start_histogram(const std::string& name, const Igr& IGR, Rgr& RGR, std::span
 }
 
 // Opens the grid for a counting pass; on a failure CELL is all zero.
-int open_for_counts(GridRows& grid, const std::string& name, const Igr& IGR, std::span<std::int32_t> CELL) {
-    const int e = open_rows(grid, name, IGR);
+int open_for_counts(GridRows& grid, const GridFile& file, const Igr& IGR, std::span<std::int32_t> CELL) {
+    const int e = open_rows(grid, file, IGR);
     if (e != 0) std::fill_n(CELL.begin(), kBins, 0);
     return e;
 }
@@ -173,19 +185,17 @@ void narrow_to(Rgr& RGR, float Z0, float DZ, int imin, int imax) {
     RGR(rgr::HIST_HI) = Z0 + static_cast<float>(imax - 1) * DZ;
 }
 
-}  // namespace
-
-void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
-            int& IERR) {
-    const std::string name = plat::name_to_nul_trimmed(GSNAME);
+// GRDHST on a grid named or held open.
+void histogram(const GridFile& file, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
+               int& IERR) {
     bool narrow = false;
-    IERR = start_histogram(name, IGR, RGR, CELL, kBins, narrow);
+    IERR = start_histogram(file, IGR, RGR, CELL, kBins, narrow);
     if (IERR != 0) return;
 
     if (flat_range(RGR(rgr::HIST_LO), RGR(rgr::HIST_HI))) { flat_histogram(CELL); return; }
 
     GridRows grid;
-    IERR = open_for_counts(grid, name, IGR, CELL);
+    IERR = open_for_counts(grid, file, IGR, CELL);
     if (IERR != 0) return;
 
     int counted = 0;  // refinements that count toward the limit of 3
@@ -221,11 +231,22 @@ void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std:
     }
 }
 
+}  // namespace
+
+void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
+            int& IERR) {
+    histogram({plat::name_to_nul_trimmed(GSNAME)}, IGR, RGR, HCLIP, CELL, IERR);
+}
+
+void GRDHST(int LGRSFL, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL, int& IERR) {
+    histogram({.name = {}, .by_handle = true, .held = LGRSFL}, IGR, RGR, HCLIP, CELL, IERR);
+}
+
 void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
                std::span<std::int32_t> CUMCELL, int& IERR) {
-    const std::string name = plat::name_to_nul_trimmed(GSNAME);
+    const GridFile file{plat::name_to_nul_trimmed(GSNAME)};
     bool narrow = false;
-    IERR = start_histogram(name, IGR, RGR, CELL, CUMCELL.size(), narrow);
+    IERR = start_histogram(file, IGR, RGR, CELL, CUMCELL.size(), narrow);
     if (IERR != 0) return;
 
     // Only an exactly empty range is flat here: every bin counts once and
@@ -239,7 +260,7 @@ void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, s
     }
 
     GridRows grid;
-    IERR = open_for_counts(grid, name, IGR, CELL);
+    IERR = open_for_counts(grid, file, IGR, CELL);
     if (IERR != 0) return;
 
     std::int64_t ndat = 0;
@@ -279,13 +300,13 @@ void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, s
 
 void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, float& ZMAX, float& ZMEAN,
              float& ZSTD, int& NDAT, int& NNULL, int& IERR) {
-    const std::string name = plat::name_to_nul_trimmed(GSNAME);
-    IERR = refuse(name, IGR, false);
+    const GridFile file{plat::name_to_nul_trimmed(GSNAME)};
+    IERR = refuse(file, IGR, false);
     if (IERR != 0) return;
 
     GridRows grid;
     const std::int64_t ny = IGR(igr::NROWS);
-    IERR = open_rows(grid, name, IGR);
+    IERR = open_rows(grid, file, IGR);
     if (IERR != 0) return;
 
     float zmin = 1.0E32f, zmax = -1.0E32f;

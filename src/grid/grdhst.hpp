@@ -12,7 +12,8 @@
 //
 // The file is a Geosoft grid of uncompressed 4-byte reals stored by rows
 // (512-byte header, IGR(8) values per row, IGR(9) rows); the routines open
-// and close it by name. A value at or below -1.0E30, or not a number, is null.
+// and close it by name (GRDHST also reads one the caller holds open). A
+// value at or below -1.0E30, or not a number, is null.
 //
 // Status IERR:
 //    0  done
@@ -37,6 +38,10 @@ inline constexpr int kHistBins = 4096;
 
 void GRDHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
             int& IERR);
+// GRDHST for a grid the caller holds open for reading on handle LGRSFL (a
+// grid it is making): read through that handle (whose position moves),
+// never opened by name, and left open (-3 for a handle that is not open).
+void GRDHST(int LGRSFL, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL, int& IERR);
 void GRDCUMHST(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float HCLIP, std::span<std::int32_t> CELL,
                std::span<std::int32_t> CUMCELL, int& IERR);
 void GRDSTAT(std::string_view GSNAME, const Igr& IGR, Rgr& RGR, float& ZMIN, float& ZMAX, float& ZMEAN,

@@ -36,6 +36,7 @@ struct Recognition {
     Pixstr& PIXSTR;
     int& IERR;
     GrdEdition edition;
+    int held = -1;  // the handle of a grid the caller holds open; -1: the grid is named
     std::string name{};
     std::array<unsigned char, kGridProbeBytes> probe{};
     bool have_probe = false;
@@ -63,8 +64,12 @@ struct Recognition {
     // The first kGridProbeBytes bytes go through the content tests in their order; the
     // first that holds decides, else the caller's preset code is kept.
     int recognise_by_content() {
-        plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);
-        if (!f.is_open() || !f.read_exact(probe.data(), probe.size())) return kErrShortFile;
+        plat::ByteFile f;
+        if (held < 0) f = plat::ByteFile::open(name, plat::Access::Read);
+        const int fd = held >= 0 ? held : f.fd();
+        if (fd < 0 || plat::seek_handle(fd, 0, plat::Whence::Start) != 0 ||
+            !plat::read_exact(fd, probe.data(), probe.size()))
+            return kErrShortFile;
         have_probe = true;
         ProbeContext c{.probe = probe, .edition = edition, .single_precision = sizeof(Real) == sizeof(float)};
         for (const ContentTest& test : content_tests(edition)) {
@@ -92,23 +97,23 @@ struct Recognition {
         std::string header_name = name;
         if (side) {
             header_name = side_file_name(name);
-            if (!plat::file_exists(header_name)) {
+            if (held >= 0 || !plat::file_exists(header_name)) {
                 IERR = kErrNoSideFile;
                 return;
             }
         }
         const bool srtm = (code == 16 || code == 17) && IGR(igr::DATA_START) == 0;
         plat::ByteFile file;
-        if (!srtm) {
+        if (!srtm && held < 0) {
             IERR = open_stage(code, side);
             file = plat::ByteFile::open(header_name, plat::Access::Read);
             if (!file.is_open()) return;  // the stage code stays as the status
             if (!side) IERR = 0;
         }
         grdhdr_presets(RGR, edition);
-        HeaderJob<Real> job{.name = name, .fd = file.fd(), .probe = probe, .have_probe = have_probe,
-                            .surfer_text = surfer_text, .edition = edition, .IGR = IGR, .RGR = RGR,
-                            .PIXSTR = PIXSTR, .IERR = IERR};
+        HeaderJob<Real> job{.name = name, .fd = held >= 0 ? held : file.fd(), .probe = probe,
+                            .have_probe = have_probe, .surfer_text = surfer_text, .edition = edition, .IGR = IGR,
+                            .RGR = RGR, .PIXSTR = PIXSTR, .IERR = IERR};
         // The contouring edition knows formats 1 to 11 only; a code that no
         // reader takes completes after the presets.
         const int known = edition == GrdEdition::Isoline && code > 11 ? 0 : code;
@@ -130,6 +135,15 @@ struct Recognition {
 
     void run() {
         IERR = 0;
+        if (held >= 0) {
+            grdhdr_entry(IGR, edition);
+            if (const int status = recognise_by_content(); status != 0) {
+                IERR = status;
+                return;
+            }
+            read_header();
+            return;
+        }
         int status = take_name(GRID, edition, name);
         if (status == kErrBlankName) {
             IERR = status;
@@ -161,6 +175,18 @@ template void grdrdh_edition<double>(std::string_view, Igr&, RgrT<double>&, Pixs
 
 void GRDRDH(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR) {
     grdrdh_edition(GRID, IGR, RGR, PIXSTR, IERR, GrdEdition::Current);
+}
+
+void GRDRDH(int LGRSFL, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR) {
+    if (LGRSFL < 0) {
+        grdhdr_entry(IGR);
+        IERR = kErrShortFile;
+    } else {
+        Recognition<float> r{.GRID = {}, .IGR = IGR, .RGR = RGR, .PIXSTR = PIXSTR, .IERR = IERR,
+                             .edition = GrdEdition::Current, .held = LGRSFL};
+        r.run();
+    }
+    grdhdr_exit(IGR, RGR, GrdEdition::Current);
 }
 
 void READ_GRID_HEADER(std::string_view GRID, Igr& IGR, Rgr8& RGR, Pixstr& PIXSTR, int& IERR) {

@@ -21,6 +21,14 @@
 // neither the extension nor the content identifies the file.
 void GRDRDH(std::string_view GRID, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR);
 
+// The same for a grid the caller holds open for reading on handle LGRSFL
+// (a grid it is making): its content decides its format, as for a name
+// without a known extension, and its header is read through the handle
+// (whose position moves), never by name. A format whose header is read
+// from a side file gives kErrNoSideFile, a handle that is not open (or
+// a Surfer text grid, read by name) kErrShortFile.
+void GRDRDH(int LGRSFL, Igr& IGR, Rgr& RGR, Pixstr& PIXSTR, int& IERR);
+
 // The same with a double-precision RGR.
 void READ_GRID_HEADER(std::string_view GRID, Igr& IGR, Rgr8& RGR, Pixstr& PIXSTR, int& IERR);
 

@@ -23,9 +23,21 @@ bool geosoft_float_rows(const Igr& IGR) {
 FloatRows::Status FloatRows::open(const std::string& name, plat::Access access, std::int64_t ncols,
                                   std::int64_t nrows) {
     file_ = plat::ByteFile::open(name, access);
+    fd_ = file_.fd();
     if (!file_.is_open()) return Status::CannotOpen;
+    return measure(ncols, nrows);
+}
+
+FloatRows::Status FloatRows::use(int fd, std::int64_t ncols, std::int64_t nrows) {
+    file_ = plat::ByteFile();
+    fd_ = fd;
+    if (fd < 0) return Status::CannotOpen;
+    return measure(ncols, nrows);
+}
+
+FloatRows::Status FloatRows::measure(std::int64_t ncols, std::int64_t nrows) {
     ncols_ = ncols;
-    const std::int64_t size = file_.size();
+    const std::int64_t size = plat::handle_size(fd_);
     std::int64_t cells = 0, bytes = 0;
     if (ncols < 1 || nrows < 1 || size < 0 || __builtin_mul_overflow(ncols, nrows, &cells) ||
         __builtin_mul_overflow(cells, 4, &bytes) || size - kGeosoftHeader < bytes)
@@ -38,19 +50,21 @@ bool FloatRows::header_matches(std::int64_t ncols, std::int64_t nrows, int& sens
     // Element size, value kind, values per stored line, stored lines and
     // scan sense: the first five little-endian 32-bit integers.
     std::int32_t h[5] = {};
-    if (file_.seek(0) != 0 || !file_.read_exact(h, sizeof h)) return false;
+    if (plat::seek_handle(fd_, 0, plat::Whence::Start) != 0 || !plat::read_exact(fd_, h, sizeof h)) return false;
     sense = h[4];
     return h[0] == 4 && h[1] == 2 && h[2] == ncols && h[3] == nrows && (sense == 1 || sense == -2);
 }
 
 bool FloatRows::read(std::int64_t r) {
     const std::int64_t at = offset(r);
-    return file_.seek(at) == at && file_.read_exact(row_.data(), row_.size() * sizeof(float));
+    return plat::seek_handle(fd_, at, plat::Whence::Start) == at &&
+           plat::read_exact(fd_, row_.data(), row_.size() * sizeof(float));
 }
 
 bool FloatRows::write(std::int64_t r) {
     const std::int64_t at = offset(r);
-    return file_.seek(at) == at && file_.write_all(row_.data(), row_.size() * sizeof(float));
+    return plat::seek_handle(fd_, at, plat::Whence::Start) == at &&
+           plat::write_all(fd_, row_.data(), row_.size() * sizeof(float));
 }
 
 }  // namespace grdrow

@@ -47,15 +47,20 @@ inline constexpr std::int64_t kGeosoftHeader = 512;
 // by row, with at least one column and one row in IGR(8) and IGR(9).
 bool geosoft_float_rows(const Igr& IGR);
 
-// A Geosoft float grid file opened by name, with a buffer for one stored row
-// of 'ncols' reals: the file access of the histogram, statistics and masking
-// routines. Rows are numbered from 1 in stored order.
+// A Geosoft float grid file opened by name, or one the caller holds open,
+// with a buffer for one stored row of 'ncols' reals: the file access of the
+// histogram, statistics and masking routines. Rows are numbered from 1 in
+// stored order.
 class FloatRows {
 public:
     enum class Status { Ok, CannotOpen, ShortFile };
     // Opens the file and checks that it holds the header and every row of
     // ncols x nrows values; the row buffer is sized only after that check.
     Status open(const std::string& name, plat::Access access, std::int64_t ncols, std::int64_t nrows);
+    // The same for a file the caller holds open on handle fd (-1: none, which
+    // cannot be opened): it is read and written through that handle, whose
+    // position moves, and left open for the caller to close.
+    Status use(int fd, std::int64_t ncols, std::int64_t nrows);
     // True when the file's own 512-byte header describes uncompressed 4-byte
     // reals (element size 4, value kind 2) stored by rows (scan sense 1 or
     // -2) with ncols values in each of nrows rows; 'sense' receives its scan
@@ -67,13 +72,19 @@ public:
     bool write(std::int64_t r);
     std::vector<float>& row() { return row_; }
     // The open file's handle, for positioned reads of single values.
-    int handle() const { return file_.fd(); }
-    // False when closing fails (data written may be lost).
-    bool close() { return file_.close(); }
+    int handle() const { return fd_; }
+    // False when closing a file opened by name fails (data written may be
+    // lost); a file the caller holds stays open.
+    bool close() {
+        fd_ = -1;
+        return file_.close();
+    }
 
 private:
+    Status measure(std::int64_t ncols, std::int64_t nrows);
     std::int64_t offset(std::int64_t r) const { return kGeosoftHeader + (r - 1) * ncols_ * 4; }
-    plat::ByteFile file_;
+    plat::ByteFile file_;  // a file opened by name; none for one the caller holds
+    int fd_ = -1;          // the handle the rows move through
     std::int64_t ncols_ = 0;
     std::vector<float> row_;
 };

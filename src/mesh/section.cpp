@@ -4,7 +4,7 @@
 namespace mesh {
 
 MincGridResult make_section_grid(const MincEdition& edition, const std::string& grid, const SquareFrame& f,
-                                 float radius, const std::string& points, int channel, int nchan, int iglog,
+                                 float radius, const MincPointFile& points, int channel, int nchan, int iglog,
                                  const MincGridMask& mask) {
     return minc_make_masked_grid({.edition = edition,
                                   .grid = grid,
@@ -15,7 +15,8 @@ MincGridResult make_section_grid(const MincEdition& edition, const std::string& 
                                   .NC = f.NC,
                                   .NR = f.NR,
                                   .RADIUS = radius,
-                                  .points = points,
+                                  .points = points.name(),
+                                  .points_handle = points.handle(),
                                   .channel = channel,
                                   // The blank as null value: no real value (a zero
                                   // chargeability, a resistivity of 1) is taken for a missing one.

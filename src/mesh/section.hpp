@@ -6,6 +6,7 @@
 #include "mesh/window.hpp"
 #include "minc/context.hpp"
 #include "minc/gridcall.hpp"
+#include "minc/pointfile.hpp"
 
 namespace mesh {
 
@@ -15,7 +16,7 @@ namespace mesh {
 // polygon before it is put in place when there is one. The result follows
 // minc_make_masked_grid's policy; any outcome but Made is the run's message.
 MincGridResult make_section_grid(const MincEdition& edition, const std::string& grid, const SquareFrame& frame,
-                                 float radius, const std::string& points, int channel, int nchan, int iglog,
+                                 float radius, const MincPointFile& points, int channel, int nchan, int iglog,
                                  const MincGridMask& mask = {});
 
 }  // namespace mesh

@@ -111,8 +111,10 @@ struct MincContext {
         float RADIUS = 0.0f;         // search radius in cells; 0: no blanking
     } NLPARM;
 
-    // IODEV: byte-stream files of the run. IDATA is the point file (open only
-    // during the range pass and the sort); IDFLAG is the block stage's
+    // IODEV: byte-stream files of the run. IDATA is the point file when the
+    // gridder opens it by name (open only during the range pass and the
+    // sort; a point file its owner holds open is read through the owner's
+    // handle instead); IDFLAG is the block stage's
     // "block has data" flag, which the earlier design kept in IDATA.
     struct {
         plat::OutputFile ILOGF; // the gridding log

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <unistd.h>
+
 #include "grid/geosoft.hpp"
 #include "minc/rangescan.hpp"
 #include "platform/file.hpp"
@@ -97,38 +99,25 @@ std::string geoout_name(const std::string& OUTFIL) {
     return name;
 }
 
-void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, int NR, std::span<const float> G,
-            float XO, float YO, float DELX, float DELY, int IGLOG, int IDIR, float DVAL, float& DATMIN,
-            float& DATMAX, int& IERR, GeooutEdition edition, const plat::FinishStep& FINISH) {
-    DATMIN = geosoft::BLANK;
-    DATMAX = geosoft::BLANK;
-    const std::string name = geoout_name(OUTFIL);
+namespace {
 
-    RowSource source(IGRID, NC, NR, G, edition);
-    IERR = source.prepare();
-    if (IERR != 0) return;
-    const bool in_zs = edition == GeooutEdition::Ipdgrids;
-    if (in_zs && NR > 0 && ZS.size() < static_cast<std::size_t>(NC)) {
-        IERR = kGeooutArrayTooSmall;
-        return;
-    }
+// The checks made before anything is written: 0 or the status that stops the
+// call.
+int check_sources(RowSource& source, bool in_zs, std::span<float> ZS, int NC, int NR) {
+    if (const int st = source.prepare(); st != 0) return st;
+    if (in_zs && NR > 0 && ZS.size() < static_cast<std::size_t>(NC)) return kGeooutArrayTooSmall;
+    return 0;
+}
 
-    // Made beside its name and put in place when complete: a failure leaves
-    // any earlier grid of that name as it was; an input is never the output.
-    plat::OutputFile out;
-    if (!out.create(name)) {
-        IERR = kGeooutCreateFailed;
-        return;
-    }
-    auto fail = [&](int status) {
-        out.abandon();
-        IERR = status;
-    };
-
+// The grid written through handle FD (an output's temporary, or a file the
+// caller holds): header, rows and range. 0 or the status; SCAN receives the
+// range of the values written.
+int write_grid(int fd, RowSource& source, std::span<float> ZS, bool in_zs, int NC, int NR, float XO, float YO,
+               float DELX, float DELY, int IGLOG, int IDIR, float DVAL, RangeScan& scan) {
     // Placeholders at 160 and 164 until the range is known.
     const geosoft::Header header =
         geosoft::system_header(NC, NR, IDIR == 1 ? 1 : -2, DELX, DELY, XO, YO, 1.0E30f, -1.0E30f);
-    if (!geosoft::write_header(out.fd(), header)) return fail(kGeooutWriteFailed);
+    if (!geosoft::write_header(fd, header)) return kGeooutWriteFailed;
 
     const auto nc = static_cast<std::size_t>(NC);
     std::vector<float> zwork;
@@ -138,29 +127,79 @@ void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, i
         filerow.resize(nc);
     }
     const std::span<float> row = in_zs ? ZS.first(NR > 0 ? nc : 0) : std::span<float>(zwork);
-    RangeScan scan;
     const auto row_bytes = static_cast<std::int64_t>(nc) * 4;
     for (int i = 0; i < NR; ++i) {
-        if (!source.read(i, row)) return fail(kGeooutSpoolFailed);
+        if (!source.read(i, row)) return kGeooutSpoolFailed;
         convert_row(row, IGLOG, DVAL, scan);
         const std::int64_t slot = IDIR == 1 ? i : NR - 1 - i;
         std::copy(row.begin(), row.end(), filerow.begin());
         geosoft::floats_to_file(filerow);
-        if (out.seek(512 + slot * row_bytes) != 512 + slot * row_bytes) return fail(kGeooutWriteFailed);
-        if (!out.write_all(filerow.data(), nc * sizeof(float))) return fail(kGeooutWriteFailed);
+        if (plat::seek_handle(fd, 512 + slot * row_bytes, plat::Whence::Start) != 512 + slot * row_bytes)
+            return kGeooutWriteFailed;
+        if (!plat::write_all(fd, filerow.data(), nc * sizeof(float))) return kGeooutWriteFailed;
     }
 
     // The range, or -1.0E32 twice ("range unknown") when no node holds data.
     std::array<unsigned char, 8> range{};
     geosoft::put_f32(range, 0, scan.lo);
     geosoft::put_f32(range, 4, scan.hi);
-    if (out.seek(geosoft::off::ZMIN) != static_cast<std::int64_t>(geosoft::off::ZMIN) ||
-        !out.write_all(range.data(), range.size()))
-        return fail(kGeooutWriteFailed);
-    if (!out.commit(FINISH)) return fail(kGeooutWriteFailed);
+    if (plat::seek_handle(fd, geosoft::off::ZMIN, plat::Whence::Start) !=
+            static_cast<std::int64_t>(geosoft::off::ZMIN) ||
+        !plat::write_all(fd, range.data(), range.size()))
+        return kGeooutWriteFailed;
+    return 0;
+}
+
+}  // namespace
+
+void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, int NR, std::span<const float> G,
+            float XO, float YO, float DELX, float DELY, int IGLOG, int IDIR, float DVAL, float& DATMIN,
+            float& DATMAX, int& IERR, GeooutEdition edition, const plat::FinishStep& FINISH) {
+    DATMIN = geosoft::BLANK;
+    DATMAX = geosoft::BLANK;
+    const std::string name = geoout_name(OUTFIL);
+
+    RowSource source(IGRID, NC, NR, G, edition);
+    const bool in_zs = edition == GeooutEdition::Ipdgrids;
+    IERR = check_sources(source, in_zs, ZS, NC, NR);
+    if (IERR != 0) return;
+
+    // Made beside its name and put in place when complete: a failure leaves
+    // any earlier grid of that name as it was; an input is never the output.
+    plat::OutputFile out;
+    if (!out.create(name)) {
+        IERR = kGeooutCreateFailed;
+        return;
+    }
+    RangeScan scan;
+    IERR = write_grid(out.fd(), source, ZS, in_zs, NC, NR, XO, YO, DELX, DELY, IGLOG, IDIR, DVAL, scan);
+    if (IERR == 0 && !out.commit(FINISH)) IERR = kGeooutWriteFailed;
+    if (IERR != 0) {
+        out.abandon();
+        return;
+    }
     DATMIN = scan.lo;
     DATMAX = scan.hi;
-    IERR = 0;
+}
+
+void GEOOUT(int IGRID, int HANDLE, std::span<float> ZS, int NC, int NR, std::span<const float> G, float XO,
+            float YO, float DELX, float DELY, int IGLOG, int IDIR, float DVAL, float& DATMIN, float& DATMAX,
+            int& IERR, GeooutEdition edition) {
+    DATMIN = geosoft::BLANK;
+    DATMAX = geosoft::BLANK;
+    RowSource source(IGRID, NC, NR, G, edition);
+    const bool in_zs = edition == GeooutEdition::Ipdgrids;
+    IERR = check_sources(source, in_zs, ZS, NC, NR);
+    if (IERR != 0) return;
+    if (HANDLE < 0 || ::ftruncate(HANDLE, 0) != 0) {
+        IERR = kGeooutCreateFailed;
+        return;
+    }
+    RangeScan scan;
+    IERR = write_grid(HANDLE, source, ZS, in_zs, NC, NR, XO, YO, DELX, DELY, IGLOG, IDIR, DVAL, scan);
+    if (IERR != 0) return;
+    DATMIN = scan.lo;
+    DATMAX = scan.hi;
 }
 
 void GEOOUT_ARRAY(int IGRID, std::span<float> /*ZS*/, int NC, int NR, std::span<const float> G, float /*XO*/,

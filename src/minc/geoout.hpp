@@ -48,6 +48,15 @@ void GEOOUT(int IGRID, const std::string& OUTFIL, std::span<float> ZS, int NC, i
             float& DATMAX, int& IERR, GeooutEdition edition = GeooutEdition::Current,
             const plat::FinishStep& FINISH = {});
 
+// The same grid written into a file the caller holds open for reading and
+// writing on HANDLE (a work grid it made): the file is emptied and the grid
+// written through that handle, never opened by a name, and left open.
+// kGeooutCreateFailed for a handle that is not open or cannot be emptied;
+// after a failure the file holds what was written.
+void GEOOUT(int IGRID, int HANDLE, std::span<float> ZS, int NC, int NR, std::span<const float> G, float XO,
+            float YO, float DELX, float DELY, int IGLOG, int IDIR, float DVAL, float& DATMIN, float& DATMAX,
+            int& IERR, GeooutEdition edition = GeooutEdition::Current);
+
 // The same rows, blanking, back-transform and range scan into GRID (NC x NR,
 // column index first) instead of a file: GRID holds the rows in the order in
 // which GEOOUT would store them. ZS, XO, YO, DELX and DELY are not used.

@@ -27,7 +27,7 @@ template <class T>
 void rotate(const std::string& INFILE, const std::string& OUTFIL, T DELXI, T DELYI, T XI, T YI, int NCI, int NRI,
             T DELXO, T DELYO, T XO, T YO, int NCO, int NRO, std::span<float> ZOUT, float ROTANG, T XORNEW, T YORNEW,
             T XOROLD, T YOROLD, T XSCALE, T YSCALE, int IDIR, float DATMIN, float DATMAX, int& IERR,
-            GeorotEdition edition, const plat::FinishStep& FINISH = {}) {
+            GeorotEdition edition, const plat::FinishStep& FINISH = {}, int INHANDLE = -1, int OUTHANDLE = -1) {
     const bool ipd = edition == GeorotEdition::Ipdgrids;
     if (!usable_divisor(DELXI) || !usable_divisor(DELYI) || !usable_divisor(XSCALE) || !usable_divisor(YSCALE) ||
         !all_finite<T>({XI, YI, DELXO, DELYO, XO, YO, XORNEW, YORNEW, XOROLD, YOROLD}) || !std::isfinite(ROTANG) ||
@@ -44,12 +44,14 @@ void rotate(const std::string& INFILE, const std::string& OUTFIL, T DELXI, T DEL
     const T srot = std::sin(theta), crot = std::cos(theta);
 
     rotgrid::Input in;
-    if ((IERR = in.open(INFILE, NCI, NRI, !ipd, !ipd)) != 0) return;
+    IERR = INHANDLE >= 0 ? in.open(INHANDLE, INFILE, NCI, NRI, !ipd, !ipd) : in.open(INFILE, NCI, NRI, !ipd, !ipd);
+    if (IERR != 0) return;
     rotgrid::Output out;
     const auto header = rotgrid::output_header(in.nbyt, NCO, NRO, IDIR, static_cast<double>(DELXO),
                                                static_cast<double>(DELYO), static_cast<double>(XO),
                                                static_cast<double>(YO), DATMIN, DATMAX);
-    if ((IERR = out.create(OUTFIL, in.name, header)) != 0) return;
+    IERR = OUTHANDLE >= 0 ? out.create(OUTHANDLE, header) : out.create(OUTFIL, in.name, header);
+    if (IERR != 0) return;
 
     for (int J = 1; J <= NRO; ++J) {
         const T y = YO + static_cast<T>(J - 1) * DELYO;
@@ -75,9 +77,10 @@ void GEOROT(const std::string& INFILE, const std::string& OUTFIL, float DELXI, f
             int NCI, int NRI, float DELXO, float DELYO, float XO, float YO, int NCO, int NRO, std::span<float> ZOUT,
             float ROTANG, float XORNEW, float YORNEW, float XOROLD, float YOROLD, float XSCALE, float YSCALE,
             int IDIR, float /*DVAL*/, float DATMIN, float DATMAX, int& IERR, GeorotEdition edition,
-            const plat::FinishStep& FINISH) {
+            const plat::FinishStep& FINISH, int INHANDLE, int OUTHANDLE) {
     rotate<float>(INFILE, OUTFIL, DELXI, DELYI, XI, YI, NCI, NRI, DELXO, DELYO, XO, YO, NCO, NRO, ZOUT, ROTANG,
-                  XORNEW, YORNEW, XOROLD, YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX, IERR, edition, FINISH);
+                  XORNEW, YORNEW, XOROLD, YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX, IERR, edition, FINISH,
+                  INHANDLE, OUTHANDLE);
 }
 
 void GEOSOFT_ROT(const std::string& INFILE, const std::string& OUTFIL, double DELXI, double DELYI, double XI,

@@ -72,11 +72,16 @@ enum class GeorotEdition { Current, Ipdgrids };
 // return. DVAL is not used. FINISH: when given, run on the written grid (its
 // temporary) before it is put in place; a step that returns false fails the
 // call with kGeoWriteFailed, leaving any earlier grid of the name as it was.
+// INHANDLE: the input's handle when the caller holds it open (the gridder's
+// work grid), read through it (INFILE then only names it); OUTHANDLE: a file
+// the caller holds open, emptied and written through that handle instead of
+// an output made under OUTFIL. Neither is opened by a name; -1: none.
 void GEOROT(const std::string& INFILE, const std::string& OUTFIL, float DELXI, float DELYI, float XI, float YI,
             int NCI, int NRI, float DELXO, float DELYO, float XO, float YO, int NCO, int NRO, std::span<float> ZOUT,
             float ROTANG, float XORNEW, float YORNEW, float XOROLD, float YOROLD, float XSCALE, float YSCALE,
             int IDIR, float DVAL, float DATMIN, float DATMAX, int& IERR,
-            GeorotEdition edition = GeorotEdition::Current, const plat::FinishStep& FINISH = {});
+            GeorotEdition edition = GeorotEdition::Current, const plat::FinishStep& FINISH = {}, int INHANDLE = -1,
+            int OUTHANDLE = -1);
 
 void GEOSOFT_ROT(const std::string& INFILE, const std::string& OUTFIL, double DELXI, double DELYI, double XI,
                  double YI, int NCI, int NRI, double DELXO, double DELYO, double XO, double YO, int NCO, int NRO,

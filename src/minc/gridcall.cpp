@@ -23,10 +23,10 @@ int call_minc(const MincGridRequest& r) {
     int status = 0;
     if (r.edition)
         MINC(*r.edition, grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, points, r.channel, r.DVAL, r.MAXCHN,
-             r.IGLOG, 1, datmin, datmax, 0.0f, status, r.finish);
+             r.IGLOG, 1, datmin, datmax, 0.0f, status, r.finish, r.points_handle);
     else
         MINC(grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, points, r.channel, r.DVAL, r.MAXCHN, r.IGLOG, 1,
-             datmin, datmax, 0.0f, status, r.finish);
+             datmin, datmax, 0.0f, status, r.finish, r.points_handle);
     return status;
 }
 
@@ -80,8 +80,8 @@ MincGridResult minc_make_grid(const MincGridRequest& request) {
     MincStepOutcome step = request.finish ? MincStepOutcome::NotRun : MincStepOutcome::None;
     MincGridRequest call = request;
     if (request.finish)
-        call.finish = [&](const std::string& file) {
-            const bool ok = request.finish(file);
+        call.finish = [&](int grid) {
+            const bool ok = request.finish(grid);
             step = ok ? MincStepOutcome::Completed : MincStepOutcome::Failed;
             return ok;
         };
@@ -118,8 +118,8 @@ MincGridResult minc_make_masked_grid(MincGridRequest request, const MincGridMask
     rgr(rgr::DY) = request.DY;
     rgr(rgr::BLANK) = geosoft::BLANK;
     int merr = 0;
-    request.finish = [&](const std::string& file) {
-        GRDMSK(file, igr, rgr, 1, mask.NPOLY, mask.POLY, 0.0f, merr);
+    request.finish = [&](int grid) {
+        GRDMSK(grid, igr, rgr, 1, mask.NPOLY, mask.POLY, 0.0f, merr);
         return merr == 0;
     };
     MincGridResult r = minc_make_grid(request);

@@ -96,6 +96,10 @@ struct MincGridRequest {
     int NC = 0, NR = 0;
     float RADIUS = 0;
     std::string points;  // point file name
+    // The point file's handle when its owner holds it open (a MincPointFile):
+    // the gridder reads it through that handle, never by name. -1: the
+    // gridder opens the file named.
+    int points_handle = -1;
     int channel = 1;     // channel gridded, 1..MAXCHN
     float DVAL = 0;      // null value of the point file
     int MAXCHN = 1;      // channels per record

@@ -106,14 +106,16 @@ void run_stages(MincContext& C, RunState&& s) {
 void minc_run(const MincEdition& ED, int MODE, int NPTS, std::span<const float> DATA, std::span<float> GRID,
               const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
               float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
-              float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH = {}) {
+              float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH = {},
+              int DATHANDLE = -1) {
     MincContext& C = minc_context();
     Run run(C, ED);
     run_stages(C, RunState{.ED = ED, .NPTS = NPTS, .DATA = DATA, .GRID = GRID, .OUTFIL = OUTFIL, .XOI = XOI,
                            .YOI = YOI, .DELXI = DELXI, .DELYI = DELYI, .NCI = NCI, .NRI = NRI, .RADIUSI = RADIUSI,
-                           .DATFIL = DATFIL, .IZCHANI = IZCHANI, .DVALI = DVALI, .MAXCHN = MAXCHN, .IGLOG = IGLOG,
-                           .IDIR = IDIR, .DATMIN = DATMIN, .DATMAX = DATMAX, .GRDROT = GRDROT, .IERR = IERR,
-                           .FINISH = FINISH, .array_mode = MODE == 1, .nwork = C.nwork()});
+                           .DATFIL = DATFIL, .DATHANDLE = DATHANDLE, .IZCHANI = IZCHANI, .DVALI = DVALI,
+                           .MAXCHN = MAXCHN, .IGLOG = IGLOG, .IDIR = IDIR, .DATMIN = DATMIN, .DATMAX = DATMAX,
+                           .GRDROT = GRDROT, .IERR = IERR, .FINISH = FINISH, .array_mode = MODE == 1,
+                           .nwork = C.nwork()});
     // 24. The work files are closed and deleted, and the log put in place.
     run.finish();
 }
@@ -130,17 +132,17 @@ void MINC_V2(int MODE, int NPTS, std::span<const float> DATA, std::span<float> G
 
 void MINC(const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
           float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
-          float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH) {
+          float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH, int DATHANDLE) {
     minc_run(MincEdition::current(), 0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL,
-             IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR, FINISH);
+             IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR, FINISH, DATHANDLE);
 }
 
 void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI,
           int NCI, int NRI, float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN,
           int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR,
-          const plat::FinishStep& FINISH) {
+          const plat::FinishStep& FINISH, int DATHANDLE) {
     minc_run(EDITION, 0, 0, {}, {}, OUTFIL, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, IZCHANI, DVALI,
-             MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR, FINISH);
+             MAXCHN, IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR, FINISH, DATHANDLE);
 }
 
 const std::string& minc_failed_step(const MincContext& C) { return C.IODEV.failed_step; }

@@ -45,16 +45,19 @@
 // given, run by the grid writer on the output grid (with rotation, the
 // rotated one) after it is written and before it is put in place (a mask);
 // a step that returns false leaves the grid not made (minc_status::IO_FAIL)
-// and an earlier file of its name as it was.
+// and an earlier file of its name as it was. DATHANDLE: the point file's
+// handle when the caller holds it open, read through it from its start and
+// left open (DATFIL then only names it); -1: DATFIL is opened.
 void MINC(const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI, int NCI, int NRI,
           float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN, int IGLOG, int IDIR,
-          float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH = {});
+          float& DATMIN, float& DATMAX, float GRDROT, int& IERR, const plat::FinishStep& FINISH = {},
+          int DATHANDLE = -1);
 
 // The same for a program that carries the earlier edition of the gridder.
 void MINC(const MincEdition& EDITION, const std::string& OUTFIL, float XOI, float YOI, float DELXI, float DELYI,
           int NCI, int NRI, float RADIUSI, const std::string& DATFIL, int IZCHANI, float DVALI, int MAXCHN,
           int IGLOG, int IDIR, float& DATMIN, float& DATMAX, float GRDROT, int& IERR,
-          const plat::FinishStep& FINISH = {});
+          const plat::FinishStep& FINISH = {}, int DATHANDLE = -1);
 
 // MINC_V2: MODE 1 array mode (points from DATA((MAXCHN+2) x NPTS), the grid
 // returned in GRID(NCI x NRI), row 1 the bottom row when IDIR is 1, the top

@@ -9,7 +9,7 @@ bool MincPointFile::create(const std::string& base) {
 }
 
 bool MincPointFile::rewrite() {
-    ok_ = work_.reopen();
+    ok_ = work_.restart();
     return ok_;
 }
 
@@ -21,10 +21,4 @@ void MincPointFile::write(float x, float y, std::span<const float> channels) {
     rec.push_back(y);
     rec.insert(rec.end(), channels.begin(), channels.end());
     ok_ = work_.file().write_all(rec.data(), rec.size() * sizeof(float));
-}
-
-bool MincPointFile::close() {
-    plat::ByteFile& f = work_.file();
-    if (f.is_open() && !f.close()) ok_ = false;
-    return ok_;
 }

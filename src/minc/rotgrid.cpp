@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include "minc/geoout.hpp"
 #include "minc/georot.hpp"
 #include "platform/names.hpp"
@@ -37,9 +39,17 @@ int Input::open(const std::string& INFILE, int NCI, int NRI, bool accept16, bool
     name = plat::name_to_nul_after_first(INFILE);
     if (NCI < 2 || NRI < 2) return kGeoBadGeometry;
     file = plat::ByteFile::open(name, plat::Access::Read);
-    if (!file.is_open()) return kGeoOpenFailed;
+    return open(file.fd(), INFILE, NCI, NRI, accept16, hold);
+}
+
+int Input::open(int HANDLE, const std::string& INFILE, int NCI, int NRI, bool accept16, bool hold) {
+    name = plat::name_to_nul_after_first(INFILE);
+    if (NCI < 2 || NRI < 2) return kGeoBadGeometry;
+    fd = HANDLE;
+    if (fd < 0) return kGeoOpenFailed;
     geosoft::HeaderBytes head{};
-    if (file.seek(0) != 0 || !file.read_exact(head.data(), head.size())) return kGeoReadFailed;
+    if (plat::seek_handle(fd, 0, plat::Whence::Start) != 0 || !plat::read_exact(fd, head.data(), head.size()))
+        return kGeoReadFailed;
     const int es = get_i16(head.data());
     if (es != 4 && !(es == 2 && accept16)) return kGeoUnsupported;
     nbyt = es;
@@ -49,7 +59,7 @@ int Input::open(const std::string& INFILE, int NCI, int NRI, bool accept16, bool
     nci = NCI;
     nri = NRI;
     const std::int64_t bytes = static_cast<std::int64_t>(NCI) * NRI * nbyt;
-    const std::int64_t size = file.size();
+    const std::int64_t size = plat::handle_size(fd);
     if (size < 0) return kGeoReadFailed;
     if (size - 512 < bytes) return kGeoBadGeometry;
     usearray = false;
@@ -67,7 +77,9 @@ int Input::open(const std::string& INFILE, int NCI, int NRI, bool accept16, bool
         return 0;
     }
     void* dst = nbyt == 4 ? static_cast<void*>(r4.data()) : static_cast<void*>(i2.data());
-    if (file.seek(512) != 512 || !file.read_exact(dst, static_cast<std::size_t>(bytes))) return kGeoReadFailed;
+    if (plat::seek_handle(fd, 512, plat::Whence::Start) != 512 ||
+        !plat::read_exact(fd, dst, static_cast<std::size_t>(bytes)))
+        return kGeoReadFailed;
     if (nbyt == 4) {
         geosoft::floats_from_file(r4);
     } else {
@@ -84,7 +96,7 @@ int Input::open(const std::string& INFILE, int NCI, int NRI, bool accept16, bool
 
 float Input::at(int is, int it, int& ierr) {
     int st = 0;
-    const float v = GETROTVALUE(is, it, nbyt, indir, usearray, file.fd(), nci, nri, r4, i2, st);
+    const float v = GETROTVALUE(is, it, nbyt, indir, usearray, fd, nci, nri, r4, i2, st);
     if (st != 0 && ierr == 0) ierr = st;
     return v;
 }
@@ -109,12 +121,23 @@ int Output::create(const std::string& OUTFIL, const std::string& input, const ge
         return file_.status() == plat::OutputFile::Status::IsInput ? kGeoSameFile : kGeoCreateFailed;
     }
     name_ = name;
+    return start(file_.fd(), header);
+}
+
+int Output::create(int HANDLE, const geosoft::Header& header) {
+    if (HANDLE < 0 || ::ftruncate(HANDLE, 0) != 0) return kGeoCreateFailed;
+    held_ = true;
+    return start(HANDLE, header);
+}
+
+int Output::start(int fd, const geosoft::Header& header) {
+    fd_ = fd;
     nco_ = header.line_length;
     nro_ = header.line_count;
     nbyt_ = header.element_size;
     idir_ = header.scan_sense == 1 ? 1 : 2;
     bytes_.assign(static_cast<std::size_t>(nco_) * static_cast<std::size_t>(nbyt_), 0);
-    if (!geosoft::write_header(file_.fd(), header)) return kGeoWriteFailed;
+    if (!geosoft::write_header(fd_, header)) return kGeoWriteFailed;
     return 0;
 }
 
@@ -131,11 +154,13 @@ int Output::write_row(int J, std::span<const float> row) {
             geosoft::put_f32(bytes_, 4 * k, row[k]);
         }
     }
-    if (file_.seek(at) != at || !file_.write_all(bytes_.data(), bytes_.size())) return kGeoWriteFailed;
+    if (plat::seek_handle(fd_, at, plat::Whence::Start) != at || !plat::write_all(fd_, bytes_.data(), bytes_.size()))
+        return kGeoWriteFailed;
     return 0;
 }
 
 int Output::finish(const plat::FinishStep& step) {
+    if (held_) return !step || step(fd_) ? 0 : kGeoWriteFailed;
     if (!file_.commit(step)) return kGeoWriteFailed;
     return 0;
 }

@@ -19,7 +19,8 @@ inline constexpr float kMissing = -1.0E30f;  // a corner at or below is missing
 
 // The open input grid.
 struct Input {
-    plat::ByteFile file;
+    plat::ByteFile file;  // a grid opened by name; none for one the caller holds
+    int fd = -1;          // the handle the grid is read through
     std::string name;
     int nbyt = 4, indir = 1, nci = 0, nri = 0;
     bool usearray = false;
@@ -30,6 +31,9 @@ struct Input {
     // element size 2 is accepted beside 4. hold: the whole grid is read into
     // memory when it can be obtained. Returns 0 or a status.
     int open(const std::string& INFILE, int NCI, int NRI, bool accept16, bool hold);
+    // The same for a grid the caller holds open on HANDLE (INFILE names it):
+    // read through that handle, never opened by a name.
+    int open(int HANDLE, const std::string& INFILE, int NCI, int NRI, bool accept16, bool hold);
     // Node (is, it), it from the bottom; status in ierr (left alone on success).
     float at(int is, int it, int& ierr);
 };
@@ -42,15 +46,23 @@ public:
     // Refuses an output that leads to the input file; creates and writes the
     // header.
     int create(const std::string& OUTFIL, const std::string& input, const geosoft::Header& header);
+    // Writes into a file the caller holds open on HANDLE instead (a work
+    // grid): emptied, written through that handle and left open.
+    int create(int HANDLE, const geosoft::Header& header);
     // Writes row J (1-based from the bottom) of NCO values, converted to 16 bits
     // when the header says so.
     int write_row(int J, std::span<const float> row);
     // Puts the grid in place, after the step when one is given (a step that
-    // fails leaves nothing of the output: kGeoWriteFailed).
+    // fails leaves nothing of the output: kGeoWriteFailed). A file the
+    // caller holds is only given to the step.
     int finish(const plat::FinishStep& step = {});
 
 private:
+    int start(int fd, const geosoft::Header& header);
+
     plat::OutputFile file_;
+    int fd_ = -1;  // the handle written: the output's temporary or the caller's file
+    bool held_ = false;
     std::string name_;
     int nco_ = 0, nro_ = 0, nbyt_ = 4, idir_ = 1;
     std::vector<unsigned char> bytes_;

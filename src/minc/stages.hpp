@@ -38,6 +38,7 @@ struct RunState {
     int NCI, NRI;
     float RADIUSI;
     const std::string& DATFIL;
+    int DATHANDLE;  // the point file held open by the caller; -1: DATFIL is opened
     int IZCHANI;
     float DVALI;
     int MAXCHN, IGLOG, IDIR;
@@ -96,9 +97,10 @@ int take_work_file(plat::WorkFile& wf, const std::string& prefix, const char* ba
 // empty for a name without a folder.
 void output_folder_and_base(const std::string& grdout, std::string& dir, std::string& base);
 
-// Opens the point file for reading under its significant name: 0, -1000
-// for a name too short to be one, or IO_FAIL.
-int open_point_file(const std::string& DATFIL, plat::ByteFile& file);
+// The point file for reading, its handle into FD: the one the caller holds
+// (DATHANDLE, left open), or else DATFIL opened under its significant name
+// into FILE. 0, -1000 for a name too short to be one, or IO_FAIL.
+int open_point_file(const std::string& DATFIL, int DATHANDLE, plat::ByteFile& file, int& fd);
 
 // Steps 1 to 11 (stages_setup.cpp).
 void settle_limits(MincContext& C, RunState& s);             // 1, 2

@@ -29,12 +29,14 @@ namespace {
 
 constexpr int NSAVE = MincContext::NSAVE;
 
-// The nodes of a rotated grid file into GRID in the file's row order, with
-// the smallest and largest non-blank value (-1.0E32 twice when none).
-bool deliver(const std::string& name, int nc, int nr, std::span<float> GRID, float& lo, float& hi) {
+// The nodes of the rotated work grid on handle FD into GRID in the file's
+// row order, with the smallest and largest non-blank value (-1.0E32 twice
+// when none).
+bool deliver(int fd, int nc, int nr, std::span<float> GRID, float& lo, float& hi) {
     const std::size_t n = uz(static_cast<long long>(nc) * nr);
-    plat::ByteFile f = plat::ByteFile::open(name, plat::Access::Read);
-    if (!f.is_open() || GRID.size() < n || f.seek(512) != 512 || !f.read_exact(GRID.data(), n * 4)) return false;
+    if (fd < 0 || GRID.size() < n || plat::seek_handle(fd, 512, plat::Whence::Start) != 512 ||
+        !plat::read_exact(fd, GRID.data(), n * 4))
+        return false;
     geosoft::floats_from_file(GRID.first(n));
     RangeScan scan;
     for (float v : GRID.first(n))
@@ -173,11 +175,12 @@ bool sort_points(MincContext& C, RunState& s) {
         SEQARR(C, s.NPTS, s.DATA, io.LURAND.fd(), nl.DEL, s.xo2, s.yo2, s.npb3, za, s.MAXCHN, s.IGLOG, dmin, dmax,
                s.IERR);
     } else {
-        if (const int st = open_point_file(s.DATFIL, io.IDATA); st != 0) {
+        int points = -1;
+        if (const int st = open_point_file(s.DATFIL, s.DATHANDLE, io.IDATA, points); st != 0) {
             s.IERR = st;
             return false;
         }
-        SEQDAT(C, io.IDATA.fd(), io.LURAND.fd(), nl.DEL, s.xo2, s.yo2, s.npb3, za, s.MAXCHN, s.IGLOG, dmin, dmax,
+        SEQDAT(C, points, io.LURAND.fd(), nl.DEL, s.xo2, s.yo2, s.npb3, za, s.MAXCHN, s.IGLOG, dmin, dmax,
                s.IERR);
         io.IDATA.discard();
     }
@@ -280,12 +283,14 @@ bool write_and_rotate(MincContext& C, RunState& s) {
     // 22. Write the grid.
     float gmin = s.DATMIN, gmax = s.DATMAX;
     int st = 0;
-    if (!s.array_mode || s.rotating) {
-        // The finishing step belongs to the output grid: the rotated one when
-        // there is a rotation.
+    if (s.rotating) {
+        // Into the work grid, through its handle; the finishing step belongs
+        // to the rotated grid.
+        GEOOUT(s.source, s.rot.unrotated.fd(), C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE,
+               nl.YO * g.YSCALE, s.DELXI, s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, st, s.ED.writer);
+    } else if (!s.array_mode) {
         GEOOUT(s.source, s.grdout, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, s.DELXI,
-               s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, st, s.ED.writer,
-               s.rotating ? plat::FinishStep() : s.FINISH);
+               s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, st, s.ED.writer, s.FINISH);
     } else {
         GEOOUT_ARRAY(s.source, C.WORK(), nl.NCO, nl.NRO, C.WORK(), nl.XO * g.XSCALE, nl.YO * g.YSCALE, s.DELXI,
                      s.DELYI, s.IGLOG, s.IDIR, g.DVAL, gmin, gmax, s.GRID, st);
@@ -301,12 +306,13 @@ bool write_and_rotate(MincContext& C, RunState& s) {
         std::vector<float> zout(uz(s.NCI));
         GEOROT(s.grdout, s.grdfin, s.DELXI, s.DELYI, nl.XO * g.XSCALE, nl.YO * g.YSCALE, nl.NCO, nl.NRO, s.DELXI,
                s.DELYI, s.XOI, s.YOI, s.NCI, s.NRI, zout, g.ROTANG, g.XORIG, g.YORIG, 0.0f, 0.0f, 1.0f, 1.0f, s.IDIR,
-               g.DVAL, gmin, gmax, st, s.ED.rotation, s.FINISH);
+               g.DVAL, gmin, gmax, st, s.ED.rotation, s.FINISH, s.rot.unrotated.fd(),
+               s.array_mode ? s.rot.rotated.fd() : -1);
         if (st != 0) {
             s.IERR = minc_status::IO_FAIL;
             return false;
         }
-        if (s.array_mode && !deliver(s.grdfin, s.NCI, s.NRI, s.GRID, gmin, gmax)) {
+        if (s.array_mode && !deliver(s.rot.rotated.fd(), s.NCI, s.NRI, s.GRID, gmin, gmax)) {
             s.IERR = minc_status::IO_FAIL;
             return false;
         }

@@ -38,12 +38,15 @@ void output_folder_and_base(const std::string& grdout, std::string& dir, std::st
     if (after.size() > 4 && after[0] != '~') base = after.substr(0, after.size() - 4);
 }
 
-int open_point_file(const std::string& DATFIL, plat::ByteFile& file) {
+int open_point_file(const std::string& DATFIL, int DATHANDLE, plat::ByteFile& file, int& fd) {
     const std::string datname = plat::name_to_nul(DATFIL);
     if (datname.size() <= 1) return -1000;
-    // Opened under that name, which its failures are noted with.
-    file = plat::ByteFile::open(datname, plat::Access::Read);
-    return file.is_open() ? 0 : minc_status::IO_FAIL;
+    // The file its owner holds is read through its handle, never opened
+    // again by name; a file that is only named is opened under that name,
+    // which its failures are noted with.
+    if (DATHANDLE < 0) file = plat::ByteFile::open(datname, plat::Access::Read);
+    fd = DATHANDLE >= 0 ? DATHANDLE : file.fd();
+    return fd >= 0 ? 0 : minc_status::IO_FAIL;
 }
 
 // Steps 1, 2: the iteration limit (an IERR of 32 or more on entry sets it)
@@ -86,7 +89,8 @@ bool name_work_files(MincContext& C, RunState& s) {
     }
     // With rotation the unrotated grid is written to the work grid "~mincrt"
     // and rotated into the final grid: the output in file mode, the work
-    // grid "~mincra" in array mode, whose nodes are then delivered.
+    // grid "~mincra" in array mode, whose nodes are then delivered. Both are
+    // written and read through the handles their creation opened.
     s.rotating = C.GPARM.ROTANG != 0.0f;
     if (s.rotating) {
         const std::string rprefix = s.array_mode ? std::string() : s.open_prefix;
@@ -98,7 +102,6 @@ bool name_work_files(MincContext& C, RunState& s) {
                 return false;
             }
             if (r == -1) s.naming = -1;
-            wf->file().discard();  // the writers create the grids under these names
         }
         s.grdfin = s.array_mode ? s.rot.rotated.name() : s.grdout;
         s.grdout = s.rot.unrotated.name();
@@ -191,11 +194,12 @@ bool size_working_grid(MincContext& C, RunState& s) {
         if (s.array_mode) {
             RNGARR(C, s.NPTS, s.DATA, s.MAXCHN, s.IGLOG, xmin, xmax, ymin, ymax, s.IERR);
         } else {
-            if (const int st = open_point_file(s.DATFIL, C.IODEV.IDATA); st != 0) {
+            int points = -1;
+            if (const int st = open_point_file(s.DATFIL, s.DATHANDLE, C.IODEV.IDATA, points); st != 0) {
                 s.IERR = st;
                 return false;
             }
-            RNGDAT(C, C.IODEV.IDATA.fd(), 0, za, s.MAXCHN, s.IGLOG, xmin, xmax, ymin, ymax, s.IERR);
+            RNGDAT(C, points, 0, za, s.MAXCHN, s.IGLOG, xmin, xmax, ymin, ymax, s.IERR);
             C.IODEV.IDATA.discard();
         }
         if (s.IERR != 0) return false;

@@ -266,6 +266,8 @@ bool write_protected(const std::string& path, bool& examined) {
         return false;
     }
     if (S_ISDIR(st.st_mode)) return false;
+    // The run's own file is the run's to replace, whatever its permissions.
+    if (made_by_run(path)) return false;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
     return errno == EACCES || errno == EPERM || errno == EROFS;
 }
@@ -436,18 +438,18 @@ bool OutputFile::commit(const FinishStep& step) {
     if (status_ != Status::Open) return status_ == Status::Committed;
     if (!temp_.held()) {
         // Written in place (a device or a pipe).
+        const bool completed = !failed_write_ && (!step || step(file_.fd()));
         const bool closed = file_.close();
-        const bool ok = closed && !failed_write_ && (!step || step(path_));
-        status_ = ok ? Status::Committed : Status::WriteFailed;
+        status_ = completed && closed ? Status::Committed : Status::WriteFailed;
         return status_ == Status::Committed;
     }
-    // The step (a mask written into it) completes the temporary while the
-    // run still holds it open. A replaced file's temporary is then given the
+    // The step (a mask written into it) completes the temporary through the
+    // handle the run holds. A replaced file's temporary is then given the
     // earlier file's owner and permissions through that handle, and only
     // then closed and put in place: until then no one else could open it,
     // nor follow what the step writes. A new output's temporary has had its
     // permissions since it was created.
-    const bool completed = !failed_write_ && (!step || step(temp_.name()));
+    const bool completed = !failed_write_ && (!step || step(file_.fd()));
     const bool given = completed && (!keeps_earlier_ || give_final_mode(file_.fd(), final_));
     const bool closed = file_.close();
     const bool finished = given && closed;

@@ -153,7 +153,8 @@ bool name_examined(const std::string& path);
 // none, and nothing is taken when the name cannot be examined).
 bool plain_file_at(const std::string& path, std::optional<EarlierFile>& plain);
 // True when a file stands at the name (a symbolic link: its target) that
-// the user could not open for writing.
+// the user could not open for writing, and the run did not make it
+// (plat::made_by_run).
 bool write_protected(const std::string& path);
 // The same; EXAMINED is false when that cannot be known: the lstat of the
 // name, or the stat of a link's target, fails but for finding no file there
@@ -164,17 +165,17 @@ bool write_protected(const std::string& path, bool& examined);
 
 // A step that completes an output after it is written and before it is put
 // in place (a mask blanking part of a grid), so that the name never holds
-// the output half finished. OutputFile::commit runs the step on the
-// temporary's name while it still holds the temporary open (on the name
-// itself for a device written in place, once closed), and renames only when
-// the step returns true; when it fails the commit fails, nothing of the
-// output is left and an earlier file of that name stays as it was. While
-// the step runs, a replaced file's temporary is still its owner's alone
-// (it takes the earlier file's permissions after the step), and a new
-// output's has the permissions it was created with. The temporary stays in
-// the signal table during the step, so that an interrupt then removes it
-// too.
-using FinishStep = std::function<bool(const std::string& file)>;
+// the output half finished. OutputFile::commit runs the step on the handle
+// it holds (readable and writable; the step may move its position and
+// leaves it open), so that the step works on the very file written and
+// never opens a name again, and renames only when the step returns true;
+// when it fails the commit fails, nothing of the output is left and an
+// earlier file of that name stays as it was. While the step runs, a
+// replaced file's temporary is still its owner's alone (it takes the
+// earlier file's permissions after the step), and a new output's has the
+// permissions it was created with. The temporary stays in the signal table
+// during the step, so that an interrupt then removes it too.
+using FinishStep = std::function<bool(int handle)>;
 
 class OutputFile {
 public:
@@ -217,10 +218,10 @@ public:
     }
     std::int64_t size() const { return file_.size(); }
 
-    // Run the finishing step, when one is given, on the temporary still
-    // held open; give a replaced file's temporary the earlier file's owner
-    // and permissions through its handle (a new output's keeps those it was
-    // created with); close it and rename it over the name. False (and
+    // Run the finishing step, when one is given, on the handle held; give a
+    // replaced file's temporary the earlier file's owner and permissions
+    // through its handle (a new output's keeps those it was created with);
+    // close it and rename it over the name. False (and
     // nothing left of the output, an earlier file as it was) when anything
     // written was lost, the step failed, the permissions could not be given,
     // the close or the rename failed; a write that failed earlier makes the

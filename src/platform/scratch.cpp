@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/names.hpp"
@@ -124,19 +122,11 @@ bool WorkFile::take(const std::string& name) {
     return file_.is_open();
 }
 
-bool WorkFile::reopen() {
-    file_ = ByteFile();
-    if (!held()) return false;
-    int fd;
-    do { fd = ::open(name().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return false;
-    }
-    file_ = ByteFile(fd, name());
-    return true;
+bool WorkFile::restart() {
+    if (!file_.is_open()) return false;
+    int r;
+    do { r = ::ftruncate(file_.fd(), 0); } while (r != 0 && errno == EINTR);
+    return r == 0 && file_.seek(0) == 0;
 }
 
 void WorkFile::remove() {

@@ -72,11 +72,10 @@ public:
     // Take exactly 'name' by exclusive create (a name held before is
     // removed first), the file left open; false (errno set) when it cannot.
     bool take(const std::string& name);
-    // Open the held file again, emptied, for writing (after file() was
-    // closed). Nothing is created: a name that is no longer a plain file (a
-    // symbolic link, a device put there since) is refused. False when no
-    // name is held or the file cannot be opened.
-    bool reopen();
+    // Empty the file held open and go back to its start, through its
+    // handle: whatever stands at the name meanwhile is never opened. False
+    // when no file is open or it cannot be emptied.
+    bool restart();
     // Close and remove the file; the name is given up.
     void remove();
     // Close the file and give it up without removing it.

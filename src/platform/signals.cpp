@@ -1,5 +1,6 @@
 #include "platform/signals.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cerrno>
@@ -10,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file.hpp"
 #include "platform/entry.hpp"
+#include "platform/runscope.hpp"
 
 namespace plat {
 
@@ -76,16 +79,39 @@ extern "C" void on_interrupt(int sig) {
     ::raise(sig);
 }
 
+// A file by its device and inode.
+using FileIdentity = std::pair<unsigned long long, unsigned long long>;
+
+// The files the run has made and not removed.
+struct MadeFiles {
+    std::vector<FileIdentity> ids;
+};
+
+std::vector<FileIdentity>& made_files() { return run_part<MadeFiles>().ids; }
+
 }  // namespace
 
+bool made_by_run(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+    const FileIdentity id{st.st_dev, st.st_ino};
+    const std::vector<FileIdentity>& made = made_files();
+    return std::find(made.begin(), made.end(), id) != made.end();
+}
+
 RunFile::RunFile(RunFile&& o) noexcept
-    : name_(std::exchange(o.name_, std::string())), slot_(std::exchange(o.slot_, kSlots)) {}
+    : name_(std::exchange(o.name_, std::string())),
+      slot_(std::exchange(o.slot_, kSlots)),
+      dev_(std::exchange(o.dev_, 0)),
+      ino_(std::exchange(o.ino_, 0)) {}
 
 RunFile& RunFile::operator=(RunFile&& o) noexcept {
     if (this != &o) {
         remove();
         name_ = std::exchange(o.name_, std::string());
         slot_ = std::exchange(o.slot_, kSlots);
+        dev_ = std::exchange(o.dev_, 0);
+        ino_ = std::exchange(o.ino_, 0);
     }
     return *this;
 }
@@ -102,6 +128,12 @@ int RunFile::create(const std::string& name, unsigned mode) {
     const int err = errno;
     name_ = name;
     slot_ = enter(name);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        made_files().emplace_back(dev_, ino_);
+    }
     errno = err;
     return fd;
 }
@@ -118,7 +150,12 @@ void RunFile::remove() {
     std::string left;  // a file that could not be removed
     {
         InterruptsHeld held;
-        if (::unlink(name_.c_str()) != 0 && errno != ENOENT) left.swap(name_);
+        if (::unlink(name_.c_str()) != 0 && errno != ENOENT) {
+            left.swap(name_);
+        } else {
+            // Gone: its inode may be another file's from now on.
+            std::erase(made_files(), FileIdentity{dev_, ino_});
+        }
         forget();
     }
     // Named, so that the user knows it may be deleted; the run goes on, or

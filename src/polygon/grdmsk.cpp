@@ -7,17 +7,20 @@
 #include "platform/names.hpp"
 #include "polygon/polygon.hpp"
 
-void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, int NPOLY,
-            std::span<const double> POLY, float TOL, int& IERR) {
+namespace {
+
+// The mask over the grid that OPEN makes ready (by name, or on the caller's
+// handle), with the status it gives.
+template <typename Open>
+void mask_grid(Open open, const Igr& IGR, const Rgr& RGR, int IFLAG, int NPOLY, std::span<const double> POLY,
+               float TOL, int& IERR) {
     IERR = 0;
-    const std::string name = plat::name_to_nul_trimmed(NAME);
-    if (name.empty()) { IERR = -1; return; }
     const std::int64_t nx = IGR(igr::NCOLS), ny = IGR(igr::NROWS);
     const int sense = IGR(igr::SCAN_SENSE);
     if (nx < 1 || ny < 1) { IERR = -3; return; }
 
     grdrow::FloatRows grid;
-    switch (grid.open(name, plat::Access::ReadWrite, nx, ny)) {
+    switch (open(grid, nx, ny)) {
         case grdrow::FloatRows::Status::Ok: break;
         case grdrow::FloatRows::Status::CannotOpen: IERR = -2; return;
         case grdrow::FloatRows::Status::ShortFile: IERR = -4; return;
@@ -61,4 +64,22 @@ void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, in
         if (changed && !grid.write(r)) { IERR = -5; return; }
     }
     if (!grid.close()) IERR = -5;
+}
+
+}  // namespace
+
+void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, int NPOLY,
+            std::span<const double> POLY, float TOL, int& IERR) {
+    IERR = 0;
+    const std::string name = plat::name_to_nul_trimmed(NAME);
+    if (name.empty()) { IERR = -1; return; }
+    mask_grid([&](grdrow::FloatRows& grid, std::int64_t nx, std::int64_t ny) {
+        return grid.open(name, plat::Access::ReadWrite, nx, ny);
+    }, IGR, RGR, IFLAG, NPOLY, POLY, TOL, IERR);
+}
+
+void GRDMSK(int LGRSFL, const Igr& IGR, const Rgr& RGR, int IFLAG, int NPOLY, std::span<const double> POLY,
+            float TOL, int& IERR) {
+    mask_grid([&](grdrow::FloatRows& grid, std::int64_t nx, std::int64_t ny) { return grid.use(LGRSFL, nx, ny); },
+              IGR, RGR, IFLAG, NPOLY, POLY, TOL, IERR);
 }

@@ -33,3 +33,10 @@
 
 void GRDMSK(std::string_view NAME, const Igr& IGR, const Rgr& RGR, int IFLAG, int NPOLY,
             std::span<const double> POLY, float TOL, int& IERR);
+
+// The same for a grid the caller holds open for reading and writing on
+// handle LGRSFL (a grid it is making): the grid is read and written through
+// that handle, never opened by name, and left open for the caller to close
+// (IERR -2 for a handle that is not open; -5 only for a row not written).
+void GRDMSK(int LGRSFL, const Igr& IGR, const Rgr& RGR, int IFLAG, int NPOLY, std::span<const double> POLY,
+            float TOL, int& IERR);

@@ -50,7 +50,12 @@ void equalise_histogram(std::span<const std::int32_t> CELL, std::span<std::int32
     }
 }
 
-int equalised_table(const std::string& grid, ColourTable& table, int& IERR) {
+namespace {
+
+// The equalised table of a grid named or held open (GRID: a name or a
+// handle, as the header and histogram routines take it).
+template <typename Grid>
+int equalised(const Grid& grid, ColourTable& table, int& IERR) {
     Igr IGR;
     Rgr RGR;
     Pixstr PIXSTR;
@@ -72,6 +77,14 @@ int equalised_table(const std::string& grid, ColourTable& table, int& IERR) {
     equalise_histogram(CELL, table.entries);
     return HST_OK;
 }
+
+}  // namespace
+
+int equalised_table(const std::string& grid, ColourTable& table, int& IERR) {
+    return equalised(std::string_view(grid), table, IERR);
+}
+
+int equalised_table(int handle, ColourTable& table, int& IERR) { return equalised(handle, table, IERR); }
 
 ColourTable flat_table(float low, float high) {
     ColourTable t;

@@ -44,6 +44,9 @@ void equalise_histogram(std::span<const std::int32_t> CELL, std::span<std::int32
 // GRDRDH, its histogram through GRDHST with a 1 % clip at each end. IERR
 // receives the failing routine's status (0 when none failed).
 int equalised_table(const std::string& grid, ColourTable& table, int& IERR);
+// The same for a grid the caller holds open for reading (a grid it is
+// making), read through that handle and never opened by name.
+int equalised_table(int handle, ColourTable& table, int& IERR);
 
 // Flat table over low..high.
 ColourTable flat_table(float low, float high);

@@ -102,7 +102,7 @@ bool make_table(const GridJob& job, const std::optional<EqualisedTable>& equalis
     return true;
 }
 
-bool make_grid_and_table(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message) {
+bool make_grid_and_table(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message) {
     if (!minc_counts_fit(job.NC, job.NR)) {
         message = minc_size_message(job.grid_name);
         return false;
@@ -111,9 +111,9 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
     plat::FinishStep read_table;
     if (job.table == TableKind::Equalised) {
         // Never fails the grid: a grid whose table is not made is kept.
-        read_table = [&](const std::string& temporary) {
+        read_table = [&](int grid) {
             EqualisedTable& t = equalised.emplace();
-            t.status = equalised_table(temporary, t.table, t.ierr);
+            t.status = equalised_table(grid, t.table, t.ierr);
             return true;
         };
     }
@@ -126,7 +126,8 @@ bool make_grid_and_table(const GridJob& job, const std::string& point_file, int 
                                                 .NC = static_cast<int>(job.NC),
                                                 .NR = static_cast<int>(job.NR),
                                                 .RADIUS = job.RADIUS,
-                                                .points = point_file,
+                                                .points = points.name(),
+                                                .points_handle = points.handle(),
                                                 .channel = job.IZCHAN,
                                                 .DVAL = GRID_DVAL,
                                                 .MAXCHN = MAXCHN,
@@ -152,9 +153,9 @@ std::vector<std::string> grid_job_outputs(const std::vector<GridJob>& jobs) {
     return names;
 }
 
-bool make_grid(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message) {
+bool make_grid(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message) {
     message.clear();
-    return make_grid_and_table(job, point_file, MAXCHN, message);
+    return make_grid_and_table(job, points, MAXCHN, message);
 }
 
 }  // namespace survey

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minc/context.hpp"
+#include "minc/pointfile.hpp"
 #include "survey/ipconfig.hpp"
 #include "survey/pseudoframe.hpp"
 
@@ -54,6 +55,6 @@ std::vector<std::string> grid_job_outputs(const std::vector<GridJob>& jobs);
 // grid not made has no table; a grid written whose blanking beyond the
 // search radius was not finished is kept and gets its table. Files of an
 // earlier run at the names of a grid or table not made stay as they were.
-bool make_grid(const GridJob& job, const std::string& point_file, int MAXCHN, std::string& message);
+bool make_grid(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message);
 
 }  // namespace survey

@@ -68,25 +68,64 @@ std::vector<std::string> trace_lines(const std::string& trace) {
     return lines;
 }
 
-// A traced call: the mask's opening of an unfinished copy (a hidden ".~"
-// file opened without O_CREAT), and the rename that puts GRID in place.
-bool opens_a_copy(const std::string& line) {
-    return line.rfind("openat(", 0) == 0 && line.find("\".~") != std::string::npos &&
-           line.find("O_CREAT") == std::string::npos;
+// Traced calls (strace -y names the file of each descriptor after it:
+// "read(5</tmp/x/.~12_3.tmp>, ..."). An opening without O_CREAT that gives
+// a descriptor of the unfinished copy COPY (a hidden ".~" file), by its
+// name or any other (/proc/self/fd/N), which no run makes: the copy is
+// worked on through the handle it was created with. The rename that puts
+// GRID in place, and the last part of the copy's name it puts there.
+bool opens_again(const std::string& line, const std::string& copy) {
+    return line.rfind("openat(", 0) == 0 && line.find("O_CREAT") == std::string::npos &&
+           (line.find(copy + "\"") != std::string::npos || line.find("/" + copy + ">") != std::string::npos);
 }
 bool puts_in_place(const std::string& line, const std::string& grid) {
     return line.rfind("rename(", 0) == 0 && line.find("\"" + grid + "\")") != std::string::npos;
 }
+std::string copy_put_in_place(const std::string& rename) {
+    const std::size_t from = rename.find('"') + 1;
+    const std::string copy = rename.substr(from, rename.find('"', from) - from);
+    return copy.substr(copy.find_last_of('/') + 1);
+}
+// A call on a descriptor of the file whose last name part is NAME.
+bool on_file(const std::string& line, const std::string& call, const std::string& name) {
+    return line.rfind(call + "(", 0) == 0 && line.find("/" + name + ">") != std::string::npos;
+}
 
-// Which openat call of a run (1 for its first) is the mask's opening of the
-// grid's unfinished copy: the last opening of a copy before the copy is
-// put in place as GRID. 0 when the trace has none.
-int mask_open_call(const std::string& trace, const std::string& grid) {
-    int calls = 0, mask_open = 0;
-    for (const std::string& line : trace_lines(trace)) {
-        if (puts_in_place(line, grid)) return mask_open;
-        if (line.rfind("openat(", 0) == 0) ++calls;
-        if (opens_a_copy(line)) mask_open = calls;
+// The unfinished copy of GRID in a trace's lines: the last part of its name,
+// the line that created it and the rename that put it in place as GRID (the
+// copies of a run's grids may take one name in turn). False when the trace
+// shows no such copy.
+struct CopyLife {
+    std::string copy;
+    std::size_t created = 0, renamed = 0;
+};
+bool copy_life(const std::vector<std::string>& lines, const std::string& grid, CopyLife& life) {
+    life.renamed = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (puts_in_place(lines[i], grid)) life.renamed = i;
+    if (life.renamed == lines.size()) return false;
+    life.copy = copy_put_in_place(lines[life.renamed]);
+    life.created = life.renamed;
+    for (std::size_t i = 0; i < life.renamed; ++i)
+        if (lines[i].rfind("openat(", 0) == 0 && lines[i].find(life.copy + "\"") != std::string::npos &&
+            lines[i].find("O_CREAT") != std::string::npos && lines[i].find("EEXIST") == std::string::npos)
+            life.created = i;
+    return life.created < life.renamed;
+}
+
+// Which read call of a run (1 for its first) is the mask's read of the first
+// stored row of GRID's unfinished copy: the second read of the copy since
+// its creation (the first reads the header back), which only the mask
+// reads. 0 when the trace has none.
+int mask_row_read_call(const std::string& trace, const std::string& grid) {
+    const std::vector<std::string> lines = trace_lines(trace);
+    CopyLife life;
+    if (!copy_life(lines, grid, life)) return 0;
+    int calls = 0, of_copy = 0;
+    for (std::size_t i = 0; i < life.renamed; ++i) {
+        if (lines[i].rfind("read(", 0) != 0) continue;
+        ++calls;
+        if (i > life.created && on_file(lines[i], "read", life.copy) && ++of_copy == 2) return calls;
     }
     return 0;
 }
@@ -104,25 +143,26 @@ RunResult traced_run(const MaskedRun& c, const testutil::TempDir& dir, const std
     return apptest::run(apptest::program_path(c.program), dir, c.args, "", "umask 022; /usr/bin/strace -qq " + strace);
 }
 
-// A mask that cannot open the grid it is given fails (the opening is made
-// to fail by strace, found by a first run traced alike): the grid is then
-// not made, the earlier one stays, no unfinished copy is left, and the
-// mask's failure is the only message about it.
+// A mask that cannot read the grid it blanks (its read of the first row
+// made to fail by strace, found by a first run traced alike) fails: the
+// grid is then not made, the earlier one stays, no unfinished copy is left,
+// and the mask's failure is the only message about it.
 TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
     if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
         testutil::TempDir traces, first, dir;
-        const std::string trace = traces.file("openat.txt");
-        const RunResult traced = traced_run(c, first, "-e trace=openat,rename -o " + apptest::shell_quote(trace));
+        const std::string trace = traces.file("read.txt");
+        const RunResult traced =
+            traced_run(c, first, "-y -e trace=openat,read,rename -o " + apptest::shell_quote(trace));
         ASSERT_EQ(traced.status, 0) << traced.out << traced.err;
-        const int call = mask_open_call(trace, c.grid);
+        const int call = mask_row_read_call(trace, c.grid);
         ASSERT_GT(call, 0) << testutil::read_file(trace);
 
         const RunResult r = traced_run(
-            c, dir, "-o /dev/null -e trace=openat,rename -e inject=openat:error=EACCES:when=" + std::to_string(call));
+            c, dir, "-o /dev/null -e trace=read,rename -e inject=read:error=EIO:when=" + std::to_string(call));
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_TRUE(apptest::contains(r.out, c.mask_message + "-2) : " + c.grid + "\n")) << r.out;
+        EXPECT_TRUE(apptest::contains(r.out, c.mask_message + "-4) : " + c.grid + "\n")) << r.out;
         EXPECT_FALSE(apptest::contains(r.out, "grid not made (gridder status")) << r.out;
         EXPECT_EQ(testutil::read_file(dir.file(c.grid)), EARLIER);
         EXPECT_FALSE(temporary_left(dir));
@@ -132,55 +172,45 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
 // The calls a trace shows for the grid's unfinished copy, from its creation
 // to the rename that puts it in place as GRID.
 struct CopyCalls {
-    std::string created_mode;       // the mode the copy was created with
-    std::vector<std::size_t> opened;  // the mask's openings of the copy, in order
-    std::vector<std::size_t> moded;   // the changes of mode of the copy's handle
-    std::vector<std::string> modes;   // the modes they gave
+    std::string created_mode;          // the mode the copy was created with
+    std::vector<std::size_t> opened;   // openings of the copy by name: none
+    std::vector<std::size_t> read;     // the reads of the copy through its handle (the mask's)
+    std::vector<std::size_t> moded;    // the changes of mode of the copy's handle
+    std::vector<std::string> modes;    // the modes they gave
 };
 
 // The copy's calls in TRACE; false when the trace shows no copy put in
 // place as GRID or not its creation.
 bool copy_calls(const std::string& trace, const std::string& grid, CopyCalls& calls) {
     const std::vector<std::string> lines = trace_lines(trace);
-    std::size_t renamed = lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (puts_in_place(lines[i], grid)) renamed = i;
-    if (renamed == lines.size()) return false;
-    const std::string& rename = lines[renamed];
-    const std::size_t from = rename.find('"') + 1;
-    const std::string copy = "\"" + rename.substr(from, rename.find('"', from) - from) + "\"";
-    static const std::regex creation(R"(O_CREAT[A-Z_|]*, (0[0-7]+)\) = (\d+)$)");
-    static const std::regex mode_change(R"(^fchmod\((\d+), (0[0-7]+)\))");
-    std::size_t created = renamed;
-    std::string fd;
+    CopyLife life;
+    if (!copy_life(lines, grid, life)) return false;
+    static const std::regex creation(R"(O_CREAT[A-Z_|]*, (0[0-7]+)\) = \d+<)");
+    static const std::regex mode_change(R"(^fchmod\(\d+<[^>]*>, (0[0-7]+)\))");
     std::smatch m;
-    for (std::size_t i = renamed; i-- > 0 && created == renamed;) {
-        if (lines[i].rfind("openat(", 0) == 0 && lines[i].find(copy) != std::string::npos &&
-            std::regex_search(lines[i], m, creation)) {
-            created = i;
-            calls.created_mode = m[1];
-            fd = m[2];
-        }
-    }
-    if (created == renamed) return false;
-    for (std::size_t i = created + 1; i < renamed; ++i) {
-        if (opens_a_copy(lines[i]) && lines[i].find(copy) != std::string::npos) calls.opened.push_back(i);
-        if (std::regex_search(lines[i], m, mode_change) && m[1] == fd) {
+    if (!std::regex_search(lines[life.created], m, creation)) return false;
+    calls.created_mode = m[1];
+    for (std::size_t i = life.created + 1; i < life.renamed; ++i) {
+        if (opens_again(lines[i], life.copy)) calls.opened.push_back(i);
+        if (on_file(lines[i], "read", life.copy)) calls.read.push_back(i);
+        if (on_file(lines[i], "fchmod", life.copy) && std::regex_search(lines[i], m, mode_change)) {
             calls.moded.push_back(i);
-            calls.modes.push_back(m[2]);
+            calls.modes.push_back(m[1]);
         }
     }
     return true;
 }
 
-// While the mask writes into the unfinished copy of a grid that replaces an
-// earlier one, the copy is its owner's alone (created with mode 0600): nobody
-// can open it then and follow what the mask writes. It takes the earlier
-// grid's mode through its handle only once the mask is done with it. A new
-// grid's copy is created as the shell's redirection creates a file (mode
-// 0666, the umask applied), the mask writes into it so, and its mode is
-// never changed.
-TEST(GridMasks, TheCopyOfAReplacedGridIsTheOwnersAloneWhileTheMaskWritesIt) {
+// The mask works on the unfinished copy of a grid through the handle the
+// copy was created with, never opening it again by name: under any umask
+// (0222 takes even the owner's write bit) it can write what it could
+// create. While it does, the copy of a grid that replaces an earlier one is
+// its owner's alone (created with mode 0600): nobody can open it then and
+// follow what the mask writes. It takes the earlier grid's mode through its
+// handle only once the mask is done with it. A new grid's copy is created as
+// the shell's redirection creates a file (mode 0666, the umask applied), the
+// mask writes into it so, and its mode is never changed.
+TEST(GridMasks, TheMaskWorksOnTheCopyThroughItsHandleWhileItIsTheOwnersAlone) {
     if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read;
@@ -198,17 +228,18 @@ TEST(GridMasks, TheCopyOfAReplacedGridIsTheOwnersAloneWhileTheMaskWritesIt) {
             SCOPED_TRACE(std::string(c.program) + ", " + k.what);
             testutil::TempDir traces, dir;
             const std::string trace = traces.file("calls.txt");
-            const RunResult r =
-                traced_run(c, dir, "-e trace=openat,fchmod,rename -o " + apptest::shell_quote(trace), k.earlier);
+            const RunResult r = traced_run(
+                c, dir, "-y -e trace=openat,read,fchmod,rename -o " + apptest::shell_quote(trace), k.earlier);
             ASSERT_EQ(r.status, 0) << r.out << r.err;
             EXPECT_EQ(fs::status(dir.file(c.grid)).permissions() & fs::perms::mask, readable);
             CopyCalls calls;
             ASSERT_TRUE(copy_calls(trace, c.grid, calls)) << testutil::read_file(trace);
             EXPECT_EQ(calls.created_mode, k.created_mode);
-            ASSERT_FALSE(calls.opened.empty()) << "no mask opened the copy";
+            EXPECT_TRUE(calls.opened.empty()) << "the copy was opened again by name";
+            ASSERT_FALSE(calls.read.empty()) << "no mask read the copy";
             EXPECT_EQ(calls.modes, k.modes_given);
             for (std::size_t moded : calls.moded)
-                EXPECT_GT(moded, calls.opened.back()) << "the mode was given before the mask wrote the copy";
+                EXPECT_GT(moded, calls.read.back()) << "the mode was given before the mask was done with the copy";
         }
     }
 }

@@ -3,18 +3,21 @@
 // cannot be read or a number that cannot be decoded ends with status 2 and
 // the file and line; the mesh library's failures end alike in all three mesh
 // programs; a run log that ipdgrids or ipmslice deletes and writes anew keeps
-// what it was. (A write that fails, in every program: test_output_failures.cpp.)
+// what it was; the gridding programs work through the files they hold, under
+// any umask. (A write that fails, in every program: test_output_failures.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "apps/mesh_apps.hpp"
 #include "apps/program_run.hpp"
+#include "built_programs.hpp"
 #include "testutil.hpp"
 
 namespace fs = std::filesystem;
@@ -236,4 +239,125 @@ TEST(OutputRules, ARunLogKeepsTheModeOwnerAndGroupOfTheLogItReplaces) {
         EXPECT_EQ(st.st_gid, group.value_or(::getegid()));
     }
     if (!not_run.empty()) GTEST_SKIP() << not_run;
+}
+
+// Every program on its sample, as the demo runs it (the samples copied into
+// the run's folder).
+struct SampleRun {
+    const char* program;
+    std::vector<std::string> samples;
+    std::vector<std::string> args;
+    std::string input;  // answers to the dialogue
+};
+const SampleRun SAMPLE_RUNS[] = {
+    {"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\n0\n0\n100\n500\n2\n"},
+    {"ipdgrids", {"ipd/line1.ipd"}, {"line1"}, ""},
+    {"ipmslice", {"ipm/line1.ipm"}, {"line1.ipm", "-C120"}, ""},
+    {"ipmtrans",
+     {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"},
+     {"line1.ipm", "line1ip.ipm", "merged.ipm"},
+     ""},
+    {"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {"anomaly.grd", "levels.txt", "anomaly.cnt"}, ""},
+    {"meshexport",
+     {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"},
+     {"hill.msh", "hill.con", "hill.chg", "hill.xyz", "hill.topo", "-L5"},
+     ""},
+    {"meshslice",
+     {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+     {"hill.msh", "hill.con", "hill_con.grd", "hill.topo", "-Ihill_res.grd"},
+     ""},
+    {"meshtrans",
+     {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+     {"hill.msh", "hill.con", "hill_log.con", "hill.topo"},
+     ""},
+    {"obsadjust",
+     {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
+     {"local.obs", "-", "regional_grav.obs", "residual.obs", "5", "0.01"},
+     ""},
+    {"obsmerge",
+     {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs", "survey/ipmod.pre"},
+     {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"},
+     ""},
+    {"polymask", {"polymask/points.dat", "polymask/area.pol", "polymask/inside.inp"}, {"inside.inp", "inside.dat"}, ""},
+};
+
+TEST(OutputRules, EveryProgramOfTheBuildHasASampleRun) {
+    std::vector<std::string> tabled;
+    for (const SampleRun& c : SAMPLE_RUNS) tabled.push_back(c.program);
+    EXPECT_EQ(apptest::sorted(tabled), apptest::sorted(apptest::BUILT_PROGRAMS));
+}
+
+bool is_sample(const SampleRun& c, const std::string& name) {
+    return std::any_of(c.samples.begin(), c.samples.end(),
+                       [&](const std::string& s) { return fs::path(s).filename() == name; });
+}
+
+// A umask that takes even the owner's write bit (0222) makes every new file
+// read-only, as it does a file the shell's redirection makes, which the
+// shell still writes through the descriptor it holds. Every program lives
+// with it alike, as an ordinary user: each temporary, work file and gridding
+// log is worked on through the handle the run holds (never opened again by
+// name, which the permissions would refuse), and a file the run made itself
+// is the run's to replace (each grid rewrites its gridding log). The run
+// ends as it does under any other umask, with the same outputs and console,
+// byte for byte, each output read-only as the umask has it.
+TEST(OutputRules, AUmaskThatTakesTheOwnersWriteBitIsLivedWith) {
+    for (const SampleRun& c : SAMPLE_RUNS) {
+        SCOPED_TRACE(c.program);
+        const apptest::AsOrdinaryUser user(apptest::program_path(c.program));
+        if (!user.unusable().empty()) GTEST_SKIP() << user.unusable();
+        TempDir usual, dir(user.parent());
+        copy_samples(usual, c.samples);
+        const RunResult expected = apptest::run(apptest::program_path(c.program), usual, c.args, c.input);
+        ASSERT_EQ(expected.status, 0) << expected.out << expected.err;
+
+        copy_samples(dir, c.samples);
+        fs::permissions(dir.path(), fs::perms::all);
+        const RunResult r = user.run(dir, c.args, c.input, "umask 0222;");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(apptest::folder_put_by_name(r.out, dir), apptest::folder_put_by_name(expected.out, usual));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(apptest::names_in(dir), apptest::names_in(usual));
+        const std::map<std::string, std::string> made = apptest::files_of(dir);
+        for (const auto& [name, content] : apptest::files_of(usual)) {
+            EXPECT_TRUE(made.count(name) != 0 && made.at(name) == content) << name << " is not the usual run's";
+            if (is_sample(c, name)) continue;
+            EXPECT_EQ(fs::status(dir.file(name)).permissions() & fs::perms::mask,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
+                << name;
+        }
+    }
+}
+
+// Every file a run makes (an output's temporary, a work file, a gridding
+// log) is opened once, as it is created, and worked on through that handle
+// until it is done: no later opening of the run, for writing or for reading,
+// by its name (which may be another's by then) or any other, gives a
+// descriptor of a file the run created. (strace -y names the file each
+// opening gave.)
+TEST(OutputRules, NoFileARunMadeIsOpenedAgain) {
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    // openat(AT_FDCWD</dir>, "name", O_RDWR|O_CREAT|O_EXCL|O_CLOEXEC, 0600) = 5</dir/name>
+    static const std::regex opening(R"re(^openat\([^"]*"(?:[^"\\]|\\.)*", ([A-Z_|]+)(?:, 0[0-7]*)?\) = \d+<(.*)>$)re");
+    for (const SampleRun& c : SAMPLE_RUNS) {
+        SCOPED_TRACE(c.program);
+        TempDir dir, traces;
+        copy_samples(dir, c.samples);
+        const std::string trace = traces.file("openat.txt");
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.input,
+                                         "/usr/bin/strace -qq -y -e trace=openat -o " + apptest::shell_quote(trace));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::set<std::string> created;
+        std::string again;
+        for (const std::string& line : apptest::split_lines(testutil::read_file(trace))) {
+            std::smatch m;
+            if (!std::regex_search(line, m, opening)) continue;
+            if (m[1].str().find("O_CREAT") != std::string::npos)
+                created.insert(m[2]);
+            else if (created.count(m[2]) != 0)
+                again += line + "\n";
+        }
+        EXPECT_FALSE(created.empty());
+        EXPECT_EQ(again, "");
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -11,11 +12,14 @@
 
 #include "contour/cntfile.hpp"
 #include "contour/contgrid.hpp"
+#include "contour/grdrdg.hpp"
 #include "contour/contseg.hpp"
 #include "contour_grid.hpp"
+#include "grid/grdrdh.hpp"
 #include "platform/file.hpp"
 #include "platform/output.hpp"
 #include "platform/runscope.hpp"
+#include "platform/scratch.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -72,6 +76,51 @@ std::vector<std::string> labels(const Outcome& r) {
 }
 
 }  // namespace
+
+// A work grid the run holds open (isoline's, for a grid too large for
+// memory) is converted into and contoured from through its handle alone:
+// with its name gone, the conversion and the contour file are those the
+// names give.
+TEST(ContGrid, AWorkGridHeldOpenIsWrittenAndReadThroughItsHandle) {
+    testutil::TempDir dir;
+    const std::string in = dir.file("in.grd");
+    contourtest::write_converted_grid(in, make(9, 7, [](int i, int j) { return static_cast<float>(i * j % 11); }));
+    const std::vector<float> levels = {2.5f, 5.5f, 8.5f};
+    const int nlev = static_cast<int>(levels.size());
+    Igr IGR;
+    Rgr RGR;
+    Pixstr PIXSTR;
+    int ierr = 0;
+    GRDRDH_ISOLINE(in, IGR, RGR, PIXSTR, ierr);
+    ASSERT_EQ(ierr, 0);
+    Igr named_igr = IGR, held_igr = IGR;
+    Rgr named_rgr = RGR, held_rgr = RGR;
+
+    GRDRDG(in, dir.file("named.grd"), named_igr, named_rgr, RGR(1), RGR(2), 1, RGR(3), RGR(4), 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(CONTGRID(dir.file("named.grd"), named_igr, named_rgr, dir.file("named.cnt"), nlev, levels), 0);
+
+    plat::WorkFile work;
+    ASSERT_EQ(work.reserve(dir.file("~contgrd")), plat::ScratchStatus::Ok);
+    std::filesystem::remove(work.name());
+    ASSERT_EQ(grdrdg::convert_to_handle(in, work.fd(), held_igr, held_rgr, RGR(1), RGR(2), 1, RGR(3), RGR(4), 1), 0);
+    const std::string converted = testutil::read_file(dir.file("named.grd"));
+    std::string held(converted.size() + 1, '\0');
+    EXPECT_EQ(plat::handle_size(work.fd()), static_cast<std::int64_t>(converted.size()));
+    ASSERT_TRUE(plat::read_at(work.fd(), 0, held.data(), converted.size()));
+    held.resize(converted.size());
+    EXPECT_TRUE(held == converted) << "the work grid is not the conversion the name gives";
+    EXPECT_EQ(held_igr.raw(), named_igr.raw());
+    EXPECT_EQ(held_rgr.raw(), named_rgr.raw());
+    ASSERT_EQ(CONTGRID(work.fd(), held_igr, held_rgr, dir.file("held.cnt"), nlev, levels), 0);
+    EXPECT_EQ(testutil::read_file(dir.file("held.cnt")), testutil::read_file(dir.file("named.cnt")));
+
+    // A handle that is not open is a file that cannot be written or opened.
+    EXPECT_EQ(grdrdg::convert_to_handle(in, -1, held_igr, held_rgr, RGR(1), RGR(2), 1, RGR(3), RGR(4), 1),
+              grdrdg::kWriteFailed);
+    EXPECT_EQ(CONTGRID(-1, held_igr, held_rgr, dir.file("none.cnt"), nlev, levels), contgrid::kCannotOpen);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.cnt")));
+}
 
 TEST(ContGrid, NoLevelsGiveHeaderBoundsAndEndOnly) {
     testutil::TempDir dir;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,7 +109,7 @@ bool write_lattice(MincPointFile& p, const std::function<float(int, int)>& f) {
             const float v[] = {f(i, j)};
             p.write(static_cast<float>(i), static_cast<float>(j), v);
         }
-    return p.close();
+    return p.ok();
 }
 
 TEST(GridCall, RealGridderInBothForms) {
@@ -139,6 +141,38 @@ TEST(GridCall, RealGridderInBothForms) {
         if (c.outcome == MincGridOutcome::NotMade) {
             EXPECT_EQ(r.message, " grid not made (gridder status " + std::to_string(minc_status::IO_FAIL) + ") : g.grd");
         }
+    }
+}
+
+// A point file its owner holds open is read by the gridder through that
+// handle, in both forms, and never opened by its name: another set of
+// points put at the name since is not read, and the grid is the one of the
+// points held.
+TEST(GridCall, APointFileHeldOpenIsReadThroughItsHandle) {
+    testutil::TempDir dir;
+    testutil::ChangeDir here(dir.path());
+    MincPointFile held, other;
+    ASSERT_TRUE(write_lattice(held, [](int i, int j) { return static_cast<float>(i + 2 * j); }));
+    ASSERT_TRUE(write_lattice(other, [](int i, int) { return 100.0f - static_cast<float>(i); }));
+    const std::optional<MincEdition> editions[] = {std::nullopt, MincEdition::obsmerge()};
+    std::vector<std::string> expected;
+    for (const std::optional<MincEdition>& edition : editions) {
+        ASSERT_EQ(minc_make_grid({.edition = edition, .grid = "by_name.grd", .XO = 0, .YO = 0, .DX = 1, .DY = 1,
+                                  .NC = 9, .NR = 9, .RADIUS = 4, .points = held.name(), .channel = 1,
+                                  .DVAL = -99999.0f, .MAXCHN = 1, .IGLOG = 1})
+                      .outcome,
+                  MincGridOutcome::Made);
+        expected.push_back(testutil::read_file("by_name.grd"));
+    }
+    std::filesystem::rename(other.name(), held.name());
+    for (std::size_t k = 0; k < std::size(editions); ++k) {
+        SCOPED_TRACE(k);
+        const MincGridResult r = minc_make_grid({.edition = editions[k], .grid = "g.grd", .XO = 0, .YO = 0, .DX = 1,
+                                                 .DY = 1, .NC = 9, .NR = 9, .RADIUS = 4, .points = held.name(),
+                                                 .points_handle = held.handle(), .channel = 1, .DVAL = -99999.0f,
+                                                 .MAXCHN = 1, .IGLOG = 1});
+        EXPECT_EQ(r.outcome, MincGridOutcome::Made) << r.message;
+        EXPECT_TRUE(testutil::read_file("g.grd") == expected[k]) << "not the grid of the points held";
     }
 }
 
@@ -266,8 +300,8 @@ TEST(MaskedGrid, AMaskThatFailsOrDidNotRunIsAnError) {
              return st;
          },
          MincGridOutcome::NotMasked, MincStepOutcome::Failed, " grid not cut (mask status -4) : g.grd\n" + log, log},
-        {"the mask cannot open the grid it is given",
-         [](const MincGridRequest& r) { return r.finish("absent.grd") ? 0 : minc_status::IO_FAIL; },
+        {"the mask is given no open grid",
+         [](const MincGridRequest& r) { return r.finish(-1) ? 0 : minc_status::IO_FAIL; },
          MincGridOutcome::NotMasked, MincStepOutcome::Failed, " grid not cut (mask status -2) : g.grd", ""},
         {"a grid made without its mask", [](const MincGridRequest&) { return 0; }, MincGridOutcome::NotMasked,
          MincStepOutcome::NotRun, " grid not cut (mask not run) : g.grd", ""},

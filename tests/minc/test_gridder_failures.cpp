@@ -69,7 +69,7 @@ std::string lattice_points(MincPointFile& p) {
             const float v[] = {static_cast<float>(i + 2 * j)};
             p.write(static_cast<float>(i), static_cast<float>(j), v);
         }
-    return p.close() ? p.name() : std::string();
+    return p.ok() ? p.name() : std::string();
 }
 
 // A folder of its own, made current, with the lattice's point file.
@@ -134,9 +134,10 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
     }
 }
 
-// A rotated grid is written first unrotated, into the work grid "~mincrt",
-// and then rotated from it into the grid: a failure on the work grid, its
-// reading by the rotation included, names that work grid.
+// A rotated grid is written first unrotated, into the work grid "~mincrt"
+// through the handle its creation opened, and then rotated from it into the
+// grid: a failure on the work grid, its reading by the rotation included,
+// names that work grid.
 TEST(GridderFailures, ARotatedGridNamesTheUnrotatedWorkGridItRead) {
     LatticeRun run;
     ASSERT_FALSE(run.points.empty());
@@ -148,9 +149,7 @@ TEST(GridderFailures, ARotatedGridNamesTheUnrotatedWorkGridItRead) {
         std::string line;
     };
     const Case cases[] = {
-        // The gridding log's temporary is written first, the work grid's
-        // next (put in place under the work grid's name).
-        {"write of the work grid", {IoCall::Write, ".~", 1}, " cannot write the work file ~mincrt0000.tmp: " + eio},
+        {"write of the work grid", {IoCall::Write, "~mincrt"}, " cannot write the work file ~mincrt0000.tmp: " + eio},
         {"seek in the work grid read", {IoCall::Seek, "~mincrt"}, " cannot seek in the work file ~mincrt0000.tmp: " + eio},
         {"read of the work grid", {IoCall::Read, "~mincrt"}, " cannot read the work file ~mincrt0000.tmp: " + eio},
     };

@@ -4,6 +4,7 @@
 // array mode delivers the same nodes; no work grid is left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,11 +12,14 @@
 #include <new>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "minc/georot.hpp"
 #include "minc/minc.hpp"
 #include "minc/test_rotation_files.hpp"
 #include "platform/file.hpp"
 #include "platform/entry.hpp"
+#include "platform/runscope.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -174,6 +178,48 @@ TEST(MincRotation, ArrayModeDeliversTheRotatedNodes) {
     }
 }
 
+// The work grids of a rotation are written and read through the handles
+// their creation opened, never opened again by name: as an ordinary user
+// under a umask that leaves no permission at all (0777: a file is made with
+// none, as the shell's redirection makes it and still writes it through its
+// descriptor), a rotated grid is made in both modes, the same as under the
+// usual umask, and no work grid is left.
+TEST(MincRotation, TheWorkGridsAreWorkedThroughTheirHandlesUnderAnyUmask) {
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const TempDir shared(user.parent);
+    fs::permissions(shared.path(), fs::perms::all);
+    const testutil::ChangeDir cd(shared.path());
+    const auto pts = scattered_points();
+    write_points("pts.dat", pts);
+    float dmin = 0, dmax = 0;
+    ASSERT_EQ(run_minc("usual.grd", "pts.dat", kRot, 9.0f, 1, dmin, dmax), 0);
+    const std::string usual = testutil::read_file("usual.grd");
+    std::vector<float> usual_nodes(kNc * kNr);
+    int ierr = 0;
+    MINC_V2(1, static_cast<int>(pts.size() / 3), pts, usual_nodes, "", kX0, kY0, kDel, kDel, kNc, kNr, 9.0f, "", 1,
+            -99999.0f, 1, 0, 1, dmin, dmax, kRot, ierr);
+    ASSERT_EQ(ierr, 0);
+
+    const int rc = testutil::as_ordinary_user([&] {
+        ::umask(0777);
+        const plat::RunScope in_child;
+        float lo = 0, hi = 0;
+        if (run_minc("g.grd", "pts.dat", kRot, 9.0f, 1, lo, hi) != 0) return 1;
+        // Made with no permission: its owner gives itself the right to read it.
+        if (::chmod("g.grd", 0400) != 0 || testutil::read_file("g.grd") != usual) return 2;
+        std::vector<float> nodes(kNc * kNr);
+        int st = 0;
+        MINC_V2(1, static_cast<int>(pts.size() / 3), pts, nodes, "", kX0, kY0, kDel, kDel, kNc, kNr, 9.0f, "", 1,
+                -99999.0f, 1, 0, 1, lo, hi, kRot, st);
+        if (st != 0) return 3;
+        return nodes == usual_nodes ? 0 : 4;
+    });
+    if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(work_files(shared.path()).empty());
+}
+
 TEST(MincRotation, FailedRotationIsReportedAndLeavesNoGrid) {
     TempDir dir;
     write_points(dir.file("pts.dat"), lattice_points());
@@ -237,15 +283,16 @@ TEST(MincRotation, TheFinishingStepRunsOnTheOutputGridBeforeItIsPutInPlace) {
         int runs = 0;
         std::string at_name, finished;
         std::size_t nodes = 0;
-        const plat::FinishStep step = [&](const std::string& file) {
+        const plat::FinishStep step = [&](int grid) {
             ++runs;
             at_name = testutil::read_file(name);
-            nodes = rotfiles::read_grid(file).v.size();
-            // A mark in the header's label, where the writer leaves zeros.
-            std::string bytes = testutil::read_file(file);
-            bytes.replace(300, 8, "finished");
-            testutil::write_file(file, bytes);
-            finished = bytes;
+            // The written grid, read and marked through the handle given: a
+            // mark in the header's label, where the writer leaves zeros.
+            std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(plat::handle_size(grid), 0)), '\0');
+            if (!plat::read_at(grid, 0, bytes.data(), bytes.size())) return false;
+            nodes = rotfiles::grid_of(bytes).v.size();
+            if (!plat::write_at(grid, 300, "finished", 8)) return false;
+            finished = bytes.replace(300, 8, "finished");
             return c.succeeds;
         };
         float dmin = 0, dmax = 0;
@@ -288,7 +335,7 @@ TEST(MincRotation, ARunThatEndsMidGridLeavesNoNewGriddingLog) {
         std::filesystem::remove(name);
         std::filesystem::remove(log);
         if (c.earlier_log) testutil::write_file(log, earlier);
-        const plat::FinishStep step = [&](const std::string&) {
+        const plat::FinishStep step = [&](int) {
             if (c.end) c.end();
             return true;
         };

@@ -58,7 +58,7 @@ TEST(PointFile, NameOfItsOwnPastAnythingAtTheNumberedNames) {
             EXPECT_EQ(p.name(), dir.file(c.name));
             const float v[] = {1.0f};
             p.write(2.0f, 3.0f, v);
-            ASSERT_TRUE(p.close());
+            ASSERT_TRUE(p.ok());
             EXPECT_EQ(testutil::read_file(p.name()).size(), 12u);
         }
         EXPECT_FALSE(fs::exists(dir.file(c.name)));
@@ -82,8 +82,8 @@ TEST(PointFile, TwoOwnersInOneFolderTakeTwoNames) {
     EXPECT_EQ(b.name(), dir.file("~tmpdat0001.tmp"));
     const float v[] = {3.5f};
     b.write(1.0f, 2.0f, v);
-    ASSERT_TRUE(a.close());
-    ASSERT_TRUE(b.close());
+    ASSERT_TRUE(a.ok());
+    ASSERT_TRUE(b.ok());
     EXPECT_EQ(testutil::read_file(a.name()).size(), 0u);
     EXPECT_EQ(testutil::read_file(b.name()).size(), 12u);
 }
@@ -98,7 +98,7 @@ TEST(PointFile, RecordsReadBackByTheGriddersReader) {
     p.write(1.0f, 2.0f, a);
     p.write(10.0f, 20.0f, b);
     p.write(3.0f, -4.0f, c);
-    ASSERT_TRUE(p.close());
+    ASSERT_TRUE(p.ok());
 
     const std::string bytes = testutil::read_file(p.name());
     ASSERT_EQ(bytes.size(), 12u * sizeof(float));
@@ -131,26 +131,29 @@ TEST(PointFile, RecordsReadBackByTheGriddersReader) {
     }
 }
 
-TEST(PointFile, RewrittenUnderItsNameButNeverThroughALink) {
+TEST(PointFile, RewrittenThroughItsHandleNeverThroughTheName) {
     TempDir dir;
     MincPointFile p;
     ASSERT_TRUE(p.create(dir.file("tmpdat")));
     const float v[] = {1.0f, 2.0f};
     p.write(0, 0, v);
     p.write(1, 1, v);
-    ASSERT_TRUE(p.close());
-    // A second set of points replaces the first under the same name.
+    ASSERT_TRUE(p.ok());
+    // A second set of points replaces the first in the file held.
     ASSERT_TRUE(p.rewrite());
     p.write(5, 5, v);
-    ASSERT_TRUE(p.close());
+    ASSERT_TRUE(p.ok());
     EXPECT_EQ(testutil::read_file(p.name()).size(), 16u);
-    // A link put at the name since is not followed.
+    // A link put at the name since is never opened: the points go to the
+    // file held, and the file the link leads to stays as it was.
     testutil::write_file(dir.file("mine.txt"), "mine\n");
     fs::remove(p.name());
     fs::create_symlink("mine.txt", p.name());
-    EXPECT_FALSE(p.rewrite());
+    ASSERT_TRUE(p.rewrite());
     p.write(5, 5, v);
-    EXPECT_FALSE(p.close());
+    p.write(6, 6, v);
+    EXPECT_TRUE(p.ok());
+    EXPECT_EQ(plat::handle_size(p.handle()), 32);
     EXPECT_EQ(testutil::read_file(dir.file("mine.txt")), "mine\n");
     fs::remove(p.name());
 }
@@ -161,13 +164,13 @@ TEST(PointFile, FailuresReported) {
     EXPECT_FALSE(bad.create(dir.file("no/dir/tmpdat")));
     EXPECT_EQ(bad.name(), "");
     EXPECT_FALSE(bad.rewrite());
-    // A full disk: a write past the limit is reported, by ok() or close().
+    // A full disk: a write past the limit is reported by ok().
     const int lost = testutil::with_file_size_limit(1000, [&] {
         MincPointFile full;
         if (!full.create(dir.file("tmpdat"))) return 2;
         const float v[] = {1.0f, 2.0f, 3.0f};
         for (int i = 0; i < 200; ++i) full.write(0, 0, v);
-        return full.ok() || full.close() ? 1 : 0;
+        return full.ok() ? 1 : 0;
     });
     EXPECT_EQ(lost, 0);
 }

@@ -52,9 +52,10 @@ struct Grid {
     float at(int c, int r) const { return v[static_cast<std::size_t>(r) * static_cast<std::size_t>(nc) + static_cast<std::size_t>(c)]; }
 };
 
-inline Grid read_grid(const std::string& name) {
+// The grid the bytes of a grid file hold.
+inline Grid grid_of(std::string bytes) {
     Grid g;
-    g.bytes = testutil::read_file(name);
+    g.bytes = std::move(bytes);
     if (g.bytes.size() < 512) return g;
     g.es = geofiles::i32(g.bytes, 0);
     g.kind = geofiles::i32(g.bytes, 4);
@@ -80,5 +81,7 @@ inline Grid read_grid(const std::string& name) {
     }
     return g;
 }
+
+inline Grid read_grid(const std::string& name) { return grid_of(testutil::read_file(name)); }
 
 }  // namespace rotfiles

@@ -1,8 +1,11 @@
 // Outputs: never an input, complete or not at all, never through a link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,6 +138,17 @@ unsigned mode_of_file(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 07777u;
 }
 
+// What a finishing step is handed: the file open on its handle, its mode
+// and its content, read through that handle.
+unsigned mode_of_handle(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 07777u;
+}
+std::string content_of_handle(int fd) {
+    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(plat::handle_size(fd), 0)), '\0');
+    return plat::read_at(fd, 0, bytes.data(), bytes.size()) ? bytes : std::string("(unread)");
+}
+
 // While it is written, the temporary of an output that replaces a file is
 // its owner's alone (others could otherwise open it and read all that is
 // written after), and the output takes the earlier file's mode when
@@ -236,20 +250,53 @@ TEST_F(Output, TheFinishingStepSeesTheTemporaryBeforeItTakesItsFinalMode) {
         std::string seen;
         unsigned during = 07777;
         bool name_as_it_was = false;
-        ASSERT_TRUE(out.commit([&](const std::string& file) {
-            seen = file;
-            during = mode_of_file(file);
+        ASSERT_TRUE(out.commit([&](int file) {
+            seen = testutil::descriptor_file_name(file);
+            during = mode_of_handle(file);
             name_as_it_was = c.earlier != 0 ? testutil::read_file(name) == "earlier\n"
                                             : !std::filesystem::exists(name);
-            return testutil::read_file(file) == "written\n";
+            return content_of_handle(file) == "written\n";
         }));
-        EXPECT_EQ(std::filesystem::path(seen).filename().string().rfind(".~", 0), 0u) << seen;
+        EXPECT_EQ(seen.rfind(".~", 0), 0u) << seen;
         EXPECT_EQ(during, c.during);
         EXPECT_TRUE(name_as_it_was);
         EXPECT_EQ(mode_of_file(name), c.final);
         EXPECT_EQ(testutil::read_file(name), "written\n");
         std::filesystem::remove(name);
     }
+}
+
+// A file the run made is the run's to replace later in the run, whatever
+// permissions its creation gave it: under umask 0222 an output is made
+// read-only, as the shell's redirection makes a file, and the run's next
+// output of that name (a gridding log that each grid rewrites) replaces it,
+// keeping that mode. A read-only file the run did not make stays refused.
+TEST_F(Output, AFileTheRunMadeIsItsToReplaceWhateverItsMode) {
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const TempDir shared(user.parent);
+    std::filesystem::permissions(shared.path(), std::filesystem::perms::all);
+    const std::string own = shared.file("minc.log"), other = shared.file("other.log");
+    testutil::write_file(other, "not the run's\n");
+    ASSERT_EQ(::chmod(other.c_str(), 0444), 0);
+    const int rc = testutil::as_ordinary_user([&] {
+        ::umask(0222);
+        const plat::RunScope in_child;
+        const auto made = [](const std::string& name, const std::string& text) {
+            OutputFile out;
+            return out.create(name) && write_text(out, text) && out.commit();
+        };
+        if (!made(own, "first\n")) return 1;
+        if (!made(own, "second\n")) return 2;
+        OutputFile refused;
+        if (refused.create(other) || refused.status() != OutputFile::Status::NotWritable) return 3;
+        return 0;
+    });
+    if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(testutil::read_file(own), "second\n");
+    EXPECT_EQ(mode_of_file(own), 0444u);
+    EXPECT_EQ(testutil::read_file(other), "not the run's\n");
 }
 
 // Runs a program with its arguments (the first: its path) in a child,
@@ -507,9 +554,10 @@ TEST_F(Output, RunningOutOfMemoryEndsTheRunLikeADetectedError) {
     EXPECT_TRUE(ran);
 }
 
-// A finishing step works on the output before it is put in place: while it
-// runs the name still holds the earlier file, and a step that fails leaves
-// that file and nothing of the output.
+// A finishing step works on the output before it is put in place, through
+// the handle of its temporary: while it runs the name still holds the
+// earlier file, and a step that fails leaves that file and nothing of the
+// output.
 TEST_F(Output, AFinishingStepCompletesTheOutputBeforeItIsPutInPlace) {
     const std::string name = dir.file("out.dat");
     struct Case {
@@ -523,20 +571,21 @@ TEST_F(Output, AFinishingStepCompletesTheOutputBeforeItIsPutInPlace) {
         testutil::write_file(name, "earlier\n");
         int runs = 0;
         std::string seen_at_name, seen_in_file, file_given;
-        const plat::FinishStep step = [&](const std::string& file) {
+        const plat::FinishStep step = [&](int file) {
             ++runs;
-            file_given = file;
+            file_given = testutil::descriptor_file_name(file);
             seen_at_name = testutil::read_file(name);
-            seen_in_file = testutil::read_file(file);
-            testutil::write_file(file, seen_in_file + ", finished");
-            return c.step_succeeds;
+            seen_in_file = content_of_handle(file);
+            const std::string more = ", finished";
+            return plat::write_at(file, static_cast<std::int64_t>(seen_in_file.size()), more.data(), more.size()) &&
+                   c.step_succeeds;
         };
         OutputFile out;
         ASSERT_TRUE(out.create(name));
         ASSERT_TRUE(write_text(out, "written"));
         EXPECT_EQ(out.commit(step), c.step_succeeds);
         EXPECT_EQ(runs, 1);
-        EXPECT_NE(file_given, name);
+        EXPECT_EQ(file_given.rfind(".~", 0), 0u) << file_given;
         EXPECT_EQ(seen_at_name, "earlier\n");
         EXPECT_EQ(seen_in_file, "written");
         EXPECT_EQ(testutil::read_file(name), c.left);
@@ -546,11 +595,11 @@ TEST_F(Output, AFinishingStepCompletesTheOutputBeforeItIsPutInPlace) {
 
 // A step runs on the commit it is handed to and on no other: an output of
 // the same name committed without one is put in place as it stands. A
-// device is written in place, and its step is run on its name.
+// device is written in place, and its step is run on its handle.
 TEST_F(Output, AFinishingStepRunsOnlyOnTheCommitItIsGiven) {
     const std::string name = dir.file("out.dat");
     int runs = 0;
-    const plat::FinishStep failing = [&](const std::string&) {
+    const plat::FinishStep failing = [&](int) {
         ++runs;
         return false;
     };
@@ -574,11 +623,11 @@ TEST_F(Output, AFinishingStepRunsOnlyOnTheCommitItIsGiven) {
     std::string given;
     OutputFile dev;
     ASSERT_TRUE(dev.create("/dev/null"));
-    EXPECT_FALSE(dev.commit([&](const std::string& file) {
-        given = file;
+    EXPECT_FALSE(dev.commit([&](int file) {
+        given = testutil::descriptor_file_name(file);
         return false;
     }));
-    EXPECT_EQ(given, "/dev/null");
+    EXPECT_EQ(given, "null");
 }
 
 // An interrupt during the step removes the output's temporary and leaves
@@ -592,8 +641,8 @@ TEST_F(Output, AnInterruptDuringAFinishingStepLeavesTheEarlierFile) {
         plat::install_signal_cleanup();
         OutputFile out;
         if (!out.create(name) || !write_text(out, "written")) ::_exit(10);
-        if (!out.commit([&](const std::string& file) {
-                testutil::write_file(file, "half");
+        if (!out.commit([&](int file) {
+                if (!plat::write_at(file, 0, "half", 4)) ::_exit(12);
                 ::raise(SIGTERM);
                 return true;
             }))

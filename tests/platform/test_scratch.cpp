@@ -150,7 +150,7 @@ TEST(ScratchSlots, OpenCloseAndDelete) {
     EXPECT_FALSE(plat::file_exists(name));
 }
 
-TEST(WorkFile, ReservedReopenedOnlyAsAPlainFileAndRemovedOnlyWhileHeld) {
+TEST(WorkFile, ReservedRestartedThroughItsHandleAndRemovedOnlyWhileHeld) {
     TempDir dir;
     const std::string base = dir.file("~work");
     testutil::write_file(base + "0000.tmp", "user");
@@ -160,19 +160,24 @@ TEST(WorkFile, ReservedReopenedOnlyAsAPlainFileAndRemovedOnlyWhileHeld) {
     EXPECT_EQ(w.name(), base + "0001.tmp");
     ASSERT_TRUE(w.file().is_open());
     ASSERT_TRUE(w.file().write_all("abc", 3));
-    w.file().close();
-    // Reopened emptied, for writing.
-    ASSERT_TRUE(w.reopen());
-    EXPECT_EQ(plat::file_size(w.name()), 0);
-    w.file().close();
-    // A symbolic link put at the name since is refused, not written through.
+    // Emptied and written again from its start, through its handle.
+    ASSERT_TRUE(w.restart());
+    ASSERT_TRUE(w.file().write_all("de", 2));
+    EXPECT_EQ(testutil::read_file(w.name()), "de");
+    // A symbolic link put at the name since is never opened: the file held
+    // is emptied, the link's target stays as it was.
     const std::string name = w.name();
     std::filesystem::remove(name);
     std::filesystem::create_symlink(base + "0000.tmp", name);
-    EXPECT_FALSE(w.reopen());
+    ASSERT_TRUE(w.restart());
+    ASSERT_TRUE(w.file().write_all("fgh", 3));
+    EXPECT_EQ(w.file().size(), 3);
     EXPECT_EQ(testutil::read_file(base + "0000.tmp"), "user");
     std::filesystem::remove(name);
     testutil::write_file(name, "");
+    // Without a file open there is nothing to restart.
+    w.file().close();
+    EXPECT_FALSE(w.restart());
     // The owner removes the name it holds, once: a file made at the name
     // after that is someone else's and is left alone.
     w.remove();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "minc/geoout.hpp"
@@ -237,4 +239,35 @@ TEST(EqualisedTable, FailuresNamedAndNoTableLeft) {
             EXPECT_EQ(ierr, c.ierr_expected);
         }
     }
+}
+
+// A grid the caller holds open (a grid being made) gives through its
+// handle the table, status and reason its name gives, and never needs the
+// name: it is read with the name already gone.
+TEST(EqualisedTable, AGridHeldOpenIsReadThroughItsHandleAlone) {
+    testutil::TempDir dir;
+    std::vector<float> ramp;
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c) ramp.push_back(static_cast<float>(r * r + c));
+    write_grid(dir.file("ramp.grd"), 40, 30, ramp);
+    write_grid(dir.file("row.grd"), 40, 1, std::vector<float>(ramp.begin(), ramp.begin() + 40));
+    testutil::write_file(dir.file("cut.grd"), testutil::read_file(dir.file("ramp.grd")).substr(0, 512 + 100));
+    testutil::write_file(dir.file("text.grd"), "this is not a grid\n");
+    for (const char* name : {"ramp.grd", "row.grd", "cut.grd", "text.grd"}) {
+        SCOPED_TRACE(name);
+        const std::string grid = dir.file(name);
+        survey::ColourTable by_name, by_handle;
+        int named_ierr = 0, held_ierr = 0;
+        const int named = survey::equalised_table(grid, by_name, named_ierr);
+        plat::ByteFile held = plat::ByteFile::open(grid, plat::Access::Read);
+        ASSERT_TRUE(held.is_open());
+        std::filesystem::remove(grid);
+        EXPECT_EQ(survey::equalised_table(held.fd(), by_handle, held_ierr), named);
+        EXPECT_EQ(held_ierr, named_ierr);
+        EXPECT_EQ(survey::hst_bytes(by_handle), survey::hst_bytes(by_name));
+    }
+    survey::ColourTable none;
+    int ierr = 0;
+    EXPECT_EQ(survey::equalised_table(-1, none, ierr), survey::HST_HEADER_FAILED);
+    EXPECT_LT(ierr, 0);
 }

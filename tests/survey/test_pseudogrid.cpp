@@ -160,7 +160,7 @@ protected:
                 p.write(xs, y, v);
                 pts.emplace_back(x, y);
             }
-        ASSERT_TRUE(p.close());
+        ASSERT_TRUE(p.ok());
     }
 
     survey::GridJob job(int channel, TableKind table) const {
@@ -186,7 +186,7 @@ protected:
 
 TEST_F(MakeGrid, HeaderDataNodesAndBlankBeyondTheRadius) {
     std::string msg;
-    ASSERT_TRUE(survey::make_grid(job(1, TableKind::Equalised), points, 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(job(1, TableKind::Equalised), p, 2, msg)) << msg;
     EXPECT_TRUE(msg.empty());
     const Grid g = read_grid("gone.grd");
     EXPECT_EQ(g.nc, 41);
@@ -220,7 +220,7 @@ TEST_F(MakeGrid, LogTransformKeepsValuesAtDataNodes) {
     std::string msg;
     survey::GridJob j = job(1, TableKind::None);
     j.IGLOG = 2;
-    ASSERT_TRUE(survey::make_grid(j, points, 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(j, p, 2, msg)) << msg;
     const Grid g = read_grid("gone.grd");
     for (const auto& [x, y] : pts) {
         const float v = g.node(static_cast<int>(x), static_cast<int>(y + 20.0f));
@@ -250,7 +250,7 @@ TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
         // A table left by an earlier run stays as it was; no grid is made.
         testutil::write_file(c.j.table_name, "old table");
         std::string msg;
-        EXPECT_FALSE(survey::make_grid(c.j, points, 2, msg));
+        EXPECT_FALSE(survey::make_grid(c.j, p, 2, msg));
         EXPECT_NE(msg.find(c.names), std::string::npos) << msg;
         EXPECT_EQ(testutil::read_file(c.j.table_name), "old table");
         EXPECT_FALSE(plat::file_exists(c.j.grid_name));
@@ -258,7 +258,7 @@ TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
     }
     // The point file is left as it was for the next grid.
     std::string msg;
-    EXPECT_TRUE(survey::make_grid(job(1, TableKind::FlatZScore), points, 2, msg)) << msg;
+    EXPECT_TRUE(survey::make_grid(job(1, TableKind::FlatZScore), p, 2, msg)) << msg;
     const std::string t = testutil::read_file("gone.hst");
     ASSERT_EQ(t.size(), 16394u);
     float lo, hi;
@@ -277,7 +277,7 @@ TEST_F(MakeGrid, FailedHistogramIsReportedAndLeavesNoTable) {
     j.NR = 1;
     testutil::write_file(j.table_name, "old table");
     std::string msg;
-    EXPECT_FALSE(survey::make_grid(j, points, 2, msg));
+    EXPECT_FALSE(survey::make_grid(j, p, 2, msg));
     EXPECT_EQ(msg, " colour table not made, histogram failed (status -2) : gone.hst");
     EXPECT_EQ(read_grid("gone.grd").nr, 1);
     EXPECT_EQ(testutil::read_file(j.table_name), "old table");
@@ -311,7 +311,7 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
             float dmin = 0, dmax = 0;
             int st = 0;
             MINC(*r.edition, r.grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points, r.channel, r.DVAL,
-                 r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
+                 r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish, r.points_handle);
             EXPECT_EQ(st, 0);
             return c.status;
         });
@@ -319,7 +319,7 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
         if (c.rows == 1) j.YMIN = -10;
         j.NR = c.rows;
         std::string msg;
-        EXPECT_FALSE(survey::make_grid(j, points, 2, msg));
+        EXPECT_FALSE(survey::make_grid(j, p, 2, msg));
         EXPECT_EQ(msg, c.message);
         EXPECT_EQ(testutil::read_file("gone.hst").size(), c.table ? 16394u : 9u);
         plat::delete_file("gone.grd");
@@ -333,7 +333,7 @@ int grid_with_finish(const MincGridRequest& r) {
     float dmin = 0, dmax = 0;
     int st = 0;
     MINC(*r.edition, r.grid, r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points, r.channel, r.DVAL, r.MAXCHN,
-         r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
+         r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish, r.points_handle);
     return st;
 }
 
@@ -356,7 +356,7 @@ TEST_F(MakeGrid, TheTableDescribesTheRunsGridWhateverTakesItsNameLater) {
     other.grid_name = "other.grd";
     other.IGLOG = 2;
     std::string msg;
-    ASSERT_TRUE(survey::make_grid(other, points, 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(other, p, 2, msg)) << msg;
 
     plat::RunScope scope;
     const seams::GridderForTesting seam(scope, [&](const MincGridRequest& r) {  // for this test only
@@ -367,7 +367,7 @@ TEST_F(MakeGrid, TheTableDescribesTheRunsGridWhateverTakesItsNameLater) {
         return st;
     });
     const survey::GridJob j = job(1, TableKind::Equalised);
-    ASSERT_TRUE(survey::make_grid(j, points, 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(j, p, 2, msg)) << msg;
     const std::string table = testutil::read_file(j.table_name);
     const std::vector<unsigned char> made = table_of("made.grd"), taken = table_of(j.grid_name);
     ASSERT_NE(made, taken);

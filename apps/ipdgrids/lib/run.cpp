@@ -75,10 +75,10 @@ struct Outputs {
     survey::IpDataFile data{survey::IPDGRIDS_EDITION};
     MincPointFile points;
 
-    // Close both: the IP data file is put in place under its name. Ends the
-    // run when a write was lost.
+    // The point file written whole, and the IP data file closed and put in
+    // place under its name. Ends the run when a write was lost.
     void close(const std::string& outname) {
-        if (!points.close()) plat::fail_output(plat::OutputStep::Write, "point file", points.name());
+        if (!points.ok()) plat::fail_output(plat::OutputStep::Write, "point file", points.name());
         if (!data.close()) plat::fail_output(plat::OutputStep::Write, "output file", outname);
     }
 };
@@ -134,13 +134,13 @@ Readings read_data(survey::IpdReader& in, Outputs& out, const Settings& s) {
 
 // The eight grids and their colour tables; each grid that could not be made
 // is named. True when all were made.
-bool make_grids(const std::vector<ipdgrids::Grid>& grids, const std::string& point_file) {
+bool make_grids(const std::vector<ipdgrids::Grid>& grids, const MincPointFile& points) {
     bool all_made = true;
     for (const ipdgrids::Grid& g : grids) {
         plat::say("");
         plat::say((g.message + std::string(40, ' ')).substr(0, 40));
         std::string message;
-        if (!survey::make_grid(g.job, point_file, ipdgrids::CHANNELS, message)) {
+        if (!survey::make_grid(g.job, points, ipdgrids::CHANNELS, message)) {
             plat::say(message);
             all_made = false;
         }
@@ -247,7 +247,7 @@ void run(const std::vector<std::string>& args) {
     textio::say_grid_size(f.XMIN, f.XMAX, f.NC, f.YMIN, f.YMAX, f.NR);
 
     const bool all_made =
-        make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.points.name());
+        make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.points);
     out.points.remove();
     if (!all_made) plat::fail(" not every grid was made");
 

@@ -170,7 +170,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
     MincPointFile points;
     if (!points.create("~tmpipm")) plat::fail_output(plat::OutputStep::Create, "a point file beside", "~tmpipm", plat::Voice::Diagnostic);
     for (const survey::IpmRow& row : r.model.rows) points.write(row(xcol), row(4), ipmslice::slice_channels(row));
-    if (!points.close()) plat::fail_output(plat::OutputStep::Write, "the point file", points.name(), plat::Voice::Diagnostic);
+    if (!points.ok()) plat::fail_output(plat::OutputStep::Write, "the point file", points.name(), plat::Voice::Diagnostic);
 
     const float radius = r.opt.radius >= 0.0f ? r.opt.radius : 2.25f * r.survey.dizazo();
     r.XMIN = survey::widen_down(r.XMIN, r.dx);
@@ -212,6 +212,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
                                                            .NR = static_cast<int>(nr),
                                                            .RADIUS = radius,
                                                            .points = points.name(),
+                                                           .points_handle = points.handle(),
                                                            .channel = g.channel,
                                                            // The blank as null value: outside every channel.
                                                            .DVAL = geosoft::BLANK,

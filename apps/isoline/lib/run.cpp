@@ -107,12 +107,12 @@ std::vector<float> read_levels(const std::string& path) {
 }
 
 // The work grid: a name of its own in the current directory, taken by an
-// exclusive create so that runs in one directory never share it; removed
-// when contoured and by every end of the run.
+// exclusive create so that runs in one directory never share it; written
+// and read through the handle that create opened, never opened again by
+// name; removed when contoured and by every end of the run.
 void reserve_work_grid(plat::WorkFile& work) {
     if (work.reserve("~contgrd") != plat::ScratchStatus::Ok)
         plat::fail(" cannot create the work grid in the current directory");
-    work.file().close();  // the conversion writes it by name
 }
 
 // Printed for -h and --help.
@@ -186,10 +186,11 @@ void run(const std::vector<std::string>& args) {
 
     plat::WorkFile work;
     reserve_work_grid(work);
-    GRDRDG(grid, work.name(), IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN), RGR(rgr::YMAX), 1, ierr);
+    ierr = grdrdg::convert_to_handle(grid, work.fd(), IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN),
+                                     RGR(rgr::YMAX), 1);
     if (ierr != 0) plat::fail(isoline::conversion_failure(ierr, IGR, RGR, grid));
 
-    const int status = CONTGRID(work.name(), IGR, RGR, output, nlev, levels);
+    const int status = CONTGRID(work.fd(), IGR, RGR, output, nlev, levels);
     work.remove();
     if (status != 0) plat::fail(isoline::contour_failure(status, output));
 }

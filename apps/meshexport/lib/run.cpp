@@ -143,7 +143,7 @@ void write_cells(Run& r, const std::string& xyz) {
             textio::write(out, layout.format({x, elev, ch[0], ch[1], ch[2]}));
         r.points.write(x, elev, ch);
     });
-    if (!r.points.close()) plat::fail_output(plat::OutputStep::Write, "point file", r.points.name());
+    if (!r.points.ok()) plat::fail_output(plat::OutputStep::Write, "point file", r.points.name());
     if (!out.close()) plat::fail_output(plat::OutputStep::Write, "xyz file", xyz);
 }
 
@@ -191,7 +191,7 @@ bool make_grids(const Run& r, const std::string& stem) {
             continue;
         }
         const MincGridResult made =
-            mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, r.points.name(), channel,
+            mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, r.points, channel,
                                     static_cast<int>(std::size(GRIDS)), g.iglog);
         if (!made.complete()) {
             say(made.message);

@@ -210,7 +210,7 @@ void write_points(Run& r) {
         const float v = r.val(i, j);
         if (v >= 0.0f && v > mesh::AIR) r.points.write(xc, r.topo.ZTOP - zc, std::span<const float>(&v, 1));
     });
-    if (!r.points.close()) plat::fail_output(plat::OutputStep::Write, "point file", r.points.name());
+    if (!r.points.ok()) plat::fail_output(plat::OutputStep::Write, "point file", r.points.name());
 }
 
 // One grid pass under a name: point file, block grid, gridded section and mask.
@@ -237,7 +237,7 @@ void grid_pass(Run& r, const std::string& pass_name) {
     // With a topography the grid is masked before it is put in place: its
     // name holds the whole masked grid or what it held.
     const MincGridResult made =
-        mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX, r.points.name(), 1, 1,
+        mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX, r.points, 1, 1,
                                 r.conductivity ? 2 : 1,
                                 {.NPOLY = r.NPOLY, .POLY = r.POLY, .failure = " grid not masked above the topography"});
     if (!made.complete()) {

@@ -149,7 +149,7 @@ survey::FrameExtents write_data(const Table& t, const ObsMergeSettings& s, float
     }
     // The IP data file is put in place only when it and the point file were
     // written whole; otherwise nothing of it is left.
-    if (!points.close()) plat::fail_output(plat::OutputStep::Write, "point file", points.name());
+    if (!points.ok()) plat::fail_output(plat::OutputStep::Write, "point file", points.name());
     if (!data.close()) plat::fail_output(plat::OutputStep::Write, "output file", outname);
     return ext;
 }
@@ -235,7 +235,7 @@ bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, con
     bool all_made = true;
     for (const survey::GridJob& job : jobs) {
         std::string message;
-        if (!survey::make_grid(job, points.name(), MAXCHN, message)) {
+        if (!survey::make_grid(job, points, MAXCHN, message)) {
             plat::say(message);
             all_made = false;
         }
