@@ -267,7 +267,7 @@ bool write_protected(const std::string& path, bool& examined) {
     }
     if (S_ISDIR(st.st_mode)) return false;
     // The run's own file is the run's to replace, whatever its permissions.
-    if (made_by_run(path)) return false;
+    if (made_by_run(st)) return false;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
     return errno == EACCES || errno == EPERM || errno == EROFS;
 }

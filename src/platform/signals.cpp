@@ -91,9 +91,8 @@ std::vector<FileIdentity>& made_files() { return run_part<MadeFiles>().ids; }
 
 }  // namespace
 
-bool made_by_run(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+bool made_by_run(const struct stat& st) {
+    if (st.st_uid != ::geteuid()) return false;
     const FileIdentity id{st.st_dev, st.st_ino};
     const std::vector<FileIdentity>& made = made_files();
     return std::find(made.begin(), made.end(), id) != made.end();

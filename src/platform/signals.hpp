@@ -8,6 +8,8 @@
 // signal, so that the caller sees the usual status.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstddef>
 #include <string>
@@ -56,14 +58,15 @@ private:
     unsigned long long dev_ = 0, ino_ = 0;             // the file made, among the run's (made_by_run)
 };
 
-// True when the name (a symbolic link followed) leads to a file the run made
-// as a RunFile (a temporary, put in place or not, or a work file) and has not
-// removed since. The run wrote it through the handle it held, whatever
-// permissions its creation gave it (the umask or the folder's default ACL
-// may take even its owner's write permission, as they do from a file the
-// shell's redirection makes): those never keep the run from replacing its
-// own file later in the run (a log that each grid rewrites).
-bool made_by_run(const std::string& path);
+// True when the file examined (its stat, a symbolic link followed) is one
+// the run made as a RunFile (a temporary, put in place or not, or a work
+// file) and has not removed since. The run wrote it through the handle it
+// held, whatever permissions its creation gave it (the umask or the
+// folder's default ACL may take even its owner's write permission, as they
+// do from a file the shell's redirection makes): those never keep the run
+// from replacing its own file later in the run (a log that each grid
+// rewrites).
+bool made_by_run(const struct stat& st);
 
 // Holds the interrupts back for its lifetime (they are delivered when it
 // ends).
