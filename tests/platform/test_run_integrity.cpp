@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <new>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -52,6 +53,28 @@ Planned plan(const std::vector<std::string>& names) {
     return p;
 }
 
+// One row of a planning table: the names a run plans, the status it ends
+// with (0: it goes on) and what it says.
+struct PlanCase {
+    const char* what;
+    std::vector<std::string> names;
+    int status;
+    std::string said;
+};
+
+// Plans each row's names as a run of its own (with INPUT, when given, an
+// input of it) and holds the result to the row.
+void expect_plans(std::span<const PlanCase> cases, const char* input = nullptr) {
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::RunScope each;
+        if (input) plat::register_input(input);
+        const Planned p = plan(c.names);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.said, c.said);
+    }
+}
+
 class RunNames : public ::testing::Test {
 protected:
     TempDir dir;
@@ -68,12 +91,7 @@ TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
     testutil::write_file(dir.file("in.obs"), "i");
     testutil::ChangeDir cd(dir.path());
     const std::string collide = plat::OUTPUTS_COLLIDE, is_input = plat::OUTPUT_IS_INPUT;
-    struct Case {
-        const char* what;
-        std::vector<std::string> names;
-        int status;
-        std::string said;
-    } cases[] = {
+    const PlanCase cases[] = {
         {"different names", {"a.grd", "b.grd", "a.xyz"}, 0, ""},
         {"empty names are passed over", {"a.grd", "", ""}, 0, ""},
         {"the same name twice", {"a.grd", "b.grd", "a.grd"}, 1, collide + "a.grd\n"},
@@ -88,14 +106,7 @@ TEST_F(RunNames, TwoOutputsThatLeadToOneFileAreRefused) {
         {"dangling link elsewhere", {"dangling.grd", "other.grd"}, 0, ""},
         {"an input first", {"a.grd", "in.obs", "a.grd"}, 1, is_input + "in.obs\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        plat::RunScope each;
-        plat::register_input("in.obs");
-        const Planned p = plan(c.names);
-        EXPECT_EQ(p.status, c.status);
-        EXPECT_EQ(p.said, c.said);
-    }
+    expect_plans(cases, "in.obs");
     EXPECT_EQ(testutil::folder_names(dir.path().string()),
               (std::vector<std::string>{"chain.grd", "dangling.grd", "hard.grd", "in.obs", "made.grd", "soft.grd",
                                         "via"}));
@@ -111,25 +122,14 @@ TEST_F(RunNames, ANameThatCannotBeExaminedIsRefused) {
     fs::create_symlink("loop", dir.file("loop"));
     testutil::ChangeDir cd(dir.path());
     const std::string refused = plat::OUTPUT_NOT_EXAMINED;
-    struct Case {
-        const char* what;
-        std::vector<std::string> names;
-        int status;
-        std::string said;
-    } cases[] = {
+    const PlanCase cases[] = {
         {"under a file", {"a.grd", "file.dat/a.grd"}, 1, refused + "file.dat/a.grd\n"},
         {"under a loop of links", {"loop/a.grd"}, 1, refused + "loop/a.grd\n"},
         {"before a collision", {"a.grd", "a.grd", "file.dat/b"}, 1, refused + "file.dat/b\n"},
         {"a loop of links at the name", {"loop"}, 0, ""},
         {"in a folder not made yet", {"new/a.grd"}, 0, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        plat::RunScope each;
-        const Planned p = plan(c.names);
-        EXPECT_EQ(p.status, c.status);
-        EXPECT_EQ(p.said, c.said);
-    }
+    expect_plans(cases);
 }
 
 TEST_F(RunNames, AFolderIsNoOutput) {
@@ -138,12 +138,7 @@ TEST_F(RunNames, AFolderIsNoOutput) {
     testutil::write_file(dir.file("file.dat"), "f");
     testutil::ChangeDir cd(dir.path());
     const std::string folder = plat::OUTPUT_IS_FOLDER;
-    struct Case {
-        const char* what;
-        std::vector<std::string> names;
-        int status;
-        std::string said;
-    } cases[] = {
+    const PlanCase cases[] = {
         {"files", {"a.grd", "sub/a.grd", "file.dat"}, 0, ""},
         {"a folder", {"a.grd", "sub"}, 1, folder + "sub\n"},
         {"a link to a folder", {"to_sub"}, 1, folder + "to_sub\n"},
@@ -154,13 +149,7 @@ TEST_F(RunNames, AFolderIsNoOutput) {
         {"the root", {"/"}, 1, folder + "/\n"},
         {"before a collision", {"a.grd", "a.grd", "sub/"}, 1, folder + "sub/\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        plat::RunScope each;
-        const Planned p = plan(c.names);
-        EXPECT_EQ(p.status, c.status);
-        EXPECT_EQ(p.said, c.said);
-    }
+    expect_plans(cases);
     // A name typed only to name outputs after it: a folder's form is
     // refused, a folder standing there is not (sub.xyz is made beside it).
     for (const auto& [name, status] : {std::pair{"sub", 0}, {"out", 0}, {"sub/", 1}, {".", 1}, {"a/..", 1}}) {
