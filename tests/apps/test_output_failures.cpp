@@ -512,7 +512,7 @@ TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWi
             const apptest::RunResult r = run_failing(p, dir, calls[k]);
             const std::string name = dir.file(log);
             ASSERT_TRUE(fs::exists(name)) << r.out << r.err;
-            EXPECT_EQ(mode_of(name) & ~0600u, 0u);
+            EXPECT_EQ(mode_of(name), 0600u);
             const bool kept = testutil::read_file(name) == earlier;
             const std::string said = r.out.empty() ? "" : apptest::lines(r.out).back();
             if (k == 0) {
@@ -524,13 +524,11 @@ TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWi
             }
             if (kept) {
                 EXPECT_EQ(r.status, 1) << r.out << r.err;
-                EXPECT_EQ(mode_of(name), 0600u);
                 EXPECT_TRUE(said == " cannot examine output file : " + log ||
                             said == " cannot examine the earlier file : " + log)
                     << said;
             } else {
                 EXPECT_EQ(r.status, 0) << r.out << r.err;
-                EXPECT_EQ(mode_of(name), 0600u);
             }
         }
     }
@@ -578,7 +576,7 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnyth
         EXPECT_EQ(r.out.find(message), r.out.rfind(message));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(apptest::names_in(dir), before);
-        EXPECT_TRUE(testutil::read_file(dir.file(c.name)) == "earlier\n");
+        EXPECT_EQ(testutil::read_file(dir.file(c.name)), "earlier\n");
         EXPECT_EQ(mode_of(dir.file(c.name)), 0640u);
     }
 }

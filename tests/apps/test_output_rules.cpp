@@ -334,7 +334,7 @@ TEST(OutputRules, AUmaskThatTakesTheOwnersWriteBitIsLivedWith) {
 // until it is done: no later opening of the run, for writing or for reading,
 // by its name (which may be another's by then) or any other, gives a
 // descriptor of a file the run created. (strace -y names the file each
-// opening gave.)
+// opening gave; -s 4096 keeps a long name whole, which the pattern needs.)
 TEST(OutputRules, NoFileARunMadeIsOpenedAgain) {
     if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     // openat(AT_FDCWD</dir>, "name", O_RDWR|O_CREAT|O_EXCL|O_CLOEXEC, 0600) = 5</dir/name>
@@ -344,8 +344,9 @@ TEST(OutputRules, NoFileARunMadeIsOpenedAgain) {
         TempDir dir, traces;
         copy_samples(dir, c.samples);
         const std::string trace = traces.file("openat.txt");
-        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.input,
-                                         "/usr/bin/strace -qq -y -e trace=openat -o " + apptest::shell_quote(trace));
+        const RunResult r =
+            apptest::run(apptest::program_path(c.program), dir, c.args, c.input,
+                         "/usr/bin/strace -qq -y -s 4096 -e trace=openat -o " + apptest::shell_quote(trace));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         std::set<std::string> created;
         std::string again;

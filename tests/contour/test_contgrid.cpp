@@ -105,10 +105,9 @@ TEST(ContGrid, AWorkGridHeldOpenIsWrittenAndReadThroughItsHandle) {
     std::filesystem::remove(work.name());
     ASSERT_EQ(grdrdg::convert_to_handle(in, work.fd(), held_igr, held_rgr, RGR(1), RGR(2), 1, RGR(3), RGR(4), 1), 0);
     const std::string converted = testutil::read_file(dir.file("named.grd"));
-    std::string held(converted.size() + 1, '\0');
+    std::string held(converted.size(), '\0');
     EXPECT_EQ(plat::handle_size(work.fd()), static_cast<std::int64_t>(converted.size()));
-    ASSERT_TRUE(plat::read_at(work.fd(), 0, held.data(), converted.size()));
-    held.resize(converted.size());
+    ASSERT_TRUE(plat::read_at(work.fd(), 0, held.data(), held.size()));
     EXPECT_TRUE(held == converted) << "the work grid is not the conversion the name gives";
     EXPECT_EQ(held_igr.raw(), named_igr.raw());
     EXPECT_EQ(held_rgr.raw(), named_rgr.raw());
