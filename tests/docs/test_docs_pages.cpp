@@ -775,7 +775,9 @@ class PageCases : public ::testing::TestWithParam<std::string> {};
 // Every "<!-- case -->" block of the page is a transcript that holds when run.
 TEST_P(PageCases, GiveWhatThePageShows) {
     const std::string& page = GetParam();
-    for (const PageCase& c : page_cases(testutil::read_file(source_root() + "/" + page))) {
+    const std::vector<PageCase> cases = page_cases(testutil::read_file(source_root() + "/" + page));
+    if (cases.empty()) GTEST_SKIP() << page << " holds no <!-- case --> block";
+    for (const PageCase& c : cases) {
         const std::string where = page + ", the case at line " + std::to_string(c.line) +
                                   (c.commands.empty() ? "" : " (`" + c.commands[0].text + "`)");
         if (!c.problem.empty()) {
