@@ -319,6 +319,30 @@ private:
     std::string said_;
 };
 
+// True in a build under AddressSanitizer (CI's sanitizer pass).
+inline constexpr bool UNDER_SANITIZERS =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
+// The places a sweep visits of the N calls it fails in turn (0 to N-1, in
+// order). A sweep that fails every call of a run tests the program's logic,
+// which the sanitizers do not change: it visits every call in an ordinary
+// build and, under the sanitizers, the first, one in the middle and the
+// last, so that the sanitizer pass's time does not grow with each sweep.
+inline std::vector<std::size_t> sweep_places(std::size_t n) {
+    std::vector<std::size_t> places;
+    if (!UNDER_SANITIZERS) {
+        for (std::size_t k = 0; k < n; ++k) places.push_back(k);
+        return places;
+    }
+    for (std::size_t k : {std::size_t{0}, n / 2, n - 1})
+        if (k < n && (places.empty() || places.back() != k)) places.push_back(k);
+    return places;
+}
+
 // Descriptors the process holds open now.
 inline std::size_t open_descriptors() {
     std::size_t n = 0;
