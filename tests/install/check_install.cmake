@@ -5,6 +5,10 @@
 # DOCDIR/docs, and nothing else; each program, found through a PATH of that
 # bin folder alone, prints "<program> VERSION" for --version with status 0
 # and nothing on standard error. Every step has a time limit.
+# The picture script SOURCE/scripts/grid_preview.py lands in BINDIR too, and
+# run there by its name it writes the .vrt and picture of the sample grid
+# (where /usr/bin/python3 lacks what it imports, that is said and the test
+# is reported skipped).
 cmake_minimum_required(VERSION 3.20)
 
 set(_tmp "$ENV{TMPDIR}")
@@ -35,6 +39,7 @@ set(_expected "")
 foreach(_p IN LISTS _programs)
   list(APPEND _expected "${BINDIR}/${_p}")
 endforeach()
+list(APPEND _expected "${BINDIR}/grid_preview.py")
 file(GLOB _pages RELATIVE "${SOURCE}" "${SOURCE}/docs/*.md")
 foreach(_f README.md ${_pages})
   list(APPEND _expected "${DOCDIR}/${_f}")
@@ -70,10 +75,37 @@ foreach(_p IN LISTS _programs)
   endif()
 endforeach()
 
+# The picture script, as a user of the installed copy runs it.
+set(_not_run "")
+execute_process(COMMAND /usr/bin/python3 -c "import numpy, matplotlib, osgeo.gdal"
+                RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET TIMEOUT 60)
+if(NOT _rc EQUAL 0)
+  set(_not_run "skipped: the picture script not run from the prefix, /usr/bin/python3 lacks NumPy, matplotlib or GDAL")
+else()
+  file(MAKE_DIRECTORY "${_dir}/grids")
+  file(COPY "${SOURCE}/samples/isoline/anomaly.grd" DESTINATION "${_dir}/grids")
+  execute_process(COMMAND /usr/bin/env "PATH=${_prefix}/${BINDIR}" grid_preview.py --quiet anomaly.grd
+                  WORKING_DIRECTORY "${_dir}/grids"
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
+  set(_vrt "")
+  if(EXISTS "${_dir}/grids/anomaly.vrt")
+    file(READ "${_dir}/grids/anomaly.vrt" _vrt)
+  endif()
+  string(FIND "${_vrt}" "<VRTDataset rasterXSize=\"161\" rasterYSize=\"121\">" _size_at)
+  string(FIND "${_vrt}" ">anomaly.grd</SourceFilename>" _source_at)
+  if(NOT _rc EQUAL 0 OR _size_at EQUAL -1 OR _source_at EQUAL -1 OR NOT EXISTS "${_dir}/grids/anomaly.png")
+    string(APPEND _failures "grid_preview.py from the prefix: status ${_rc}, output [${_out}], errors [${_err}], "
+                            "anomaly.vrt [${_vrt}]\n")
+  endif()
+endif()
+
 file(REMOVE_RECURSE "${_dir}")
 if(EXISTS "${_dir}")
   string(APPEND _failures "${_dir} could not be removed\n")
 endif()
 if(NOT _failures STREQUAL "")
   message(FATAL_ERROR "${_failures}")
+endif()
+if(NOT _not_run STREQUAL "")
+  message("${_not_run}")
 endif()
