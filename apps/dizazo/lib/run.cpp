@@ -298,14 +298,17 @@ constexpr const char* USAGE =
     "\n"
     " Answers, in order:\n"
     "   input dump file\n"
-    "   output data file (an existing one is overwritten only after a yes)\n"
+    "   output data file; when a file stands at that name, y on the next\n"
+    "   line overwrites it (any other answer asks for the name again)\n"
     "   x and y coordinate offsets: the x offset is added to the electrode\n"
     "   positions of a line printed E-W or W-E, the y offset to those of a\n"
     "   line printed S-N or N-S; the other one moves only the printed centre\n"
     "   chargeability start and end times (ms, start before end, both > 0)\n"
     "   receive time (1, 2, 4, 8, 16 or 32 s)\n"
     "\n"
-    " For example:\n"
+    " For example, the output removed first, so that no overwrite question\n"
+    " comes between the answers and a second run goes as the first:\n"
+    "   rm -f survey.dat\n"
     "   printf 'survey.dmp\\nsurvey.dat\\n0\\n0\\n100\\n500\\n2\\n' | dizazo\n";
 
 void run(const std::vector<std::string>&) {
