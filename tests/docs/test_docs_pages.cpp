@@ -599,7 +599,8 @@ std::vector<ListedMessage> listed_messages(const std::string& page, int* markers
 
 // Each message listed after "<!-- messages -->" is printed by one of the
 // program's runs above, on the stream and with the status the page gives;
-// each of those runs prints one of them.
+// each of those runs prints one of them. A page without the list is reported
+// skipped, and fails when the table holds runs of its program.
 TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     const std::string& p = GetParam();
     int markers = 0;
@@ -607,7 +608,13 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     std::vector<MessageCase> cases;
     for (const MessageCase& c : message_cases())
         if (c.program == p) cases.push_back(c);
-    if (cases.empty() && markers == 0) return;  // a page without a message list
+    if (markers == 0) {
+        // A page that gives its messages in prose only: nothing here checks
+        // them, and the skip says so; a run of its program in the table,
+        // with no list to hold it against, is a fault.
+        ASSERT_TRUE(cases.empty()) << "runs of " << p << " in the table, but no <!-- messages --> list on its page";
+        GTEST_SKIP() << "docs/" << p << ".md has no <!-- messages --> list: no run checks the messages it gives";
+    }
     EXPECT_LE(markers, 1) << "one <!-- messages --> list a page";
     ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->, or no run of its messages";
     std::vector<apptest::RunResult> runs;
