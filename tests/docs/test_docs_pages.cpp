@@ -8,9 +8,11 @@
 // folder has a README naming its files; the picture script's options are the
 // README's; every relative link leads to a file and heading; each message a
 // page lists after "<!-- messages -->" is printed by a run of its program,
-// on the stream and with the status the page gives; each case of the README
-// and the pages under docs/ (a console transcript of what a small input
-// gives, kept beside the page's statement) gives, when run, what it shows.
+// on the stream and with the status the page gives; each user page (the
+// README and the pages under docs/ but the developer page) holds at least
+// one case (a console transcript of what a small input gives, kept beside the
+// page's statement), and each case gives, when run, what it shows; the runner
+// of the cases is itself tested on pages of its own.
 //
 // The pages mark what is checked with an HTML comment before a fenced block:
 // "<!-- help -->" before the --help text, "<!-- demo-files -->" before the
@@ -103,18 +105,30 @@ std::string lower(std::string s) {
 }
 
 // The README and the pages under docs/, as the checkout names them.
-std::vector<std::string> user_pages() {
-    std::vector<std::string> pages{"README.md"};
+std::vector<std::string> pages() {
+    std::vector<std::string> found{"README.md"};
     for (const auto& e : fs::directory_iterator(source_root() + "/docs"))
-        if (e.path().extension() == ".md") pages.push_back("docs/" + e.path().filename().string());
-    std::sort(pages.begin(), pages.end());
-    return pages;
+        if (e.path().extension() == ".md") found.push_back("docs/" + e.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The developer page is for those who change the code, not a user page: it
+// describes the case format to them (with an indented example, not a case),
+// and its cases would not be run.
+const std::string kDeveloperPage = "docs/development.md";
+
+// The user pages: the README and the pages under docs/ but the developer page.
+std::vector<std::string> user_pages() {
+    std::vector<std::string> found = pages();
+    std::erase(found, kDeveloperPage);
+    return found;
 }
 
 // The README, every page under docs/ and every sample folder's README.
 std::vector<std::string> markdown_files() {
     std::vector<std::string> files;
-    for (const std::string& page : user_pages()) files.push_back(source_root() + "/" + page);
+    for (const std::string& page : pages()) files.push_back(source_root() + "/" + page);
     for (const auto& e : fs::directory_iterator(source_root() + "/samples"))
         if (e.is_directory() && fs::exists(e.path() / "README.md")) files.push_back((e.path() / "README.md").string());
     std::sort(files.begin(), files.end());
@@ -585,7 +599,8 @@ std::vector<ListedMessage> listed_messages(const std::string& page, int* markers
 
 // Each message listed after "<!-- messages -->" is printed by one of the
 // program's runs above, on the stream and with the status the page gives;
-// each of those runs prints one of them.
+// each of those runs prints one of them. A page without the list is reported
+// skipped, and fails when the table holds runs of its program.
 TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     const std::string& p = GetParam();
     int markers = 0;
@@ -593,7 +608,13 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     std::vector<MessageCase> cases;
     for (const MessageCase& c : message_cases())
         if (c.program == p) cases.push_back(c);
-    if (cases.empty() && markers == 0) return;  // a page without a message list
+    if (markers == 0) {
+        // A page that gives its messages in prose only: nothing here checks
+        // them, and the skip says so; a run of its program in the table,
+        // with no list to hold it against, is a fault.
+        ASSERT_TRUE(cases.empty()) << "runs of " << p << " in the table, but no <!-- messages --> list on its page";
+        GTEST_SKIP() << "docs/" << p << ".md has no <!-- messages --> list: no run checks the messages it gives";
+    }
     EXPECT_LE(markers, 1) << "one <!-- messages --> list a page";
     ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->, or no run of its messages";
     std::vector<apptest::RunResult> runs;
@@ -768,25 +789,109 @@ std::string run_case(const PageCase& c) {
     return "";
 }
 
-}  // namespace
-
-class PageCases : public ::testing::TestWithParam<std::string> {};
-
-// Every "<!-- case -->" block of the page is a transcript that holds when run.
-TEST_P(PageCases, GiveWhatThePageShows) {
-    const std::string& page = GetParam();
-    const std::vector<PageCase> cases = page_cases(testutil::read_file(source_root() + "/" + page));
-    if (cases.empty()) GTEST_SKIP() << page << " holds no <!-- case --> block";
+// The page-case runner: what the cases of a page (`text`, named `page` in
+// what it says) fail to show, each case that differs or is written wrong in
+// a paragraph of its own, or "" when every case holds. A page without a case
+// fails: each user page shows at least one thing a small input gives.
+std::string page_case_failures(const std::string& page, const std::string& text) {
+    const std::vector<PageCase> cases = page_cases(text);
+    if (cases.empty()) return page + " holds no <!-- case --> block: a user page shows at least one case\n";
+    std::string failed;
     for (const PageCase& c : cases) {
         const std::string where = page + ", the case at line " + std::to_string(c.line) +
                                   (c.commands.empty() ? "" : " (`" + c.commands[0].text + "`)");
         if (!c.problem.empty()) {
-            ADD_FAILURE() << where << ": " << c.problem;
+            failed += where + ": " + c.problem + "\n\n";
             continue;
         }
         const std::string differed = run_case(c);
-        EXPECT_TRUE(differed.empty()) << where << ":\n" << differed;
+        if (!differed.empty()) failed += where + ":\n" + differed + "\n";
     }
+    return failed;
+}
+
+}  // namespace
+
+// The runner on pages of its own: each row but the first is a page it must
+// refuse, for the reason given (and naming the command that differed, where
+// one did), so that a check taken out of the runner fails its row even when
+// another check still refuses the page.
+TEST(DocsCaseRunner, RefusesEachFaultOfAPageAndPassesOneThatHolds) {
+    struct Row {
+        const char* what;
+        std::string page;
+        std::string command;  // "$ ..." as the refusal names it, or "" for a fault of the page as written
+        std::string reason;   // "" for a page that must pass
+    };
+    const std::vector<Row> rows = {
+        {"a page whose case holds",
+         "Two copies of a file are the same, and a status is given after the command:\n\n"
+         "<!-- case -->\n```console\n"
+         "$ printf 'one\\ntwo\\nthree  \\n' > a.txt\n"
+         "$ cp a.txt b.txt\n"
+         "$ cmp a.txt b.txt\n"
+         "$ cat a.txt\n"
+         "one\n"
+         "three\n"
+         "$ sh -c 'echo to standard error >&2; exit 3'\n"
+         "to standard error\n"
+         "$ echo $?\n"
+         "3\n"
+         "$ echo one \\\n"
+         "> two\n"
+         "one two\n"
+         "```\n",
+         "", ""},
+        {"a wrong status",
+         "<!-- case -->\n```console\n$ sh -c 'exit 3'\n$ echo $?\n1\n```\n",
+         "$ sh -c 'exit 3'", "ended with status 3, the page gives 1"},
+        {"a failing command without `echo $?` after it",
+         "<!-- case -->\n```console\n$ false\n$ echo after\nafter\n```\n",
+         "$ false", "ended with status 1, the page gives 0"},
+        {"a cmp of two different files",
+         "<!-- case -->\n```console\n$ echo one > a.txt\n$ echo two > b.txt\n$ cmp a.txt b.txt\n```\n",
+         "$ cmp a.txt b.txt", "ended with status 1, the page gives 0"},
+        {"a missing line",
+         "<!-- case -->\n```console\n$ echo one\ntwo\n```\n",
+         "$ echo one", "prints no line\ntwo\n"},
+        {"lines out of order",
+         "<!-- case -->\n```console\n$ printf 'one\\ntwo\\n'\ntwo\none\n```\n",
+         "$ printf 'one\\ntwo\\n'", "prints no line\none\nafter the lines before it\n"},
+        {"a marker without its block",
+         "<!-- case -->\nThe block went missing.\n\n```console\n$ true\n```\n",
+         "", "the marker is not followed by a ```console block"},
+        {"a block not closed",
+         "<!-- case -->\n```console\n$ true\n",
+         "", "the block is not closed"},
+        {"`echo $?` without a number",
+         "<!-- case -->\n```console\n$ false\n$ echo $?\nfailed\n```\n",
+         "", "line 4: `echo $?` is not followed by a status"},
+        {"a page without a case",
+         "# A page\n\nNothing on it is run.\n",
+         "", "self.md holds no <!-- case --> block"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string failed = page_case_failures("self.md", row.page);
+        if (row.reason.empty()) {
+            EXPECT_EQ(failed, "");
+            continue;
+        }
+        EXPECT_NE(failed.find(row.reason), std::string::npos) << failed;
+        if (!row.command.empty()) {
+            EXPECT_NE(failed.find(row.command + "\n  (line "), std::string::npos) << failed;
+        }
+    }
+}
+
+class PageCases : public ::testing::TestWithParam<std::string> {};
+
+// Every "<!-- case -->" block of the user page is a transcript that holds when
+// run, and the page holds at least one.
+TEST_P(PageCases, GiveWhatThePageShows) {
+    const std::string& page = GetParam();
+    const std::string failed = page_case_failures(page, testutil::read_file(source_root() + "/" + page));
+    EXPECT_TRUE(failed.empty()) << failed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, PageCases, ::testing::ValuesIn(user_pages()),
