@@ -19,25 +19,12 @@ scripts/setup.sh demo
 tests=OFF
 grep -qx 'IPS_TESTS:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && tests=ON
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIPS_TESTS="$tests" >/dev/null
-# Only the programs the demo runs (./test.sh builds the tests). The build's
-# percentage shows on one line that moves (a line of its own for each where
-# the output is not a terminal); its warnings and errors are shown in full.
+# Only the programs the demo runs (./test.sh builds the tests), as one
+# target, so that the build's percentage is the whole build's. It shows on
+# one line that moves (a line of its own for each new one where the output
+# is not a terminal); its warnings and errors are shown in full.
 echo "building the programs (${jobs} jobs)..."
-cmake --build "$build" -j"$jobs" --target "${programs[@]}" 2>&1 |
-  sed -uE '/^Consolidate compiler generated dependencies/d; /^g?make(\[[0-9]+\])?: (Entering|Leaving) directory/d' |
-  if [ -t 1 ]; then
-    percent='^\[ *([0-9]+)%\] '
-    while IFS= read -r line; do
-      if [[ $line =~ $percent ]]; then
-        printf '\r  built %3s%%' "${BASH_REMATCH[1]}"
-      else
-        printf '\r%-12s\r%s\n' '' "$line"
-      fi
-    done
-    printf '\n'
-  else
-    sed -uE 's/^\[ *([0-9]+)%\] .*/  built \1%/' | uniq
-  fi
+cmake --build "$build" -j"$jobs" --target programs 2>&1 | scripts/build_progress.sh
 
 echo "programs built:"
 found=0

@@ -46,6 +46,7 @@ const MincGridder* gridder() {
 MincGridResult minc_grid_result(int status, const std::string& grid) {
     MincGridResult r;
     r.status = status;
+    r.grid = grid;
     if (status == 0) return r;
     if (status > 0) {
         r.outcome = MincGridOutcome::NotBlanked;
@@ -56,6 +57,21 @@ MincGridResult minc_grid_result(int status, const std::string& grid) {
         r.message = " grid not made (gridder status " + std::to_string(status) + ") : " + grid;
     }
     return r;
+}
+
+void MincGridTally::add(const MincGridResult& result) {
+    if (!result.kept()) failed_ = true;
+    if (result.outcome == MincGridOutcome::NotBlanked && !not_blanked_) not_blanked_ = result.grid;
+    // A log can fail beside any outcome; it is said when nothing else failed.
+    if (!result.log_name.empty() && !log_) log_ = result.log_name;
+}
+
+std::string MincGridTally::closing_line() const {
+    if (failed_) return " not every grid was made";
+    if (not_blanked_)
+        return " every grid was made, but not every grid was blanked beyond the search radius : " + *not_blanked_;
+    if (log_) return " every grid was made, but a gridding log could not be written : " + *log_;
+    return "";
 }
 
 bool minc_counts_fit(long long nc, long long nr) { return nc >= 1 && nr >= 1 && nc <= INT_MAX && nr <= INT_MAX; }

@@ -21,6 +21,8 @@
 // A gridding log that could not be made (a folder at its name, a full disk)
 // leaves the grid as the status says and adds the message
 // " cannot write gridding log : <log>"; the run ends with status 1.
+// The run's closing line says which of these its grids came to
+// (MincGridTally).
 //
 // A grid with a mask (minc_make_masked_grid) is blanked by the grid writer
 // before it is put in place. A mask that fails, or that did not run on a grid
@@ -52,6 +54,7 @@ enum class MincStepOutcome { None, Completed, Failed, NotRun };
 struct MincGridResult {
     MincGridOutcome outcome = MincGridOutcome::Made;
     int status = 0;
+    std::string grid;     // the grid as the request named it
     std::string message;  // the run's message; "" for a made grid
     std::string step_message;  // its part naming a failed file step and why; "" when none is known
     std::string log_message;  // its part about the gridding log; "" when the log was made
@@ -70,6 +73,30 @@ inline constexpr const char* MINC_LOG_NOT_MADE = " cannot write gridding log : "
 
 // The policy above: the outcome and message for a gridder status.
 MincGridResult minc_grid_result(int status, const std::string& grid);
+
+// What the grids of a run came to, for the line that ends a run whose grids
+// did not all come out whole (status 1). Every gridding program adds each
+// grid's result in turn, and notes a failure the gridder did not report (a
+// grid whose size cannot be represented, a colour table not made); then
+// closing_line() gives, by the first that holds:
+//   a grid not made, not masked, or another failure:
+//       " not every grid was made"
+//   a grid kept but not blanked beyond the search radius (the first named):
+//       " every grid was made, but not every grid was blanked beyond the search radius : <grid>"
+//   a gridding log not made (the first named):
+//       " every grid was made, but a gridding log could not be written : <log>"
+//   otherwise "": every grid was made whole.
+class MincGridTally {
+public:
+    void add(const MincGridResult& result);
+    void add_failure() { failed_ = true; }
+    std::string closing_line() const;
+
+private:
+    bool failed_ = false;
+    std::optional<std::string> not_blanked_;  // the first grid kept unblanked
+    std::optional<std::string> log_;          // the first gridding log not made
+};
 
 // Node counts the gridder can take: 1 to INT_MAX each. A grid whose counts
 // cannot be represented is not made, with the run's message

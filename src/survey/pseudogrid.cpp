@@ -102,9 +102,11 @@ bool make_table(const GridJob& job, const std::optional<EqualisedTable>& equalis
     return true;
 }
 
-bool make_grid_and_table(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message) {
+bool make_grid_and_table(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message,
+                         MincGridTally& tally) {
     if (!minc_counts_fit(job.NC, job.NR)) {
         message = minc_size_message(job.grid_name);
+        tally.add_failure();
         return false;
     }
     std::optional<EqualisedTable> equalised;
@@ -134,9 +136,11 @@ bool make_grid_and_table(const GridJob& job, const MincPointFile& points, int MA
                                                 .IGLOG = job.IGLOG,
                                                 .finish = read_table});
     message = grid.message;
+    tally.add(grid);
     if (!grid.kept()) return false;
     // A grid written whose blanking was not finished has its table too.
     const bool table_made = make_table(job, equalised, message);
+    if (!table_made) tally.add_failure();
     return grid.complete() && table_made;
 }
 
@@ -153,9 +157,10 @@ std::vector<std::string> grid_job_outputs(const std::vector<GridJob>& jobs) {
     return names;
 }
 
-bool make_grid(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message) {
+bool make_grid(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message,
+               MincGridTally& tally) {
     message.clear();
-    return make_grid_and_table(job, points, MAXCHN, message);
+    return make_grid_and_table(job, points, MAXCHN, message, tally);
 }
 
 }  // namespace survey

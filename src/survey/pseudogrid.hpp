@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minc/context.hpp"
+#include "minc/gridcall.hpp"
 #include "minc/pointfile.hpp"
 #include "survey/ipconfig.hpp"
 #include "survey/pseudoframe.hpp"
@@ -55,6 +56,8 @@ std::vector<std::string> grid_job_outputs(const std::vector<GridJob>& jobs);
 // grid not made has no table; a grid written whose blanking beyond the
 // search radius was not finished is kept and gets its table. Files of an
 // earlier run at the names of a grid or table not made stay as they were.
-bool make_grid(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message);
+// The outcome is added to the run's TALLY (a table not made as a failure).
+bool make_grid(const GridJob& job, const MincPointFile& points, int MAXCHN, std::string& message,
+               MincGridTally& tally);
 
 }  // namespace survey

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,33 @@ inline int grid_with_minc(const MincGridRequest& r) {
         MINC(r.grid + '\0', r.XO, r.YO, r.DX, r.DY, r.NC, r.NR, r.RADIUS, r.points + '\0', r.channel, r.DVAL,
              r.MAXCHN, r.IGLOG, 1, dmin, dmax, 0.0f, st, r.finish);
     return st;
+}
+
+// Gridder calls for the outcomes a healthy run cannot give, each the real
+// gridder but for the outcome. Grids from the FROM-th of the run on (the
+// first is 1) are reported not blanked beyond the search radius (status 1).
+inline MincGridder grids_not_blanked_from(int from) {
+    auto calls = std::make_shared<int>(0);
+    return [=](const MincGridRequest& r) {
+        const int st = grid_with_minc(r);
+        return ++*calls >= from && st == 0 ? 1 : st;
+    };
+}
+
+// The first grid of the run is made while a folder stands at its gridding
+// log's name (as another program could make one once the run has planned
+// its names): that log cannot be made, the grid can. The later grids' logs
+// are made.
+inline MincGridder first_log_not_made() {
+    auto calls = std::make_shared<int>(0);
+    return [=](const MincGridRequest& r) {
+        if (++*calls > 1) return grid_with_minc(r);
+        const std::string log = minc_log_name(r.edition ? *r.edition : MincEdition::current(), r.grid + '\0');
+        std::filesystem::create_directory(log);
+        const int st = grid_with_minc(r);
+        std::filesystem::remove(log);
+        return st;
+    };
 }
 
 }  // namespace apptest

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "ipdgrids/lib/run.hpp"
 #include "ipmslice/lib/run.hpp"
+#include "meshexport/lib/run.hpp"
 #include "meshslice/lib/run.hpp"
 #include "minc/gridcall.hpp"
 #include "minc/minc.hpp"
@@ -92,8 +94,78 @@ TEST(GridderStatus, PositiveStatusKeepsEveryGridInEveryProgram) {
                     << f;
             }
         }
-        EXPECT_NE(b.out.find("not every grid was made"), std::string::npos) << b.out;
+        EXPECT_NE(b.out.find("every grid was made, but not every grid was blanked beyond the search radius : "),
+                  std::string::npos)
+            << b.out;
         EXPECT_EQ(a.out.find("grid not blanked"), std::string::npos);
+    }
+}
+
+// The line that ends a run whose grids were all made and kept says what
+// else happened, in every program that grids: a grid not blanked beyond the
+// search radius (the first such named), or a gridding log that could not be
+// made (named as its own message names it); status 1, and ipmslice writes
+// the line into its run log too.
+TEST(GridderStatus, TheClosingLineSaysWhatHappenedWhenEveryGridWasMade) {
+    enum class Fault { GridNotBlanked, LogNotMade };
+    struct Case {
+        const char* program;
+        int (*entry)(int, char**);
+        std::vector<std::string> inputs;  // copied from the samples
+        std::vector<std::string> args;
+        Fault fault;
+        std::string closing;  // the last line; {dir} the run's folder
+    };
+    const std::string blanked = "every grid was made, but not every grid was blanked beyond the search radius : ";
+    const std::string logged = "every grid was made, but a gridding log could not be written : ";
+    const std::vector<std::string> survey = {"survey/dcobs.obs", "survey/dcmod.pre"};
+    const std::vector<std::string> mesh = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"};
+    const std::vector<std::string> obsmerge = {"obsmerge", "m.dat", "dcobs.obs", "dcmod.pre"};
+    const std::vector<std::string> meshslice = {"meshslice", "hill.msh", "hill.con", "con.grd", "-Ires.grd"};
+    const std::vector<std::string> meshexport = {"meshexport", "hill.msh", "hill.con", "hill.chg", "o"};
+    const std::vector<std::string> ipdgrids = {"ipdgrids", "line1"};
+    const std::vector<std::string> ipmslice = {"ipmslice", "line1.ipm"};
+    const std::vector<Case> cases = {
+        {"obsmerge", obsmerge::run, survey, obsmerge, Fault::GridNotBlanked, " " + blanked + "mmrs.grd"},
+        {"obsmerge", obsmerge::run, survey, obsmerge, Fault::LogNotMade, " " + logged + "minc.log"},
+        {"meshslice", meshslice::run, mesh, meshslice, Fault::GridNotBlanked, " " + blanked + "res.grd"},
+        {"meshslice", meshslice::run, mesh, meshslice, Fault::LogNotMade, " " + logged + "{dir}/minc.log"},
+        {"meshexport", meshexport::run, mesh, meshexport, Fault::GridNotBlanked, " " + blanked + "o_ip.grd"},
+        {"meshexport", meshexport::run, mesh, meshexport, Fault::LogNotMade, " " + logged + "minc.log"},
+        {"ipdgrids", ipdgrids::run, {"ipd/line1.ipd"}, ipdgrids, Fault::GridNotBlanked,
+         " " + blanked + "line1mrs.grd"},
+        {"ipdgrids", ipdgrids::run, {"ipd/line1.ipd"}, ipdgrids, Fault::LogNotMade, " " + logged + "minc.log"},
+        // Written as a free-format record: a blank, then the message.
+        {"ipmslice", ipmslice::run, {"ipm/line1.ipm"}, ipmslice, Fault::GridNotBlanked,
+         "  " + blanked + "line1logres_inv.grd"},
+        {"ipmslice", ipmslice::run, {"ipm/line1.ipm"}, ipmslice, Fault::LogNotMade,
+         "  " + logged + "{dir}/minc.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + (c.fault == Fault::LogNotMade ? ", a log not made" : ", a grid not blanked"));
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.inputs);
+        Outcome o;
+        {
+            plat::RunScope scope;
+            const seams::GridderForTesting harness(scope, c.fault == Fault::LogNotMade
+                                                              ? apptest::first_log_not_made()
+                                                              : apptest::grids_not_blanked_from(2));
+            o = apptest::run_entry_in(dir.path(), c.entry, c.args);
+        }
+        std::string closing = c.closing;
+        if (const std::size_t at = closing.find("{dir}"); at != std::string::npos)
+            closing.replace(at, 5, dir.path().string());
+        EXPECT_EQ(o.status, 1) << o.out;
+        EXPECT_EQ(apptest::split_lines(o.out).back(), closing) << o.out;
+        EXPECT_EQ(o.out.find("grid not made"), std::string::npos) << o.out;
+        // Each grid's own message comes before.
+        const char* own = c.fault == Fault::LogNotMade ? "cannot write gridding log : "
+                                                       : "grid not blanked beyond the search radius (gridder status 1) : ";
+        EXPECT_NE(o.out.find(own), std::string::npos) << o.out;
+        if (std::string(c.program) == "ipmslice") {
+            EXPECT_EQ(testutil::read_file(dir.file("line1.log")), closing + "\n");
+        }
     }
 }
 

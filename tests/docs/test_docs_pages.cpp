@@ -35,8 +35,16 @@
 #include <string>
 #include <vector>
 
+#include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
 #include "built_programs.hpp"
+#include "ipdgrids/lib/run.hpp"
+#include "ipmslice/lib/run.hpp"
+#include "meshexport/lib/run.hpp"
+#include "meshslice/lib/run.hpp"
+#include "obsmerge/lib/run.hpp"
+#include "platform/runscope.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -551,6 +559,43 @@ std::vector<MessageCase> message_cases() {
     };
 }
 
+// The runs that show the messages of an outcome a healthy run cannot give:
+// the program's entry run in this process, in a fresh folder with the
+// sample files, with the gridder call replaced by one that gives it (the
+// real gridder but for that outcome). What it prints on standard output,
+// where these messages go, is its output.
+struct GridderMessageCase {
+    std::string program;
+    std::vector<std::string> samples;
+    std::vector<std::string> args;  // the program's name first
+    MincGridder gridder;
+};
+
+std::vector<GridderMessageCase> gridder_message_cases() {
+    const std::vector<std::string> survey = {"survey/dcobs.obs", "survey/dcmod.pre"};
+    const std::vector<std::string> mesh = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"};
+    std::vector<GridderMessageCase> cases;
+    for (const MincGridder& g : {apptest::grids_not_blanked_from(1), apptest::first_log_not_made()}) {
+        cases.push_back({"obsmerge", survey, {"obsmerge", "m.dat", "dcobs.obs", "dcmod.pre"}, g});
+        cases.push_back({"meshslice", mesh, {"meshslice", "hill.msh", "hill.con", "con.grd"}, g});
+        cases.push_back({"meshexport", mesh, {"meshexport", "hill.msh", "hill.con", "hill.chg", "o"}, g});
+        cases.push_back({"ipdgrids", {"ipd/line1.ipd"}, {"ipdgrids", "line1"}, g});
+        cases.push_back({"ipmslice", {"ipm/line1.ipm"}, {"ipmslice", "line1.ipm"}, g});
+    }
+    return cases;
+}
+
+// The program's entry, for the runs in this process.
+int (*program_entry(const std::string& program))(int, char**) {
+    if (program == "obsmerge") return obsmerge::run;
+    if (program == "meshslice") return meshslice::run;
+    if (program == "meshexport") return meshexport::run;
+    if (program == "ipdgrids") return ipdgrids::run;
+    if (program == "ipmslice") return ipmslice::run;
+    ADD_FAILURE() << "no entry for " << program;
+    return nullptr;
+}
+
 // One message of a page's list: `- "message" (status N, standard output|error)`,
 // the bullet's lines joined by one blank; the message runs from the first
 // quote to the quote before " (status", so that it may hold quotes itself.
@@ -605,25 +650,35 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     const std::string& p = GetParam();
     int markers = 0;
     const std::vector<ListedMessage> listed = listed_messages(testutil::read_file(page_path(p)), &markers);
-    std::vector<MessageCase> cases;
-    for (const MessageCase& c : message_cases())
-        if (c.program == p) cases.push_back(c);
-    if (markers == 0) {
-        // A page that gives its messages in prose only: nothing here checks
-        // them, and the skip says so; a run of its program in the table,
-        // with no list to hold it against, is a fault.
-        ASSERT_TRUE(cases.empty()) << "runs of " << p << " in the table, but no <!-- messages --> list on its page";
-        GTEST_SKIP() << "docs/" << p << ".md has no <!-- messages --> list: no run checks the messages it gives";
-    }
-    EXPECT_LE(markers, 1) << "one <!-- messages --> list a page";
-    ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->, or no run of its messages";
+    std::vector<std::vector<std::string>> args;  // of each run
     std::vector<apptest::RunResult> runs;
-    for (const MessageCase& c : cases) {
+    for (const MessageCase& c : message_cases()) {
+        if (c.program != p) continue;
         testutil::TempDir dir;
         apptest::copy_samples(dir, c.samples);
         for (const auto& [name, content] : c.files) testutil::write_file(dir.file(name), content);
         runs.push_back(apptest::run(apptest::program_path(p), dir, c.args, c.input));
+        args.push_back(c.args);
     }
+    for (const GridderMessageCase& c : gridder_message_cases()) {
+        if (c.program != p) continue;
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.samples);
+        plat::RunScope scope;
+        const seams::GridderForTesting harness(scope, c.gridder);
+        const apptest::EntryOutcome o = apptest::run_entry_in(dir.path(), program_entry(p), c.args);
+        runs.push_back({o.status, o.out, ""});
+        args.push_back(std::vector<std::string>(c.args.begin() + 1, c.args.end()));
+    }
+    if (markers == 0) {
+        // A page that gives its messages in prose only: nothing here checks
+        // them, and the skip says so; a run of its program in the table,
+        // with no list to hold it against, is a fault.
+        ASSERT_TRUE(runs.empty()) << "runs of " << p << " in the table, but no <!-- messages --> list on its page";
+        GTEST_SKIP() << "docs/" << p << ".md has no <!-- messages --> list: no run checks the messages it gives";
+    }
+    EXPECT_LE(markers, 1) << "one <!-- messages --> list a page";
+    ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->, or no run of its messages";
     std::vector<bool> shown(runs.size(), false);
     for (const ListedMessage& m : listed) {
         SCOPED_TRACE(m.bullet);
@@ -641,7 +696,7 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     for (std::size_t k = 0; k < runs.size(); ++k)
         EXPECT_TRUE(shown[k]) << "the run with arguments " << joined(words([&] {
             std::string a;
-            for (const std::string& w : cases[k].args) a += w + " ";
+            for (const std::string& w : args[k]) a += w + " ";
             return a;
         }())) << " prints no listed message: status " << runs[k].status << "\n" << runs[k].out << runs[k].err;
 }

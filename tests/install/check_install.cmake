@@ -1,15 +1,17 @@
 # Installs the build BUILD into a fresh prefix (a name with a blank, in a
-# folder made under TMPDIR and removed at the end, whatever the outcome) and
-# checks what landed there: the programs PROGRAMS (comma-separated) in
-# BINDIR, README.md and SOURCE/docs/*.md, unchanged, in DOCDIR and
-# DOCDIR/docs, and nothing else; each program, found through a PATH of that
-# bin folder alone, prints "<program> VERSION" for --version with status 0
-# and nothing on standard error. Every step has a time limit.
+# folder made under TMPDIR and removed at the end, whatever the outcome),
+# leaving the build's install manifest as it was, and checks what landed
+# there: the programs PROGRAMS (comma-separated) in BINDIR, README.md and
+# SOURCE/docs/*.md, unchanged, in DOCDIR and DOCDIR/docs, and nothing else;
+# each program, found through a PATH of that bin folder alone, prints
+# "<program> VERSION" for --version with status 0 and nothing on standard
+# error. Every step has a time limit.
 # The picture script SOURCE/scripts/grid_preview.py lands in BINDIR too, and
 # run there by its name it writes the .vrt and picture of the sample grid
 # (where /usr/bin/python3 lacks what it imports, that is said and the test
 # is reported skipped).
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/install_keeping_manifest.cmake)
 
 set(_tmp "$ENV{TMPDIR}")
 if(_tmp STREQUAL "")
@@ -23,12 +25,10 @@ endif()
 set(_prefix "${_dir}/a prefix")
 set(_failures "")
 
-# A DESTDIR in the environment would put the files outside the folder.
-unset(ENV{DESTDIR})
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${_prefix}"
-                RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
+file(MAKE_DIRECTORY "${_dir}/kept")
+ips_install_keeping_manifest("${BUILD}" "${_prefix}" "${_dir}/kept" _rc _out)
 if(NOT _rc EQUAL 0)
-  string(APPEND _failures "cmake --install ended with ${_rc}:\n${_out}${_err}\n")
+  string(APPEND _failures "cmake --install ended with ${_rc}:\n${_out}\n")
 endif()
 
 string(REPLACE "," ";" _programs "${PROGRAMS}")

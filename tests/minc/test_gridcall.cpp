@@ -52,6 +52,60 @@ TEST(GridCall, PolicyForEveryStatus) {
     }
 }
 
+// The run's closing line from the results of its grids in turn: a grid not
+// made outweighs the rest; then the first grid kept unblanked, before the
+// first gridding log not made, whichever came first.
+TEST(GridCall, ClosingLineOfARunsGrids) {
+    // A grid's result: its gridder status, and the log that failed beside it.
+    struct Grid {
+        int status;
+        const char* name;
+        const char* log = "";
+        bool masked = true;  // false: its mask failed
+    };
+    struct Case {
+        const char* what;
+        std::vector<Grid> grids;
+        bool other_failure;  // a size or a colour table that failed
+        const char* closing;
+    };
+    const Case cases[] = {
+        {"no grid", {}, false, ""},
+        {"every grid made", {{0, "a.grd"}, {0, "b.grd"}}, false, ""},
+        {"two logs not made", {{0, "a.grd"}, {0, "b.grd", "/w/b.log"}, {0, "c.grd", "/w/c.log"}}, false,
+         " every grid was made, but a gridding log could not be written : /w/b.log"},
+        {"two grids unblanked", {{0, "a.grd"}, {1, "b.grd"}, {1, "c.grd"}}, false,
+         " every grid was made, but not every grid was blanked beyond the search radius : b.grd"},
+        {"a log, then a grid unblanked", {{0, "a.grd", "minc.log"}, {1, "b.grd"}}, false,
+         " every grid was made, but not every grid was blanked beyond the search radius : b.grd"},
+        {"a grid unblanked whose log failed", {{1, "a.grd", "minc.log"}}, false,
+         " every grid was made, but not every grid was blanked beyond the search radius : a.grd"},
+        {"a grid unblanked under the writer's default name", {{0, "a.grd", "minc.log"}, {1, ""}}, false,
+         " every grid was made, but not every grid was blanked beyond the search radius : "},
+        {"a grid not made after the rest", {{1, "a.grd", "minc.log"}, {-1020, "b.grd"}}, false,
+         " not every grid was made"},
+        {"a grid not made before the rest", {{-1, "a.grd"}, {0, "b.grd", "minc.log"}}, false,
+         " not every grid was made"},
+        {"a mask that failed", {{0, "a.grd", "", false}}, false, " not every grid was made"},
+        {"another failure beside a log", {{0, "a.grd", "minc.log"}}, true, " not every grid was made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MincGridTally tally;
+        for (const Grid& g : c.grids) {
+            MincGridResult r = minc_grid_result(g.status, g.name);
+            if (*g.log) {
+                if (r.outcome == MincGridOutcome::Made) r.outcome = MincGridOutcome::LogNotMade;
+                r.log_name = g.log;
+            }
+            if (!g.masked) r.outcome = MincGridOutcome::NotMasked;
+            tally.add(r);
+        }
+        if (c.other_failure) tally.add_failure();
+        EXPECT_EQ(tally.closing_line(), c.closing);
+    }
+}
+
 TEST(GridCall, NodeCountsTheGridderCanTake) {
     struct Case {
         long long nc, nr;

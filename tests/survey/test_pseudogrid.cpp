@@ -145,6 +145,7 @@ protected:
     std::vector<std::pair<float, float>> pts;
     MincPointFile p;
     std::string points;  // its name
+    MincGridTally tally;  // what the grids came to
 
     static float plane(float x, float y) { return 3.0f + 0.1f * x - 0.05f * y; }
 
@@ -186,7 +187,7 @@ protected:
 
 TEST_F(MakeGrid, HeaderDataNodesAndBlankBeyondTheRadius) {
     std::string msg;
-    ASSERT_TRUE(survey::make_grid(job(1, TableKind::Equalised), p, 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(job(1, TableKind::Equalised), p, 2, msg, tally)) << msg;
     EXPECT_TRUE(msg.empty());
     const Grid g = read_grid("gone.grd");
     EXPECT_EQ(g.nc, 41);
@@ -220,7 +221,7 @@ TEST_F(MakeGrid, LogTransformKeepsValuesAtDataNodes) {
     std::string msg;
     survey::GridJob j = job(1, TableKind::None);
     j.IGLOG = 2;
-    ASSERT_TRUE(survey::make_grid(j, p, 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(j, p, 2, msg, tally)) << msg;
     const Grid g = read_grid("gone.grd");
     for (const auto& [x, y] : pts) {
         const float v = g.node(static_cast<int>(x), static_cast<int>(y + 20.0f));
@@ -250,7 +251,7 @@ TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
         // A table left by an earlier run stays as it was; no grid is made.
         testutil::write_file(c.j.table_name, "old table");
         std::string msg;
-        EXPECT_FALSE(survey::make_grid(c.j, p, 2, msg));
+        EXPECT_FALSE(survey::make_grid(c.j, p, 2, msg, tally));
         EXPECT_NE(msg.find(c.names), std::string::npos) << msg;
         EXPECT_EQ(testutil::read_file(c.j.table_name), "old table");
         EXPECT_FALSE(plat::file_exists(c.j.grid_name));
@@ -258,7 +259,7 @@ TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
     }
     // The point file is left as it was for the next grid.
     std::string msg;
-    EXPECT_TRUE(survey::make_grid(job(1, TableKind::FlatZScore), p, 2, msg)) << msg;
+    EXPECT_TRUE(survey::make_grid(job(1, TableKind::FlatZScore), p, 2, msg, tally)) << msg;
     const std::string t = testutil::read_file("gone.hst");
     ASSERT_EQ(t.size(), 16394u);
     float lo, hi;
@@ -277,7 +278,7 @@ TEST_F(MakeGrid, FailedHistogramIsReportedAndLeavesNoTable) {
     j.NR = 1;
     testutil::write_file(j.table_name, "old table");
     std::string msg;
-    EXPECT_FALSE(survey::make_grid(j, p, 2, msg));
+    EXPECT_FALSE(survey::make_grid(j, p, 2, msg, tally));
     EXPECT_EQ(msg, " colour table not made, histogram failed (status -2) : gone.hst");
     EXPECT_EQ(read_grid("gone.grd").nr, 1);
     EXPECT_EQ(testutil::read_file(j.table_name), "old table");
@@ -286,19 +287,23 @@ TEST_F(MakeGrid, FailedHistogramIsReportedAndLeavesNoTable) {
 // The gridder's statuses through make_grid, with the call replaced: a
 // positive status (the radius blanking not finished) keeps the grid written
 // and makes its table, the run being told; a negative one makes neither.
+// The run's closing line says what happened: a table not made is a failure.
 TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
     struct Case {
         int status;
         int rows;  // a grid of one row has no histogram
         bool table;
         const char* message;
+        const char* closing;  // the run's closing line
     };
     const Case cases[] = {
-        {1, 11, true, " grid not blanked beyond the search radius (gridder status 1) : gone.grd"},
-        {-1, 11, false, " grid not made (gridder status -1) : gone.grd"},
+        {1, 11, true, " grid not blanked beyond the search radius (gridder status 1) : gone.grd",
+         " every grid was made, but not every grid was blanked beyond the search radius : gone.grd"},
+        {-1, 11, false, " grid not made (gridder status -1) : gone.grd", " not every grid was made"},
         {1, 1, false,
          " grid not blanked beyond the search radius (gridder status 1) : gone.grd\n"
-         " colour table not made, histogram failed (status -2) : gone.hst"},
+         " colour table not made, histogram failed (status -2) : gone.hst",
+         " not every grid was made"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + ", rows " + std::to_string(c.rows));
@@ -319,8 +324,10 @@ TEST_F(MakeGrid, GridderStatusDecidesGridAndTable) {
         if (c.rows == 1) j.YMIN = -10;
         j.NR = c.rows;
         std::string msg;
-        EXPECT_FALSE(survey::make_grid(j, p, 2, msg));
+        MincGridTally run;
+        EXPECT_FALSE(survey::make_grid(j, p, 2, msg, run));
         EXPECT_EQ(msg, c.message);
+        EXPECT_EQ(run.closing_line(), c.closing);
         EXPECT_EQ(testutil::read_file("gone.hst").size(), c.table ? 16394u : 9u);
         plat::delete_file("gone.grd");
     }
@@ -356,7 +363,7 @@ TEST_F(MakeGrid, TheTableDescribesTheRunsGridWhateverTakesItsNameLater) {
     other.grid_name = "other.grd";
     other.IGLOG = 2;
     std::string msg;
-    ASSERT_TRUE(survey::make_grid(other, p, 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(other, p, 2, msg, tally)) << msg;
 
     plat::RunScope scope;
     const seams::GridderForTesting seam(scope, [&](const MincGridRequest& r) {  // for this test only
@@ -367,7 +374,7 @@ TEST_F(MakeGrid, TheTableDescribesTheRunsGridWhateverTakesItsNameLater) {
         return st;
     });
     const survey::GridJob j = job(1, TableKind::Equalised);
-    ASSERT_TRUE(survey::make_grid(j, p, 2, msg)) << msg;
+    ASSERT_TRUE(survey::make_grid(j, p, 2, msg, tally)) << msg;
     const std::string table = testutil::read_file(j.table_name);
     const std::vector<unsigned char> made = table_of("made.grd"), taken = table_of(j.grid_name);
     ASSERT_NE(made, taken);

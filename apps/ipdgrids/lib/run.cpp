@@ -133,19 +133,16 @@ Readings read_data(survey::IpdReader& in, Outputs& out, const Settings& s) {
 }
 
 // The eight grids and their colour tables; each grid that could not be made
-// is named. True when all were made.
-bool make_grids(const std::vector<ipdgrids::Grid>& grids, const MincPointFile& points) {
-    bool all_made = true;
+// is named. What the grids came to.
+MincGridTally make_grids(const std::vector<ipdgrids::Grid>& grids, const MincPointFile& points) {
+    MincGridTally tally;
     for (const ipdgrids::Grid& g : grids) {
         plat::say("");
         plat::say((g.message + std::string(40, ' ')).substr(0, 40));
         std::string message;
-        if (!survey::make_grid(g.job, points, ipdgrids::CHANNELS, message)) {
-            plat::say(message);
-            all_made = false;
-        }
+        if (!survey::make_grid(g.job, points, ipdgrids::CHANNELS, message, tally)) plat::say(message);
     }
-    return all_made;
+    return tally;
 }
 
 // The opening lines of every run.
@@ -246,10 +243,10 @@ void run(const std::vector<std::string>& args) {
     textio::blank_line();
     textio::say_grid_size(f.XMIN, f.XMAX, f.NC, f.YMIN, f.YMAX, f.NR);
 
-    const bool all_made =
+    const MincGridTally made =
         make_grids(ipdgrids::grids(ipdgrids::stem(s.OUTFIL), f, dipole, s.opt.edwards), out.points);
     out.points.remove();
-    if (!all_made) plat::fail(" not every grid was made");
+    if (const std::string closing = made.closing_line(); !closing.empty()) plat::fail(closing);
 
     // The log says the run is complete: it is made only then.
     if (const plat::FailedStep failed = log.write({textio::free_line({" ipdgrids complete"})}))

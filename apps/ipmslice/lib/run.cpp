@@ -109,8 +109,7 @@ struct Run {
     float dx = 0, dz = 0;
     bool clip = false;
     ipmslice::ClipBand band;
-    bool all_grids_made = true;
-    std::string log_not_made;  // the first gridding log that could not be written, of grids made
+    MincGridTally grids;  // what the grids of both passes came to
     // The input's stem followed by ".log" once the input is named (".log"
     // before), written anew with the run's last word.
     plat::RunLog log;
@@ -194,7 +193,7 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
         const std::string name = stem + g.suffix;
         if (!minc_counts_fit(nc, nr)) {
             say_free(minc_size_message(name));
-            r.all_grids_made = false;
+            r.grids.add_failure();
             continue;
         }
         // With the clip band the grid is blanked outside it before it is put
@@ -227,11 +226,8 @@ void grid_pass(Run& r, int xcol, const std::string& prefix) {
             } else {
                 say_free(made.message);
             }
-            if (made.outcome != MincGridOutcome::LogNotMade)
-                r.all_grids_made = false;
-            else if (r.log_not_made.empty())
-                r.log_not_made = made.log_name;
         }
+        r.grids.add(made);
     }
 }
 
@@ -386,10 +382,8 @@ void run(const std::vector<std::string>& args) {
     grid_pass(r, 1, "");
     profile_pass(r);
 
-    if (!r.all_grids_made) plat::end_run(failure(r.log, " not every grid was made"));
-    // Only a gridding log failed: the summary names it.
-    if (!r.log_not_made.empty())
-        plat::end_run(failure(r.log, " every grid was made, but a gridding log could not be written : " + r.log_not_made));
+    if (const std::string closing = r.grids.closing_line(); !closing.empty())
+        plat::end_run(failure(r.log, closing));
     if (const plat::FailedStep failed = r.log.write({(textio::FreeLine() << " ipmslice complete").str()}))
         plat::fail_output(plat::OutputStep::Write, "the run log", r.log.name(), plat::Voice::Diagnostic);
 }

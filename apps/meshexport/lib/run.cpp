@@ -166,8 +166,8 @@ const GridKind GRIDS[] = {
      [](const Run& r) { return std::array<float, 2>{r.cs.VMIN, r.cs.VMAX}; }},
 };
 
-// The grids; false when any was not made.
-bool make_grids(const Run& r, const std::string& stem) {
+// The grids; what they came to.
+MincGridTally make_grids(const Run& r, const std::string& stem) {
     blank_line();
     say(free_line({" gridding data"}));
     blank_line();
@@ -175,7 +175,7 @@ bool make_grids(const Run& r, const std::string& stem) {
 
     mesh::SquareFrame f;
     const bool framed = mesh::square_frame(r.w, r.topo.ZTOP, f);
-    bool all = true;
+    MincGridTally tally;
     int channel = 0;
     for (const GridKind& g : GRIDS) {
         ++channel;
@@ -187,18 +187,16 @@ bool make_grids(const Run& r, const std::string& stem) {
         const std::string name = stem + g.suffix;
         if (!framed) {
             say(minc_size_message(name));
-            all = false;
+            tally.add_failure();
             continue;
         }
         const MincGridResult made =
             mesh::make_section_grid(MincEdition::meshexport(), name, f, 2.0f * r.m.XCMAX, r.points, channel,
                                     static_cast<int>(std::size(GRIDS)), g.iglog);
-        if (!made.complete()) {
-            say(made.message);
-            all = false;
-        }
+        if (!made.complete()) say(made.message);
+        tally.add(made);
     }
-    return all;
+    return tally;
 }
 
 // Every file the run makes: the XYZ file, the grids (under the names the
@@ -266,9 +264,9 @@ void run(const std::vector<std::string>& args) {
     if (!r.points.create("tmpdat")) plat::fail(MINC_POINT_FILE_NOT_MADE);
     say(free_line({" writing xyz data"}));
     write_cells(r, xyz);
-    const bool all = make_grids(r, stem);
+    const MincGridTally grids = make_grids(r, stem);
     r.points.remove();
-    if (!all) plat::fail(" not every grid was made");
+    if (const std::string closing = grids.closing_line(); !closing.empty()) plat::fail(closing);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ struct Run {
     mesh::Scan scan;
     int NPOLY = 0;
     std::vector<double> POLY;
-    bool all_made = true;
+    MincGridTally grids;  // what the section grids came to
     MincPointFile points;  // removed when the grids are made, and at every other end of the run
 };
 
@@ -231,7 +231,7 @@ void grid_pass(Run& r, const std::string& pass_name) {
     mesh::SquareFrame f;
     if (!mesh::square_frame(r.w, r.topo.ZTOP, f)) {
         say(minc_size_message(grid));
-        r.all_made = false;
+        r.grids.add_failure();
         return;
     }
     // With a topography the grid is masked before it is put in place: its
@@ -240,10 +240,8 @@ void grid_pass(Run& r, const std::string& pass_name) {
         mesh::make_section_grid(MincEdition::current(), grid, f, 1.5f * r.m.XCMAX, r.points, 1, 1,
                                 r.conductivity ? 2 : 1,
                                 {.NPOLY = r.NPOLY, .POLY = r.POLY, .failure = " grid not masked above the topography"});
-    if (!made.complete()) {
-        say(made.message);
-        r.all_made = false;
-    }
+    if (!made.complete()) say(made.message);
+    r.grids.add(made);
 }
 
 // Reciprocals of the values above 1.0E-6; every other cell becomes air.
@@ -311,7 +309,7 @@ void run(const std::vector<std::string>& args) {
         grid_pass(r, r.n.inverted);
     }
     r.points.remove();
-    if (!r.all_made) plat::fail(" not every grid was made");
+    if (const std::string closing = r.grids.closing_line(); !closing.empty()) plat::fail(closing);
 }
 
 }  // namespace

@@ -226,22 +226,20 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
 
 // One grid and colour table per channel of the point file; the point file is
 // deleted afterwards. Grids that could not be made are reported by name;
-// the run then ends with status 1 after making the others.
-bool make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, const ObsMergeSettings& s,
-                MincPointFile& points) {
+// the run then ends with status 1 after making the others, its closing line
+// saying what the grids came to.
+MincGridTally make_grids(const survey::GridFrame& g, const survey::FrameExtents& ext, const ObsMergeSettings& s,
+                         MincPointFile& points) {
     const std::vector<survey::GridJob> jobs =
         survey::grid_jobs(s.OUTFIL, g, ext, s.EDWARDS, s.NINP, s.mode);
     const int MAXCHN = static_cast<int>(jobs.size());
-    bool all_made = true;
+    MincGridTally tally;
     for (const survey::GridJob& job : jobs) {
         std::string message;
-        if (!survey::make_grid(job, points, MAXCHN, message)) {
-            plat::say(message);
-            all_made = false;
-        }
+        if (!survey::make_grid(job, points, MAXCHN, message, tally)) plat::say(message);
     }
     points.remove();
-    return all_made;
+    return tally;
 }
 
 // Printed for -h and --help: the help text of the dialogue.
@@ -301,7 +299,8 @@ void run(const std::vector<std::string>& args) {
     textio::blank_line();
     textio::say_grid_size(g.XMIN, g.XMAX, g.NC, g.YMIN, g.YMAX, g.NR);
 
-    if (!make_grids(g, ext, s, points)) plat::fail(" not every grid was made");
+    if (const std::string closing = make_grids(g, ext, s, points).closing_line(); !closing.empty())
+        plat::fail(closing);
 }
 
 }  // namespace

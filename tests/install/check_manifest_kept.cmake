@@ -1,0 +1,71 @@
+# The install test's step (ips_install_keeping_manifest) on a small project
+# of its own, configured in a folder made under TMPDIR and removed at the
+# end: a manifest a user's install left in the build folder (odd bytes
+# included: a blank, a CR LF, no line end at its end) is there afterwards
+# byte for byte, and a build folder that had none has none; the file is
+# installed into the prefix each time. Every step has a time limit.
+cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/install_keeping_manifest.cmake)
+
+set(_tmp "$ENV{TMPDIR}")
+if(_tmp STREQUAL "")
+  set(_tmp /tmp)
+endif()
+execute_process(COMMAND mktemp -d "${_tmp}/ips-manifest-XXXXXX"
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _dir OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 30)
+if(NOT _rc EQUAL 0 OR _dir STREQUAL "")
+  message(FATAL_ERROR "cannot make a folder under ${_tmp}")
+endif()
+set(_failures "")
+
+set(_src "${_dir}/project")
+set(_build "${_dir}/a build")
+file(WRITE "${_src}/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.20)\nproject(manifest NONE)\ninstall(FILES a.txt DESTINATION share)\n")
+file(WRITE "${_src}/a.txt" "installed\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${_src}" -B "${_build}"
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
+if(NOT _rc EQUAL 0)
+  string(APPEND _failures "the project could not be configured (${_rc}):\n${_out}${_err}\n")
+endif()
+
+string(ASCII 13 _cr)
+set(_users "/usr/local/share/a.txt\n/opt/a prefix/share/a.txt${_cr}\n/usr/local/bin/last")
+foreach(_case IN ITEMS "a user's manifest" "no manifest")
+  set(_prefix "${_dir}/prefix ${_case}")
+  set(_work "${_dir}/work ${_case}")
+  file(MAKE_DIRECTORY "${_work}")
+  file(REMOVE "${_build}/install_manifest.txt")
+  if(_case STREQUAL "a user's manifest")
+    file(WRITE "${_build}/install_manifest.txt" "${_users}")
+    file(READ "${_build}/install_manifest.txt" _before HEX)
+  endif()
+  ips_install_keeping_manifest("${_build}" "${_prefix}" "${_work}" _rc _out)
+  if(NOT _rc EQUAL 0)
+    string(APPEND _failures "${_case}: the install ended with ${_rc}:\n${_out}\n")
+  endif()
+  if(NOT EXISTS "${_prefix}/share/a.txt")
+    string(APPEND _failures "${_case}: the file was not installed into the prefix\n")
+  endif()
+  if(_case STREQUAL "a user's manifest")
+    if(NOT EXISTS "${_build}/install_manifest.txt")
+      string(APPEND _failures "${_case}: the manifest is gone\n")
+    else()
+      file(READ "${_build}/install_manifest.txt" _after HEX)
+      if(NOT _after STREQUAL _before)
+        file(READ "${_build}/install_manifest.txt" _text)
+        string(APPEND _failures "${_case}: the manifest now holds [${_text}]\n")
+      endif()
+    endif()
+  elseif(EXISTS "${_build}/install_manifest.txt")
+    string(APPEND _failures "${_case}: the install left a manifest\n")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${_dir}")
+if(EXISTS "${_dir}")
+  string(APPEND _failures "${_dir} could not be removed\n")
+endif()
+if(NOT _failures STREQUAL "")
+  message(FATAL_ERROR "${_failures}")
+endif()
