@@ -235,6 +235,13 @@ std::int64_t handle_size(int fd) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+bool restart_handle(int fd) {
+    if (fd < 0) return false;
+    int r;
+    do { r = ::ftruncate(fd, 0); } while (r != 0 && errno == EINTR);
+    return r == 0 && seek_handle(fd, 0, Whence::Start) == 0;
+}
+
 bool file_exists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -44,6 +44,11 @@ bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n);
 bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 // Size in bytes, or -1.
 std::int64_t handle_size(int fd);
+// Empty the file open on the handle and go back to its start, so that what
+// is written next is all it holds (a work file written again through the
+// handle its creation opened, whatever its name holds by then): false when
+// the handle is not open or the file cannot be emptied or rewound.
+[[nodiscard]] bool restart_handle(int fd);
 
 // The calls by handle (a checked close among them) and the rename whose
 // failure is noted below, and on which a test can put a fault
