@@ -12,6 +12,7 @@
 
 #include "platform/entry.hpp"
 #include "platform/file_hooks.hpp"
+#include "platform/signals.hpp"
 
 namespace plat {
 
@@ -268,7 +269,11 @@ void require_readable_more_than_once(std::string_view kind, const std::string& n
     fail(message);
 }
 
-bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool delete_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return false;
+    made_file_gone(path);
+    return true;
+}
 
 std::string folder_of(const std::string& path) {
     const std::size_t k = path.find_last_of('/');

@@ -88,7 +88,8 @@ bool readable_more_than_once(const std::string& path);
 // " the <kind> must be a file that can be read more than once (not a pipe) : <name>".
 void require_readable_more_than_once(std::string_view kind, const std::string& name);
 // A file the run holds (a temporary, a work file) is removed by its owner
-// (plat::RunFile), not here.
+// (plat::RunFile), not here; a file the run made and put in place that this
+// deletes is no longer the run's (plat::made_by_run).
 bool delete_file(const std::string& path);
 // The folder part of a name as the operating system reads it ("/" only),
 // with its last separator; "" for a bare name.
