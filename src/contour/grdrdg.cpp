@@ -8,7 +8,6 @@
 #include <new>
 #include <stdexcept>
 #include <span>
-#include <unistd.h>
 
 #include "grid/byteorder.hpp"
 #include "grid/formats/chargrid.hpp"
@@ -255,7 +254,7 @@ int Conversion::open_output() {
         return 0;
     }
     if (held_ >= 0) {
-        if (::ftruncate(held_, 0) != 0) return kWriteFailed;
+        if (!plat::restart_handle(held_)) return kWriteFailed;
         out_fd_ = held_;
     } else {
         if (!out_.create(out_name_)) return kWriteFailed;

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <unistd.h>
-
 #include "grid/geosoft.hpp"
 #include "minc/rangescan.hpp"
 #include "platform/file.hpp"
@@ -191,7 +189,7 @@ void GEOOUT(int IGRID, int HANDLE, std::span<float> ZS, int NC, int NR, std::spa
     const bool in_zs = edition == GeooutEdition::Ipdgrids;
     IERR = check_sources(source, in_zs, ZS, NC, NR);
     if (IERR != 0) return;
-    if (HANDLE < 0 || ::ftruncate(HANDLE, 0) != 0) {
+    if (!plat::restart_handle(HANDLE)) {
         IERR = kGeooutCreateFailed;
         return;
     }

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include <unistd.h>
-
 #include "minc/geoout.hpp"
 #include "minc/georot.hpp"
 #include "platform/names.hpp"
@@ -125,7 +123,7 @@ int Output::create(const std::string& OUTFIL, const std::string& input, const ge
 }
 
 int Output::create(int HANDLE, const geosoft::Header& header) {
-    if (HANDLE < 0 || ::ftruncate(HANDLE, 0) != 0) return kGeoCreateFailed;
+    if (!plat::restart_handle(HANDLE)) return kGeoCreateFailed;
     held_ = true;
     return start(HANDLE, header);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/entry.hpp"
 #include "platform/file_hooks.hpp"
+#include "platform/signals.hpp"
 
 namespace plat {
 
@@ -235,6 +236,13 @@ std::int64_t handle_size(int fd) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+bool restart_handle(int fd) {
+    if (fd < 0) return false;
+    int r;
+    do { r = ::ftruncate(fd, 0); } while (r != 0 && errno == EINTR);
+    return r == 0 && seek_handle(fd, 0, Whence::Start) == 0;
+}
+
 bool file_exists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -261,7 +269,11 @@ void require_readable_more_than_once(std::string_view kind, const std::string& n
     fail(message);
 }
 
-bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool delete_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return false;
+    made_file_gone(path);
+    return true;
+}
 
 std::string folder_of(const std::string& path) {
     const std::size_t k = path.find_last_of('/');

@@ -44,6 +44,11 @@ bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n);
 bool write_at(int fd, std::int64_t offset, const void* buf, std::size_t n);
 // Size in bytes, or -1.
 std::int64_t handle_size(int fd);
+// Empty the file open on the handle and go back to its start, so that what
+// is written next is all it holds (a work file written again through the
+// handle its creation opened, whatever its name holds by then): false when
+// the handle is not open or the file cannot be emptied or rewound.
+[[nodiscard]] bool restart_handle(int fd);
 
 // The calls by handle (a checked close among them) and the rename whose
 // failure is noted below, and on which a test can put a fault
@@ -83,7 +88,8 @@ bool readable_more_than_once(const std::string& path);
 // " the <kind> must be a file that can be read more than once (not a pipe) : <name>".
 void require_readable_more_than_once(std::string_view kind, const std::string& name);
 // A file the run holds (a temporary, a work file) is removed by its owner
-// (plat::RunFile), not here.
+// (plat::RunFile), not here; a file the run made and put in place that this
+// deletes is no longer the run's (plat::made_by_run).
 bool delete_file(const std::string& path);
 // The folder part of a name as the operating system reads it ("/" only),
 // with its last separator; "" for a bare name.

@@ -166,8 +166,9 @@ bool write_protected(const std::string& path, bool& examined);
 // A step that completes an output after it is written and before it is put
 // in place (a mask blanking part of a grid), so that the name never holds
 // the output half finished. OutputFile::commit runs the step on the handle
-// it holds (readable and writable; the step may move its position and
-// leaves it open), so that the step works on the very file written and
+// it holds (a temporary's, readable and writable; a device or a pipe
+// written in place is open for writing only; the step may move its position
+// and leaves it open), so that the step works on the very file written and
 // never opens a name again, and renames only when the step returns true;
 // when it fails the commit fails, nothing of the output is left and an
 // earlier file of that name stays as it was. While the step runs, a

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <map>
 
-#include <unistd.h>
-
 #include "platform/names.hpp"
 #include "platform/output.hpp"
 #include "platform/runscope.hpp"
@@ -122,12 +120,7 @@ bool WorkFile::take(const std::string& name) {
     return file_.is_open();
 }
 
-bool WorkFile::restart() {
-    if (!file_.is_open()) return false;
-    int r;
-    do { r = ::ftruncate(file_.fd(), 0); } while (r != 0 && errno == EINTR);
-    return r == 0 && file_.seek(0) == 0;
-}
+bool WorkFile::restart() { return file_.is_open() && restart_handle(file_.fd()); }
 
 void WorkFile::remove() {
     file_.discard();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -82,20 +83,41 @@ extern "C" void on_interrupt(int sig) {
 // A file by its device and inode.
 using FileIdentity = std::pair<unsigned long long, unsigned long long>;
 
-// The files the run has made and not removed.
-struct MadeFiles {
-    std::vector<FileIdentity> ids;
+// A file the run has made and not removed: what it is, and the name it
+// stands at as the run spells it (in its normal form: "./a" and "a" are one),
+// so that a removal or a replacement of that name takes it out.
+struct MadeFile {
+    FileIdentity id;
+    std::string name;
 };
 
-std::vector<FileIdentity>& made_files() { return run_part<MadeFiles>().ids; }
+// The files the run has made and not removed.
+struct MadeFiles {
+    std::vector<MadeFile> files;
+};
+
+std::vector<MadeFile>& made_files() { return run_part<MadeFiles>().files; }
+
+std::string normal_name(const std::string& name) {
+    return std::filesystem::path(name).lexically_normal().string();
+}
+
+void forget_made(const FileIdentity& id) {
+    std::erase_if(made_files(), [&](const MadeFile& f) { return f.id == id; });
+}
 
 }  // namespace
 
 bool made_by_run(const struct stat& st) {
     if (st.st_uid != ::geteuid()) return false;
     const FileIdentity id{st.st_dev, st.st_ino};
-    const std::vector<FileIdentity>& made = made_files();
-    return std::find(made.begin(), made.end(), id) != made.end();
+    const std::vector<MadeFile>& made = made_files();
+    return std::any_of(made.begin(), made.end(), [&](const MadeFile& f) { return f.id == id; });
+}
+
+void made_file_gone(const std::string& name) {
+    const std::string normal = normal_name(name);
+    std::erase_if(made_files(), [&](const MadeFile& f) { return f.name == normal; });
 }
 
 RunFile::RunFile(RunFile&& o) noexcept
@@ -131,7 +153,7 @@ int RunFile::create(const std::string& name, unsigned mode) {
     if (::fstat(fd, &st) == 0) {
         dev_ = st.st_dev;
         ino_ = st.st_ino;
-        made_files().emplace_back(dev_, ino_);
+        made_files().push_back({{dev_, ino_}, normal_name(name)});
     }
     errno = err;
     return fd;
@@ -153,7 +175,7 @@ void RunFile::remove() {
             left.swap(name_);
         } else {
             // Gone: its inode may be another file's from now on.
-            std::erase(made_files(), FileIdentity{dev_, ino_});
+            forget_made({dev_, ino_});
         }
         forget();
     }
@@ -172,6 +194,11 @@ bool RunFile::rename_to(const std::string& to) {
     if (name_.empty()) return false;
     InterruptsHeld held;
     if (!rename_file(name_, to)) return false;
+    // A file of the run's that stood at the name is gone; this one stands
+    // there now.
+    made_file_gone(to);
+    for (MadeFile& f : made_files())
+        if (f.id == FileIdentity{dev_, ino_}) f.name = normal_name(to);
     forget();
     return true;
 }

@@ -60,13 +60,20 @@ private:
 
 // True when the file examined (its stat, a symbolic link followed) is one
 // the run made as a RunFile (a temporary, put in place or not, or a work
-// file) and has not removed since. The run wrote it through the handle it
+// file) and has not removed since: removed by its owner, deleted by its name
+// (plat::delete_file) or replaced by a file the run put at its name, it is
+// no longer the run's, and a file that takes its inode later is never taken
+// for it. (A name is compared as the run spells it, in its normal form:
+// "./a.log" is "a.log".) The run wrote it through the handle it
 // held, whatever permissions its creation gave it (the umask or the
 // folder's default ACL may take even its owner's write permission, as they
 // do from a file the shell's redirection makes): those never keep the run
 // from replacing its own file later in the run (a log that each grid
 // rewrites).
 bool made_by_run(const struct stat& st);
+// The file the run made at the name, if any, is gone (plat::delete_file
+// removed the name): it is no longer the run's.
+void made_file_gone(const std::string& name);
 
 // Holds the interrupts back for its lifetime (they are delivered when it
 // ends).

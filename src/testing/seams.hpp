@@ -1,16 +1,19 @@
 // The objects through which the tests set the suite's hooks: a fault on the
 // file calls by handle, the pauses of the rotation routines, the form of the
-// gridder's relaxation sweep, and the gridder call itself. Each module
-// declares its own hook beside its code (platform/file_hooks.hpp,
-// platform/system_hooks.hpp, minc/curvmn_hooks.hpp, minc/gridcall_hooks.hpp)
-// and no program sets any. A test sets one through an object named for
+// gridder's relaxation sweep, the gridder call itself, and the largest grid
+// isoline contours in memory. Each module declares its own hook beside its
+// code (platform/file_hooks.hpp, platform/system_hooks.hpp,
+// minc/curvmn_hooks.hpp, minc/gridcall_hooks.hpp,
+// apps/isoline/lib/run_hooks.hpp) and no program sets any. A test sets one through an object named for
 // testing whose end takes it away again (the earlier setting holds once
 // more), so that a failed assertion between a set and a reset cannot leave a
 // hook set for the rest of a test program.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
+#include "isoline/lib/run_hooks.hpp"
 #include "minc/curvmn_hooks.hpp"
 #include "minc/gridcall_hooks.hpp"
 #include "platform/file_hooks.hpp"
@@ -38,6 +41,10 @@ using IoFaultForTesting = SeamForTesting<plat::IoFault, plat::set_io_fault_for_t
 
 // The sweep's form forced while the object lasts.
 using SweepKernelForTesting = SeamForTesting<SweepKernel, set_sweep_kernel_for_testing>;
+
+// isoline's largest work grid kept in memory, in bytes, while the object
+// lasts (0: every grid goes through a work grid file).
+using IsolineMemoryGridForTesting = SeamForTesting<std::int64_t, isoline::set_memory_grid_for_testing>;
 
 // No pauses while the object lasts.
 class NoPausesForTesting : SeamForTesting<bool, plat::set_sleep_enabled_for_testing> {

@@ -6,12 +6,18 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
 #include "contour/cntfile.hpp"
 #include "grid/geosoft.hpp"
+#include "isoline/lib/run.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -103,6 +109,54 @@ TEST(Isoline, WorkGridNameTakenByAnotherRunIsLeftAlone) {
     EXPECT_EQ(testutil::read_file(f.dir.file("~contgrd0000.tmp")), "another run's work grid");
     EXPECT_EQ(f.files(), (std::vector<std::string>{"g.grd", "lev.txt", "out.cnt", "~contgrd0000.tmp"}));
     EXPECT_EQ(labels(f.dir.file("out.cnt")), ALL_LEVELS);
+}
+
+// A grid over the memory limit is converted into a work grid and contoured
+// through the handle the work grid's creation opened, never by its name: as
+// an ordinary user under a umask that leaves no permission (0777: the work
+// grid is made with none, as the shell's redirection makes a file it still
+// writes through its descriptor), the contour file is made, the one the grid
+// in memory gives, and no work grid is left. The runs are isoline's entry in
+// this process with the limit lowered to nothing, so that a small grid takes
+// the work grid's way (which a run finding every work grid name taken shows).
+TEST(Isoline, AWorkGridIsContouredThroughItsHandleUnderAnyUmask) {
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const IsolineFolder usual;
+    ASSERT_EQ(usual.run({"g.grd", "lev.txt", "out.cnt"}).status, 0);
+    const std::string expected = testutil::read_file(usual.dir.file("out.cnt"));
+
+    const seams::IsolineMemoryGridForTesting no_grid_in_memory(0);
+    const testutil::TempDir shared(user.parent);
+    std::filesystem::permissions(shared.path(), std::filesystem::perms::all);
+    for (const char* f : {"g.grd", "lev.txt"}) std::filesystem::copy_file(usual.dir.file(f), shared.file(f));
+    const std::vector<std::string> args = {"isoline", "g.grd", "lev.txt", "held.cnt"};
+    {
+        std::vector<std::string> taken;
+        for (int k = 0; k <= 256; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "~contgrd%04d.tmp", k);
+            taken.push_back(shared.file(name));
+            testutil::write_file(taken.back(), "");
+        }
+        const apptest::EntryOutcome r = apptest::run_entry_in(shared.path(), isoline::run, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(apptest::contains(r.out, " cannot create the work grid in the current directory")) << r.out;
+        for (const std::string& t : taken) std::filesystem::remove(t);
+    }
+
+    const int rc = testutil::as_ordinary_user([&] {
+        ::umask(0777);
+        const apptest::EntryOutcome r = apptest::run_entry_in(shared.path(), isoline::run, args);
+        if (r.status != 0) std::cerr << r.out;
+        return r.status;
+    });
+    if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";
+    EXPECT_EQ(rc, 0);
+    // Made with no permission: its owner gives itself the right to read it.
+    ASSERT_EQ(::chmod(shared.file("held.cnt").c_str(), 0400), 0);
+    EXPECT_TRUE(testutil::read_file(shared.file("held.cnt")) == expected) << "not the contour file of the grid in memory";
+    EXPECT_EQ(apptest::names_in(shared), (std::vector<std::string>{"g.grd", "held.cnt", "lev.txt"}));
 }
 
 TEST(Isoline, DialogueAsksForAllThreeNamesWithFewerArguments) {

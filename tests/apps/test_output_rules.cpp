@@ -329,36 +329,64 @@ TEST(OutputRules, AUmaskThatTakesTheOwnersWriteBitIsLivedWith) {
     }
 }
 
+namespace {
+
+// The text of a name as strace quotes it ("\"" and "\\" escaped).
+std::string strace_unquoted(const std::string& quoted) {
+    std::string name;
+    for (std::size_t k = 0; k < quoted.size(); ++k)
+        name += quoted[k] == '\\' && k + 1 < quoted.size() ? quoted[++k] : quoted[k];
+    return name;
+}
+
+}  // namespace
+
 // Every file a run makes (an output's temporary, a work file, a gridding
 // log) is opened once, as it is created, and worked on through that handle
 // until it is done: no later opening of the run, for writing or for reading,
 // by its name (which may be another's by then) or any other, gives a
-// descriptor of a file the run created. (strace -y names the file each
-// opening gave; -s 4096 keeps a long name whole, which the pattern needs.)
+// descriptor of a file the run created, and once an output is put in place
+// no opening at all gives its final name. (strace -y names the file each
+// opening gave; -s 4096 keeps a long name whole, which the patterns need. A
+// rename names its files as the run spells them, from the run's folder.)
 TEST(OutputRules, NoFileARunMadeIsOpenedAgain) {
     if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     // openat(AT_FDCWD</dir>, "name", O_RDWR|O_CREAT|O_EXCL|O_CLOEXEC, 0600) = 5</dir/name>
     static const std::regex opening(R"re(^openat\([^"]*"(?:[^"\\]|\\.)*", ([A-Z_|]+)(?:, 0[0-7]*)?\) = \d+<(.*)>$)re");
+    // rename(".~123_0.tmp", "out.grd") = 0, or renameat(AT_FDCWD</dir>, ..., AT_FDCWD</dir>, ...) = 0
+    static const std::regex renaming(
+        R"re(^rename(?:at2?)?\((?:AT_FDCWD(?:<[^>]*>)?, )?"((?:[^"\\]|\\.)*)", (?:AT_FDCWD(?:<[^>]*>)?, )?"((?:[^"\\]|\\.)*)"(?:, [A-Z_|0-9]+)?\)\s+= 0$)re");
     for (const SampleRun& c : SAMPLE_RUNS) {
         SCOPED_TRACE(c.program);
         TempDir dir, traces;
         copy_samples(dir, c.samples);
         const std::string trace = traces.file("openat.txt");
-        const RunResult r =
-            apptest::run(apptest::program_path(c.program), dir, c.args, c.input,
-                         "/usr/bin/strace -qq -y -s 4096 -e trace=openat -o " + apptest::shell_quote(trace));
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.input,
+                                         "/usr/bin/strace -qq -y -s 4096 -e trace=openat,rename,renameat,renameat2 -o " +
+                                             apptest::shell_quote(trace));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        std::set<std::string> created;
+        // The files as strace -y names them: created, and put in place.
+        const auto in_folder = [&](const std::string& quoted) {
+            return fs::weakly_canonical(dir.path() / strace_unquoted(quoted)).string();
+        };
+        std::set<std::string> created, placed;
         std::string again;
         for (const std::string& line : apptest::split_lines(testutil::read_file(trace))) {
             std::smatch m;
+            if (std::regex_search(line, m, renaming)) {
+                if (created.count(in_folder(m[1])) != 0) placed.insert(in_folder(m[2]));
+                continue;
+            }
             if (!std::regex_search(line, m, opening)) continue;
-            if (m[1].str().find("O_CREAT") != std::string::npos)
+            if (placed.count(m[2]) != 0)
+                again += line + "\n";
+            else if (m[1].str().find("O_CREAT") != std::string::npos)
                 created.insert(m[2]);
             else if (created.count(m[2]) != 0)
                 again += line + "\n";
         }
         EXPECT_FALSE(created.empty());
+        EXPECT_FALSE(placed.empty());
         EXPECT_EQ(again, "");
     }
 }

@@ -166,6 +166,21 @@ std::vector<std::size_t> with_inputs() {
     return v;
 }
 
+// The programs whose runs above name an output ("@"), in their arguments or
+// their answers (the others make theirs under a derived or fixed name).
+class OutputNames : public OutputSafety {};
+
+std::vector<std::size_t> naming_an_output() {
+    std::vector<std::size_t> v;
+    for (std::size_t k = 0; k < programs().size(); ++k) {
+        const ProgramRun& p = programs()[k];
+        bool named = p.answers.find('@') != std::string::npos;
+        for (const std::string& a : p.args) named = named || a.find('@') != std::string::npos;
+        if (named) v.push_back(k);
+    }
+    return v;
+}
+
 std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {
     std::string n;
     for (char c : std::string(programs()[info.param].what)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -228,16 +243,14 @@ TEST_P(OutputLinks, ALinkAtAnyNameTheRunWritesIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSafety, ::testing::Range<std::size_t>(0, programs().size()), case_name);
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputLinks, ::testing::ValuesIn(with_inputs()), case_name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputNames, ::testing::ValuesIn(naming_an_output()), case_name);
 
 // An output name that can only be a folder's ("sub/"), or at which a folder
 // stands when the run writes the name itself, is refused before anything is
 // made (nothing is put in the folder either). meshexport and ipmslice only
 // take a stem from the name: "sub" names their sub.xyz and the like.
-TEST_P(OutputSafety, AFolderIsNoOutput) {
+TEST_P(OutputNames, AFolderIsNoOutput) {
     const ProgramRun& p = program();
-    bool named = p.answers.find('@') != std::string::npos;
-    for (const std::string& a : p.args) named = named || a.find('@') != std::string::npos;
-    if (!named) return;
     const bool stem_only = std::string(p.program) == "meshexport" || std::string(p.program) == "ipmslice";
     for (const std::string out : {"sub/", "sub", "sub/."}) {
         if (stem_only && out == "sub") continue;

@@ -80,7 +80,8 @@ std::vector<std::string> labels(const Outcome& r) {
 // A work grid the run holds open (isoline's, for a grid too large for
 // memory) is converted into and contoured from through its handle alone:
 // with its name gone, the conversion and the contour file are those the
-// names give.
+// names give, and a held file longer than the conversion keeps nothing of
+// its tail.
 TEST(ContGrid, AWorkGridHeldOpenIsWrittenAndReadThroughItsHandle) {
     testutil::TempDir dir;
     const std::string in = dir.file("in.grd");
@@ -103,8 +104,10 @@ TEST(ContGrid, AWorkGridHeldOpenIsWrittenAndReadThroughItsHandle) {
     plat::WorkFile work;
     ASSERT_EQ(work.reserve(dir.file("~contgrd")), plat::ScratchStatus::Ok);
     std::filesystem::remove(work.name());
-    ASSERT_EQ(grdrdg::convert_to_handle(in, work.fd(), held_igr, held_rgr, RGR(1), RGR(2), 1, RGR(3), RGR(4), 1), 0);
     const std::string converted = testutil::read_file(dir.file("named.grd"));
+    const std::string longer(converted.size() + 1000, 'x');
+    ASSERT_TRUE(work.file().write_all(longer.data(), longer.size()));
+    ASSERT_EQ(grdrdg::convert_to_handle(in, work.fd(), held_igr, held_rgr, RGR(1), RGR(2), 1, RGR(3), RGR(4), 1), 0);
     std::string held(converted.size(), '\0');
     EXPECT_EQ(plat::handle_size(work.fd()), static_cast<std::int64_t>(converted.size()));
     ASSERT_TRUE(plat::read_at(work.fd(), 0, held.data(), held.size()));

@@ -287,6 +287,29 @@ TEST(Geoout, EverySourceGivesSameFile) {
     EXPECT_TRUE(sp.is_open());  // left open for the caller
 }
 
+// A grid written into a file the caller holds open (a work grid) is all the
+// file holds afterwards: one longer than the grid keeps nothing of its tail,
+// wherever its position stood, and the file is the one the name gives.
+TEST(Geoout, AHeldFileLongerThanTheGridHoldsTheGridAlone) {
+    testutil::TempDir dir;
+    for (int idir : {1, 2}) {
+        SCOPED_TRACE(idir);
+        const auto named = write(dir.file("named.grd"), 0, 3, 2, kGrid, 0, idir);
+        ASSERT_EQ(named.ierr, 0);
+        const std::string held_name = dir.file("held.grd");
+        testutil::write_file(held_name, std::string(named.bytes.size() + 1000, 'x'));
+        plat::ByteFile held = plat::ByteFile::open(held_name, plat::Access::ReadWrite);
+        ASSERT_TRUE(held.is_open());
+        ASSERT_GT(held.seek(0, plat::Whence::End), 0);
+        Written w;
+        GEOOUT(0, held.fd(), {}, 3, 2, kGrid, 100.5f, -20.25f, 10.0f, 5.0f, 0, idir, -99999.0f, w.lo, w.hi, w.ierr);
+        EXPECT_EQ(w.ierr, 0);
+        EXPECT_EQ(testutil::read_file(held_name), named.bytes);
+        EXPECT_EQ(w.lo, named.lo);
+        EXPECT_EQ(w.hi, named.hi);
+    }
+}
+
 TEST(Geoout, ArrayTwinMatchesFile) {
     testutil::TempDir dir;
     std::vector<float> g = {0.5f, -99999.0f, 2.0f, 3.0f, 1.5f, -0.5f};

@@ -52,8 +52,9 @@ struct Mapping {
 
 enum class Which { Georot, GeosoftRot };
 
+// OUTHANDLE: a file held open that GEOROT writes instead of OUT.
 int run(Which w, const std::string& in, const std::string& out, const Linear& L, const Mapping& m,
-        int idir = 1) {
+        int idir = 1, int outhandle = -1) {
     std::vector<float> zout(static_cast<std::size_t>(m.nco));
     int ierr = 99;
     if (w == Which::Georot)
@@ -62,7 +63,7 @@ int run(Which w, const std::string& in, const std::string& out, const Linear& L,
                static_cast<float>(m.xo), static_cast<float>(m.yo), m.nco, m.nro, zout, m.rot,
                static_cast<float>(m.xnew), static_cast<float>(m.ynew), static_cast<float>(m.xold),
                static_cast<float>(m.yold), static_cast<float>(m.xs), static_cast<float>(m.ys), idir, -99.0f, 1.5f,
-               2.5f, ierr);
+               2.5f, ierr, GeorotEdition::Current, {}, -1, outhandle);
     else
         GEOSOFT_ROT(in, out, L.dxi, L.dyi, L.xi, L.yi, L.nci, L.nri, m.dxo, m.dyo, m.xo, m.yo, m.nco, m.nro, zout,
                     m.rot, m.xnew, m.ynew, m.xold, m.yold, m.xs, m.ys, idir, -99.0f, 1.5f, 2.5f, ierr);
@@ -238,6 +239,30 @@ TEST(Georot, RowOrdersOfInputAndOutput) {
     EXPECT_EQ(geofiles::f64(b.bytes, 176), static_cast<double>(kBlank));
     // The top row of b is stored first.
     EXPECT_EQ(geofiles::f32(b.bytes, 512), a.at(0, m.nro - 1));
+}
+
+// A rotated grid written into a file the caller holds open (the gridder's
+// work grid) is all the file holds afterwards: one longer than the grid keeps
+// nothing of its tail, wherever its position stood, and the file is the one
+// the name gives.
+TEST(Georot, AHeldFileLongerThanTheGridHoldsTheGridAlone) {
+    TempDir dir;
+    const Linear L;
+    const Mapping m;
+    rotfiles::write_grid(dir.file("in.grd"), L.nci, L.nri, L.values());
+    for (int idir : {1, 2}) {
+        SCOPED_TRACE(idir);
+        ASSERT_EQ(run(Which::Georot, dir.file("in.grd"), dir.file("named.grd"), L, m, idir), 0);
+        const std::string named = testutil::read_file(dir.file("named.grd"));
+        const std::string held_name = dir.file("held.grd");
+        testutil::write_file(held_name, std::string(named.size() + 1000, 'x'));
+        plat::ByteFile held = plat::ByteFile::open(held_name, plat::Access::ReadWrite);
+        ASSERT_TRUE(held.is_open());
+        ASSERT_GT(held.seek(0, plat::Whence::End), 0);
+        EXPECT_EQ(run(Which::Georot, dir.file("in.grd"), dir.file("unused.grd"), L, m, idir, held.fd()), 0);
+        EXPECT_TRUE(testutil::read_file(held_name) == named) << "the held file is not the grid the name gives";
+        EXPECT_FALSE(std::filesystem::exists(dir.file("unused.grd")));
+    }
 }
 
 TEST(Georot, HeaderGeometryKeepsTheArgumentsPrecision) {

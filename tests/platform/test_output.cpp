@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/output.hpp"
+#include "platform/runlog.hpp"
 #include "platform/runscope.hpp"
 #include "platform/scratch.hpp"
 #include "platform/signals.hpp"
@@ -297,6 +299,68 @@ TEST_F(Output, AFileTheRunMadeIsItsToReplaceWhateverItsMode) {
     EXPECT_EQ(testutil::read_file(own), "second\n");
     EXPECT_EQ(mode_of_file(own), 0444u);
     EXPECT_EQ(testutil::read_file(other), "not the run's\n");
+}
+
+// A file the run made stops being the run's when it goes: replaced by a
+// later output the run puts at its name, deleted by that name (an earlier
+// run log the run wrote itself), the name spelt otherwise ("./") too, or
+// removed by its owner. The look taken at it before it went stands for a
+// later file given its freed inode, which the run must never replace as its
+// own whatever its permissions; the file put in its place is the run's.
+TEST_F(Output, AFileTheRunRemovedIsNoLongerTheRuns) {
+    const std::string name = dir.file("made.log"), spelt = (dir.path() / "." / "made.log").string();
+    const auto put = [](const std::string& at) {
+        OutputFile out;
+        return out.create(at) && write_text(out, "made\n") && out.commit();
+    };
+    const auto look = [](const std::string& at) {
+        struct stat st {};
+        EXPECT_EQ(::stat(at.c_str(), &st), 0) << at;
+        return st;
+    };
+    struct Case {
+        const char* what;
+        std::string made_at;  // the name the run puts the file at
+        std::function<void()> removal;
+        bool replaced;  // a file of the run's stands at the name afterwards
+    } cases[] = {
+        {"replaced by a later output of its name", name, [&] { EXPECT_TRUE(put(name)); }, true},
+        {"replaced under another spelling of its name", spelt, [&] { EXPECT_TRUE(put(name)); }, true},
+        {"deleted by its name", name, [&] { EXPECT_TRUE(plat::delete_file(name)); }, false},
+        {"deleted under another spelling of its name", name, [&] { EXPECT_TRUE(plat::delete_file(spelt)); }, false},
+        {"deleted as an earlier run log",
+         name,
+         [&] {
+             plat::RunLog log;
+             log.set_name(name);
+             log.drop_earlier();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const plat::RunScope one_run;
+        ASSERT_TRUE(put(c.made_at));
+        const struct stat was = look(name);
+        EXPECT_TRUE(plat::made_by_run(was));
+        c.removal();
+        EXPECT_FALSE(plat::made_by_run(was));
+        EXPECT_EQ(std::filesystem::exists(name), c.replaced);
+        if (c.replaced) {
+            EXPECT_TRUE(plat::made_by_run(look(name)));
+        }
+        std::filesystem::remove(name);
+    }
+    SCOPED_TRACE("removed by its owner");
+    const plat::RunScope one_run;
+    plat::RunFile work;
+    const int fd = work.create(dir.file("work.tmp"));
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const struct stat was = look(dir.file("work.tmp"));
+    EXPECT_TRUE(plat::made_by_run(was));
+    work.remove();
+    EXPECT_FALSE(plat::made_by_run(was));
 }
 
 // Runs a program with its arguments (the first: its path) in a child,

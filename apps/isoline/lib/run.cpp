@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contour/contgrid.hpp"
@@ -15,6 +16,7 @@
 #include "grid/grdhdr.hpp"
 #include "grid/grdrdh.hpp"
 #include "isoline/lib/messages.hpp"
+#include "isoline/lib/run_hooks.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 #include "platform/names.hpp"
@@ -31,6 +33,11 @@ constexpr std::size_t NAME_LENGTH = 256;
 
 // The largest work grid kept in memory rather than in a work file.
 constexpr std::int64_t kMemoryGrid = std::int64_t{512} << 20;
+
+// The tests' setting in its place (isoline/lib/run_hooks.hpp); negative: none.
+std::int64_t g_memory_grid_for_testing = -1;
+
+std::int64_t memory_grid() { return g_memory_grid_for_testing < 0 ? kMemoryGrid : g_memory_grid_for_testing; }
 
 using plat::name_trimmed_nul;
 
@@ -174,7 +181,7 @@ void run(const std::vector<std::string>& args) {
 
     std::int64_t bytes = 0;  // of the work grid; counts of 2^31 - 1 overflow no product
     if (!__builtin_mul_overflow(std::int64_t{4} * IGR(igr::NCOLS), std::int64_t{IGR(igr::NROWS)}, &bytes) &&
-        bytes <= kMemoryGrid) {
+        bytes <= memory_grid()) {
         grdrdg::Values values;
         ierr = grdrdg::convert_to_memory(grid, IGR, RGR, RGR(rgr::XMIN), RGR(rgr::XMAX), 1, RGR(rgr::YMIN),
                                          RGR(rgr::YMAX), 1, values);
@@ -200,5 +207,9 @@ void run(const std::vector<std::string>& args) {
 namespace isoline {
 
 int run(int argc, char** argv) { return plat::run_program({"isoline", USAGE, ::run}, argc, argv); }
+
+std::int64_t set_memory_grid_for_testing(std::int64_t bytes) {
+    return std::exchange(g_memory_grid_for_testing, bytes);
+}
 
 }  // namespace isoline
