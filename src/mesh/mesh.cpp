@@ -50,7 +50,7 @@ public:
         case plat::LineResult::Ok: break;
         case plat::LineResult::Eof: return ended();
         case plat::LineResult::Error:
-            return plat::runtime(in_.path() + ": read error at line " + std::to_string(in_.line_number() + 1));
+            return plat::runtime(in_.read_error());
         }
         ++records_;
         last_ = clip(last_);

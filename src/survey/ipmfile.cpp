@@ -87,8 +87,9 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, 
 
 float ipm_log_resistivity(float res) { return res > 0.0f ? std::log10(res) : IPM_NO_LOG; }
 
-plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model) {
+plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model, bool* read_failed) {
     model = IpmModel{};
+    if (read_failed) *read_failed = false;
     plat::TextReader in;
     if (!in.open(path)) return plat::runtime("cannot open " + path);
     const auto where = [&] { return "line " + std::to_string(in.line_number()) + " of " + path; };
@@ -96,8 +97,10 @@ plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel
     for (;;) {
         const plat::LineResult lr = in.read_line(line);
         if (lr == plat::LineResult::Eof) break;
-        if (lr == plat::LineResult::Error)
-            return plat::error({"line " + std::to_string(in.line_number() + 1) + " of " + path + " cannot be read"});
+        if (lr == plat::LineResult::Error) {
+            if (read_failed) *read_failed = true;
+            return plat::runtime(in.read_error());
+        }
         if (ipm_is_header(line)) {
             model.headers.push_back(line);
             continue;

@@ -78,11 +78,12 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, 
 // read after another with the layout that one left); Undecided lets the
 // file's first data line decide. Column 16 is computed, column 15 is 0.
 // A failure's one line says what failed, naming the file and the line. It is
-// a run-time error when the file cannot be opened or a data line is short;
-// it is a detected error when a line cannot be read, a value is not a number
-// or a line does not fit the layout, which the programs report as an error
-// reading the model.
-plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model);
+// a run-time error when the file cannot be opened or read (a read that
+// fails, never taken for the file's end: *READ_FAILED, when given, is set
+// then) or a data line is short; it is a detected error when a value is not
+// a number or a line does not fit the layout, which the programs report as
+// an error reading the model.
+plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model, bool* read_failed = nullptr);
 
 // The base-10 logarithm of a resistivity, or IPM_NO_LOG when it is not above 0.
 float ipm_log_resistivity(float res);

@@ -247,7 +247,7 @@ ReadStatus read_free(plat::TextReader& in, std::initializer_list<Target> targets
             if (why) *why = in.path() + ": end of file during a free-format read";
             return ReadStatus::Eof;
         case plat::LineResult::Error:
-            if (why) *why = in.path() + ": read error at line " + std::to_string(in.line_number() + 1);
+            if (why) *why = in.read_error();
             return ReadStatus::Error;
         case plat::LineResult::Ok:
             break;

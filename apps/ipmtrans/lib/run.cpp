@@ -103,8 +103,16 @@ Names read_names(const std::vector<std::string>& args) {
     return n;
 }
 
+// A file whose read fails: the message, then the run-time diagnostic naming
+// the file and where the read failed; status 2.
+[[noreturn]] void read_failure(const std::string& message, const std::string& diagnostic) {
+    plat::end_run(plat::runtime({free_text(message), diagnostic}));
+}
+
 void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
-    if (const plat::Failed failed = survey::read_ipm_model(name, layout, model)) {
+    bool read_failed = false;
+    if (const plat::Failed failed = survey::read_ipm_model(name, layout, model, &read_failed)) {
+        if (read_failed) read_failure(" error reading mesh definition file", failed->lines.back());
         if (failed->is_runtime_error) plat::end_run(*failed);
         plat::end_run(refusal(" error reading mesh definition file", failed->lines.back()));
     }
@@ -136,6 +144,7 @@ void read_data_file(const std::string& name, bool with_headers, std::vector<Data
             if (with_headers) out.push_back({true, plat::trim_right(line.text), {}});
             continue;
         }
+        if (r == survey::IpdRead::Error) read_failure(" error reading ipd data files", in.read_error());
         if (r != survey::IpdRead::Data) plat::end_run(refusal(" error reading ipd data files", survey::ipd_problem(name, r, line)));
         out.push_back({false, {}, line.reading});
     }
