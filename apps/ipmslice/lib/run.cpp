@@ -330,7 +330,7 @@ void run(const std::vector<std::string>& args) {
     plat::register_typed_input(typed, r.input);
     r.log.set_name(log_name(r.input));
     plat::name_input(r.input);
-    if (!plat::file_exists(r.input)) plat::end_run(failure(r.log, " The specified data file does not exist"));
+    if (!plat::input_exists(r.input)) plat::end_run(failure(r.log, " The specified data file does not exist"));
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;

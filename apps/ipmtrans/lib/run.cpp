@@ -200,11 +200,11 @@ void run(const std::vector<std::string>& args) {
     plat::register_typed_input(n.res, with_model_extension(n.res));
     n.res = with_model_extension(n.res);
     plat::name_input(n.res);
-    if (!plat::file_exists(n.res)) plat::end_run(refusal(" The specified input res ipm file does not exist"));
+    if (!plat::input_exists(n.res)) plat::end_run(refusal(" The specified input res ipm file does not exist"));
     if (n.merge) {
         plat::register_typed_input(n.chg, with_model_extension(n.chg));
         n.chg = with_model_extension(n.chg);
-        if (!plat::file_exists(n.chg)) plat::end_run(refusal(" The specified input IP ipm file does not exist"));
+        if (!plat::input_exists(n.chg)) plat::end_run(refusal(" The specified input IP ipm file does not exist"));
     }
     std::string res_ipd, chg_ipd, out_ipd;
     if (n.merge) {
@@ -213,9 +213,9 @@ void run(const std::vector<std::string>& args) {
         out_ipd = ipmtrans::ipd_name_for(n.out);
         // The data files are inputs like the models: missing, they end the
         // run as a missing model does, before anything is made.
-        if (!plat::file_exists(res_ipd))
+        if (!plat::input_exists(res_ipd))
             plat::end_run(refusal(" The input res ipd data file does not exist : " + res_ipd));
-        if (!plat::file_exists(chg_ipd))
+        if (!plat::input_exists(chg_ipd))
             plat::end_run(refusal(" The input IP ipd data file does not exist : " + chg_ipd));
     }
     // Writing over an input would destroy it: no output may be any input,

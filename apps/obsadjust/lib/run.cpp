@@ -73,7 +73,7 @@ Settings take_settings(const std::vector<std::string>& args) {
     s.local = plat::name_trimmed(args.size() >= 1 ? args[0]
                                                   : ask_after_blank_line(" Enter name of the local data file : "));
     if (s.local.empty()) no_name();
-    if (!plat::file_exists(s.local)) plat::fail(" The specified local data file does not exist");
+    if (!plat::input_exists(s.local)) plat::fail(" The specified local data file does not exist");
     plat::register_input(s.local);
 
     s.operation = plat::name_trimmed(args.size() >= 2 ? args[1]
@@ -84,7 +84,7 @@ Settings take_settings(const std::vector<std::string>& args) {
     s.regional = plat::name_trimmed(
         args.size() >= 3 ? args[2] : ask_after_blank_line(" Enter name of the regional data file or offset value : "));
     if (s.regional.empty()) no_name();
-    if (!plat::file_exists(s.regional)) {
+    if (!plat::input_exists(s.regional)) {
         if (!textio::read_one_number(s.regional, s.offset))
             plat::fail(" The specified regional data file does not exist");
         s.offset_mode = true;
