@@ -59,8 +59,13 @@ public:
             if (in_.read_line(last_) != plat::LineResult::Ok) return failed();
             last_ = clip(last_);
         }
-        if (textio::read_free(last_, targets) != textio::ReadStatus::Ok) return failed();
-        return std::nullopt;
+        std::string why;
+        switch (textio::read_free(last_, targets, &why)) {
+        case textio::ReadStatus::Ok: return std::nullopt;
+        case textio::ReadStatus::Error: return failed(why);
+        case textio::ReadStatus::Eof: break;
+        }
+        return failed();
     }
 
 private:
@@ -72,13 +77,17 @@ private:
     }
 
     // A record that cannot be decoded: the message and the first 60
-    // characters of the line last read, then the file and line.
-    plat::Failure failed() const {
+    // characters of the line last read, then the file and line with the
+    // decoder's problem (a value that cannot be read, an empty one) or, for
+    // a record of too few values, the record's number.
+    plat::Failure failed(const std::string& problem = "") const {
         std::string head = last_.substr(0, 60);
         head.resize(60, ' ');
         return plat::runtime({MESH_READ_ERROR, head,
-                        in_.path() + ", line " + std::to_string(in_.line_number()) + ": mesh record " +
-                            std::to_string(records_) + " cannot be decoded"});
+                              textio::line_problem(in_.path(), in_.line_number(),
+                                                   problem.empty() ? "mesh record " + std::to_string(records_) +
+                                                                         " cannot be decoded"
+                                                                   : problem)});
     }
 
     // The file ends where a record must stand.

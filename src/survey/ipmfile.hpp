@@ -59,8 +59,11 @@ struct IpmModel {
 
 enum class IpmReadResult {
     Ok,
-    ReadError,   // a value is not a number, or a line does not fit the layout
-    ShortLine,   // a data line holds fewer values than its layout needs
+    ReadError,    // a value is not a number (or is empty)
+    ShortLine,    // a data line holds fewer values than its layout needs
+    OtherLayout,  // a line of the other layout: in the 14-value layout twelve
+                  // numbers and fewer than fourteen values, in the 12-value
+                  // layout fourteen numbers
 };
 
 bool ipm_is_header(std::string_view line);
@@ -68,8 +71,9 @@ bool ipm_is_header(std::string_view line);
 // Decode one data line into columns 1 to 14 of ROW in the layout LAYOUT;
 // Undecided decides it (and sets it; a line with an empty value decides
 // nothing and is a ReadError). Columns the layout does not fill keep
-// what they held. Returns Ok, ReadError (a value that is not a number, or a
-// line that does not fit the layout) or ShortLine.
+// what they held. Returns Ok, ReadError (a value that is not a number: a line
+// that holds its layout's count of values with one of them not a number
+// among them), ShortLine or OtherLayout.
 // WHY, when given, receives the reason a value could not be read (an empty
 // value among them).
 IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, std::string* why = nullptr);
