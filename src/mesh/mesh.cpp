@@ -56,7 +56,9 @@ public:
         last_ = clip(last_);
         if (plat::is_blank(last_)) {
             // One blank line is passed over; a second one is taken as the record.
-            if (in_.read_line(last_) != plat::LineResult::Ok) return failed();
+            const plat::LineResult next = in_.read_line(last_);
+            if (next == plat::LineResult::Error) return plat::runtime(in_.read_error());
+            if (next == plat::LineResult::Eof) return failed();
             last_ = clip(last_);
         }
         std::string why;
