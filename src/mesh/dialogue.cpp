@@ -29,7 +29,7 @@ std::string input_file(bool dialogue, const std::string& given, const NameQuesti
         if (q.blank_allowed) return file;
         no_file_name();
     }
-    if (!file.empty() && plat::file_exists(file)) return file;
+    if (!file.empty() && plat::input_exists(file)) return file;
     textio::say_free(" the specified " + q.what + " file does not exist");
     std::string shown = given;
     if (shown.size() < q.field) shown.resize(q.field, ' ');

@@ -50,17 +50,24 @@ public:
         case plat::LineResult::Ok: break;
         case plat::LineResult::Eof: return ended();
         case plat::LineResult::Error:
-            return plat::runtime(in_.path() + ": read error at line " + std::to_string(in_.line_number() + 1));
+            return plat::runtime(in_.read_error());
         }
         ++records_;
         last_ = clip(last_);
         if (plat::is_blank(last_)) {
             // One blank line is passed over; a second one is taken as the record.
-            if (in_.read_line(last_) != plat::LineResult::Ok) return failed();
+            const plat::LineResult next = in_.read_line(last_);
+            if (next == plat::LineResult::Error) return plat::runtime(in_.read_error());
+            if (next == plat::LineResult::Eof) return failed();
             last_ = clip(last_);
         }
-        if (textio::read_free(last_, targets) != textio::ReadStatus::Ok) return failed();
-        return std::nullopt;
+        std::string why;
+        switch (textio::read_free(last_, targets, &why)) {
+        case textio::ReadStatus::Ok: return std::nullopt;
+        case textio::ReadStatus::Error: return failed(why);
+        case textio::ReadStatus::Eof: break;
+        }
+        return failed();
     }
 
 private:
@@ -72,13 +79,17 @@ private:
     }
 
     // A record that cannot be decoded: the message and the first 60
-    // characters of the line last read, then the file and line.
-    plat::Failure failed() const {
+    // characters of the line last read, then the file and line with the
+    // decoder's problem (a value that cannot be read, an empty one) or, for
+    // a record of too few values, the record's number.
+    plat::Failure failed(const std::string& problem = "") const {
         std::string head = last_.substr(0, 60);
         head.resize(60, ' ');
         return plat::runtime({MESH_READ_ERROR, head,
-                        in_.path() + ", line " + std::to_string(in_.line_number()) + ": mesh record " +
-                            std::to_string(records_) + " cannot be decoded"});
+                              textio::line_problem(in_.path(), in_.line_number(),
+                                                   problem.empty() ? "mesh record " + std::to_string(records_) +
+                                                                         " cannot be decoded"
+                                                                   : problem)});
     }
 
     // The file ends where a record must stand.

@@ -70,7 +70,7 @@ std::string ask_input_name(const InputQuestion& q) {
             if (q.no_name) q.no_name();
             return name;
         }
-        if (file_exists(name)) return name;
+        if (input_exists(name)) return name;
         say(q.missing);
     }
 }

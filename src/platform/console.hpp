@@ -54,8 +54,9 @@ struct InputQuestion {
 
 // Ask for an input's name until a file stands at it: a blank answer ends the
 // run through no_name (or gives "" when there is none); a name where no
-// file stands is refused with the missing line and asked for again. Returns
-// the trimmed name.
+// file stands is refused with the missing line and asked for again, and a
+// name too long for the system ends the run (input_exists). Returns the
+// trimmed name.
 std::string ask_input_name(const InputQuestion& q);
 
 // How one program asks for the name of an output.

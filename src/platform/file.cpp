@@ -248,6 +248,14 @@ bool file_exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool input_exists(const std::string& path) {
+    struct stat st {};
+    if (path.empty()) return false;
+    if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    if (errno == ENAMETOOLONG) fail(std::string(INPUT_NAME_TOO_LONG) + path);
+    return false;
+}
+
 bool readable_more_than_once(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return true;

@@ -78,6 +78,14 @@ struct HandleFailure {
 const HandleFailure& last_handle_failure();
 
 bool file_exists(const std::string& path);
+// The refusal of an input named by a name the system cannot take (longer
+// than it takes in one call, or a part of it longer than its file system
+// allows), which would otherwise pass for a file that does not exist.
+inline constexpr const char* INPUT_NAME_TOO_LONG = " the input file name is too long : ";
+// Whether an input the user named exists, as file_exists tells. A name the
+// system refuses as too long ends the run (status 1) with
+// INPUT_NAME_TOO_LONG and the name, before anything is made under it.
+bool input_exists(const std::string& path);
 // Whether an input can be read more than once (opened again or rewound): a
 // plain file, or any other that can seek. A pipe (a FIFO, "<(...)"), a socket
 // or a terminal hands its bytes over once. A name that cannot be looked at is

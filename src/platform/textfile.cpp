@@ -23,7 +23,8 @@ TextReader::TextReader(TextReader&& o) noexcept
       pos_(std::exchange(o.pos_, 0)),
       end_(std::exchange(o.end_, 0)),
       failed_(o.failed_),
-      last_failed_(o.last_failed_) {}
+      last_failed_(o.last_failed_),
+      failed_within_line_(o.failed_within_line_) {}
 
 TextReader& TextReader::operator=(TextReader&& o) noexcept {
     if (this != &o) {
@@ -36,6 +37,7 @@ TextReader& TextReader::operator=(TextReader&& o) noexcept {
         end_ = std::exchange(o.end_, 0);
         failed_ = o.failed_;
         last_failed_ = o.last_failed_;
+        failed_within_line_ = o.failed_within_line_;
     }
     return *this;
 }
@@ -47,7 +49,7 @@ bool TextReader::open(const std::string& path) {
     path_ = path;
     line_no_ = 0;
     pos_ = end_ = 0;
-    failed_ = last_failed_ = false;
+    failed_ = last_failed_ = failed_within_line_ = false;
     f_ = std::fopen(path.c_str(), "rb");
     if (!f_) return false;
     // The reader keeps its own read-ahead; the stream's buffer would only be
@@ -61,14 +63,14 @@ void TextReader::close() {
     if (f_) std::fclose(f_);
     f_ = nullptr;
     pos_ = end_ = 0;
-    failed_ = last_failed_ = false;
+    failed_ = last_failed_ = failed_within_line_ = false;
 }
 
 bool TextReader::rewind() {
     if (!f_) return false;
     line_no_ = 0;
     pos_ = end_ = 0;
-    failed_ = last_failed_ = false;
+    failed_ = last_failed_ = failed_within_line_ = false;
     std::clearerr(f_);
     return std::fseek(f_, 0, SEEK_SET) == 0;
 }
@@ -91,11 +93,13 @@ LineResult TextReader::read_line(std::string& line) {
     line.clear();
     // Not open, or a refill failed: the file cannot be read.
     last_failed_ = f_ == nullptr;
+    failed_within_line_ = false;
     if (!f_) return LineResult::Error;
     bool any = false;
     for (;;) {
         if (pos_ == end_ && !fill()) {
             last_failed_ = failed_;
+            failed_within_line_ = failed_ && any;
             if (failed_) return LineResult::Error;
             if (!any) return LineResult::Eof;
             break;
@@ -116,6 +120,12 @@ LineResult TextReader::read_line(std::string& line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++line_no_;
     return LineResult::Ok;
+}
+
+std::string TextReader::read_error() const {
+    const long next = line_no_ + 1;
+    if (failed_within_line_ || line_no_ == 0) return path_ + ": read error at line " + std::to_string(next);
+    return path_ + ": read error after line " + std::to_string(line_no_);
 }
 
 TextWriter::TextWriter(TextWriter&& o) noexcept

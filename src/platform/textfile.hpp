@@ -42,6 +42,11 @@ public:
     // so that a reader can tell a file that cannot be read from one whose
     // text it refuses.
     bool read_failed() const { return last_failed_; }
+    // The diagnostic of that failed read, naming the file and where it came:
+    // "<name>: read error at line N" when part of line N had come (or line 1
+    // was to come), "<name>: read error after line N" when it came where
+    // line N + 1 would begin, which may be the file's end.
+    std::string read_error() const;
     // Number of lines read so far (the line just read is this number).
     long line_number() const { return line_no_; }
     const std::string& path() const { return path_; }
@@ -58,6 +63,7 @@ private:
     std::size_t pos_ = 0, end_ = 0;
     bool failed_ = false;  // a read error came with the last bytes read
     bool last_failed_ = false;  // the last read_line gave Error
+    bool failed_within_line_ = false;  // ... with bytes of its line read
 };
 
 class TextWriter {

@@ -77,6 +77,9 @@ public:
     IpdRead next(IpdLine& line);
     // The next line that is not a header line.
     IpdRead next_data(IpdLine& line);
+    // After Error: the diagnostic of the read that failed, naming the file
+    // and where it came (plat::TextReader::read_error).
+    std::string read_error() const { return in_.read_error(); }
 
 private:
     plat::TextReader in_;

@@ -29,6 +29,19 @@ IpmReadResult as_result(textio::ReadStatus st) {
     return IpmReadResult::ReadError;
 }
 
+// The number of values a line holds: its fields between blanks, tabs and
+// commas, up to a "/" that ends the values.
+std::size_t value_count(std::string_view line) {
+    std::size_t n = 0;
+    bool in_field = false;
+    for (char c : line.substr(0, line.find('/'))) {
+        const bool apart = c == ' ' || c == '\t' || c == ',';
+        if (!apart && !in_field) ++n;
+        in_field = !apart;
+    }
+    return n;
+}
+
 }  // namespace
 
 IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, std::string* why) {
@@ -69,15 +82,26 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, 
         return IpmReadResult::Ok;
     }
     case IpmLayout::Values14: {
-        const IpmReadResult r = as_result(read14(why));
-        if (r == IpmReadResult::Ok) store14();
+        std::string reason;
+        const IpmReadResult r = as_result(read14(&reason));
+        if (r == IpmReadResult::Ok) {
+            store14();
+            return r;
+        }
+        // Twelve numbers and fewer than fourteen values: a line of the other
+        // layout. A line of fourteen values or more holds a value that is
+        // not a number.
+        if (r == IpmReadResult::ReadError && reason.find(textio::EMPTY_VALUE) == std::string::npos &&
+            textio::read_free(line, {std::span<float>(v12)}) == textio::ReadStatus::Ok && value_count(line) < 14)
+            return IpmReadResult::OtherLayout;
+        if (why) *why = reason;
         return r;
     }
     case IpmLayout::Values12: {
         const IpmReadResult r = as_result(read12());
         if (r != IpmReadResult::Ok) return r;
         // Fourteen numbers: a line of the other layout.
-        if (read14(nullptr) == textio::ReadStatus::Ok) return IpmReadResult::ReadError;
+        if (read14(nullptr) == textio::ReadStatus::Ok) return IpmReadResult::OtherLayout;
         store12();
         return IpmReadResult::Ok;
     }
@@ -87,8 +111,9 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, 
 
 float ipm_log_resistivity(float res) { return res > 0.0f ? std::log10(res) : IPM_NO_LOG; }
 
-plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model) {
+plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model, bool* read_failed) {
     model = IpmModel{};
+    if (read_failed) *read_failed = false;
     plat::TextReader in;
     if (!in.open(path)) return plat::runtime("cannot open " + path);
     const auto where = [&] { return "line " + std::to_string(in.line_number()) + " of " + path; };
@@ -96,8 +121,10 @@ plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel
     for (;;) {
         const plat::LineResult lr = in.read_line(line);
         if (lr == plat::LineResult::Eof) break;
-        if (lr == plat::LineResult::Error)
-            return plat::error({"line " + std::to_string(in.line_number() + 1) + " of " + path + " cannot be read"});
+        if (lr == plat::LineResult::Error) {
+            if (read_failed) *read_failed = true;
+            return plat::runtime(in.read_error());
+        }
         if (ipm_is_header(line)) {
             model.headers.push_back(line);
             continue;
@@ -109,10 +136,11 @@ plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel
         const IpmReadResult r = ipm_decode(line, layout, row, &why);
         if (r == IpmReadResult::ShortLine)
             return plat::runtime(where() + " holds fewer values than the " + layout_name + " layout needs");
+        if (r == IpmReadResult::OtherLayout)
+            return plat::error({where() + " does not fit the " + layout_name + " layout of the first data line"});
         if (r == IpmReadResult::ReadError) {
             if (why.find(textio::EMPTY_VALUE) != std::string::npos) return plat::error({where() + " holds an " + why});
-            if (before == IpmLayout::Undecided) return plat::error({where() + " holds a value that is not a number"});
-            return plat::error({where() + " does not fit the " + layout_name + " layout of the first data line"});
+            return plat::error({where() + " holds a value that is not a number"});
         }
         row(16) = ipm_log_resistivity(row(11));
         model.rows.push_back(row);

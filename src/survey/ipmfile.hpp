@@ -59,8 +59,11 @@ struct IpmModel {
 
 enum class IpmReadResult {
     Ok,
-    ReadError,   // a value is not a number, or a line does not fit the layout
-    ShortLine,   // a data line holds fewer values than its layout needs
+    ReadError,    // a value is not a number (or is empty)
+    ShortLine,    // a data line holds fewer values than its layout needs
+    OtherLayout,  // a line of the other layout: in the 14-value layout twelve
+                  // numbers and fewer than fourteen values, in the 12-value
+                  // layout fourteen numbers
 };
 
 bool ipm_is_header(std::string_view line);
@@ -68,8 +71,9 @@ bool ipm_is_header(std::string_view line);
 // Decode one data line into columns 1 to 14 of ROW in the layout LAYOUT;
 // Undecided decides it (and sets it; a line with an empty value decides
 // nothing and is a ReadError). Columns the layout does not fill keep
-// what they held. Returns Ok, ReadError (a value that is not a number, or a
-// line that does not fit the layout) or ShortLine.
+// what they held. Returns Ok, ReadError (a value that is not a number: a line
+// that holds its layout's count of values with one of them not a number
+// among them), ShortLine or OtherLayout.
 // WHY, when given, receives the reason a value could not be read (an empty
 // value among them).
 IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, std::string* why = nullptr);
@@ -78,11 +82,12 @@ IpmReadResult ipm_decode(std::string_view line, IpmLayout& layout, IpmRow& row, 
 // read after another with the layout that one left); Undecided lets the
 // file's first data line decide. Column 16 is computed, column 15 is 0.
 // A failure's one line says what failed, naming the file and the line. It is
-// a run-time error when the file cannot be opened or a data line is short;
-// it is a detected error when a line cannot be read, a value is not a number
-// or a line does not fit the layout, which the programs report as an error
-// reading the model.
-plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model);
+// a run-time error when the file cannot be opened or read (a read that
+// fails, never taken for the file's end: *READ_FAILED, when given, is set
+// then) or a data line is short; it is a detected error when a value is not
+// a number or a line does not fit the layout, which the programs report as
+// an error reading the model.
+plat::Failed read_ipm_model(const std::string& path, IpmLayout& layout, IpmModel& model, bool* read_failed = nullptr);
 
 // The base-10 logarithm of a resistivity, or IPM_NO_LOG when it is not above 0.
 float ipm_log_resistivity(float res);

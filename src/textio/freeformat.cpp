@@ -238,6 +238,12 @@ ReadStatus read_free(std::string_view text, std::initializer_list<Target> target
     return st;
 }
 
+std::string line_problem(std::string_view path, long line, std::string_view problem) {
+    std::string said(path);
+    said.append(", line ").append(std::to_string(line)).append(": ").append(problem);
+    return said;
+}
+
 ReadStatus read_free(plat::TextReader& in, std::initializer_list<Target> targets, std::string* why) {
     FreeParser p(targets);
     std::string line;
@@ -247,14 +253,14 @@ ReadStatus read_free(plat::TextReader& in, std::initializer_list<Target> targets
             if (why) *why = in.path() + ": end of file during a free-format read";
             return ReadStatus::Eof;
         case plat::LineResult::Error:
-            if (why) *why = in.path() + ": read error at line " + std::to_string(in.line_number() + 1);
+            if (why) *why = in.read_error();
             return ReadStatus::Error;
         case plat::LineResult::Ok:
             break;
         }
         const ReadStatus st = p.record(line);
         if (st == ReadStatus::Error) {
-            if (why) *why = in.path() + ", line " + std::to_string(in.line_number()) + ": " + p.problem();
+            if (why) *why = line_problem(in.path(), in.line_number(), p.problem());
             return st;
         }
     } while (!p.done());

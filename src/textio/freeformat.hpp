@@ -99,6 +99,12 @@ ReadStatus read_free(std::string_view text, std::initializer_list<Target> target
 ReadStatus read_free(plat::TextReader& in, std::initializer_list<Target> targets,
                      std::string* why = nullptr);
 
+// The diagnostic of a value that cannot be read on line LINE of the file
+// PATH, the problem as read_free names it: "<path>, line N: <problem>", as
+// read_free from a file gives it. For a file read line by line and each line
+// decoded on its own.
+std::string line_problem(std::string_view path, long line, std::string_view problem);
+
 // One number that is the whole text, blanks and tabs around it aside: the
 // rule of an argument that is to hold one number. The number is written as
 // in free-format input, alone (no repeat count, no comma, no second value,

@@ -2,7 +2,9 @@
 // before it since the last comma (",,", ", ,", a leading ",") is refused as
 // a value that cannot be read is, in every program and file read strictly
 // (status 2 naming the file and line; status 1 with the IPM and IPD
-// messages of ipmslice and ipmtrans), and nothing is made.
+// messages of ipmslice and ipmtrans), and nothing is made; a value that
+// cannot be read is named alike in the mesh files' segment lines and the
+// observation files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,7 +59,11 @@ TEST(EmptyValues, EveryStrictlyReadFileRefusesThemAndMakesNothing) {
          "m.con, line 2: empty value before the comma at column 5", {"o.con"}},
         {"meshtrans mesh segment", "meshtrans",
          {{"m.msh", "5\n0 10 1\n20,,1\n30 1\n35 1\n40 1\n1\n0 20 4\n"}, {"m.con", mesh_apps::MODEL}},
-         {"m.msh", "m.con", "o.con"}, 2, "m.msh, line 3", {"o.con"}},
+         {"m.msh", "m.con", "o.con"}, 2, "m.msh, line 3: empty value before the comma at column 4", {"o.con"}},
+        {"meshslice mesh segment", "meshslice",
+         {{"hill.msh", with_line(sample_text("mesh/hill.msh"), 3, "-600,,2")}, {"hill.con", con}},
+         {"hill.msh", "hill.con", "h.grd"}, 2, "hill.msh, line 3: empty value before the comma at column 6",
+         {"h.grd", "Mesh_h.grd", "h.xyz"}},
         {"meshtrans topography point", "meshtrans",
          {{"m.msh", mesh_apps::MESH}, {"m.con", mesh_apps::MODEL}, {"m.topo", "2 100\n0 , , 100\n50 100\n"}},
          {"m.msh", "m.con", "o.con", "m.topo"}, 2, "m.topo, line 2: empty value before the comma at column 5",
@@ -91,7 +97,7 @@ TEST(EmptyValues, EveryStrictlyReadFileRefusesThemAndMakesNothing) {
         // obsadjust's observation files (status 2).
         {"obsadjust observation line", "obsadjust",
          {{"local.obs", with_line(sample_text("obsadjust/local.obs"), 3, "1100.0,,2000.0 352.0 2.1724")}},
-         {"local.obs", "+", "1", "o.obs", "1", "0"}, 2, "local.obs, line 3: observation 2 cannot be decoded",
+         {"local.obs", "+", "1", "o.obs", "1", "0"}, 2, "local.obs, line 3: empty value before the comma at column 8",
          {"o.obs"}},
         {"obsadjust magnetic first header line", "obsadjust",
          {{"mag.obs", with_line(sample_text("obsadjust/mag.obs"), 1, "60.0,,10.0,55000.0")}},
@@ -124,5 +130,49 @@ TEST(EmptyValues, EveryStrictlyReadFileRefusesThemAndMakesNothing) {
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         EXPECT_TRUE(apptest::contains(r.out + r.err, c.said)) << r.out << r.err;
         for (const std::string& n : c.not_made) EXPECT_FALSE(std::filesystem::exists(dir.file(n))) << n;
+    }
+}
+
+// A value that cannot be read in a mesh file's segment line (meshslice reads
+// one record a line) or in an observation line is named as in every other
+// strictly read file, by the one decoder: the file, the line and the text
+// that is not a number, status 2, after the program's own lines.
+TEST(EmptyValues, MeshSegmentsAndObservationsNameTheValueThatCannotBeRead) {
+    struct Case {
+        const char* what;
+        const char* program;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> args;
+        std::string last_out;  // the program's last line on standard output
+        std::string err;
+    };
+    const std::string local = sample_text("obsadjust/local.obs");
+    const std::string regional = sample_text("obsadjust/regional_grav.obs");
+    const Case cases[] = {
+        {"meshslice segment", "meshslice",
+         {{"hill.msh", with_line(sample_text("mesh/hill.msh"), 3, "-600 2x")}, {"hill.con", sample_text("mesh/hill.con")}},
+         {"hill.msh", "hill.con", "h.grd"}, "-600 2x" + std::string(53, ' '),
+         "meshslice: hill.msh, line 3: cannot read \"2x\" as an integer\n"},
+        {"obsadjust local observation", "obsadjust",
+         {{"local.obs", with_line(local, 3, "    1100.0    2000.0     352.0      2x    0.0200")}},
+         {"local.obs", "+", "1", "o.obs", "1", "0"}, "  error reading data file on line :            2",
+         "obsadjust: local.obs, line 3: cannot read \"2x\" as a real number\n"},
+        {"obsadjust regional observation", "obsadjust",
+         {{"local.obs", local}, {"reg_grav.obs", with_line(regional, 4, "    1200.0    2000.0     354.0      2x")}},
+         {"local.obs", "-", "reg_grav.obs", "o.obs", "1", "0"}, "  error reading data file on line :            3",
+         "obsadjust: reg_grav.obs, line 4: cannot read \"2x\" as a real number\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        for (const auto& [name, text] : c.files) testutil::write_file(dir.file(name), text);
+        const std::vector<std::string> before = apptest::names_in(dir);
+        const apptest::RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        const std::vector<std::string> out = apptest::split_lines(r.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), c.last_out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(apptest::names_in(dir), before);
     }
 }

@@ -2,8 +2,10 @@
 // files, the names, the dialogue, the refusals and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/program_run.hpp"
@@ -279,5 +281,72 @@ TEST(IpmTrans, AShortModelLineIsARunTimeErrorInEveryMode) {
         EXPECT_EQ(r.err, "ipmtrans: line 2 of short.ipm holds fewer values than the 14-value layout needs\n")
             << c.what;
         EXPECT_EQ(apptest::folder_contents(dir), before) << c.what;
+    }
+}
+
+// A read of a model or data file that fails (an I/O error made by strace at
+// the file's first read, and at its last, where its end would be found) is
+// said as a failed read: the program's message, then the diagnostic naming
+// the file and where the read failed, status 2, never a line that cannot be
+// decoded nor one past the file's end. Nothing is made but ipmslice's run
+// log, which holds the message.
+TEST(IpmTrans, AFailedReadOfAModelOrDataFileIsSaidAsOneInBothPrograms) {
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* failing;  // the file whose read fails
+        const char* message;
+        const char* log;  // the run log the failure writes, or nullptr
+    } cases[] = {
+        {"ipmslice", {"line1.ipm"}, "line1.ipm", "  error reading mesh definition file", "line1.log"},
+        {"ipmtrans", {"line1.ipm", "out.ipm"}, "line1.ipm", "  error reading mesh definition file", nullptr},
+        {"ipmtrans", {"line1", "line1ip", "out"}, "line1.ipm", "  error reading mesh definition file", nullptr},
+        {"ipmtrans", {"line1", "line1ip", "out"}, "line1ip.ipm", "  error reading mesh definition file", nullptr},
+        {"ipmtrans", {"line1", "line1ip", "out"}, "line1.ipd", "  error reading ipd data files", nullptr},
+        {"ipmtrans", {"line1", "line1ip", "out"}, "line1ip.ipd", "  error reading ipd data files", nullptr},
+    };
+    const std::vector<std::string> samples = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args.back() + ", " + c.failing);
+        const std::string program = apptest::program_path(c.program);
+        const std::string text = testutil::read_file(apptest::sample(std::string("ipm/") + c.failing));
+        const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+        // The reads of the file in a whole run: the last finds its end.
+        long reads = 0;
+        {
+            testutil::TempDir dir, traces;
+            apptest::copy_samples(dir, samples);
+            const std::string trace = traces.file("trace");
+            const RunResult r = apptest::run(program, dir, c.args, "",
+                                             "timeout 120 /usr/bin/strace -qqq -f -o " + apptest::shell_quote(trace) +
+                                                 " -P " + apptest::shell_quote(dir.file(c.failing)) + " -e trace=read");
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            for (const std::string& l : apptest::split_lines(testutil::read_file(trace)))
+                reads += apptest::contains(l, "read(") ? 1 : 0;
+            ASSERT_GE(reads, 2);
+        }
+        const std::pair<long, std::string> places[] = {
+            {1, std::string(c.program) + ": " + c.failing + ": read error at line 1"},
+            {reads, std::string(c.program) + ": " + c.failing + ": read error after line " + std::to_string(lines)},
+        };
+        for (const auto& [when, said] : places) {
+            SCOPED_TRACE("read " + std::to_string(when) + " of " + std::to_string(reads));
+            testutil::TempDir dir;
+            apptest::copy_samples(dir, samples);
+            const RunResult r = apptest::run(program, dir, c.args, "",
+                                             "timeout 120 /usr/bin/strace -qqq -f -o /dev/null -P " +
+                                                 apptest::shell_quote(dir.file(c.failing)) +
+                                                 " -e trace=read -e inject=read:error=EIO:when=" + std::to_string(when));
+            EXPECT_EQ(r.status, 2) << r.out << r.err;
+            EXPECT_TRUE(apptest::ends_with(r.out, std::string(c.message) + "\n")) << r.out;
+            EXPECT_TRUE(apptest::contains(r.err, said + "\n")) << r.err;
+            std::vector<std::string> left = {"line1.ipd", "line1.ipm", "line1ip.ipd", "line1ip.ipm"};
+            if (c.log) {
+                EXPECT_EQ(testutil::read_file(dir.file(c.log)), std::string(c.message) + "\n");
+                left.push_back(c.log);
+            }
+            EXPECT_EQ(apptest::names_in(dir), apptest::sorted(left));
+        }
     }
 }

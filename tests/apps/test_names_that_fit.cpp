@@ -74,6 +74,58 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
     }
 }
 
+// An input that exists, named past what the system takes (its whole name
+// longer than the system takes in one call, or a part of it longer than
+// its file system allows), is said to be named too long, never to be
+// missing, in every program that reads a named input, dizazo's dialogue
+// included: status 1, the name said, nothing made (ipmslice's run log
+// neither).
+TEST(NamesThatFit, AnInputNamedPastTheSystemsLimitIsSaidTooLongNotMissing) {
+    std::string deep;
+    while (deep.size() < PATH_MAX) deep += "./";
+    const std::string long_part = std::string(NAME_MAX + 1, 'm') + ".ipm";
+    struct Case {
+        const char* program;
+        std::vector<std::string> samples;
+        std::vector<std::string> args;
+        std::string input;    // the dialogue's answers
+        std::string refused;  // the input named too long
+    };
+    const Case cases[] = {
+        {"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {deep + "anomaly.grd", "levels.txt", "o.cnt"}, "",
+         deep + "anomaly.grd"},
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", deep + "hill.con", "o.grd"}, "",
+         deep + "hill.con"},
+        {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"},
+         {deep + "hill.msh", "hill.con", "hill.chg", "o"}, "", deep + "hill.msh"},
+        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", deep + "hill.con", "o.con"}, "",
+         deep + "hill.con"},
+        {"obsadjust", {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
+         {"local.obs", "-", deep + "regional_grav.obs", "o.obs", "1", "0"}, "", deep + "regional_grav.obs"},
+        {"ipmslice", {"ipm/line1.ipm"}, {deep + "line1.ipm"}, "", deep + "line1.ipm"},
+        {"ipmslice", {}, {long_part}, "", long_part},
+        {"ipmtrans", {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"},
+         {"line1.ipm", deep + "line1ip.ipm", "o.ipm"}, "", deep + "line1ip.ipm"},
+        {"ipdgrids", {"ipd/line1.ipd"}, {deep + "line1.ipd"}, "", deep + "line1.ipd"},
+        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {"o.dat", "dcobs.obs", deep + "dcmod.pre"}, "",
+         deep + "dcmod.pre"},
+        {"polymask", {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"},
+         {deep + "inside.inp", "o.dat"}, "", deep + "inside.inp"},
+        {"dizazo", {"dizazo/survey.dmp"}, {}, deep + "survey.dmp\no.dat\n", deep + "survey.dmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + ", a name of " + std::to_string(c.refused.size()) + " bytes");
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.samples);
+        const std::vector<std::string> before = apptest::names_in(dir);
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.input);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::ends_with(r.out, " the input file name is too long : " + c.refused + "\n"))
+            << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 200)) << r.err;
+        EXPECT_EQ(apptest::names_in(dir), before);
+    }
+}
+
 // A chain of folders made one step at a time (a path this long cannot be
 // made or removed in one call), inside which the current folder's own path
 // is 'length' bytes long. Removed from the deepest folder up.

@@ -183,13 +183,14 @@ TEST(Obsadjust, StopsWithMessages) {
         {"locations differ by 1.25", {"local.obs", "+", "far.obs", "o.obs", "1", "1"}, "",
          "  data locations do not agree on line :            2", "", 1},
         // An observation that cannot be decoded, or a file that ends before
-        // one: the observation number, then the file and the line (status 2).
+        // one: the observation number, then the file and the line with the
+        // value that cannot be read (status 2).
         {"unreadable observation", {"bad.obs", "+", "1", "o.obs", "1", "1"}, "",
-         "  error reading data file on line :            2", "obsadjust: bad.obs, line 3: observation 2 cannot be decoded\n",
+         "  error reading data file on line :            2", "obsadjust: bad.obs, line 3: cannot read \"one\" as a real number\n",
          2},
         {"unreadable regional observation", {"local.obs", "+", "badreg.obs", "o.obs", "1", "1"}, "",
          "  error reading data file on line :            2",
-         "obsadjust: badreg.obs, line 3: observation 2 cannot be decoded\n", 2},
+         "obsadjust: badreg.obs, line 3: cannot read \"xyz\" as a real number\n", 2},
         {"file ends early", {"short.obs", "+", "1", "o.obs", "1", "1"}, "",
          "  error reading data file on line :            3",
          "obsadjust: short.obs, line 3: the file ends before observation 3\n", 2},
@@ -287,7 +288,7 @@ TEST(Obsadjust, UnreadableLineAfterDroppedLinesReportsBoth) {
     testutil::write_file(dir.file("r_den.obs"), "3\n10 20 30 nan\n11 21 31 1\n12 22 32 1\n");
     const auto r = run_obsadjust(dir, {"local.obs", "+", "r_den.obs", "o.obs", "1", "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "obsadjust: local.obs, line 4: observation 3 cannot be decoded\n");
+    EXPECT_EQ(r.err, "obsadjust: local.obs, line 4: cannot read \"x\" as a real number\n");
     const auto l = apptest::split_lines(r.out);
     ASSERT_GE(l.size(), 2u);
     EXPECT_EQ(l[l.size() - 2], "  error reading data file on line :            3");

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -517,7 +518,23 @@ std::vector<MessageCase> message_cases() {
                             sample_lines("ipm/line1.ipm", 4, 400);
     const std::string con = testutil::read_file(apptest::sample("mesh/hill.con"));
     const std::string dump = "survey.dmp\nout.dat\n0\n0\n";
+    // A name longer than the system takes, of a file that exists.
+    std::string deep;
+    while (deep.size() < PATH_MAX) deep += "./";
     return {
+        {"dizazo", {"dizazo/survey.dmp"}, {}, {}, deep + "survey.dmp\n"},
+        {"ipdgrids", {"ipd/line1.ipd"}, {}, {deep + "line1.ipd"}, ""},
+        {"ipmslice", {"ipm/line1.ipm"}, {}, {deep + "line1.ipm"}, ""},
+        {"ipmtrans", {"ipm/line1.ipm"}, {}, {deep + "line1.ipm", "o.ipm"}, ""},
+        {"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {}, {"anomaly.grd", deep + "levels.txt", "o.cnt"}, ""},
+        {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
+         {"hill.msh", "hill.con", deep + "hill.chg", "a"}, ""},
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {deep + "hill.msh", "hill.con", "a.grd"}, ""},
+        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", deep + "hill.con", "o.con"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {}, {deep + "local.obs", "+", "1", "o.obs", "1", "0"}, ""},
+        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {}, {"z.dat", deep + "dcobs.obs", "dcmod.pre"}, ""},
+        {"polymask", {"polymask/inside.inp", "polymask/points.dat", "polymask/area.pol"}, {},
+         {deep + "inside.inp", "o.dat"}, ""},
         {"dizazo", {"dizazo/survey.dmp"}, {}, {}, dump + "100\n500\n3\n"},
         {"dizazo", {"dizazo/survey.dmp"}, {}, {}, dump + "500\n100\n"},
         {"dizazo", {"dizazo/survey.dmp"}, {}, {}, dump + "-5\n500\n"},

@@ -6,6 +6,7 @@
 
 #include "mesh/mesh.hpp"
 #include "platform/textfile.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 #include "textio/freeformat.hpp"
 
@@ -206,7 +207,13 @@ TEST(MeshRead, FailuresAndTheirMessages) {
          {"  error reading mesh definition file", "m.msh, line 1: cannot read \"x\" as an integer"}},
         {"count not a number (line records)", MeshSettings::meshslice(), "x\n", true,
          {"  error reading mesh definition file", "x" + std::string(59, ' '),
-          "m.msh, line 1: mesh record 1 cannot be decoded"}},
+          "m.msh, line 1: cannot read \"x\" as an integer"}},
+        {"segment with an empty value (line records)", MeshSettings::meshslice(), "1\n0,,10 2\n1\n0 4 2\n", true,
+         {"  error reading mesh definition file", "0,,10 2" + std::string(53, ' '),
+          "m.msh, line 2: empty value before the comma at column 3"}},
+        {"segment with a value stuck to a letter (line records)", MeshSettings::meshslice(), "2\n0 10 1\n20 1x\n1\n0 4 2\n",
+         true, {"  error reading mesh definition file", "20 1x" + std::string(55, ' '),
+                "m.msh, line 3: cannot read \"1x\" as an integer"}},
         {"no x segments", MeshSettings::meshexport(), "0\n1\n0 4 2\n", false,
          {"  error reading mesh definition file"}},
     };
@@ -254,6 +261,45 @@ plat::Failed topo_from(const std::string& text, const mesh::TopoSettings& s, mes
     testutil::TempDir d;
     testutil::write_file(d.file("t.dat"), text);
     return mesh::read_topo(d.file("t.dat"), s, t);
+}
+
+// The refill of the mesh file's reader that is to fail (1 the first), and the count so far.
+int g_mesh_refill_to_fail = 0, g_mesh_refills = 0;
+bool mesh_refill_fails(plat::IoCall call, int) {
+    return call == plat::IoCall::Read && ++g_mesh_refills == g_mesh_refill_to_fail;
+}
+
+// A read of the mesh file that fails is said as a failed read in every
+// record style, where the record would begin and after the blank line a
+// record of a line passes over alike, never as a record that cannot be
+// decoded nor as the file's end.
+TEST(MeshRead, AFailedReadIsSaidAsOneInEveryRecordStyle) {
+    struct Row {
+        const char* name;
+        MeshSettings s;
+        const char* text;
+        int refill;
+        const char* says;
+    } rows[] = {
+        {"first read, line records", MeshSettings::meshslice(), "1\n0 10 2\n", 1, "m.msh: read error at line 1"},
+        {"first read, free-format", MeshSettings::meshexport(), "1\n0 10 2\n", 1, "m.msh: read error at line 1"},
+        {"after the blank line a record passes over", MeshSettings::meshslice(), "1\n\n", 2,
+         "m.msh: read error after line 2"},
+        {"where the next record would begin", MeshSettings::meshslice(), "1\n0 10 2\n", 2,
+         "m.msh: read error after line 2"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_mesh_refill_to_fail = r.refill;
+        g_mesh_refills = 0;
+        const seams::IoFaultForTesting fault(mesh_refill_fails);
+        mesh::Mesh m;
+        const plat::Failed f = read(r.text, r.s, m);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->is_runtime_error);
+        ASSERT_FALSE(f->lines.empty());
+        EXPECT_EQ(f->lines.back(), r.says);
+    }
 }
 
 TEST(Topography, OnTheNodesAndInterpolated) {

@@ -13,6 +13,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/textfile.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 using namespace plat;
@@ -117,6 +118,48 @@ TEST(TextReader, MovedReaderContinuesAndReadErrorIsReported) {
     TextReader none(d.file("missing"));
     EXPECT_FALSE(none.is_open());
     EXPECT_EQ(none.read_line(line), LineResult::Error);
+}
+
+// The refill of a TextReader that is to fail (1 the first), and the count so far.
+int g_refill_to_fail = 0, g_refills = 0;
+bool refill_fails(IoCall call, int) { return call == IoCall::Read && ++g_refills == g_refill_to_fail; }
+
+// A failed read names the line it came in: one of which bytes had come, or
+// the first; where it came at a line's start after line N (the file's end
+// among such places), no line past N is named.
+TEST(TextReader, AFailedReadNamesTheLineItCameIn) {
+    testutil::TempDir d;
+    const std::string p = d.file("t.txt");
+    const std::string block(65535, 'a');  // with its LF, one whole read-ahead
+    struct Case {
+        const char* what;
+        std::string text;
+        int refill;  // the refill that fails
+        long lines_read;
+        const char* said;
+    } cases[] = {
+        {"the first read", "one\ntwo\n", 1, 0, "read error at line 1"},
+        {"the first read of an empty file", "", 1, 0, "read error at line 1"},
+        {"where the file's end is found", "one\ntwo\n", 2, 2, "read error after line 2"},
+        {"within a line", std::string(70000, 'b') + "\n", 2, 0, "read error at line 1"},
+        {"within a later line", "one\n" + std::string(70000, 'b') + "\n", 2, 1, "read error at line 2"},
+        {"where a line begins", block + "\nnext\n", 2, 1, "read error after line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::write_file(p, c.text);
+        g_refill_to_fail = c.refill;
+        g_refills = 0;
+        const seams::IoFaultForTesting fault(refill_fails);
+        TextReader r(p);
+        ASSERT_TRUE(r.is_open());
+        std::string line;
+        LineResult got;
+        while ((got = r.read_line(line)) == LineResult::Ok) {}
+        EXPECT_EQ(got, LineResult::Error);
+        EXPECT_EQ(r.line_number(), c.lines_read);
+        EXPECT_EQ(r.read_error(), p + ": " + c.said);
+    }
 }
 
 TEST(TextWriter, LineEndsAndFailedWriteReported) {

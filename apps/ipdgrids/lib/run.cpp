@@ -197,7 +197,7 @@ void run(const std::vector<std::string>& args) {
     s.DATFIL = ipdgrids::input_name(s.DATFIL);
     plat::register_typed_input(typed, s.DATFIL);
     plat::name_input(s.DATFIL);
-    if (!plat::file_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
+    if (!plat::input_exists(s.DATFIL)) plat::fail(" File does not exist : " + s.DATFIL);
 
     plat::RunLog log;
     log.set_name(ipdgrids::run_log_name(s.DATFIL));

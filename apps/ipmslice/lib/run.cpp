@@ -44,18 +44,34 @@ using plat::name_trimmed;
 using textio::blank_line;
 using textio::say_free;
 
+// Write the message as the run log: nothing when it is written, otherwise
+// the line that says why not (a log named like an input of the run, a name
+// typed for the model included, is not written).
+std::optional<std::string> record(const plat::RunLog& log, const std::string& message) {
+    if (plat::is_input(log.name())) return std::string(plat::OUTPUT_IS_INPUT) + log.name();
+    if (const plat::FailedStep failed = log.write({(textio::FreeLine() << message).str()}))
+        return (textio::FreeLine() << " cannot write the run log " + log.name()).str();
+    return std::nullopt;
+}
+
 // A detected error: the message, then (when given) what exactly failed;
-// the run log records the message (a log that cannot be written is said
-// after it, and a log named like an input of the run, a name typed for the
-// model included, is not written); status 1.
+// the run log records the message (a log not written is said after it);
+// status 1.
 plat::Failure failure(const plat::RunLog& log, const std::string& message, const std::string& detail = "") {
     std::vector<std::string> lines = {(textio::FreeLine() << message).str()};
     if (!detail.empty()) lines.push_back((textio::FreeLine() << " " + detail).str());
-    if (plat::is_input(log.name()))
-        lines.push_back(std::string(plat::OUTPUT_IS_INPUT) + log.name());
-    else if (const plat::FailedStep failed = log.write({(textio::FreeLine() << message).str()}))
-        lines.push_back((textio::FreeLine() << " cannot write the run log " + log.name()).str());
+    if (std::optional<std::string> not_logged = record(log, message)) lines.push_back(*not_logged);
     return plat::error(std::move(lines));
+}
+
+// A model whose read fails: the message, recorded in the run log as a
+// detected error's is, then the run-time diagnostic naming the file and
+// where the read failed; status 2. A log not written is said after it.
+plat::Failure read_failure(const plat::RunLog& log, const std::string& diagnostic) {
+    const std::string message = " error reading mesh definition file";
+    plat::Failure f = plat::runtime({(textio::FreeLine() << message).str(), diagnostic});
+    if (std::optional<std::string> not_logged = record(log, message)) f.after.push_back(*not_logged);
+    return f;
 }
 
 void banner() {
@@ -137,8 +153,11 @@ void ask_range(const plat::RunLog& log, const char* question, float& lo, float& 
 
 void read_model(Run& r) {
     survey::IpmLayout layout = survey::IpmLayout::Undecided;
-    if (const plat::Failed failed = survey::read_ipm_model(r.input, layout, r.model)) {
-        // A run-time error writes no log, and leaves no earlier one either.
+    bool read_failed = false;
+    if (const plat::Failed failed = survey::read_ipm_model(r.input, layout, r.model, &read_failed)) {
+        if (read_failed) plat::end_run(read_failure(r.log, failed->lines.back()));
+        // Any other run-time error writes no log, and leaves no earlier one
+        // either.
         if (failed->is_runtime_error) plat::end_run(r.log.drop_earlier_at(*failed));
         plat::end_run(failure(r.log, " error reading mesh definition file", failed->lines.back()));
     }
@@ -307,7 +326,7 @@ void run(const std::vector<std::string>& args) {
     plat::register_typed_input(typed, r.input);
     r.log.set_name(log_name(r.input));
     plat::name_input(r.input);
-    if (!plat::file_exists(r.input)) plat::end_run(failure(r.log, " The specified data file does not exist"));
+    if (!plat::input_exists(r.input)) plat::end_run(failure(r.log, " The specified data file does not exist"));
 
     read_model(r);
     const survey::IpmSurvey& s = r.survey;

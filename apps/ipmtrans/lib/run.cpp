@@ -103,8 +103,16 @@ Names read_names(const std::vector<std::string>& args) {
     return n;
 }
 
+// A file whose read fails: the message, then the run-time diagnostic naming
+// the file and where the read failed; status 2.
+[[noreturn]] void read_failure(const std::string& message, const std::string& diagnostic) {
+    plat::end_run(plat::runtime({free_text(message), diagnostic}));
+}
+
 void read_model(const std::string& name, survey::IpmLayout& layout, survey::IpmModel& model) {
-    if (const plat::Failed failed = survey::read_ipm_model(name, layout, model)) {
+    bool read_failed = false;
+    if (const plat::Failed failed = survey::read_ipm_model(name, layout, model, &read_failed)) {
+        if (read_failed) read_failure(" error reading mesh definition file", failed->lines.back());
         if (failed->is_runtime_error) plat::end_run(*failed);
         plat::end_run(refusal(" error reading mesh definition file", failed->lines.back()));
     }
@@ -136,6 +144,7 @@ void read_data_file(const std::string& name, bool with_headers, std::vector<Data
             if (with_headers) out.push_back({true, plat::trim_right(line.text), {}});
             continue;
         }
+        if (r == survey::IpdRead::Error) read_failure(" error reading ipd data files", in.read_error());
         if (r != survey::IpdRead::Data) plat::end_run(refusal(" error reading ipd data files", survey::ipd_problem(name, r, line)));
         out.push_back({false, {}, line.reading});
     }
@@ -191,11 +200,11 @@ void run(const std::vector<std::string>& args) {
     plat::register_typed_input(n.res, with_model_extension(n.res));
     n.res = with_model_extension(n.res);
     plat::name_input(n.res);
-    if (!plat::file_exists(n.res)) plat::end_run(refusal(" The specified input res ipm file does not exist"));
+    if (!plat::input_exists(n.res)) plat::end_run(refusal(" The specified input res ipm file does not exist"));
     if (n.merge) {
         plat::register_typed_input(n.chg, with_model_extension(n.chg));
         n.chg = with_model_extension(n.chg);
-        if (!plat::file_exists(n.chg)) plat::end_run(refusal(" The specified input IP ipm file does not exist"));
+        if (!plat::input_exists(n.chg)) plat::end_run(refusal(" The specified input IP ipm file does not exist"));
     }
     std::string res_ipd, chg_ipd, out_ipd;
     if (n.merge) {
@@ -204,9 +213,9 @@ void run(const std::vector<std::string>& args) {
         out_ipd = ipmtrans::ipd_name_for(n.out);
         // The data files are inputs like the models: missing, they end the
         // run as a missing model does, before anything is made.
-        if (!plat::file_exists(res_ipd))
+        if (!plat::input_exists(res_ipd))
             plat::end_run(refusal(" The input res ipd data file does not exist : " + res_ipd));
-        if (!plat::file_exists(chg_ipd))
+        if (!plat::input_exists(chg_ipd))
             plat::end_run(refusal(" The input IP ipd data file does not exist : " + chg_ipd));
     }
     // Writing over an input would destroy it: no output may be any input,

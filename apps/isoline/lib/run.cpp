@@ -63,7 +63,7 @@ std::string input_name(bool command_line, const std::string& given, const std::s
                        const std::string& missing) {
     if (command_line) {
         const std::string name = name_trimmed_nul(given);
-        if (!plat::file_exists(name)) {
+        if (!plat::input_exists(name)) {
             // The name as a blank-padded field of 256 characters (a longer
             // name is shown whole).
             std::string field = name_trimmed_nul(given);

@@ -90,10 +90,10 @@ Names take_names(const std::vector<std::string>& args) {
 
 void check_names(const Names& n) {
     if (n.mesh.empty()) stop(" No mesh file has been specified");
-    if (!plat::file_exists(n.mesh)) stop(" The specified mesh file does not exist");
+    if (!plat::input_exists(n.mesh)) stop(" The specified mesh file does not exist");
     if (n.model.empty()) stop(" No input model file has been specified");
-    if (!plat::file_exists(n.model)) stop(" The specified input model file does not exist");
-    if (!n.topo.empty() && !plat::file_exists(n.topo)) stop(" The specified topo file does not exist");
+    if (!plat::input_exists(n.model)) stop(" The specified input model file does not exist");
+    if (!n.topo.empty() && !plat::input_exists(n.topo)) stop(" The specified topo file does not exist");
     plat::register_input(n.mesh);
     plat::register_input(n.model);
     if (!n.topo.empty()) plat::register_input(n.topo);

@@ -132,18 +132,26 @@ plat::Failed ObsFile::read_regional_head(Layout layout, Head& h) {
 
 bool marks_missing(std::string_view line) { return line.find_first_of("Nn") != std::string_view::npos; }
 
-bool decode_observation(std::string_view line, bool angles, Observation& o) {
+bool decode_observation(std::string_view line, bool angles, Observation& o, std::string* why) {
     static const textio::Layout plain("(3F10.0,F14.0)");
     static const textio::Layout with_angles("(3F10.0,2F8.0,F14.0)");
     o = Observation{};
+    // The free-format read's problem is the line's: the fixed columns are
+    // only its second chance.
+    std::string problem;
+    bool fixed = false;
     if (angles) {
-        if (textio::read_free(line, {o.x, o.y, o.z, o.a1, o.a2, o.value}) == textio::ReadStatus::Ok) return true;
+        if (textio::read_free(line, {o.x, o.y, o.z, o.a1, o.a2, o.value}, &problem) == textio::ReadStatus::Ok)
+            return true;
         o = Observation{};
-        return with_angles.read_fixed(line, {o.x, o.y, o.z, o.a1, o.a2, o.value}) == textio::ReadStatus::Ok;
+        fixed = with_angles.read_fixed(line, {o.x, o.y, o.z, o.a1, o.a2, o.value}) == textio::ReadStatus::Ok;
+    } else {
+        if (textio::read_free(line, {o.x, o.y, o.z, o.value}, &problem) == textio::ReadStatus::Ok) return true;
+        o = Observation{};
+        fixed = plain.read_fixed(line, {o.x, o.y, o.z, o.value}) == textio::ReadStatus::Ok;
     }
-    if (textio::read_free(line, {o.x, o.y, o.z, o.value}) == textio::ReadStatus::Ok) return true;
-    o = Observation{};
-    return plain.read_fixed(line, {o.x, o.y, o.z, o.value}) == textio::ReadStatus::Ok;
+    if (!fixed && why) *why = problem;
+    return fixed;
 }
 
 std::vector<std::string> head_lines(const Head& h, long written) {

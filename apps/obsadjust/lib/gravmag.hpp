@@ -81,8 +81,10 @@ private:
 bool marks_missing(std::string_view line);
 
 // Decode an observation line (free-format, then the fixed columns). False
-// when neither reads it.
-bool decode_observation(std::string_view line, bool angles, Observation& o);
+// when neither reads it; *WHY (when given) then receives the free-format
+// read's problem (a value that cannot be read, an empty one), or "" for a
+// line of too few values.
+bool decode_observation(std::string_view line, bool angles, Observation& o, std::string* why = nullptr);
 
 // The lines of the written file: the head with the number of observations
 // held, then one line per observation with its error.

@@ -73,7 +73,7 @@ Settings take_settings(const std::vector<std::string>& args) {
     s.local = plat::name_trimmed(args.size() >= 1 ? args[0]
                                                   : ask_after_blank_line(" Enter name of the local data file : "));
     if (s.local.empty()) no_name();
-    if (!plat::file_exists(s.local)) plat::fail(" The specified local data file does not exist");
+    if (!plat::input_exists(s.local)) plat::fail(" The specified local data file does not exist");
     plat::register_input(s.local);
 
     s.operation = plat::name_trimmed(args.size() >= 2 ? args[1]
@@ -84,7 +84,7 @@ Settings take_settings(const std::vector<std::string>& args) {
     s.regional = plat::name_trimmed(
         args.size() >= 3 ? args[2] : ask_after_blank_line(" Enter name of the regional data file or offset value : "));
     if (s.regional.empty()) no_name();
-    if (!plat::file_exists(s.regional)) {
+    if (!plat::input_exists(s.regional)) {
         if (!textio::read_one_number(s.regional, s.offset))
             plat::fail(" The specified regional data file does not exist");
         s.offset_mode = true;
@@ -122,8 +122,10 @@ std::string skipped_line(long skipped) {
 
 // An observation line that cannot be decoded or read, or a file that ends
 // before it, ends the run without an output file (status 2): the observation
-// number (and the lines skipped), then the file and the line.
-[[noreturn]] void unreadable(long i, long skipped, const obsadjust::ObsFile& f, bool ended) {
+// number (and the lines skipped), then the file and the line, with the
+// decoder's problem where it names one.
+[[noreturn]] void unreadable(long i, long skipped, const obsadjust::ObsFile& f, bool ended,
+                             const std::string& problem = "") {
     textio::say_free({" error reading data file on line : ", i});
     if (skipped > 0) plat::say(skipped_line(skipped));
     if (ended && f.read_error())
@@ -131,6 +133,7 @@ std::string skipped_line(long skipped) {
     if (ended)
         plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": the file ends before observation " +
                             std::to_string(i));
+    if (!problem.empty()) plat::runtime_error(textio::line_problem(f.path(), f.line_number(), problem));
     plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": observation " + std::to_string(i) +
                         " cannot be decoded");
 }
@@ -210,7 +213,8 @@ void run(const std::vector<std::string>& args) {
     for (long i = 1; i <= head.count; ++i) {
         Observation o;
         if (!local.next_line(line)) unreadable(i, skipped, local, true);
-        if (!obsadjust::decode_observation(line, head.angles(), o)) unreadable(i, skipped, local, false);
+        std::string why;
+        if (!obsadjust::decode_observation(line, head.angles(), o, &why)) unreadable(i, skipped, local, false, why);
         const long local_line = local.line_number();
         float other = s.offset;
         if (!s.offset_mode) {
@@ -220,7 +224,8 @@ void run(const std::vector<std::string>& args) {
                 continue;
             }
             Observation r;
-            if (!obsadjust::decode_observation(line, head.angles(), r)) unreadable(i, skipped, regional, false);
+            if (!obsadjust::decode_observation(line, head.angles(), r, &why))
+                unreadable(i, skipped, regional, false, why);
             if (std::fabs(o.x - r.x) + std::fabs(o.y - r.y) + std::fabs(o.z - r.z) > 1.0f)
                 plat::fail((textio::FreeLine() << " data locations do not agree on line : " << i).str());
             other = r.value;

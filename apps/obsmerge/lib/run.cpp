@@ -79,7 +79,7 @@ Inputs open_inputs(const ObsMergeSettings& s) {
     Inputs in;
     for (int k = 0; k < s.NINP; ++k) {
         const std::string name = name_trimmed_nul(s.DATFIL[static_cast<std::size_t>(k)]);
-        if (!plat::file_exists(name)) plat::fail(" File does not exist : " + name);
+        if (!plat::input_exists(name)) plat::fail(" File does not exist : " + name);
         // Read twice: once for its layout, then for its data.
         plat::require_readable_more_than_once("data file", name);
         plat::register_input(name);

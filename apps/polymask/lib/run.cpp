@@ -125,12 +125,12 @@ void read_numbers(plat::TextReader& in, std::initializer_list<textio::Target> ta
 bool field_number_ok(int c) { return c >= 1 && c <= PM_MAX_FIELDS; }
 
 Parameters read_parameters(const std::string& name) {
-    if (!plat::file_exists(name)) plat::fail(" The input parameter file does not exist ", plat::Stream::Err);
+    if (!plat::input_exists(name)) plat::fail(" The input parameter file does not exist ", plat::Stream::Err);
     plat::TextReader in;
     if (!in.open(name)) plat::runtime_error(name + ": cannot open the parameter file");
     Parameters p;
     p.data_file = read_name(in, "data file name");
-    if (!plat::file_exists(p.data_file)) plat::fail(" The data file does not exist ", plat::Stream::Err);
+    if (!plat::input_exists(p.data_file)) plat::fail(" The data file does not exist ", plat::Stream::Err);
     plat::register_input(p.data_file);
     read_numbers(in, {p.nhdr, p.nname, p.nskip, p.indx, p.indy});
     if (p.nskip < 1) plat::fail(" the read increment nskip must be 1 or more");
@@ -147,7 +147,7 @@ Parameters read_parameters(const std::string& name) {
                 plat::fail(" the output field numbers must lie between 1 and " + std::to_string(PM_MAX_FIELDS));
     }
     p.polygon_file = read_name(in, "polygon file name");
-    if (!plat::file_exists(p.polygon_file)) plat::fail(" The polygon file does not exist ", plat::Stream::Err);
+    if (!plat::input_exists(p.polygon_file)) plat::fail(" The polygon file does not exist ", plat::Stream::Err);
     plat::register_input(p.polygon_file);
     read_numbers(in, {p.mask});
     return p;
