@@ -35,6 +35,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
 #include "built_programs.hpp"
@@ -493,14 +497,16 @@ TEST_P(ProgramPage, ListsTheFilesItsDemoMakes) {
 }
 
 // The runs that show the messages the pages list: each one in a fresh folder
-// with the sample files and the files given, its arguments and the answers
-// on standard input.
+// with the sample files, the files given and the sockets named (an input that
+// exists but cannot be opened, whoever runs the test), its arguments and the
+// answers on standard input.
 struct MessageCase {
     std::string program;
     std::vector<std::string> samples;
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> args;
     std::string input;
+    std::vector<std::string> sockets {};
 };
 
 // A sample's lines from the first to the last (1-based), each with its line end.
@@ -511,11 +517,21 @@ std::string sample_lines(const std::string& rel, std::size_t first, std::size_t 
     return out;
 }
 
+// A sample's text with its line N (1-based) replaced by LINE.
+std::string sample_with_line(const std::string& rel, std::size_t n, const std::string& line) {
+    const std::string text = testutil::read_file(apptest::sample(rel));
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k < n; ++k) begin = text.find('\n', begin) + 1;
+    return text.substr(0, begin) + line + text.substr(text.find('\n', begin));
+}
+
 std::vector<MessageCase> message_cases() {
     const std::string esri_values = "1 2 3\n4 5 6\n7 8 9\n" + std::string(60, ' ') + "\n";
     const std::string ipm = sample_lines("ipm/line1.ipm", 1, 2) + "     0.0    1000.0    5000.0    300.00 1.0\n" +
                             sample_lines("ipm/line1.ipm", 4, 400);
     const std::string con = testutil::read_file(apptest::sample("mesh/hill.con"));
+    const std::string local = testutil::read_file(apptest::sample("obsadjust/local.obs"));
+    const std::string regional = "obsadjust/regional_grav.obs", params = "polymask/inside.inp";
     const std::string dump = "survey.dmp\nout.dat\n0\n0\n";
     return {
         {"dizazo", {"dizazo/survey.dmp"}, {}, {}, dump + "100\n500\n3\n"},
@@ -556,7 +572,72 @@ std::vector<MessageCase> message_cases() {
          {{"d.gxf", "#POINTS\n3\n#ROWS\n3\n#PTSEPARATION\n1e300\n#RWSEPARATION\n1\n#XORIGIN\n0\n#YORIGIN\n0\n"
                     "#GRID\n1 2 3\n4 5 6\n7 8 9\n"}},
          {"d.gxf", "levels.txt", "o.cnt"}, ""},
+        {"obsadjust", {}, {}, {"none.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {}, {"local.obs", "x", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {}, {"local.obs", "-", "1e39", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {{"empty.obs", ""}}, {"empty.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {{"blank.obs", "\n" + local}}, {"blank.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {{"two.obs", "1 2\n"}}, {"two.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs", regional}, {},
+         {"local.obs", "-", "regional_grav.obs", "r.obs", "0,01", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs", regional}, {}, {"local.obs", "-", "regional_grav.obs", "r.obs"}, "x\n"},
+        {"obsadjust", {"obsadjust/local.obs", regional}, {}, {"local.obs", "-", "regional_grav.obs", "r.obs", "5"}, ""},
+        // A magnetic file read as a gravity file: its first line is no count.
+        {"obsadjust", {"obsadjust/mag.obs"},
+         {{"mag_grav.obs", testutil::read_file(apptest::sample("obsadjust/mag.obs"))}},
+         {"mag.obs", "-", "mag_grav.obs", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {{"short_grav.obs", sample_with_line(regional, 1, "29")}},
+         {"local.obs", "-", "short_grav.obs", "r.obs", "5", "0.01"}, ""},
+        // The second station 0.5 m off in x and 0.6 m in y.
+        {"obsadjust", {"obsadjust/local.obs"},
+         {{"off_grav.obs", sample_with_line(regional, 3, "    1100.5    2000.6     352.0      1.9000")}},
+         {"local.obs", "-", "off_grav.obs", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {},
+         {{"bad.obs", sample_with_line("obsadjust/local.obs", 3, "    1100.0    2x     352.0      2.1724    0.0200")}},
+         {"bad.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {{"few.obs", sample_lines("obsadjust/local.obs", 1, 5)}},
+         {"few.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {}, {"/proc/self/mem", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {}, {"local.obs", "+", "100", "r.obs", "1e38", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs", regional}, {},
+         {"local.obs", "-", "regional_grav.obs", "r.obs", "5", "0.01"}, ""},
+        {"polymask", {"polymask/inside.inp"}, {}, {"inside.inp"}, ""},
+        {"polymask", {"polymask/inside.inp"}, {}, {"inside.inp", " "}, ""},
+        {"polymask", {}, {}, {"none.inp", "o.dat"}, ""},
+        {"polymask", {}, {{"p.inp", sample_with_line(params, 1, "none.dat")}}, {"p.inp", "o.dat"}, ""},
+        {"polymask", {"polymask/points.dat"}, {{"p.inp", sample_with_line(params, 5, "none.pol")}},
+         {"p.inp", "o.dat"}, ""},
+        {"polymask", {"polymask/points.dat", "polymask/area.pol"},
+         {{"p.inp", sample_with_line(params, 2, "x,2,1,2,3")}},
+         {"p.inp", "o.dat"}, ""},
+        {"polymask", {params, "polymask/points.dat"},
+         {{"area.pol", sample_with_line("polymask/area.pol", 4, "152.35, x")}},
+         {"inside.inp", "o.dat"}, ""},
+        {"polymask", {params, "polymask/points.dat"}, {{"area.pol", sample_lines("polymask/area.pol", 1, 4)}},
+         {"inside.inp", "o.dat"}, ""},
+        // A data file that exists but cannot be opened.
+        {"polymask", {"polymask/area.pol"}, {{"p.inp", sample_with_line(params, 1, "sock")}}, {"p.inp", "o.dat"}, "",
+         {"sock"}},
+        {"polymask", {"polymask/area.pol"}, {{"p.inp", sample_with_line(params, 1, "/proc/self/mem")}},
+         {"p.inp", "o.dat"}, ""},
     };
+}
+
+// Makes a Unix socket of that name in the folder: a name that exists and
+// that nobody, root included, can open as a file.
+void make_socket(const testutil::TempDir& dir, const std::string& name) {
+    // Bound by its name relative to the folder, in a child that goes there:
+    // the folder's full path may be longer than a socket's address holds.
+    const int rc = testutil::in_child([&] {
+        if (::chdir(dir.path().c_str()) != 0) return 1;
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        if (sock < 0 || name.size() >= sizeof addr.sun_path) return 2;
+        name.copy(addr.sun_path, name.size());
+        return ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ? 0 : 3;
+    });
+    ASSERT_EQ(rc, 0) << "cannot make the socket " << dir.file(name);
 }
 
 // The runs that show the messages of an outcome a healthy run cannot give:
@@ -657,6 +738,7 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
         testutil::TempDir dir;
         apptest::copy_samples(dir, c.samples);
         for (const auto& [name, content] : c.files) testutil::write_file(dir.file(name), content);
+        for (const std::string& name : c.sockets) ASSERT_NO_FATAL_FAILURE(make_socket(dir, name));
         runs.push_back(apptest::run(apptest::program_path(p), dir, c.args, c.input));
         args.push_back(c.args);
     }
