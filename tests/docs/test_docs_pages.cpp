@@ -6,9 +6,10 @@
 // (scripts/demo/<program>.sh, the one ./demo.sh runs) runs; no command in the
 // pages spells a program's name otherwise than as it is typed; every sample
 // folder has a README naming its files; the picture script's options are the
-// README's; every relative link leads to a file and heading; each message a
-// page lists after "<!-- messages -->" is printed by a run of its program,
-// on the stream and with the status the page gives; each user page (the
+// README's; every relative link leads to a file and heading; each program
+// page lists its messages after "<!-- messages -->", each printed by a run
+// of its program, on the stream and with the status the page gives, and
+// each of those runs prints one of them; each user page (the
 // README and the pages under docs/ but the developer page) holds at least
 // one case (a console transcript of what a small input gives, kept beside the
 // page's statement), and each case gives, when run, what it shows; the runner
@@ -723,14 +724,17 @@ std::vector<ListedMessage> listed_messages(const std::string& page, int* markers
     return out;
 }
 
-// Each message listed after "<!-- messages -->" is printed by one of the
-// program's runs above, on the stream and with the status the page gives;
-// each of those runs prints one of them. A page without the list is reported
-// skipped, and fails when the table holds runs of its program.
+// Each program page lists its messages after "<!-- messages -->"; each
+// one is printed by one of the program's runs above, on the stream and with
+// the status the page gives, and each of those runs prints one of them.
 TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     const std::string& p = GetParam();
     int markers = 0;
     const std::vector<ListedMessage> listed = listed_messages(testutil::read_file(page_path(p)), &markers);
+    ASSERT_GT(markers, 0) << "docs/" << p << ".md has no <!-- messages --> list: every program page lists its "
+                             "messages";
+    EXPECT_EQ(markers, 1) << "one <!-- messages --> list a page";
+    ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->";
     std::vector<std::vector<std::string>> args;  // of each run
     std::vector<apptest::RunResult> runs;
     for (const MessageCase& c : message_cases()) {
@@ -752,15 +756,6 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
         runs.push_back({o.status, o.out, ""});
         args.push_back(std::vector<std::string>(c.args.begin() + 1, c.args.end()));
     }
-    if (markers == 0) {
-        // A page that gives its messages in prose only: nothing here checks
-        // them, and the skip says so; a run of its program in the table,
-        // with no list to hold it against, is a fault.
-        ASSERT_TRUE(runs.empty()) << "runs of " << p << " in the table, but no <!-- messages --> list on its page";
-        GTEST_SKIP() << "docs/" << p << ".md has no <!-- messages --> list: no run checks the messages it gives";
-    }
-    EXPECT_LE(markers, 1) << "one <!-- messages --> list a page";
-    ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->, or no run of its messages";
     std::vector<bool> shown(runs.size(), false);
     for (const ListedMessage& m : listed) {
         SCOPED_TRACE(m.bullet);
