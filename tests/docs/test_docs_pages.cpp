@@ -6,9 +6,10 @@
 // (scripts/demo/<program>.sh, the one ./demo.sh runs) runs; no command in the
 // pages spells a program's name otherwise than as it is typed; every sample
 // folder has a README naming its files; the picture script's options are the
-// README's; every relative link leads to a file and heading; each message a
-// page lists after "<!-- messages -->" is printed by a run of its program,
-// on the stream and with the status the page gives; each user page (the
+// README's; every relative link leads to a file and heading; each program
+// page lists its messages after "<!-- messages -->", each printed by a run
+// of its program, on the stream and with the status the page gives, and
+// each of those runs prints one of them; each user page (the
 // README and the pages under docs/ but the developer page) holds at least
 // one case (a console transcript of what a small input gives, kept beside the
 // page's statement), and each case gives, when run, what it shows; the runner
@@ -35,6 +36,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
@@ -494,14 +499,16 @@ TEST_P(ProgramPage, ListsTheFilesItsDemoMakes) {
 }
 
 // The runs that show the messages the pages list: each one in a fresh folder
-// with the sample files and the files given, its arguments and the answers
-// on standard input.
+// with the sample files, the files given and the sockets named (an input that
+// exists but cannot be opened, whoever runs the test), its arguments and the
+// answers on standard input.
 struct MessageCase {
     std::string program;
     std::vector<std::string> samples;
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> args;
     std::string input;
+    std::vector<std::string> sockets {};
 };
 
 // A sample's lines from the first to the last (1-based), each with its line end.
@@ -512,11 +519,21 @@ std::string sample_lines(const std::string& rel, std::size_t first, std::size_t 
     return out;
 }
 
+// A sample's text with its line N (1-based) replaced by LINE.
+std::string sample_with_line(const std::string& rel, std::size_t n, const std::string& line) {
+    const std::string text = testutil::read_file(apptest::sample(rel));
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k < n; ++k) begin = text.find('\n', begin) + 1;
+    return text.substr(0, begin) + line + text.substr(text.find('\n', begin));
+}
+
 std::vector<MessageCase> message_cases() {
     const std::string esri_values = "1 2 3\n4 5 6\n7 8 9\n" + std::string(60, ' ') + "\n";
     const std::string ipm = sample_lines("ipm/line1.ipm", 1, 2) + "     0.0    1000.0    5000.0    300.00 1.0\n" +
                             sample_lines("ipm/line1.ipm", 4, 400);
     const std::string con = testutil::read_file(apptest::sample("mesh/hill.con"));
+    const std::string local = testutil::read_file(apptest::sample("obsadjust/local.obs"));
+    const std::string regional = "obsadjust/regional_grav.obs", params = "polymask/inside.inp";
     const std::string dump = "survey.dmp\nout.dat\n0\n0\n";
     // A name longer than the system takes, of a file that exists.
     std::string deep;
@@ -573,7 +590,72 @@ std::vector<MessageCase> message_cases() {
          {{"d.gxf", "#POINTS\n3\n#ROWS\n3\n#PTSEPARATION\n1e300\n#RWSEPARATION\n1\n#XORIGIN\n0\n#YORIGIN\n0\n"
                     "#GRID\n1 2 3\n4 5 6\n7 8 9\n"}},
          {"d.gxf", "levels.txt", "o.cnt"}, ""},
+        {"obsadjust", {}, {}, {"none.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {}, {"local.obs", "x", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {}, {"local.obs", "-", "1e39", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {{"empty.obs", ""}}, {"empty.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {{"blank.obs", "\n" + local}}, {"blank.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {{"two.obs", "1 2\n"}}, {"two.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs", regional}, {},
+         {"local.obs", "-", "regional_grav.obs", "r.obs", "0,01", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs", regional}, {}, {"local.obs", "-", "regional_grav.obs", "r.obs"}, "x\n"},
+        {"obsadjust", {"obsadjust/local.obs", regional}, {}, {"local.obs", "-", "regional_grav.obs", "r.obs", "5"}, ""},
+        // A magnetic file read as a gravity file: its first line is no count.
+        {"obsadjust", {"obsadjust/mag.obs"},
+         {{"mag_grav.obs", testutil::read_file(apptest::sample("obsadjust/mag.obs"))}},
+         {"mag.obs", "-", "mag_grav.obs", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {{"short_grav.obs", sample_with_line(regional, 1, "29")}},
+         {"local.obs", "-", "short_grav.obs", "r.obs", "5", "0.01"}, ""},
+        // The second station 0.5 m off in x and 0.6 m in y.
+        {"obsadjust", {"obsadjust/local.obs"},
+         {{"off_grav.obs", sample_with_line(regional, 3, "    1100.5    2000.6     352.0      1.9000")}},
+         {"local.obs", "-", "off_grav.obs", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {},
+         {{"bad.obs", sample_with_line("obsadjust/local.obs", 3, "    1100.0    2x     352.0      2.1724    0.0200")}},
+         {"bad.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {{"few.obs", sample_lines("obsadjust/local.obs", 1, 5)}},
+         {"few.obs", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {}, {}, {"/proc/self/mem", "+", "100", "r.obs", "5", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs"}, {}, {"local.obs", "+", "100", "r.obs", "1e38", "0.01"}, ""},
+        {"obsadjust", {"obsadjust/local.obs", regional}, {},
+         {"local.obs", "-", "regional_grav.obs", "r.obs", "5", "0.01"}, ""},
+        {"polymask", {"polymask/inside.inp"}, {}, {"inside.inp"}, ""},
+        {"polymask", {"polymask/inside.inp"}, {}, {"inside.inp", " "}, ""},
+        {"polymask", {}, {}, {"none.inp", "o.dat"}, ""},
+        {"polymask", {}, {{"p.inp", sample_with_line(params, 1, "none.dat")}}, {"p.inp", "o.dat"}, ""},
+        {"polymask", {"polymask/points.dat"}, {{"p.inp", sample_with_line(params, 5, "none.pol")}},
+         {"p.inp", "o.dat"}, ""},
+        {"polymask", {"polymask/points.dat", "polymask/area.pol"},
+         {{"p.inp", sample_with_line(params, 2, "x,2,1,2,3")}},
+         {"p.inp", "o.dat"}, ""},
+        {"polymask", {params, "polymask/points.dat"},
+         {{"area.pol", sample_with_line("polymask/area.pol", 4, "152.35, x")}},
+         {"inside.inp", "o.dat"}, ""},
+        {"polymask", {params, "polymask/points.dat"}, {{"area.pol", sample_lines("polymask/area.pol", 1, 4)}},
+         {"inside.inp", "o.dat"}, ""},
+        // A data file that exists but cannot be opened.
+        {"polymask", {"polymask/area.pol"}, {{"p.inp", sample_with_line(params, 1, "sock")}}, {"p.inp", "o.dat"}, "",
+         {"sock"}},
+        {"polymask", {"polymask/area.pol"}, {{"p.inp", sample_with_line(params, 1, "/proc/self/mem")}},
+         {"p.inp", "o.dat"}, ""},
     };
+}
+
+// Makes a Unix socket of that name in the folder: a name that exists and
+// that nobody, root included, can open as a file.
+void make_socket(const testutil::TempDir& dir, const std::string& name) {
+    // Bound by its name relative to the folder, in a child that goes there:
+    // the folder's full path may be longer than a socket's address holds.
+    const int rc = testutil::in_child([&] {
+        if (::chdir(dir.path().c_str()) != 0) return 1;
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        if (sock < 0 || name.size() >= sizeof addr.sun_path) return 2;
+        name.copy(addr.sun_path, name.size());
+        return ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ? 0 : 3;
+    });
+    ASSERT_EQ(rc, 0) << "cannot make the socket " << dir.file(name);
 }
 
 // The runs that show the messages of an outcome a healthy run cannot give:
@@ -659,14 +741,17 @@ std::vector<ListedMessage> listed_messages(const std::string& page, int* markers
     return out;
 }
 
-// Each message listed after "<!-- messages -->" is printed by one of the
-// program's runs above, on the stream and with the status the page gives;
-// each of those runs prints one of them. A page without the list is reported
-// skipped, and fails when the table holds runs of its program.
+// Each program page lists its messages after "<!-- messages -->"; each
+// one is printed by one of the program's runs above, on the stream and with
+// the status the page gives, and each of those runs prints one of them.
 TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
     const std::string& p = GetParam();
     int markers = 0;
     const std::vector<ListedMessage> listed = listed_messages(testutil::read_file(page_path(p)), &markers);
+    ASSERT_GT(markers, 0) << "docs/" << p << ".md has no <!-- messages --> list: every program page lists its "
+                             "messages";
+    EXPECT_EQ(markers, 1) << "one <!-- messages --> list a page";
+    ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->";
     std::vector<std::vector<std::string>> args;  // of each run
     std::vector<apptest::RunResult> runs;
     for (const MessageCase& c : message_cases()) {
@@ -674,6 +759,7 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
         testutil::TempDir dir;
         apptest::copy_samples(dir, c.samples);
         for (const auto& [name, content] : c.files) testutil::write_file(dir.file(name), content);
+        for (const std::string& name : c.sockets) ASSERT_NO_FATAL_FAILURE(make_socket(dir, name));
         runs.push_back(apptest::run(apptest::program_path(p), dir, c.args, c.input));
         args.push_back(c.args);
     }
@@ -687,15 +773,6 @@ TEST_P(ProgramPage, ListsMessagesItsProgramPrints) {
         runs.push_back({o.status, o.out, ""});
         args.push_back(std::vector<std::string>(c.args.begin() + 1, c.args.end()));
     }
-    if (markers == 0) {
-        // A page that gives its messages in prose only: nothing here checks
-        // them, and the skip says so; a run of its program in the table,
-        // with no list to hold it against, is a fault.
-        ASSERT_TRUE(runs.empty()) << "runs of " << p << " in the table, but no <!-- messages --> list on its page";
-        GTEST_SKIP() << "docs/" << p << ".md has no <!-- messages --> list: no run checks the messages it gives";
-    }
-    EXPECT_LE(markers, 1) << "one <!-- messages --> list a page";
-    ASSERT_FALSE(listed.empty()) << "no list after <!-- messages -->, or no run of its messages";
     std::vector<bool> shown(runs.size(), false);
     for (const ListedMessage& m : listed) {
         SCOPED_TRACE(m.bullet);
