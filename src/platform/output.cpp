@@ -273,6 +273,17 @@ bool is_input(const std::string& path, bool& examined) {
     return false;
 }
 
+bool file_stands_at(const std::string& path, bool& examined) {
+    examined = true;
+    struct stat st {};
+    if (path.empty()) return false;
+    if (::stat(path.c_str(), &st) != 0) {
+        examined = leads_nowhere(errno);
+        return false;
+    }
+    return !S_ISDIR(st.st_mode);
+}
+
 std::string first_input_among(const std::vector<std::string>& names) {
     for (const std::string& n : names)
         if (is_input(n)) return n;

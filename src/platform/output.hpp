@@ -96,6 +96,10 @@ bool same_output_target(const std::string& a, const std::string& b);
 // reading of its link), the answer then being the names' alone, and empty
 // when every look succeeded (names that are one need none).
 bool same_output_target(const std::string& a, const std::string& b, std::string& unexamined);
+// True when a file other than a folder stands at the name (a symbolic
+// link: its target), as plat::file_exists says; EXAMINED is false when its
+// stat fails but for finding no file there (as is_input's).
+bool file_stands_at(const std::string& path, bool& examined);
 // The first of the names that is an input, or "" when none is.
 std::string first_input_among(const std::vector<std::string>& names);
 // An input named by the user: the name typed and the file the run opens for

@@ -460,6 +460,7 @@ bool names_file(const Call& c, const testutil::TempDir& dir, const std::string& 
 struct Program {
     const char* program;
     std::vector<std::string> samples, args;
+    std::string answers = "";  // its dialogue's answers
 };
 
 using Layout = std::function<void(const testutil::TempDir&)>;
@@ -480,7 +481,7 @@ std::vector<Call> traced_calls(const Program& p, const Layout& lay,
     lay_out(p, dir, lay);
     const std::string trace = traces.file("trace");
     const apptest::RunResult r =
-        apptest::run(apptest::program_path(p.program), dir, p.args, "",
+        apptest::run(apptest::program_path(p.program), dir, p.args, p.answers,
                      "timeout 120 /usr/bin/strace " + follow_options() + " -qqq -s 4096 -o " +
                          apptest::shell_quote(trace) + TRACED_CALLS);
     EXPECT_EQ(r.status, status) << r.out << r.err;
@@ -489,7 +490,7 @@ std::vector<Call> traced_calls(const Program& p, const Layout& lay,
 
 // The run in DIR, the call C made to fail with an I/O error.
 apptest::RunResult run_failing(const Program& p, const testutil::TempDir& dir, const Call& c) {
-    return apptest::run(apptest::program_path(p.program), dir, p.args, "",
+    return apptest::run(apptest::program_path(p.program), dir, p.args, p.answers,
                         "timeout 120 /usr/bin/strace " + follow_options() + " -qqq -o /dev/null" + TRACED_CALLS +
                             " -e inject=" + c.call + ":error=EIO:when=" + std::to_string(c.nth));
 }
@@ -612,8 +613,8 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnyth
 }
 
 // Every look at an output's name while the run checks its names (the
-// first, the comparisons with the inputs and with the other names, a
-// gridding log's before the names are planned)
+// first, the comparisons with the inputs, the dialogue's among them, and
+// with the other names, a gridding log's before the names are planned)
 // that fails but for "no such file" refuses the output before anything is
 // made. The name is a symbolic link to an input, which the run refuses at
 // once; each look at it that a first traced run makes is made to fail in
@@ -668,6 +669,8 @@ TEST(OutputFailures, ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesI
          "anomaly.cnt", "anomaly.grd"},
         {"meshtrans' model", {"meshtrans", mesh, {"hill.msh", "hill.con", "hill_log.con", "hill.topo"}},
          "hill_log.con", "hill.con"},
+        {"meshtrans' model, named in its dialogue", {"meshtrans", mesh, {}, "hill.msh\nhill.con\nhill_log.con\n"},
+         "hill_log.con", "hill.con"},
         {"obsadjust's data file",
          {"obsadjust",
           {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
@@ -677,6 +680,9 @@ TEST(OutputFailures, ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesI
         {"ipmtrans' data file", ipmtrans, "merged.ipd", "line1.ipd"},
         {"polymask's output", polymask, "inside.dat", "points.dat"},
         {"polymask's converted polygon", polymask, "pol.cnv", "area.pol"},
+        {"dizazo's data file, named in its dialogue",
+         {"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\n"},
+         "survey.dat", "survey.dmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -697,7 +703,7 @@ TEST(OutputFailures, ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesI
             testutil::TempDir dir;
             lay_out(c.p, dir, lay);
             const std::map<std::string, std::string> before = apptest::folder_contents(dir);
-            const apptest::RunResult r = apptest::run(apptest::program_path(c.p.program), dir, c.p.args);
+            const apptest::RunResult r = apptest::run(apptest::program_path(c.p.program), dir, c.p.args, c.p.answers);
             EXPECT_EQ(r.status, 1) << r.out << r.err;
             EXPECT_TRUE(apptest::contains(r.out, refused + "\n")) << r.out;
             EXPECT_EQ(apptest::folder_contents(dir), before);
@@ -717,6 +723,49 @@ TEST(OutputFailures, ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesI
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(apptest::folder_contents(dir), before);
         }
+    }
+}
+
+// A dialogue asks before it overwrites a file at an output's name: a look
+// at the name there that fails (each look of a first traced run in turn)
+// is never taken for no file, which would replace the file unasked. The
+// run ends before anything is made: one message, status 1, the file as it
+// was.
+TEST(OutputFailures, AFileADialogueCannotExamineIsNeverOverwrittenUnasked) {
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const Program dizazo{"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\n"};
+    const std::string name = "survey.dat", message = " cannot examine output file : " + name;
+    const auto lay = [&](const testutil::TempDir& dir) { testutil::write_file(dir.file(name), "earlier\n"); };
+    const auto looks = [&](const std::vector<Call>& calls, const testutil::TempDir& dir) {
+        std::vector<Call> found;
+        for (const Call& k : calls)
+            if (names_file(k, dir, name)) found.push_back(k);
+        return found;
+    };
+    // Without a failure the question is asked; the end of the answers is no
+    // yes, and ends the run when the name is asked for again.
+    {
+        testutil::TempDir dir;
+        lay_out(dizazo, dir, lay);
+        const apptest::RunResult r = apptest::run(apptest::program_path(dizazo.program), dir, {}, dizazo.answers);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::contains(r.out, " that file exists, overwrite [n] : ")) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file(name)), "earlier\n");
+    }
+    const std::vector<Call> calls = traced_calls(dizazo, lay, looks, 1);
+    ASSERT_FALSE(calls.empty()) << "no look at the name";
+    for (const std::size_t k : testutil::sweep_places(calls.size())) {
+        SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(calls.size()) + ": " +
+                     calls[k].call + " " + std::to_string(calls[k].nth));
+        testutil::TempDir dir;
+        lay_out(dizazo, dir, lay);
+        const std::map<std::string, std::string> before = apptest::folder_contents(dir);
+        const apptest::RunResult r = run_failing(dizazo, dir, calls[k]);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::ends_with(r.out, message + "\n")) << r.out;
+        EXPECT_EQ(r.out.find(message), r.out.rfind(message));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(apptest::folder_contents(dir), before);
     }
 }
 

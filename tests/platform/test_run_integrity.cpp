@@ -139,9 +139,9 @@ TEST_F(RunNames, ANameThatCannotBeExaminedIsRefused) {
 // A name whose lstat succeeds but whose later looks fail: a link into a
 // folder the user cannot search (EACCES on following it). The planning
 // refuses it as a name it cannot examine, as the comparison with the
-// inputs and the comparison between two names say they could not examine
-// it, rather than answer by the names. Run
-// as an ordinary user (permissions do not bind root).
+// inputs, the comparison between two names and the look for a file at the
+// name say they could not examine it, rather than answer by the names.
+// Run as an ordinary user (permissions do not bind root).
 TEST_F(RunNames, ANameALaterLookCannotExamineIsRefused) {
     const testutil::UserFolder& user = testutil::ordinary_user_folder();
     if (user.parent.empty()) GTEST_SKIP() << user.why_not;
@@ -167,6 +167,8 @@ TEST_F(RunNames, ANameALaterLookCannotExamineIsRefused) {
         }
         std::string unexamined;
         if (plat::same_output_target("a.grd", name, unexamined) || unexamined != name) bad |= 8;
+        bool examined = true;
+        if (plat::file_stands_at(name, examined) || examined) bad |= 16;
         return bad;
     });
     ASSERT_EQ(::chmod(shared.file("closed").c_str(), 0700), 0);
