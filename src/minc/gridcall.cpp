@@ -9,6 +9,7 @@
 #include "minc/geoout.hpp"
 #include "minc/minc.hpp"
 #include "minc/minclog.hpp"
+#include "platform/entry.hpp"
 #include "platform/output.hpp"
 #include "platform/runscope.hpp"
 #include "polygon/grdmsk.hpp"
@@ -80,8 +81,14 @@ std::string minc_grid_file(const std::string& grid) { return geoout_name(geoout_
 
 void minc_add_log_name(std::vector<std::string>& logs, const MincEdition& edition, const std::string& grid) {
     const std::string log = minc_log_name(edition, grid);
-    for (const std::string& l : logs)
-        if (plat::same_output_target(l, log)) return;
+    // The names are not planned yet: a comparison that cannot examine one
+    // refuses it as the planning would, rather than answer by the names.
+    for (const std::string& l : logs) {
+        std::string unexamined;
+        const bool same = plat::same_output_target(l, log, unexamined);
+        if (!unexamined.empty()) plat::fail(std::string(plat::OUTPUT_NOT_EXAMINED) + unexamined);
+        if (same) return;
+    }
     logs.push_back(log);
 }
 

@@ -112,7 +112,9 @@ std::string minc_grid_file(const std::string& grid);
 
 // Add the gridding log of a grid to a run's list of names, once: the grids
 // of one folder share their log (minc_log_name), and a run plans each name
-// it makes once.
+// it makes once. A log's name that the comparison cannot examine ends the
+// run (status 1) with plat::OUTPUT_NOT_EXAMINED and the name, as the
+// planning would: nothing is made yet.
 void minc_add_log_name(std::vector<std::string>& logs, const MincEdition& edition, const std::string& grid);
 
 // One file-mode gridding of a point file: no rotation, row 1 at the bottom.

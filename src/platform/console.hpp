@@ -85,8 +85,11 @@ struct OutputQuestion {
 // none); a name whose file is an input of the run is refused, with
 // OUTPUT_IS_INPUT and the file's name, and asked for again; where a file
 // stands at the name, the overwrite question is asked and anything but a
-// yes asks for the name again. Returns the answer as typed (the caller trims
-// it as it trims the name on its command line).
+// yes asks for the name again; a name that these looks cannot examine (a
+// stat that fails but for finding no file there) ends the run (status 1)
+// with OUTPUT_NOT_EXAMINED and the name, as the planning would. Returns the
+// answer as typed (the caller trims it as it trims the name on its command
+// line).
 std::string ask_output_name(const OutputQuestion& q);
 
 // Write text and a line end to standard output.

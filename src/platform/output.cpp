@@ -49,16 +49,32 @@ std::string normal_name(const std::string& path) {
     return (dir / base).string();
 }
 
+// A stat that follows links and fails with ERR found no file there: no such
+// file, or a symbolic link that leads nowhere (a loop, a folder part that is
+// a file). The name itself is examined by its lstat.
+bool leads_nowhere(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
 // The name with every symbolic link at its last part followed, a dangling
 // one included (its target need not exist), made normal; the name itself
-// when it is no link.
-std::string link_target_name(const std::string& path) {
+// when it is no link. EXAMINED is false when a look fails but for finding
+// no file there: the name's lstat but for no such file, a link target's
+// but as one that leads nowhere, or the reading of a link. A name made
+// absolute may pass the system's limit where the name as the run gives it
+// does not (a current folder deep in the tree): it is taken as it stands.
+std::string link_target_name(const std::string& path, bool& examined) {
+    examined = true;
     std::string name = normal_name(path);
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (::lstat(name.c_str(), &st) != 0) {
+            examined = errno == ENAMETOOLONG || (hops == 0 ? errno == ENOENT : leads_nowhere(errno));
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) break;
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
+        // A link gone or replaced since its lstat is no longer followed.
+        if (n < 0) examined = errno == ENOENT || errno == EINVAL;
         if (n <= 0) break;
         target.resize(static_cast<std::size_t>(n));
         name = normal_name(target.front() == '/' ? target : folder_of(name) + target);
@@ -73,11 +89,18 @@ bool folder_form(const std::string& path) {
 }
 
 // The name can only be a folder's, or a folder (a link to one included)
-// stands at it.
-bool names_folder(const std::string& path) {
+// stands at it. EXAMINED is false when its stat fails but for finding no
+// file there.
+bool names_folder(const std::string& path, bool& examined) {
+    examined = true;
     if (path.empty()) return false;
+    if (folder_form(path)) return true;
     struct stat st {};
-    return folder_form(path) || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    if (::stat(path.c_str(), &st) != 0) {
+        examined = leads_nowhere(errno);
+        return false;
+    }
+    return S_ISDIR(st.st_mode);
 }
 
 // Longest last part of an output's temporary: ".~<pid>_<n>.tmp".
@@ -166,11 +189,6 @@ bool give_final_mode(int fd, const EarlierFile& was) {
     return r == 0;
 }
 
-// A stat that follows links and fails with ERR found no file there: no such
-// file, or a symbolic link that leads nowhere (a loop, a folder part that is
-// a file). The name itself is examined by its lstat.
-bool leads_nowhere(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
-
 EarlierFile earlier_of(const struct stat& st) {
     return {static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode)};
 }
@@ -199,10 +217,35 @@ void register_input(const std::string& path) {
 }
 
 bool same_output_target(const std::string& a, const std::string& b) {
+    std::string unexamined;
+    return same_output_target(a, b, unexamined);
+}
+
+bool same_output_target(const std::string& a, const std::string& b, std::string& unexamined) {
+    unexamined.clear();
     if (a.empty() || b.empty()) return false;
+    if (normal_name(a) == normal_name(b)) return true;
+    // A look that fails leaves the answer to the names: said through
+    // UNEXAMINED, for the caller to refuse the name.
+    const auto look = [&](const std::string& name, bool examined) {
+        if (!examined && unexamined.empty()) unexamined = name;
+    };
+    // A name too long for the system holds no file: the planning refuses it
+    // as too long.
+    const auto found_none = [](const std::string& name) {
+        return leads_nowhere(errno) || (errno == ENAMETOOLONG && name_too_long(name));
+    };
     FileId ia, ib;
-    if (file_id(a, ia) && file_id(b, ib) && ia.dev == ib.dev && ia.ino == ib.ino) return true;
-    return normal_name(a) == normal_name(b) || link_target_name(a) == link_target_name(b);
+    const bool has_a = file_id(a, ia);
+    look(a, has_a || found_none(a));
+    const bool has_b = file_id(b, ib);
+    look(b, has_b || found_none(b));
+    if (has_a && has_b && ia.dev == ib.dev && ia.ino == ib.ino) return true;
+    bool examined_a = true, examined_b = true;
+    const std::string ta = link_target_name(a, examined_a), tb = link_target_name(b, examined_b);
+    look(a, examined_a);
+    look(b, examined_b);
+    return ta == tb;
 }
 
 
@@ -230,6 +273,17 @@ bool is_input(const std::string& path, bool& examined) {
     return false;
 }
 
+bool file_stands_at(const std::string& path, bool& examined) {
+    examined = true;
+    struct stat st {};
+    if (path.empty()) return false;
+    if (::stat(path.c_str(), &st) != 0) {
+        examined = leads_nowhere(errno);
+        return false;
+    }
+    return !S_ISDIR(st.st_mode);
+}
+
 std::string first_input_among(const std::vector<std::string>& names) {
     for (const std::string& n : names)
         if (is_input(n)) return n;
@@ -242,8 +296,12 @@ void register_typed_input(const std::string& typed, const std::string& opened) {
 }
 
 void refuse_input_outputs(const std::vector<std::string>& names) {
-    const std::string hit = first_input_among(names);
-    if (!hit.empty()) fail(std::string(OUTPUT_IS_INPUT) + hit);
+    for (const std::string& n : names) {
+        bool examined = true;
+        const bool input = is_input(n, examined);
+        if (!examined) fail(std::string(OUTPUT_NOT_EXAMINED) + n);
+        if (input) fail(std::string(OUTPUT_IS_INPUT) + n);
+    }
 }
 
 bool write_protected(const std::string& path) {
@@ -283,23 +341,44 @@ void plan_outputs(const std::vector<std::string>& names) {
         if (!n.empty() && name_too_long(n)) fail(std::string(OUTPUT_NAME_TOO_LONG) + n);
     // A name that cannot be examined may hold a file the output would
     // replace without keeping what it was: it is refused here, before
-    // anything is made, whatever the checks below would find. A name that
-    // can only be a folder's is refused as one below.
+    // anything is made, whatever the checks below would find; so is one
+    // that a later look of these checks cannot examine, where the look
+    // would otherwise be answered by the names alone. A name that can only
+    // be a folder's is refused as one below.
+    const auto examined_or_refused = [](const std::string& name, bool examined) {
+        if (!examined) fail(std::string(OUTPUT_NOT_EXAMINED) + name);
+    };
     for (const std::string& n : names)
-        if (!n.empty() && !folder_form(n) && !name_examined(n)) fail(std::string(OUTPUT_NOT_EXAMINED) + n);
+        if (!n.empty() && !folder_form(n)) examined_or_refused(n, name_examined(n));
     refuse_input_outputs(names);
-    for (const std::string& n : names)
-        if (names_folder(n)) fail(std::string(OUTPUT_IS_FOLDER) + n);
+    for (const std::string& n : names) {
+        bool examined = true;
+        const bool folder = names_folder(n, examined);
+        examined_or_refused(n, examined);
+        if (folder) fail(std::string(OUTPUT_IS_FOLDER) + n);
+    }
+    // Two names that lead to one file, of this call or of an earlier one.
+    const auto collides = [](const std::string& a, const std::string& b) {
+        std::string unexamined;
+        const bool same = same_output_target(a, b, unexamined);
+        if (!unexamined.empty()) fail(std::string(OUTPUT_NOT_EXAMINED) + unexamined);
+        return same;
+    };
     std::vector<std::string> given;
     for (const std::string& n : names) {
         if (n.empty()) continue;
-        if (is_planned_output(n)) fail(std::string(OUTPUTS_COLLIDE) + n);
+        for (const std::string& p : planned())
+            if (collides(p, n)) fail(std::string(OUTPUTS_COLLIDE) + n);
         for (const std::string& g : given)
-            if (same_output_target(g, n)) fail(std::string(OUTPUTS_COLLIDE) + n);
+            if (collides(g, n)) fail(std::string(OUTPUTS_COLLIDE) + n);
         given.push_back(n);
     }
-    for (const std::string& n : given)
-        if (write_protected(n)) fail(std::string(OUTPUT_NOT_WRITABLE) + n);
+    for (const std::string& n : given) {
+        bool examined = true;
+        const bool protect = write_protected(n, examined);
+        examined_or_refused(n, examined);
+        if (protect) fail(std::string(OUTPUT_NOT_WRITABLE) + n);
+    }
     planned().insert(planned().end(), given.begin(), given.end());
 }
 

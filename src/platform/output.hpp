@@ -34,8 +34,12 @@
 // takes away, and its permissions are never changed afterwards. A name that
 // cannot be examined (its lstat fails but for "no such file") fails the
 // output: it may hold a file whose permissions the output would lose. The
-// run's planning refuses such a name before anything is made; the output's
-// start looks again, for a name that fails only later.
+// run's planning refuses such a name before anything is made, as it does
+// when any later look of its checks fails so (the comparisons with the
+// inputs and between the names, the looks for a folder and for a
+// write-protected file): such a look is neither taken for one that found
+// nothing nor answered by the names alone. The output's start looks again,
+// for a name that fails only later.
 //
 // Which routines end the run and which return what failed. The checks made
 // before anything is created (plan_outputs, refuse_*, require_*, and
@@ -87,6 +91,15 @@ bool is_input(const std::string& path, bool& examined);
 // symbolic links at the names, dangling ones too (a link to a name not yet
 // made leads to that name).
 bool same_output_target(const std::string& a, const std::string& b);
+// The same; UNEXAMINED is the first of the two names whose look failed but
+// for finding no file there (its stat or lstat, its link's target, the
+// reading of its link), the answer then being the names' alone, and empty
+// when every look succeeded (names that are one need none).
+bool same_output_target(const std::string& a, const std::string& b, std::string& unexamined);
+// True when a file other than a folder stands at the name (a symbolic
+// link: its target), as plat::file_exists says; EXAMINED is false when its
+// stat fails but for finding no file there (as is_input's).
+bool file_stands_at(const std::string& path, bool& examined);
 // The first of the names that is an input, or "" when none is.
 std::string first_input_among(const std::vector<std::string>& names);
 // An input named by the user: the name typed and the file the run opens for
@@ -98,8 +111,9 @@ void register_typed_input(const std::string& typed, const std::string& opened);
 
 // The refusal every program prints for an output that names an input.
 inline constexpr const char* OUTPUT_IS_INPUT = " the output file must differ from the input files : ";
-// End the run (status 1) with OUTPUT_IS_INPUT and the name when any of the
-// names is an input; nothing has been created then.
+// End the run (status 1) at the first of the names that is an input, with
+// OUTPUT_IS_INPUT and the name, or that cannot be examined (is_input), with
+// OUTPUT_NOT_EXAMINED and the name; nothing has been created then.
 void refuse_input_outputs(const std::vector<std::string>& names);
 
 // ---- The run's outputs ------------------------------------------------
@@ -122,7 +136,8 @@ void refuse_folder_names(const std::vector<std::string>& names);
 // Plan names the run will make (its outputs, given and derived, logs,
 // tables), before any is made; empty names are passed over. The run ends
 // with status 1 and nothing made when a name cannot be examined
-// (name_examined: OUTPUT_NOT_EXAMINED), when a name is an input (OUTPUT_IS_INPUT),
+// (name_examined, or any later look of these checks: OUTPUT_NOT_EXAMINED),
+// when a name is an input (OUTPUT_IS_INPUT),
 // when two names, of this call or of an earlier one in the run, lead to one
 // file (OUTPUTS_COLLIDE with the later name), or when a file stands at a
 // name that the user could not open for writing (OUTPUT_NOT_WRITABLE), or

@@ -30,10 +30,13 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
     // A name typed within the limit from which the run derives one past it
     // (meshslice's "Mesh_" block grid, ipdgrids' grids after the input's
     // stem), a typed name past it, and a whole name longer than the system
-    // takes: status 1, the name said, nothing made.
+    // takes: status 1, the name said, nothing made. A gridding log past it
+    // too, compared with the other log before the names are planned, is
+    // refused in the planning's order (its block grid first), as too long.
     const std::string grid = std::string(248, 'g') + ".grd";  // 252 bytes, Mesh_ + it 257
     const std::string stem(250, 'p');                          // stem.ipd fits, stem + "ors.grd" does not
     const std::string typed = std::string(256, 'c') + ".con";
+    const std::string pass = std::string(247, 'h') + ".grd";  // Mesh_ + it and its "_minc.log" 256
     std::string deep;
     while (deep.size() < PATH_MAX) deep += "./";
     deep += "log.con";
@@ -52,6 +55,9 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
         {"a derived block grid name", "meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
          {"hill.msh", "hill.con", grid, "hill.topo"}, "Mesh_" + grid},
         {"grids named after the input", "ipdgrids", {}, {stem}, stem + "ors.grd"},
+        {"a gridding log named after a grid in a folder", "meshslice",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", "hill_con.grd", "hill.topo", "-I./" + pass}, "./Mesh_" + pass},
         {"a typed name", "meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", "hill.con", typed}, typed},
         {"a whole name past the system's limit", "meshtrans", {"mesh/hill.msh", "mesh/hill.con"},
          {"hill.msh", "hill.con", deep}, deep},

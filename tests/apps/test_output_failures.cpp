@@ -311,11 +311,12 @@ TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
     if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
-// An output's name whose examination fails but for "no such file" (an I/O
-// error, made so by strace on every examination of that name but the first,
-// the run's planning, which refuses such a name before anything is made: see
-// AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnythingIsMade) may
-// hold a file whose mode the output would lose: the output fails with its
+// An output's name whose examination fails but for "no such file" only
+// once the run has planned its names (an I/O error, made so by strace on
+// every examination of that name from the first the planning does not make
+// on; the planning refuses a name any of its looks cannot examine: see
+// ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesIt) may hold a
+// file whose mode the output would lose: the output fails with its
 // message, status 1, the earlier file as it was and nothing of the output
 // left. A run log's earlier file is then not deleted, and the run says so.
 TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
@@ -340,17 +341,53 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testutil::TempDir dir;
-        apptest::copy_samples(dir, c.samples);
-        const std::string out = dir.file(c.name);
-        if (c.earlier != 0) {
-            testutil::write_file(out, "earlier\n");
-            ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
+        const std::string planned = " cannot examine output file : " + c.name;
+        // The run in a folder of its own, every examination of the name from
+        // the K-th on made to fail (none when K is 0), traced into TRACE.
+        struct Run {
+            testutil::TempDir dir;
+            apptest::RunResult r;
+        };
+        const auto run = [&](Run& at, std::size_t k, const std::string& trace = "/dev/null") {
+            apptest::copy_samples(at.dir, c.samples);
+            const std::string out = at.dir.file(c.name);
+            if (c.earlier != 0) {
+                testutil::write_file(out, "earlier\n");
+                ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
+            }
+            at.r = apptest::run(apptest::program_path(c.program), at.dir, c.args, "",
+                                "timeout 120 /usr/bin/strace -qq -o " + apptest::shell_quote(trace) + " -P " +
+                                    apptest::shell_quote(c.name) + " -e trace=%%stat" +
+                                    (k == 0 ? "" : " -e inject=%%stat:error=EIO:when=" + std::to_string(k) + "+"));
+        };
+        testutil::TempDir traces;
+        std::size_t looks = 0;
+        {
+            Run plain;
+            run(plain, 0, traces.file("trace"));
+            ASSERT_EQ(plain.r.status, 0) << plain.r.out << plain.r.err;
+            looks = apptest::split_lines(testutil::read_file(traces.file("trace"))).size();
         }
-        const apptest::RunResult r =
-            apptest::run(apptest::program_path(c.program), dir, c.args, "",
-                         "timeout 120 /usr/bin/strace -qq -o /dev/null -P " + apptest::shell_quote(c.name) +
-                             " -e trace=%%stat -e inject=%%stat:error=EIO:when=2+");
+        // The first examination the planning does not make: a failure from
+        // any earlier one on is the planning's refusal, from it on is not
+        // (halved until found).
+        std::size_t low = 2, high = looks;  // the planning's second look .. the run's last
+        {
+            Run second;
+            run(second, low);
+            ASSERT_TRUE(apptest::has_line(second.r, planned)) << second.r.out;
+        }
+        while (low + 1 < high) {
+            const std::size_t mid = (low + high) / 2;
+            Run at;
+            run(at, mid);
+            (apptest::has_line(at.r, planned) ? low : high) = mid;
+        }
+        SCOPED_TRACE("failing from look " + std::to_string(high) + " of " + std::to_string(looks));
+        Run failed;
+        run(failed, high);
+        const apptest::RunResult& r = failed.r;
+        const std::string out = failed.dir.file(c.name);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(apptest::has_line(r, c.message)) << r.out;
         if (c.earlier != 0) {
@@ -361,7 +398,7 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
         } else {
             EXPECT_FALSE(fs::exists(out));
         }
-        for (const std::string& n : apptest::names_in(dir)) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
+        for (const std::string& n : apptest::names_in(failed.dir)) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
     }
 }
 
@@ -381,9 +418,9 @@ std::string follow_options() {
     return options;
 }
 
-// The calls a run is traced at: every call of the stat family, and the
-// deletions.
-const std::string TRACED_CALLS = " -e trace=%%stat,unlink,unlinkat";
+// The calls a run is traced at: every call of the stat family, the
+// readings of links, and the deletions.
+const std::string TRACED_CALLS = " -e trace=%%stat,readlink,unlink,unlinkat";
 
 // One call of a traced run: the system call, its place among the run's
 // calls of that system call (strace's "when" for a fault made at it alone),
@@ -423,6 +460,7 @@ bool names_file(const Call& c, const testutil::TempDir& dir, const std::string& 
 struct Program {
     const char* program;
     std::vector<std::string> samples, args;
+    std::string answers = "";  // its dialogue's answers
 };
 
 using Layout = std::function<void(const testutil::TempDir&)>;
@@ -434,24 +472,25 @@ void lay_out(const Program& p, const testutil::TempDir& dir, const Layout& lay) 
 }
 
 // The calls PICK takes of the run traced in a folder of its own laid out by
-// LAY (given the calls and that folder).
+// LAY (given the calls and that folder), a run that ends with STATUS.
 std::vector<Call> traced_calls(const Program& p, const Layout& lay,
                                const std::function<std::vector<Call>(const std::vector<Call>&,
-                                                                     const testutil::TempDir&)>& pick) {
+                                                                     const testutil::TempDir&)>& pick,
+                               int status = 0) {
     testutil::TempDir dir, traces;
     lay_out(p, dir, lay);
     const std::string trace = traces.file("trace");
     const apptest::RunResult r =
-        apptest::run(apptest::program_path(p.program), dir, p.args, "",
+        apptest::run(apptest::program_path(p.program), dir, p.args, p.answers,
                      "timeout 120 /usr/bin/strace " + follow_options() + " -qqq -s 4096 -o " +
                          apptest::shell_quote(trace) + TRACED_CALLS);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.status, status) << r.out << r.err;
     return pick(calls_in(trace), dir);
 }
 
 // The run in DIR, the call C made to fail with an I/O error.
 apptest::RunResult run_failing(const Program& p, const testutil::TempDir& dir, const Call& c) {
-    return apptest::run(apptest::program_path(p.program), dir, p.args, "",
+    return apptest::run(apptest::program_path(p.program), dir, p.args, p.answers,
                         "timeout 120 /usr/bin/strace " + follow_options() + " -qqq -o /dev/null" + TRACED_CALLS +
                             " -e inject=" + c.call + ":error=EIO:when=" + std::to_string(c.nth));
 }
@@ -463,13 +502,13 @@ unsigned mode_of(const std::string& path) {
 
 // An earlier run log (mode 0600) whose examination fails (each examination
 // of its name a first traced run makes while it stands, made to fail in
-// turn by strace) is never deleted for a new log of a wider mode. The run's
-// planning refuses a name it cannot examine; the deletion's own looks at
-// the log (whether it is an input, whether the user could write it, what it
-// is) keep it when one fails, and the run ends there. A kept log ends the
-// run with status 1 and the message that names what failed; a later look
-// that fails is passed over and the run makes its new log with the earlier
-// one's mode.
+// turn by strace) is never deleted for a new log of a wider mode: every
+// look at it up to its deletion that fails keeps it and ends the run before
+// anything is made, status 1, with one message. The run's checks of its
+// names refuse a name they cannot examine (" cannot examine output file",
+// whichever of their looks fails); the deletion's own looks at the log
+// (whether it is an input, whether the user could write it, what it is)
+// say " cannot examine the earlier file".
 TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWider) {
     if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const std::string earlier = "earlier\n", log = "line1.log";
@@ -478,14 +517,16 @@ TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWi
         ASSERT_EQ(::chmod(dir.file(log).c_str(), 0600), 0);
     };
     // The looks at the log while it stands; the last ones, right before its
-    // deletion with no other call between, are the deletion's own.
+    // deletion with no look at another name between (the readings of the
+    // folders' links, as the log's name is made absolute, aside), are the
+    // deletion's own.
     std::size_t own = 0;
     const auto looks = [&](const std::vector<Call>& calls, const testutil::TempDir& dir) {
         std::vector<Call> found;
         own = 0;
         for (const Call& c : calls) {
             if (!names_file(c, dir, log)) {
-                own = 0;
+                if (c.call != "readlink") own = 0;
                 continue;
             }
             if (is_deletion(c)) return found;
@@ -504,32 +545,24 @@ TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWi
         const std::vector<Call> calls = traced_calls(p, lay, looks);
         ASSERT_GE(calls.size(), 4u);
         ASSERT_GE(own, 3u);  // is it an input, could the user write it, what is it
-        for (std::size_t k = 0; k < calls.size(); ++k) {
+        for (const std::size_t k : testutil::sweep_places(calls.size())) {
             SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(calls.size()) + ": " +
                          calls[k].call + " " + std::to_string(calls[k].nth));
             testutil::TempDir dir;
             lay_out(p, dir, lay);
+            const std::vector<std::string> before = apptest::names_in(dir);
             const apptest::RunResult r = run_failing(p, dir, calls[k]);
             const std::string name = dir.file(log);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_EQ(apptest::names_in(dir), before);
             ASSERT_TRUE(fs::exists(name)) << r.out << r.err;
             EXPECT_EQ(mode_of(name), 0600u);
-            const bool kept = testutil::read_file(name) == earlier;
-            const std::string said = r.out.empty() ? "" : apptest::lines(r.out).back();
-            if (k == 0) {
-                EXPECT_TRUE(kept);
-                EXPECT_EQ(said, " cannot examine output file : " + log);
-            } else if (k >= calls.size() - own) {
-                EXPECT_TRUE(kept);
-                EXPECT_EQ(said, " cannot examine the earlier file : " + log);
-            }
-            if (kept) {
-                EXPECT_EQ(r.status, 1) << r.out << r.err;
-                EXPECT_TRUE(said == " cannot examine output file : " + log ||
-                            said == " cannot examine the earlier file : " + log)
-                    << said;
-            } else {
-                EXPECT_EQ(r.status, 0) << r.out << r.err;
-            }
+            EXPECT_EQ(testutil::read_file(name), earlier);
+            const std::string message =
+                (k >= calls.size() - own ? " cannot examine the earlier file : " : " cannot examine output file : ") +
+                log;
+            EXPECT_EQ(r.out.empty() ? "" : apptest::lines(r.out).back(), message);
+            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
         }
     }
 }
@@ -538,9 +571,7 @@ TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWi
 // that fails but for "no such file" (made to fail by strace, at the first
 // call on the name a first traced run finds) refuses the output before
 // anything is made: one message, status 1, nothing made and the earlier
-// file at the name with its content and mode. (A gridding log's name is
-// compared with the others before it is planned: a comparison that fails
-// falls back on the names, and the planning examines it after.)
+// file at the name with its content and mode.
 TEST(OutputFailures, AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnythingIsMade) {
     if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct Case {
@@ -578,6 +609,163 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnyth
         EXPECT_EQ(apptest::names_in(dir), before);
         EXPECT_EQ(testutil::read_file(dir.file(c.name)), "earlier\n");
         EXPECT_EQ(mode_of(dir.file(c.name)), 0640u);
+    }
+}
+
+// Every look at an output's name while the run checks its names (the
+// first, the comparisons with the inputs, the dialogue's among them, and
+// with the other names, a gridding log's before the names are planned)
+// that fails but for "no such file" refuses the output before anything is
+// made. The name is a symbolic link to an input, which the run refuses at
+// once; each look at it that a first traced run makes is made to fail in
+// turn: one message, status 1, nothing made, the link and the input as
+// they were. One row for each kind of output of each program.
+TEST(OutputFailures, ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesIt) {
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const std::vector<std::string> survey = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
+                                             "survey/ipmod.pre"};
+    const std::vector<std::string> mesh = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"};
+    const Program obsmerge{"obsmerge", survey, {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}},
+        ipdgrids{"ipdgrids", {"ipd/line1.ipd"}, {"line1"}}, ipmslice{"ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}},
+        meshexport{"meshexport",
+                   {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"},
+                   {"hill.msh", "hill.con", "hill.chg", "hill.xyz", "hill.topo", "-L5"}},
+        meshslice{"meshslice", mesh, {"hill.msh", "hill.con", "hill_con.grd", "hill.topo", "-Isub/hill_res.grd"}},
+        ipmtrans{"ipmtrans",
+                 {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"},
+                 {"line1.ipm", "line1ip.ipm", "merged.ipm"}},
+        polymask{"polymask", {"polymask/points.dat", "polymask/area.pol", "polymask/inside.inp"},
+                 {"inside.inp", "inside.dat"}};
+    struct Case {
+        const char* what;
+        Program p;
+        std::string name, input;  // the output's name, a link to that input
+    } cases[] = {
+        {"obsmerge's data file", obsmerge, "merged.dat", "dcobs.obs"},
+        {"obsmerge's grid", obsmerge, "mergedors.grd", "dcmod.pre"},
+        {"obsmerge's table", obsmerge, "mergedors.hst", "ipobs.obs"},
+        {"obsmerge's gridding log", obsmerge, "minc.log", "ipmod.pre"},
+        {"ipdgrids' data file", ipdgrids, "line1.out", "line1.ipd"},
+        {"ipdgrids' run log", ipdgrids, "line1.log", "line1.ipd"},
+        {"ipdgrids' grid", ipdgrids, "line1ors.grd", "line1.ipd"},
+        {"ipdgrids' table", ipdgrids, "line1ers.hst", "line1.ipd"},
+        {"ipdgrids' gridding log", ipdgrids, "minc.log", "line1.ipd"},
+        {"ipmslice's XYZ file", ipmslice, "line1.xyz", "line1.ipm"},
+        {"ipmslice's run log", ipmslice, "line1.log", "line1.ipm"},
+        {"ipmslice's grid", ipmslice, "line1rs_inv.grd", "line1.ipm"},
+        {"ipmslice's profile grid", ipmslice, "line1Prs_inv.grd", "line1.ipm"},
+        {"ipmslice's coordinate file", ipmslice, "line1.crd", "line1.ipm"},
+        {"ipmslice's gridding log", ipmslice, "minc.log", "line1.ipm"},
+        {"meshexport's XYZ file", meshexport, "hill.xyz", "hill.msh"},
+        {"meshexport's grid", meshexport, "hill_res.grd", "hill.con"},
+        {"meshexport's gridding log", meshexport, "minc.log", "hill.msh"},
+        {"meshslice's XYZ file", meshslice, "hill_con.xyz", "hill.msh"},
+        {"meshslice's block grid", meshslice, "Mesh_hill_con.grd", "hill.con"},
+        {"meshslice's section grid", meshslice, "sub/hill_res.grd", "../hill.con"},
+        {"meshslice's gridding log", meshslice, "minc.log", "hill.topo"},
+        {"meshslice's gridding log in another folder", meshslice, "sub/hill_res_minc.log", "../hill.msh"},
+        {"isoline's contour file",
+         {"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {"anomaly.grd", "levels.txt", "anomaly.cnt"}},
+         "anomaly.cnt", "anomaly.grd"},
+        {"meshtrans' model", {"meshtrans", mesh, {"hill.msh", "hill.con", "hill_log.con", "hill.topo"}},
+         "hill_log.con", "hill.con"},
+        {"meshtrans' model, named in its dialogue", {"meshtrans", mesh, {}, "hill.msh\nhill.con\nhill_log.con\n"},
+         "hill_log.con", "hill.con"},
+        {"obsadjust's data file",
+         {"obsadjust",
+          {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
+          {"local.obs", "-", "regional_grav.obs", "residual.obs", "5", "0.01"}},
+         "residual.obs", "local.obs"},
+        {"ipmtrans' model", ipmtrans, "merged.ipm", "line1ip.ipm"},
+        {"ipmtrans' data file", ipmtrans, "merged.ipd", "line1.ipd"},
+        {"polymask's output", polymask, "inside.dat", "points.dat"},
+        {"polymask's converted polygon", polymask, "pol.cnv", "area.pol"},
+        {"dizazo's data file, named in its dialogue",
+         {"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\n"},
+         "survey.dat", "survey.dmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto lay = [&](const testutil::TempDir& dir) {
+            fs::create_directories(fs::path(dir.file(c.name)).parent_path());
+            fs::create_symlink(c.input, dir.file(c.name));
+        };
+        const auto looks = [&](const std::vector<Call>& calls, const testutil::TempDir& dir) {
+            std::vector<Call> found;
+            for (const Call& k : calls)
+                if (names_file(k, dir, c.name)) found.push_back(k);
+            return found;
+        };
+        const std::string refused = " the output file must differ from the input files : " + c.name,
+                          message = " cannot examine output file : " + c.name;
+        // Without a failure, the link is refused and nothing made.
+        {
+            testutil::TempDir dir;
+            lay_out(c.p, dir, lay);
+            const std::map<std::string, std::string> before = apptest::folder_contents(dir);
+            const apptest::RunResult r = apptest::run(apptest::program_path(c.p.program), dir, c.p.args, c.p.answers);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_TRUE(apptest::contains(r.out, refused + "\n")) << r.out;
+            EXPECT_EQ(apptest::folder_contents(dir), before);
+        }
+        const std::vector<Call> calls = traced_calls(c.p, lay, looks, 1);
+        EXPECT_FALSE(calls.empty()) << "no look at the name";
+        for (const std::size_t k : testutil::sweep_places(calls.size())) {
+            SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(calls.size()) + ": " +
+                         calls[k].call + " " + std::to_string(calls[k].nth));
+            testutil::TempDir dir;
+            lay_out(c.p, dir, lay);
+            const std::map<std::string, std::string> before = apptest::folder_contents(dir);
+            const apptest::RunResult r = run_failing(c.p, dir, calls[k]);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_TRUE(apptest::ends_with(r.out, message + "\n")) << r.out;
+            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(apptest::folder_contents(dir), before);
+        }
+    }
+}
+
+// A dialogue asks before it overwrites a file at an output's name: a look
+// at the name there that fails (each look of a first traced run in turn)
+// is never taken for no file, which would replace the file unasked. The
+// run ends before anything is made: one message, status 1, the file as it
+// was.
+TEST(OutputFailures, AFileADialogueCannotExamineIsNeverOverwrittenUnasked) {
+    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const Program dizazo{"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\n"};
+    const std::string name = "survey.dat", message = " cannot examine output file : " + name;
+    const auto lay = [&](const testutil::TempDir& dir) { testutil::write_file(dir.file(name), "earlier\n"); };
+    const auto looks = [&](const std::vector<Call>& calls, const testutil::TempDir& dir) {
+        std::vector<Call> found;
+        for (const Call& k : calls)
+            if (names_file(k, dir, name)) found.push_back(k);
+        return found;
+    };
+    // Without a failure the question is asked; the end of the answers is no
+    // yes, and ends the run when the name is asked for again.
+    {
+        testutil::TempDir dir;
+        lay_out(dizazo, dir, lay);
+        const apptest::RunResult r = apptest::run(apptest::program_path(dizazo.program), dir, {}, dizazo.answers);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::contains(r.out, " that file exists, overwrite [n] : ")) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file(name)), "earlier\n");
+    }
+    const std::vector<Call> calls = traced_calls(dizazo, lay, looks, 1);
+    ASSERT_FALSE(calls.empty()) << "no look at the name";
+    for (const std::size_t k : testutil::sweep_places(calls.size())) {
+        SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(calls.size()) + ": " +
+                     calls[k].call + " " + std::to_string(calls[k].nth));
+        testutil::TempDir dir;
+        lay_out(dizazo, dir, lay);
+        const std::map<std::string, std::string> before = apptest::folder_contents(dir);
+        const apptest::RunResult r = run_failing(dizazo, dir, calls[k]);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::ends_with(r.out, message + "\n")) << r.out;
+        EXPECT_EQ(r.out.find(message), r.out.rfind(message));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(apptest::folder_contents(dir), before);
     }
 }
 

@@ -33,24 +33,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Calls plan_outputs with an end of the run (plat::RunEnd) turned into a
-// result: the status (0 when it returned) and what it printed.
+// Runs a check with an end of the run (plat::RunEnd) turned into a result:
+// the status (0 when it returned) and what it printed.
 struct Planned {
     int status = 0;
     std::string said;
 };
-Planned plan(const std::vector<std::string>& names) {
+Planned checked(const std::function<void()>& check) {
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
     Planned p;
     try {
-        plat::plan_outputs(names);
+        check();
     } catch (const plat::RunEnd& e) {
         p.status = e.status();
     }
     std::cout.rdbuf(old);
     p.said = out.str();
     return p;
+}
+// The same for plan_outputs.
+Planned plan(const std::vector<std::string>& names) {
+    return checked([&] { plat::plan_outputs(names); });
 }
 
 // One row of a planning table: the names a run plans, the status it ends
@@ -130,6 +134,48 @@ TEST_F(RunNames, ANameThatCannotBeExaminedIsRefused) {
         {"in a folder not made yet", {"new/a.grd"}, 0, ""},
     };
     expect_plans(cases);
+}
+
+// A name whose lstat succeeds but whose later looks fail: a link into a
+// folder the user cannot search (EACCES on following it). The planning
+// refuses it as a name it cannot examine, as the comparison with the
+// inputs, the comparison between two names and the look for a file at the
+// name say they could not examine it, rather than answer by the names.
+// Run as an ordinary user (permissions do not bind root).
+TEST_F(RunNames, ANameALaterLookCannotExamineIsRefused) {
+    const testutil::UserFolder& user = testutil::ordinary_user_folder();
+    if (user.parent.empty()) GTEST_SKIP() << user.why_not;
+    const TempDir shared(user.parent);
+    fs::permissions(shared.path(), fs::perms::all);
+    fs::create_directory(shared.file("closed"));
+    fs::create_symlink("closed/a.grd", shared.file("into_closed.grd"));
+    ASSERT_EQ(::chmod(shared.file("closed").c_str(), 0), 0);
+    const int rc = testutil::as_ordinary_user([&]() -> int {
+        testutil::ChangeDir cd(shared.path());
+        const std::string name = "into_closed.grd", refused = plat::OUTPUT_NOT_EXAMINED + name + "\n";
+        int bad = 0;
+        if (!plat::name_examined(name)) bad |= 1;  // its lstat succeeds
+        {
+            plat::RunScope run;
+            const Planned p = plan({"a.grd", name});
+            if (p.status != 1 || p.said != refused) bad |= 2;
+        }
+        {
+            plat::RunScope run;
+            const Planned p = checked([&] { plat::refuse_input_outputs({"a.grd", name}); });
+            if (p.status != 1 || p.said != refused) bad |= 4;
+        }
+        std::string unexamined;
+        if (plat::same_output_target("a.grd", name, unexamined) || unexamined != name) bad |= 8;
+        bool examined = true;
+        if (plat::file_stands_at(name, examined) || examined) bad |= 16;
+        return bad;
+    });
+    ASSERT_EQ(::chmod(shared.file("closed").c_str(), 0700), 0);
+    if (rc == 100) GTEST_SKIP() << "cannot become an ordinary user";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(testutil::folder_names(shared.path().string()),
+              (std::vector<std::string>{"closed", "into_closed.grd"}));
 }
 
 TEST_F(RunNames, AFolderIsNoOutput) {
