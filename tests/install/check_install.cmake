@@ -12,16 +12,9 @@
 # is reported skipped).
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/install_keeping_manifest.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/test_folder.cmake)
 
-set(_tmp "$ENV{TMPDIR}")
-if(_tmp STREQUAL "")
-  set(_tmp /tmp)
-endif()
-execute_process(COMMAND mktemp -d "${_tmp}/ips-install-XXXXXX"
-                RESULT_VARIABLE _rc OUTPUT_VARIABLE _dir OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 30)
-if(NOT _rc EQUAL 0 OR _dir STREQUAL "")
-  message(FATAL_ERROR "cannot make a folder under ${_tmp}")
-endif()
+ips_test_folder(ips-install _dir)
 set(_prefix "${_dir}/a prefix")
 set(_failures "")
 
@@ -99,13 +92,7 @@ else()
   endif()
 endif()
 
-file(REMOVE_RECURSE "${_dir}")
-if(EXISTS "${_dir}")
-  string(APPEND _failures "${_dir} could not be removed\n")
-endif()
-if(NOT _failures STREQUAL "")
-  message(FATAL_ERROR "${_failures}")
-endif()
+ips_test_end("${_dir}" "${_failures}")
 if(NOT _not_run STREQUAL "")
   message("${_not_run}")
 endif()

@@ -6,16 +6,9 @@
 # installed into the prefix each time. Every step has a time limit.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/install_keeping_manifest.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/test_folder.cmake)
 
-set(_tmp "$ENV{TMPDIR}")
-if(_tmp STREQUAL "")
-  set(_tmp /tmp)
-endif()
-execute_process(COMMAND mktemp -d "${_tmp}/ips-manifest-XXXXXX"
-                RESULT_VARIABLE _rc OUTPUT_VARIABLE _dir OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 30)
-if(NOT _rc EQUAL 0 OR _dir STREQUAL "")
-  message(FATAL_ERROR "cannot make a folder under ${_tmp}")
-endif()
+ips_test_folder(ips-manifest _dir)
 set(_failures "")
 
 set(_src "${_dir}/project")
@@ -62,10 +55,4 @@ foreach(_case IN ITEMS "a user's manifest" "no manifest")
   endif()
 endforeach()
 
-file(REMOVE_RECURSE "${_dir}")
-if(EXISTS "${_dir}")
-  string(APPEND _failures "${_dir} could not be removed\n")
-endif()
-if(NOT _failures STREQUAL "")
-  message(FATAL_ERROR "${_failures}")
-endif()
+ips_test_end("${_dir}" "${_failures}")
