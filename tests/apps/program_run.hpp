@@ -196,6 +196,19 @@ inline bool strace_works() {
            testutil::run_shell("/usr/bin/strace -o /dev/null true >/dev/null 2>&1").exit_status() == 0;
 }
 
+// Why a test that runs programs under strace (to make their system calls
+// fail, or to follow them) does not run here, or "" when it does: strace is
+// missing or may not trace, or the build is under the sanitizers. Such a
+// test checks the program's logic, which the sanitizers do not change, and a
+// traced run of a program built with them is several times slower: it runs
+// once, in the ordinary build (CI's first pass).
+inline std::string strace_not_here() {
+    if (testutil::UNDER_SANITIZERS)
+        return "a traced run checks the program's logic, which the sanitizers do not change: it runs in the "
+               "ordinary build";
+    return strace_works() ? "" : "strace cannot trace here";
+}
+
 inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 inline bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

@@ -111,7 +111,7 @@ long call_result(const std::string& call) { return std::stol(call.substr(call.rf
 // what came of the answer is not taken (the number cut to another number,
 // the name or the yes whole but for blanks).
 TEST(ConsoleReads, AReadThatFailsWithinAnAnswerIsNoAnswer) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     const std::vector<CutAnswer> cases = {
         {"obsadjust's data scale, 10 cut to 1",
          "obsadjust",

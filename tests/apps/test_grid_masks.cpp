@@ -148,7 +148,7 @@ RunResult traced_run(const MaskedRun& c, const testutil::TempDir& dir, const std
 // grid is then not made, the earlier one stays, no unfinished copy is left,
 // and the mask's failure is the only message about it.
 TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
         testutil::TempDir traces, first, dir;
@@ -211,7 +211,7 @@ bool copy_calls(const std::string& trace, const std::string& grid, CopyCalls& ca
 // the shell's redirection creates a file (mode 0666, the umask applied), the
 // mask writes into it so, and its mode is never changed.
 TEST(GridMasks, TheMaskWorksOnTheCopyThroughItsHandleWhileItIsTheOwnersAlone) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read;
     struct Case {
@@ -249,7 +249,7 @@ TEST(GridMasks, TheMaskWorksOnTheCopyThroughItsHandleWhileItIsTheOwnersAlone) {
 // written to the name once the grid is in place) is not stopped and leaves
 // the whole masked grid; never a grid half masked.
 TEST(GridMasks, ASignalLeavesTheEarlierGridOrTheWholeMaskedOne) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     for (const MaskedRun& c : RUNS) {
         SCOPED_TRACE(c.program);
         const std::string whole = clean_grid(c);

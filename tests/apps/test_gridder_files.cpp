@@ -53,7 +53,7 @@ bool temporary_left(const testutil::TempDir& dir) {
 // to fail by strace) is said, the run ends with status 1, and the grid it
 // logged stays made; nothing of the log is left behind.
 TEST(GridderFiles, AGriddingLogThatCannotBePutInPlaceIsSaid) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* program;
         std::vector<std::string> samples;
@@ -140,7 +140,7 @@ TEST(GridderFiles, AWorkFileWithEveryNumberTakenNeverTakesTheGridsName) {
 // and in the run log; with a grid not made too, not every grid was. Both end
 // with status 1.
 TEST(GridderFiles, IpmsliceSummaryNamesAGriddingLogThatAloneFailed) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     const std::string program = apptest::program_path("ipmslice");
     testutil::TempDir traces;
     const std::string trace = traces.file("renames");
@@ -193,7 +193,7 @@ TEST(GridderFiles, IpmsliceSummaryNamesAGriddingLogThatAloneFailed) {
 // on standard error, so that the user knows it may be deleted; the run goes
 // on as before: the same status, console and outputs.
 TEST(GridderFiles, AWorkFileThatCannotBeRemovedIsNamed) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* program;
         std::vector<std::string> samples;

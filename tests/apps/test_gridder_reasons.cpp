@@ -111,7 +111,7 @@ TracedCall first_on_a_work_file(const std::string& trace, const std::string& cal
 // run traced alike): the grid is not made, and the line after its status
 // names the work file, the step and the system's reason.
 TEST(GridderReasons, ARealFailedCallOnAWorkFileIsSaid) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     const std::string program = apptest::program_path("meshslice");
     const std::vector<std::string> samples = {"mesh/hill.msh", "mesh/hill.con"};
     const std::vector<std::string> args = {"hill.msh", "hill.con", "a.grd"};

@@ -291,7 +291,7 @@ TEST(IpmTrans, AShortModelLineIsARunTimeErrorInEveryMode) {
 // decoded nor one past the file's end. Nothing is made but ipmslice's run
 // log, which holds the message.
 TEST(IpmTrans, AFailedReadOfAModelOrDataFileIsSaidAsOneInBothPrograms) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* program;
         std::vector<std::string> args;

@@ -377,9 +377,7 @@ TEST(Obsadjust, AnOutputNamedInTheDialogueIsPlannedLikeOneGivenAsArgument) {
 // strace): the line that could not be read is said, never taken for the end
 // of the file; status 2 and no output.
 TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuch) {
-    if (!std::filesystem::exists("/usr/bin/strace") ||
-        testutil::run_shell("/usr/bin/strace -o /dev/null true >/dev/null 2>&1").exit_status() != 0)
-        GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     // 20,000 observations, some 300 KiB.
     std::string big = "20000\n";
     for (int i = 0; i < 20000; ++i) big += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";

@@ -220,7 +220,7 @@ namespace fs = std::filesystem;
 // shell's redirection creates a file), so a file system that refuses one
 // still takes it.
 TEST(OutputFailures, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsNone) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* what;
         unsigned earlier;  // mode of a file at the output's name; 0: none
@@ -268,7 +268,7 @@ TEST(OutputFailures, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsN
 // user's file; the other group of the run's owner's file is, for an
 // ordinary user, one of its supplementary groups.
 TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     const unsigned uid = ::geteuid(), gid = ::getegid();
     const std::optional<gid_t> other = testutil::other_group();
     const char* const not_root = uid == 0 ? "" : "only root makes another user's file";
@@ -320,7 +320,7 @@ TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
 // message, status 1, the earlier file as it was and nothing of the output
 // left. A run log's earlier file is then not deleted, and the run says so.
 TEST(OutputFailures, AnOutputNameThatCannotBeExaminedFailsTheOutput) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* what;
         const char* program;
@@ -510,7 +510,7 @@ unsigned mode_of(const std::string& path) {
 // (whether it is an input, whether the user could write it, what it is)
 // say " cannot examine the earlier file".
 TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWider) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     const std::string earlier = "earlier\n", log = "line1.log";
     const auto lay = [&](const testutil::TempDir& dir) {
         testutil::write_file(dir.file(log), earlier);
@@ -573,7 +573,7 @@ TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWi
 // anything is made: one message, status 1, nothing made and the earlier
 // file at the name with its content and mode.
 TEST(OutputFailures, AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnythingIsMade) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         Program p;
         std::string name;  // the output whose name cannot be examined
@@ -621,7 +621,7 @@ TEST(OutputFailures, AnOutputNameThatCannotBeExaminedWhenPlannedFailsBeforeAnyth
 // turn: one message, status 1, nothing made, the link and the input as
 // they were. One row for each kind of output of each program.
 TEST(OutputFailures, ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesIt) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     const std::vector<std::string> survey = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
                                              "survey/ipmod.pre"};
     const std::vector<std::string> mesh = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"};
@@ -732,7 +732,7 @@ TEST(OutputFailures, ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesI
 // run ends before anything is made: one message, status 1, the file as it
 // was.
 TEST(OutputFailures, AFileADialogueCannotExamineIsNeverOverwrittenUnasked) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     const Program dizazo{"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\n"};
     const std::string name = "survey.dat", message = " cannot examine output file : " + name;
     const auto lay = [&](const testutil::TempDir& dir) { testutil::write_file(dir.file(name), "earlier\n"); };

@@ -350,7 +350,7 @@ std::string strace_unquoted(const std::string& quoted) {
 // opening gave; -s 4096 keeps a long name whole, which the patterns need. A
 // rename names its files as the run spells them, from the run's folder.)
 TEST(OutputRules, NoFileARunMadeIsOpenedAgain) {
-    if (!apptest::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
     // openat(AT_FDCWD</dir>, "name", O_RDWR|O_CREAT|O_EXCL|O_CLOEXEC, 0600) = 5</dir/name>
     static const std::regex opening(R"re(^openat\([^"]*"(?:[^"\\]|\\.)*", ([A-Z_|]+)(?:, 0[0-7]*)?\) = \d+<(.*)>$)re");
     // rename(".~123_0.tmp", "out.grd") = 0, or renameat(AT_FDCWD</dir>, ..., AT_FDCWD</dir>, ...) = 0

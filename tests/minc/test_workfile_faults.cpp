@@ -2,7 +2,8 @@
 // taken for the end of its data: the call made to fail at each place in turn
 // (one call a run), the gridder either reports a status or makes the very
 // grid of a clean run, and leaves none of its work files; a failure it
-// reports (a negative status) leaves no grid at the output's name.
+// reports (a negative status) leaves no grid at the output's name. (Under
+// the sanitizers the sweep visits three of the calls: testutil::sweep_places.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,7 +123,8 @@ TEST_P(FaultAtEachCall, IsAStatusOrChangesNothing) {
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << static_cast<int>(k);
 
     const char* kind_names[] = {"seek", "read", "write", "rename", "close"};
-    for (long n = 1; n <= calls; ++n) {
+    for (const std::size_t place : testutil::sweep_places(static_cast<std::size_t>(calls))) {
+        const long n = static_cast<long>(place) + 1;
         const int ierr = grid(n);
         const std::string kind = kind_names[static_cast<int>(kinds[static_cast<std::size_t>(n - 1)])];
         if (ierr == 0) {
