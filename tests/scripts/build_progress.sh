@@ -13,7 +13,9 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 coproc FILTER { bash "$filter"; }
 to=${FILTER[1]}
-from=${FILTER[0]}
+# bash closes a coprocess's descriptors once it has ended, perhaps before
+# its last line is read: its output is read through a copy of our own.
+exec {from}<&"${FILTER[0]}"
 pid=$FILTER_PID
 
 # Writes a line; what the filter shows for it within 10 s ("" for nothing),
