@@ -327,6 +327,14 @@ inline constexpr bool UNDER_SANITIZERS =
     false;
 #endif
 
+// Why a test that checks only what the sanitizers cannot change (the
+// program's logic, a file's mode, which signal ends a run) is not run under
+// them: "" in an ordinary build, where it runs, else WHAT and the reason.
+inline std::string ordinary_build_only(const std::string& what) {
+    if (!UNDER_SANITIZERS) return "";
+    return what + ", which the sanitizers do not change: it runs in the ordinary build";
+}
+
 // The places a sweep visits of the N calls it fails in turn (0 to N-1, in
 // order). A sweep that fails every call of a run tests the program's logic,
 // which the sanitizers do not change: it visits every call in an ordinary

@@ -203,9 +203,9 @@ inline bool strace_works() {
 // traced run of a program built with them is several times slower: it runs
 // once, in the ordinary build (CI's first pass).
 inline std::string strace_not_here() {
-    if (testutil::UNDER_SANITIZERS)
-        return "a traced run checks the program's logic, which the sanitizers do not change: it runs in the "
-               "ordinary build";
+    if (const std::string why = testutil::ordinary_build_only("a traced run checks the program's logic");
+        !why.empty())
+        return why;
     return strace_works() ? "" : "strace cannot trace here";
 }
 

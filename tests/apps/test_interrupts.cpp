@@ -181,6 +181,13 @@ class Interrupted : public ::testing::TestWithParam<Interrupt> {};
 
 TEST_P(Interrupted, NoWorkFileIsLeftAndEarlierFilesStay) {
     const Interrupt& c = GetParam();
+    // Every signal the run catches goes through the one handler: under the
+    // sanitizers a stage is tried with SIGTERM alone, and a closed pipe.
+    if (c.sig != SIGTERM && c.sig != SIGPIPE) {
+        if (const std::string why = testutil::ordinary_build_only("which signal ends the run is its logic");
+            !why.empty())
+            GTEST_SKIP() << why;
+    }
     testutil::TempDir dir, logs;
     write_long_line(dir);
     // Files of an earlier run at the data file's name and at the name of

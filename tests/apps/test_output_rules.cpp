@@ -300,8 +300,13 @@ bool is_sample(const SampleRun& c, const std::string& name) {
 // name, which the permissions would refuse), and a file the run made itself
 // is the run's to replace (each grid rewrites its gridding log). The run
 // ends as it does under any other umask, with the same outputs and console,
-// byte for byte, each output read-only as the umask has it.
+// byte for byte, each output read-only as the umask has it. (The modes and
+// the refusals are the kernel's and the program's logic: the ordinary build
+// alone runs it.)
 TEST(OutputRules, AUmaskThatTakesTheOwnersWriteBitIsLivedWith) {
+    if (const std::string why = testutil::ordinary_build_only("a run under umask 0222 checks the files' modes");
+        !why.empty())
+        GTEST_SKIP() << why;
     for (const SampleRun& c : SAMPLE_RUNS) {
         SCOPED_TRACE(c.program);
         const apptest::AsOrdinaryUser user(apptest::program_path(c.program));

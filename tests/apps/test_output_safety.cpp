@@ -213,7 +213,8 @@ TEST_P(OutputSafety, AnOutputNamingAnInputIsRefusedInEveryForm) {
 
 TEST_P(OutputLinks, ALinkAtAnyNameTheRunWritesIsRefused) {
     // Every file a complete run leaves, made beforehand as a symbolic or a
-    // hard link to an input: the run refuses and the input stays whole.
+    // hard link to an input: the run refuses and the input stays whole. A
+    // sweep over the names, which under the sanitizers visits three of them.
     const ProgramRun& p = program();
     TempDir first;
     lay_out(p, first);
@@ -227,7 +228,8 @@ TEST_P(OutputLinks, ALinkAtAnyNameTheRunWritesIsRefused) {
     for (const auto& [name, text] : folder_contents(first))
         if (!before.count(name)) made.push_back(name);
     ASSERT_FALSE(made.empty()) << r.out << r.err;
-    for (const std::string& name : made) {
+    for (const std::size_t k : testutil::sweep_places(made.size())) {
+        const std::string& name = made[k];
         for (bool soft : {true, false}) {
             TempDir dir;
             lay_out(p, dir);
