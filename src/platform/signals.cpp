@@ -84,8 +84,9 @@ extern "C" void on_interrupt(int sig) {
 using FileIdentity = std::pair<unsigned long long, unsigned long long>;
 
 // A file the run has made and not removed: what it is, and the name it
-// stands at as the run spells it (in its normal form: "./a" and "a" are one),
-// so that a removal or a replacement of that name takes it out.
+// stands at (made absolute from the current folder and normal: "./a", "a"
+// and the folder's path before "a" are one), so that a removal or a
+// replacement of that name takes it out.
 struct MadeFile {
     FileIdentity id;
     std::string name;
@@ -99,7 +100,9 @@ struct MadeFiles {
 std::vector<MadeFile>& made_files() { return run_part<MadeFiles>().files; }
 
 std::string normal_name(const std::string& name) {
-    return std::filesystem::path(name).lexically_normal().string();
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+    return (ec ? std::filesystem::path(name) : absolute).lexically_normal().string();
 }
 
 void forget_made(const FileIdentity& id) {

@@ -303,8 +303,9 @@ TEST_F(Output, AFileTheRunMadeIsItsToReplaceWhateverItsMode) {
 
 // A file the run made stops being the run's when it goes: replaced by a
 // later output the run puts at its name, deleted by that name (an earlier
-// run log the run wrote itself), the name spelt otherwise ("./") too, or
-// removed by its owner. The look taken at it before it went stands for a
+// run log the run wrote itself), the name spelt otherwise ("./", its whole
+// path or its bare name in the current folder) too, or removed by its
+// owner. The look taken at it before it went stands for a
 // later file given its freed inode, which the run must never replace as its
 // own whatever its permissions; the file put in its place is the run's.
 TEST_F(Output, AFileTheRunRemovedIsNoLongerTheRuns) {
@@ -328,6 +329,12 @@ TEST_F(Output, AFileTheRunRemovedIsNoLongerTheRuns) {
         {"replaced under another spelling of its name", spelt, [&] { EXPECT_TRUE(put(name)); }, true},
         {"deleted by its name", name, [&] { EXPECT_TRUE(plat::delete_file(name)); }, false},
         {"deleted under another spelling of its name", name, [&] { EXPECT_TRUE(plat::delete_file(spelt)); }, false},
+        // Made by its name in the current folder, deleted by its whole path,
+        // and the other way round.
+        {"made by its bare name, deleted by its path", "made.log", [&] { EXPECT_TRUE(plat::delete_file(name)); },
+         false},
+        {"made by its path, deleted by its bare name", name, [&] { EXPECT_TRUE(plat::delete_file("made.log")); },
+         false},
         {"deleted as an earlier run log",
          name,
          [&] {
@@ -337,6 +344,7 @@ TEST_F(Output, AFileTheRunRemovedIsNoLongerTheRuns) {
          },
          false},
     };
+    const testutil::ChangeDir in_dir(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const plat::RunScope one_run;
