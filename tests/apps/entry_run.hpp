@@ -67,6 +67,13 @@ inline MincGridder grids_not_blanked_from(int from) {
     };
 }
 
+// The first grid of the run is not made: the gridder fails it (status -1)
+// before it makes anything. The later grids are made.
+inline MincGridder first_grid_not_made() {
+    auto calls = std::make_shared<int>(0);
+    return [=](const MincGridRequest& r) { return ++*calls == 1 ? -1 : grid_with_minc(r); };
+}
+
 // The first grid of the run is made while a folder stands at its gridding
 // log's name (as another program could make one once the run has planned
 // its names): that log cannot be made, the grid can. The later grids' logs

@@ -674,7 +674,8 @@ std::vector<GridderMessageCase> gridder_message_cases() {
     const std::vector<std::string> survey = {"survey/dcobs.obs", "survey/dcmod.pre"};
     const std::vector<std::string> mesh = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"};
     std::vector<GridderMessageCase> cases;
-    for (const MincGridder& g : {apptest::grids_not_blanked_from(1), apptest::first_log_not_made()}) {
+    for (const MincGridder& g :
+         {apptest::grids_not_blanked_from(1), apptest::first_log_not_made(), apptest::first_grid_not_made()}) {
         cases.push_back({"obsmerge", survey, {"obsmerge", "m.dat", "dcobs.obs", "dcmod.pre"}, g});
         cases.push_back({"meshslice", mesh, {"meshslice", "hill.msh", "hill.con", "con.grd"}, g});
         cases.push_back({"meshexport", mesh, {"meshexport", "hill.msh", "hill.con", "hill.chg", "o"}, g});
