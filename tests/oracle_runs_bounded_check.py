@@ -3,7 +3,9 @@ oracle_common.py and one script. A script that starts a program or a process
 otherwise than through oracle_common.run, in any of the forms below, is
 refused and named with the line of the start; an oracle_common.py whose
 runner has no time limit, or that starts a program elsewhere, is refused
-too; the scripts that start their programs through the runner pass. Called
+too, and so are a script that cannot be read and a folder without
+oracle_common.py; the scripts that start their programs through the runner
+pass. Called
 as: oracle_runs_bounded_check.py <oracle_runs_bounded.py>."""
 import os
 import subprocess
@@ -50,6 +52,8 @@ SCRIPTS = [
     ("import importlib\nimportlib.import_module('subprocess')\n", 2),
     ("import os\nstart = getattr(os, 'system')\n", 2),
     ("import sys\nimport oracle_common\nsys.modules['subprocess'].run(['true'])\n", 3),
+    # A script that cannot be read is refused: what it starts is unknown.
+    ("x = (\n", 1),
     # Through the runner, or starting nothing: passes.
     ("import os\nimport platform\nimport oracle_common as oc\nfrom oracle_common import run\n"
      "oc.run(['true'])\nrun(['true'], check=False)\nos.path.join('a', 'b')\nplatform.system()\n", None),
@@ -81,10 +85,24 @@ def check(guard, common, script, line, what):
     return ok
 
 
+def check_without_runner(guard):
+    """The guard on a folder of a script without oracle_common.py: refused,
+    nothing having been checked."""
+    with tempfile.TemporaryDirectory(prefix="ips-bounded-") as folder:
+        with open(os.path.join(folder, "test_case.py"), "w") as f:
+            f.write("import os\nos.system('true')\n")
+        r = subprocess.run([sys.executable, guard, folder], capture_output=True, text=True, timeout=120)
+    ok = r.returncode == 1 and "nothing was checked" in r.stdout
+    if not ok:
+        print(f"FAIL: a folder without oracle_common.py: status {r.returncode}, said:\n{r.stdout}{r.stderr}")
+    return ok
+
+
 def main():
     guard = sys.argv[1]
     results = [check(guard, COMMON, script, line, "test_case.py") for script, line in SCRIPTS]
     results += [check(guard, common, "", line, "oracle_common.py") for common, line in COMMONS]
+    results.append(check_without_runner(guard))
     failures = results.count(False)
     print(f"{len(results) - failures} passed, {failures} failed")
     return 1 if failures else 0

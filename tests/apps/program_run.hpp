@@ -112,6 +112,14 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     return v;
 }
 inline std::vector<std::string> lines(const std::string& text) { return split_lines(text); }
+// TEXT with its line K (1-based) replaced by LINE, every line ended by "\n".
+inline std::string with_line(const std::string& text, std::size_t k, const std::string& line) {
+    std::vector<std::string> l = split_lines(text);
+    l.at(k - 1) = line;
+    std::string s;
+    for (const std::string& x : l) s += x + "\n";
+    return s;
+}
 inline std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;

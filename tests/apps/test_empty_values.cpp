@@ -17,14 +17,7 @@
 
 namespace {
 
-// TEXT with its line K (1-based) replaced by LINE.
-std::string with_line(const std::string& text, std::size_t k, const std::string& line) {
-    std::vector<std::string> l = apptest::split_lines(text);
-    l.at(k - 1) = line;
-    std::string s;
-    for (const std::string& x : l) s += x + "\n";
-    return s;
-}
+using apptest::with_line;
 
 std::string sample_text(const std::string& rel) { return testutil::read_file(apptest::sample(rel)); }
 

@@ -157,6 +157,7 @@ TEST(GridderStatus, TheClosingLineSaysWhatHappenedWhenEveryGridWasMade) {
         if (const std::size_t at = closing.find("{dir}"); at != std::string::npos)
             closing.replace(at, 5, dir.path().string());
         EXPECT_EQ(o.status, 1) << o.out;
+        ASSERT_FALSE(o.out.empty());
         EXPECT_EQ(apptest::split_lines(o.out).back(), closing) << o.out;
         EXPECT_EQ(o.out.find("grid not made"), std::string::npos) << o.out;
         // Each grid's own message comes before.

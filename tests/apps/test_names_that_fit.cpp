@@ -80,10 +80,10 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
     }
 }
 
-// An input that exists, named past what the system takes (its whole name
-// longer than the system takes in one call, or a part of it longer than
-// its file system allows), is said to be named too long, never to be
-// missing, in every program that reads a named input, dizazo's dialogue
+// An input named past what the system takes (an existing file by a whole
+// name longer than the system takes in one call, or a name with a part
+// longer than its file system allows) is said to be named too long, never
+// to be missing, in every program that reads a named input, dizazo's dialogue
 // included: status 1, the name said, nothing made (ipmslice's run log
 // neither).
 TEST(NamesThatFit, AnInputNamedPastTheSystemsLimitIsSaidTooLongNotMissing) {

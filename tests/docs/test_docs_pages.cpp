@@ -521,10 +521,7 @@ std::string sample_lines(const std::string& rel, std::size_t first, std::size_t 
 
 // A sample's text with its line N (1-based) replaced by LINE.
 std::string sample_with_line(const std::string& rel, std::size_t n, const std::string& line) {
-    const std::string text = testutil::read_file(apptest::sample(rel));
-    std::size_t begin = 0;
-    for (std::size_t k = 1; k < n; ++k) begin = text.find('\n', begin) + 1;
-    return text.substr(0, begin) + line + text.substr(text.find('\n', begin));
+    return apptest::with_line(testutil::read_file(apptest::sample(rel)), n, line);
 }
 
 std::vector<MessageCase> message_cases() {

@@ -3,7 +3,8 @@
 # end: a manifest a user's install left in the build folder (odd bytes
 # included: a blank, a CR LF, no line end at its end) is there afterwards
 # byte for byte, and a build folder that had none has none; the file is
-# installed into the prefix each time. Every step has a time limit.
+# installed into the prefix each time; where it cannot be kept aside,
+# nothing is installed and the step fails. Every step has a time limit.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/install_keeping_manifest.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/test_folder.cmake)
@@ -54,5 +55,28 @@ foreach(_case IN ITEMS "a user's manifest" "no manifest")
     string(APPEND _failures "${_case}: the install left a manifest\n")
   endif()
 endforeach()
+
+# A manifest that cannot be kept aside (WORK a file, not a folder): no
+# install, the user's manifest as it was, and the run fails.
+set(_prefix "${_dir}/prefix not kept")
+file(WRITE "${_dir}/work not a folder" "")
+file(WRITE "${_build}/install_manifest.txt" "${_users}")
+file(READ "${_build}/install_manifest.txt" _before HEX)
+file(WRITE "${_dir}/not_kept.cmake"
+     "include(\"${CMAKE_CURRENT_LIST_DIR}/install_keeping_manifest.cmake\")\n"
+     "ips_install_keeping_manifest(\"${_build}\" \"${_prefix}\" \"${_dir}/work not a folder\" rc out)\n"
+     "if(NOT rc EQUAL 0)\n  message(FATAL_ERROR \"\${rc}\")\nendif()\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" -P "${_dir}/not_kept.cmake"
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
+if(_rc EQUAL 0)
+  string(APPEND _failures "a manifest that cannot be kept aside: the step passed:\n${_out}${_err}\n")
+endif()
+if(EXISTS "${_prefix}/share/a.txt")
+  string(APPEND _failures "a manifest that cannot be kept aside: the install ran\n")
+endif()
+file(READ "${_build}/install_manifest.txt" _after HEX)
+if(NOT _after STREQUAL _before)
+  string(APPEND _failures "a manifest that cannot be kept aside: the manifest changed\n")
+endif()
 
 ips_test_end("${_dir}" "${_failures}")

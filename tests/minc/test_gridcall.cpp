@@ -53,8 +53,8 @@ TEST(GridCall, PolicyForEveryStatus) {
 }
 
 // The run's closing line from the results of its grids in turn: a grid not
-// made outweighs the rest; then the first grid kept unblanked, before the
-// first gridding log not made, whichever came first.
+// made outweighs the rest; then the first grid kept unblanked outweighs the
+// first gridding log not made, whatever their order.
 TEST(GridCall, ClosingLineOfARunsGrids) {
     // A grid's result: its gridder status, and the log that failed beside it.
     struct Grid {

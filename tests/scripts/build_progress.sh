@@ -11,7 +11,8 @@ filter=$1
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-coproc FILTER { bash "$filter"; }
+# A filter that never ends is ended after a minute (status 124).
+coproc FILTER { timeout 60 bash "$filter"; }
 to=${FILTER[1]}
 # bash closes a coprocess's descriptors once it has ended, perhaps before
 # its last line is read: its output is read through a copy of our own.
