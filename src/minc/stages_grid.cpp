@@ -348,11 +348,12 @@ std::string failed_step_line(const MincContext& C, const RunState& s) {
     if (f.count <= s.failures_before || f.error == 0) return {};
     const char* kind = file_kind(C, s, f.name);
     if (kind == nullptr) return {};
-    const char* step = f.call == plat::IoCall::Read    ? "read"
-                       : f.call == plat::IoCall::Seek  ? "seek in"
-                       : f.call == plat::IoCall::Write ? "write"
-                       : f.call == plat::IoCall::Close ? "close"
-                                                       : "put in place";
+    // A flush that fails is data that did not reach the disk: a write.
+    const char* step = f.call == plat::IoCall::Read                                  ? "read"
+                       : f.call == plat::IoCall::Seek                                ? "seek in"
+                       : f.call == plat::IoCall::Write || f.call == plat::IoCall::Flush ? "write"
+                       : f.call == plat::IoCall::Close                               ? "close"
+                                                                                     : "put in place";
     return std::string(" cannot ") + step + " the " + kind + " " + f.name + ": " + std::strerror(f.error);
 }
 

@@ -214,6 +214,19 @@ bool write_all(int fd, const void* buf, std::size_t n) {
     return transfer_all(IoCall::Write, fd, n, [&](std::size_t done) { return ::write(fd, p + done, n - done); });
 }
 
+bool flush_handle(int fd) {
+    if (fd < 0) return false;
+    if (faulted(IoCall::Flush, fd)) {
+        note_failure(IoCall::Flush, fd);
+        return false;
+    }
+    int r;
+    do { r = ::fdatasync(fd); } while (r != 0 && errno == EINTR);
+    if (r == 0 || errno == EINVAL) return true;
+    note_failure(IoCall::Flush, fd);
+    return false;
+}
+
 bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n) {
     if (fd < 0 || offset < 0) return false;
     auto* p = static_cast<char*>(buf);

@@ -38,6 +38,12 @@ std::int64_t read_handle(int fd, void* buf, std::size_t n);
 bool read_exact(int fd, void* buf, std::size_t n);
 // True when all n bytes were written.
 [[nodiscard]] bool write_all(int fd, const void* buf, std::size_t n);
+// Write what the file holds to its disk (fdatasync), so that a rename that
+// puts it in place afterwards never gives its name a file whose content a
+// crash or a power loss lost: false when the system says the data could
+// not be written. A file that offers no flush (the call refused with
+// EINVAL) has nothing to wait for: true.
+[[nodiscard]] bool flush_handle(int fd);
 // Positioned transfers that leave the file position alone: true when
 // exactly n bytes were read / all n bytes written at byte 'offset'.
 bool read_at(int fd, std::int64_t offset, void* buf, std::size_t n);
@@ -50,10 +56,10 @@ std::int64_t handle_size(int fd);
 // the handle is not open or the file cannot be emptied or rewound.
 [[nodiscard]] bool restart_handle(int fd);
 
-// The calls by handle (a checked close among them) and the rename whose
-// failure is noted below, and on which a test can put a fault
+// The calls by handle (a checked close and a flush among them) and the
+// rename whose failure is noted below, and on which a test can put a fault
 // (platform/file_hooks.hpp).
-enum class IoCall { Seek, Read, Write, Rename, Close };
+enum class IoCall { Seek, Read, Write, Rename, Close, Flush };
 
 // The last of the calls above that failed in this thread, for a caller that
 // says what failed after its own steps have ended: the call, the name of its
@@ -141,6 +147,7 @@ public:
     std::int64_t read(void* buf, std::size_t n) { return read_handle(fd_, buf, n); }
     bool read_exact(void* buf, std::size_t n) { return plat::read_exact(fd_, buf, n); }
     [[nodiscard]] bool write_all(const void* buf, std::size_t n) { return plat::write_all(fd_, buf, n); }
+    [[nodiscard]] bool flush() { return flush_handle(fd_); }
     bool read_at(std::int64_t offset, void* buf, std::size_t n) { return plat::read_at(fd_, offset, buf, n); }
     bool write_at(std::int64_t offset, const void* buf, std::size_t n) {
         return plat::write_at(fd_, offset, buf, n);

@@ -389,7 +389,8 @@ OutputFile::OutputFile(OutputFile&& o) noexcept
       status_(std::exchange(o.status_, Status::Closed)),
       failed_write_(o.failed_write_),
       final_(o.final_),
-      keeps_earlier_(o.keeps_earlier_) {}
+      keeps_earlier_(o.keeps_earlier_),
+      replaces_(o.replaces_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
     if (this != &o) {
@@ -401,6 +402,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
         failed_write_ = o.failed_write_;
         final_ = o.final_;
         keeps_earlier_ = o.keeps_earlier_;
+        replaces_ = o.replaces_;
     }
     return *this;
 }
@@ -473,6 +475,9 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
     } else {
         keeps_earlier_ = false;
     }
+    // What stands at the name, a link too, is replaced by the rename: the
+    // temporary is flushed first (commit).
+    replaces_ = exists;
 
     // The temporary stands in the output's folder, so that the rename that
     // completes it never crosses file systems. A replaced file's is its
@@ -527,11 +532,17 @@ bool OutputFile::commit(const FinishStep& step) {
     // earlier file's owner and permissions through that handle, and only
     // then closed and put in place: until then no one else could open it,
     // nor follow what the step writes. A new output's temporary has had its
-    // permissions since it was created.
+    // permissions since it was created. The temporary of an output that
+    // replaces what stands at its name is on its disk before the rename: a
+    // file system that does not order a file's data before a rename over
+    // another's could otherwise leave the name, after a power loss, with an
+    // empty or partial file where the earlier one stood. A new output has
+    // nothing to lose so and is not flushed.
     const bool completed = !failed_write_ && (!step || step(file_.fd()));
     const bool given = completed && (!keeps_earlier_ || give_final_mode(file_.fd(), final_));
+    const bool flushed = given && (!replaces_ || file_.flush());
     const bool closed = file_.close();
-    const bool finished = given && closed;
+    const bool finished = flushed && closed;
     // A file put at the name since the start that the user could not
     // write is not replaced either.
     const bool protect = write_protected(path_);

@@ -237,11 +237,14 @@ public:
     // Run the finishing step, when one is given, on the handle held; give a
     // replaced file's temporary the earlier file's owner and permissions
     // through its handle (a new output's keeps those it was created with);
-    // close it and rename it over the name. False (and
-    // nothing left of the output, an earlier file as it was) when anything
-    // written was lost, the step failed, the permissions could not be given,
-    // the close or the rename failed; a write that failed earlier makes the
-    // commit fail too.
+    // flush the temporary of an output that replaces what stands at its
+    // name (a file, a link) to its disk, so that after a power loss the
+    // name holds the earlier file or the new one, never a part of either
+    // (a new output's and a device's need none); close it and rename it
+    // over the name. False (and nothing left of the output, an earlier file
+    // as it was) when anything written was lost, the step failed, the
+    // permissions could not be given, the flush, the close or the rename
+    // failed; a write that failed earlier makes the commit fail too.
     [[nodiscard]] bool commit(const FinishStep& step = {});
     // Remove the temporary; the name keeps whatever it held before.
     void abandon();
@@ -260,6 +263,7 @@ private:
     bool failed_write_ = false;
     EarlierFile final_;           // owner, group and permissions given before the rename
     bool keeps_earlier_ = false;  // false for a new output: nothing is given, all stays as made
+    bool replaces_ = false;       // a file or a link stands at the name: flushed before the rename
 };
 
 // ---- Messages of an output that cannot be made or written -------------

@@ -260,6 +260,98 @@ TEST(OutputFailures, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsN
     }
 }
 
+// An output that replaces what stands at its name (a file, a link, a result
+// file -M adds to) is flushed to its disk (fdatasync) before its rename, so
+// that a power loss never leaves the name with less than the earlier file
+// or the new one; a flush that fails (made to fail by strace) fails the
+// output as a failed write does: status 1 and the output's message, what
+// stood at the name as it was, nothing of the temporary left. A new output
+// is not flushed, so a flush that would fail changes nothing for it; a file
+// system that offers no flush (EINVAL) has nothing to wait for.
+TEST(OutputFailures, AFlushThatFailsFailsAReplacingOutputAndANewOneHasNone) {
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
+    const std::vector<std::string> isoline_files = {"isoline/anomaly.grd", "isoline/levels.txt"};
+    const std::vector<std::string> survey_files = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
+                                                   "survey/ipmod.pre"};
+    const std::vector<std::string> isoline_args = {"anomaly.grd", "levels.txt", "a.cnt"};
+    const std::vector<std::string> maxdiff_args = {"maxdiff.txt", "dcobs.obs", "dcmod.pre", "ipobs.obs",
+                                                   "ipmod.pre", "-M", "500", "-50"};
+    std::vector<std::string> receivers_args = maxdiff_args;
+    receivers_args[0] = "receivers.txt";
+    receivers_args.push_back("-R");
+    const std::string contour_failed =
+        "  The contour file could not be written :           -3 (a record cannot be written) : a.cnt";
+    enum class Earlier { None, File, Link, Run };  // Run: the same run's output, made once before
+    struct Case {
+        const char* what;
+        const char* program;
+        const std::vector<std::string>& samples;
+        const std::vector<std::string>& args;
+        const char* output;
+        Earlier earlier;
+        const char* error;    // the flush's injected failure
+        int status;
+        std::string message;  // a line of the console output ("": none looked for)
+        int flushes;          // the flushes the run asks for
+    } cases[] = {
+        {"isoline replacing a file", "isoline", isoline_files, isoline_args, "a.cnt", Earlier::File, "EIO", 1,
+         contour_failed, 1},
+        {"isoline replacing a link", "isoline", isoline_files, isoline_args, "a.cnt", Earlier::Link, "EIO", 1,
+         contour_failed, 1},
+        {"obsmerge -M adding to its result file", "obsmerge", survey_files, maxdiff_args, "maxdiff.txt",
+         Earlier::Run, "EIO", 1, " error writing output file : maxdiff.txt", 1},
+        {"obsmerge -M -R replacing its result file", "obsmerge", survey_files, receivers_args, "receivers.txt",
+         Earlier::Run, "EIO", 1, " error writing output file : receivers.txt", 1},
+        {"isoline, a new output", "isoline", isoline_files, isoline_args, "a.cnt", Earlier::None, "EIO", 0, "", 0},
+        {"obsmerge -M, a new result file", "obsmerge", survey_files, maxdiff_args, "maxdiff.txt", Earlier::None,
+         "EIO", 0, "", 0},
+        {"isoline replacing a file where no flush is offered", "isoline", isoline_files, isoline_args, "a.cnt",
+         Earlier::File, "EINVAL", 0, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir, traces;
+        apptest::copy_samples(dir, c.samples);
+        const std::string out = dir.file(c.output);
+        if (c.earlier == Earlier::File) {
+            testutil::write_file(out, "earlier\n");
+            ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+        } else if (c.earlier == Earlier::Link) {
+            testutil::write_file(dir.file("target.txt"), "target\n");
+            ASSERT_EQ(::symlink("target.txt", out.c_str()), 0);
+        } else if (c.earlier == Earlier::Run) {
+            ASSERT_EQ(apptest::run(apptest::program_path(c.program), dir, c.args).status, 0);
+        }
+        const auto before = apptest::folder_contents(dir);
+        const std::string trace = traces.file("trace");
+        const apptest::RunResult r =
+            apptest::run(apptest::program_path(c.program), dir, c.args, "",
+                         "timeout 120 /usr/bin/strace -qq -o " + apptest::shell_quote(trace) +
+                             " -e trace=fdatasync -e inject=fdatasync:error=" + c.error);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (!c.message.empty()) {
+            EXPECT_TRUE(apptest::has_line(r, c.message)) << r.out;
+        }
+        int flushes = 0;
+        for (const std::string& l : apptest::split_lines(testutil::read_file(trace)))
+            if (l.rfind("fdatasync(", 0) == 0) ++flushes;
+        EXPECT_EQ(flushes, c.flushes);
+        const auto after = apptest::folder_contents(dir);
+        if (c.status != 0) {
+            EXPECT_EQ(after, before);
+            struct stat st {};
+            if (c.earlier == Earlier::File) {
+                ASSERT_EQ(::stat(out.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0640u);
+            }
+        } else {
+            ASSERT_TRUE(after.count(c.output));
+            EXPECT_NE(after.at(c.output), "earlier\n");
+        }
+        for (const std::string& n : apptest::names_in(dir)) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
+    }
+}
+
 // An output that replaces a file whose owner or group it cannot be given (a
 // file system that refuses fchown, made so by strace; a user replacing
 // another user's file) does not take the earlier file's set-user-id and

@@ -98,6 +98,7 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
         float radius;  // 0: the grid is written from the row spool
         std::string line;
         std::string grid = "g.grd", file = "g.grd";  // the grid asked for and the file written
+        std::string earlier = "";  // what stands at the grid's name before ("": nothing)
     };
     const Case cases[] = {
         {"write of a work file", {IoCall::Write, "~mincgr"}, 0, " cannot write the work file ~mincgr0000.tmp: " + eio},
@@ -113,9 +114,14 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
          " cannot write the grid outfile.grd: " + eio, "x", "outfile.grd"},
         {"close of the grid", {IoCall::Close, ".~", 1}, 0, " cannot close the grid g.grd: " + eio},
         {"rename of the grid", {IoCall::Rename, ""}, 0, " cannot put in place the grid g.grd: " + eio},
+        // A grid that replaces a file is flushed to its disk before its
+        // rename: a flush that fails is a write that did not reach it.
+        {"flush of a grid that replaces a file", {IoCall::Flush, ".~", 1}, 0, " cannot write the grid g.grd: " + eio,
+         "g.grd", "g.grd", "earlier grid\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!c.earlier.empty()) testutil::write_file(c.file, c.earlier);
         MincGridResult r;
         {
             FaultOn on(c.fault);
@@ -125,7 +131,11 @@ TEST(GridderFailures, TheFileAndTheReasonFollowTheStatus) {
         EXPECT_EQ(r.status, minc_status::IO_FAIL);
         EXPECT_EQ(r.step_message, c.line);
         EXPECT_EQ(r.message, " grid not made (gridder status -1020) : " + c.grid + "\n" + c.line);
-        EXPECT_FALSE(fs::exists(c.file));
+        if (c.earlier.empty()) {
+            EXPECT_FALSE(fs::exists(c.file));
+        } else {
+            EXPECT_EQ(testutil::read_file(c.file), c.earlier);
+        }
         // The next grid, with no fault, is made and says nothing.
         const MincGridResult next = grid_of(points, c.radius, c.grid);
         EXPECT_EQ(next.status, 0) << next.message;

@@ -122,7 +122,7 @@ TEST_P(FaultAtEachCall, IsAStatusOrChangesNothing) {
     for (plat::IoCall k : {plat::IoCall::Seek, plat::IoCall::Read, plat::IoCall::Write})
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << static_cast<int>(k);
 
-    const char* kind_names[] = {"seek", "read", "write", "rename", "close"};
+    const char* kind_names[] = {"seek", "read", "write", "rename", "close", "flush"};
     for (const std::size_t place : testutil::sweep_places(static_cast<std::size_t>(calls))) {
         const long n = static_cast<long>(place) + 1;
         const int ierr = grid(n);

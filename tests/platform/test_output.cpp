@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +21,9 @@
 #include "platform/scratch.hpp"
 #include "platform/signals.hpp"
 #include "platform/entry.hpp"
+#include "platform/file_hooks.hpp"
 #include "platform/textfile.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 using plat::OutputFile;
@@ -557,6 +561,84 @@ TEST_F(Output, ACommitAfterAFailedWriteFailsAndLeavesTheEarlierFile) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"out.dat"});
     EXPECT_EQ(testutil::read_file(name), "earlier\n");
+}
+
+// The flushes the commits ask for, each failed (the fault hook) while
+// g_flushes_fail is set.
+int g_flushes = 0;
+bool g_flushes_fail = false;
+bool count_flushes(plat::IoCall call, int) { return call == plat::IoCall::Flush && (++g_flushes, g_flushes_fail); }
+
+// An output that replaces what stands at its name (a file, a file added
+// to, a link) is flushed to its disk before the rename, and a flush that
+// fails fails the commit as a failed write does: the earlier file (or
+// link) as it was, nothing of the temporary left, the failure noted with
+// the output's name. A new output, and one whose earlier file the run
+// deleted to make anew, is not flushed.
+TEST_F(Output, AReplacingOutputIsFlushedBeforeItsRenameAndANewOneIsNot) {
+    namespace fs = std::filesystem;
+    const std::string name = dir.file("out.dat"), target = dir.file("target.dat");
+    testutil::write_file(target, "target\n");
+    enum class At { Nothing, File, Link, DeletedFile };
+    struct Case {
+        const char* what;
+        At at;
+        bool append;
+        const char* made;  // what the committed output holds
+    } cases[] = {
+        {"replacing a file", At::File, false, "new\n"},
+        {"adding to a file", At::File, true, "earlier\nnew\n"},
+        {"replacing a link", At::Link, false, "new\n"},
+        {"a new output", At::Nothing, false, "new\n"},
+        {"a new output added to", At::Nothing, true, "new\n"},
+        {"a file the run deleted made anew", At::DeletedFile, false, "new\n"},
+    };
+    const seams::IoFaultForTesting fault(count_flushes);
+    for (const bool fail : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fail ? ", the flush failing" : ""));
+            std::error_code ec;
+            fs::remove(name, ec);
+            std::optional<plat::EarlierFile> earlier;
+            if (c.at == At::File || c.at == At::DeletedFile) testutil::write_file(name, "earlier\n");
+            if (c.at == At::Link) fs::create_symlink(target, name);
+            if (c.at == At::DeletedFile) {
+                ASSERT_TRUE(plat::plain_file_at(name, earlier));
+                ASSERT_TRUE(plat::delete_file(name));
+            }
+            const bool replaces = c.at == At::File || c.at == At::Link;
+            g_flushes = 0;
+            g_flushes_fail = fail;
+            const std::uint64_t failures = plat::last_handle_failure().count;
+            OutputFile out;
+            ASSERT_TRUE(c.append ? out.append(name) : out.create(name, earlier));
+            ASSERT_TRUE(write_text(out, "new\n"));
+            const bool committed = out.commit();
+            EXPECT_EQ(g_flushes, replaces ? 1 : 0);
+            if (fail && replaces) {
+                EXPECT_FALSE(committed);
+                EXPECT_EQ(out.status(), OutputFile::Status::WriteFailed);
+                const plat::HandleFailure& f = plat::last_handle_failure();
+                EXPECT_EQ(f.count, failures + 1);
+                EXPECT_EQ(f.call, plat::IoCall::Flush);
+                EXPECT_EQ(f.name, name);
+                EXPECT_EQ(f.error, EIO);
+                if (c.at == At::Link) {
+                    EXPECT_TRUE(fs::is_symlink(name));
+                    EXPECT_EQ(fs::read_symlink(name), target);
+                } else {
+                    EXPECT_EQ(testutil::read_file(name), "earlier\n");
+                }
+            } else {
+                EXPECT_TRUE(committed);
+                EXPECT_FALSE(fs::is_symlink(name));
+                EXPECT_EQ(testutil::read_file(name), c.made);
+            }
+            EXPECT_EQ(testutil::read_file(target), "target\n");
+            EXPECT_EQ(testutil::folder_names(dir.path().string()),
+                      (std::vector<std::string>{"out.dat", "target.dat"}));
+        }
+    }
 }
 
 TEST_F(Output, AnEndOfTheRunRemovesUnfinishedOutputs) {
