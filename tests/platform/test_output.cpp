@@ -63,7 +63,7 @@ TEST_F(Output, AnInputIsRefusedUnderEveryName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(plat::is_input(c.name));
+        EXPECT_EQ(plat::is_input(c.name), plat::Look::Yes);
         OutputFile out;
         EXPECT_FALSE(out.create(c.name));
         EXPECT_EQ(out.status(), OutputFile::Status::IsInput);
@@ -74,15 +74,16 @@ TEST_F(Output, AnInputIsRefusedUnderEveryName) {
     EXPECT_EQ(testutil::read_file(in), "data\n");
     EXPECT_EQ(testutil::folder_names(dir.path().string()),
               (std::vector<std::string>{"dirlink", "hard.obs", "soft.obs", "sub", "survey.obs"}));
-    EXPECT_EQ(plat::first_input_among({"other.dat", "./survey.obs"}), "./survey.obs");
-    EXPECT_EQ(plat::first_input_among({"other.dat", "sub/survey.obs"}), "");
+    EXPECT_EQ(plat::is_input("./survey.obs"), plat::Look::Yes);
+    EXPECT_EQ(plat::is_input("other.dat"), plat::Look::No);
+    EXPECT_EQ(plat::is_input("sub/survey.obs"), plat::Look::No);
 }
 
 TEST_F(Output, AnInputNotYetPresentIsRefusedByName) {
     testutil::ChangeDir cd(dir.path());
     plat::register_input("later.dat");
-    EXPECT_TRUE(plat::is_input("./later.dat"));
-    EXPECT_FALSE(plat::is_input("later.da"));
+    EXPECT_EQ(plat::is_input("./later.dat"), plat::Look::Yes);
+    EXPECT_EQ(plat::is_input("later.da"), plat::Look::No);
 }
 
 TEST_F(Output, AnInputReplacedDuringTheRunLendsNoFileItsIdentity) {
@@ -98,11 +99,11 @@ TEST_F(Output, AnInputReplacedDuringTheRunLendsNoFileItsIdentity) {
     for (int k = 0; k < 64; ++k) {
         const std::string made = "made" + std::to_string(k) + ".log";
         testutil::write_file(made, "log\n");
-        ASSERT_FALSE(plat::is_input(made)) << made;
+        ASSERT_EQ(plat::is_input(made), plat::Look::No) << made;
         OutputFile out;
         EXPECT_TRUE(out.create(made)) << made;
     }
-    EXPECT_TRUE(plat::is_input("model.ipm"));
+    EXPECT_EQ(plat::is_input("model.ipm"), plat::Look::Yes);
 }
 
 TEST_F(Output, CommitReplacesTheNameAndNothingElse) {
