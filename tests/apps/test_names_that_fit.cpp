@@ -152,6 +152,41 @@ TEST(NamesThatFit, AnInputNamedPastTheSystemsLimitIsSaidTooLongNotMissing) {
     }
 }
 
+// polymask's data and polygon files, named in its parameter file past what
+// the system takes (a whole name too long, a part too long), are said to be
+// named too long, never to be missing: status 1, the name, nothing made.
+TEST(NamesThatFit, PolymasksFilesNamedPastTheSystemsLimitAreSaidTooLong) {
+    std::string deep;
+    while (deep.size() < PATH_MAX) deep += "./";
+    const std::string long_part = std::string(NAME_MAX + 1, 'p') + ".dat";
+    const std::string parameters = testutil::read_file(apptest::sample("polymask/inside.inp"));
+    ASSERT_TRUE(apptest::contains(parameters, "points.dat\n") && apptest::contains(parameters, "area.pol\n"));
+    struct Case {
+        const char* what;
+        std::string file, named;  // the file's line in the parameter file, and its name there
+    };
+    const Case cases[] = {
+        {"the data file, a whole name", "points.dat", deep + "points.dat"},
+        {"the data file, a part", "points.dat", long_part},
+        {"the polygon file, a whole name", "area.pol", deep + "area.pol"},
+        {"the polygon file, a part", "area.pol", long_part},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, {"polymask/points.dat", "polymask/area.pol"});
+        std::string text = parameters;
+        text.replace(text.find(c.file + "\n"), c.file.size(), c.named);
+        testutil::write_file(dir.file("inside.inp"), text);
+        const std::vector<std::string> before = apptest::names_in(dir);
+        const RunResult r = apptest::run(apptest::program_path("polymask"), dir, {"inside.inp", "o.dat"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::ends_with(r.out, " the input file name is too long : " + c.named + "\n"))
+            << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 200)) << r.err;
+        EXPECT_EQ(apptest::names_in(dir), before);
+    }
+}
+
 // A chain of folders made one step at a time (a path this long cannot be
 // made or removed in one call), inside which the current folder's own path
 // is 'length' bytes long. Removed from the deepest folder up.
