@@ -305,12 +305,16 @@ TEST_F(Output, AFileTheRunMadeIsItsToReplaceWhateverItsMode) {
 // A file the run made stops being the run's when it goes: replaced by a
 // later output the run puts at its name, deleted by that name (an earlier
 // run log the run wrote itself), the name spelt otherwise ("./", its whole
-// path or its bare name in the current folder) too, or removed by its
-// owner. The look taken at it before it went stands for a
+// path or its bare name in the current folder, a link to its folder or the
+// folder itself, as the outputs' checks compare names) too, or removed by
+// its owner. The look taken at it before it went stands for a
 // later file given its freed inode, which the run must never replace as its
 // own whatever its permissions; the file put in its place is the run's.
 TEST_F(Output, AFileTheRunRemovedIsNoLongerTheRuns) {
     const std::string name = dir.file("made.log"), spelt = (dir.path() / "." / "made.log").string();
+    // The folder through a link to it.
+    std::filesystem::create_symlink(dir.path(), dir.file("linked"));
+    const std::string linked = dir.file("linked/made.log");
     const auto put = [](const std::string& at) {
         OutputFile out;
         return out.create(at) && write_text(out, "made\n") && out.commit();
@@ -336,6 +340,14 @@ TEST_F(Output, AFileTheRunRemovedIsNoLongerTheRuns) {
          false},
         {"made by its path, deleted by its bare name", name, [&] { EXPECT_TRUE(plat::delete_file("made.log")); },
          false},
+        // Made through a link to its folder, deleted or replaced by the
+        // folder's own name, and the other way round.
+        {"made through a folder link, deleted by the real folder", linked,
+         [&] { EXPECT_TRUE(plat::delete_file(name)); }, false},
+        {"made by the real folder, deleted through a folder link", name,
+         [&] { EXPECT_TRUE(plat::delete_file(linked)); }, false},
+        {"made through a folder link, replaced by the real folder", linked, [&] { EXPECT_TRUE(put(name)); }, true},
+        {"made by the real folder, replaced through a folder link", name, [&] { EXPECT_TRUE(put(linked)); }, true},
         {"deleted as an earlier run log",
          name,
          [&] {
