@@ -37,9 +37,14 @@
 // run's planning refuses such a name before anything is made, as it does
 // when any later look of its checks fails so (the comparisons with the
 // inputs and between the names, the looks for a folder and for a
-// write-protected file): such a look is neither taken for one that found
-// nothing nor answered by the names alone. The output's start looks again,
-// for a name that fails only later.
+// write-protected file, its access check included): such a look is neither
+// taken for one that found nothing nor answered by the names alone (each
+// answers plat::Look, CannotTell among its answers). The output's start
+// looks again, for a name that fails only later: whether it is an input or
+// write-protected, what stands at it (a link's target included) and, for an
+// output that keeps what the name holds, whether a file stands there; a
+// look there that cannot tell fails the output (CannotCreate), as does one
+// before the rename (WriteFailed).
 //
 // Which routines end the run and which return what failed. The checks made
 // before anything is created (plan_outputs, refuse_*, require_*, and
