@@ -97,7 +97,7 @@ struct Recognition {
         std::string header_name = name;
         if (side) {
             header_name = side_file_name(name);
-            if (held >= 0 || !plat::file_exists(header_name)) {
+            if (held >= 0 || plat::file_at(header_name) != plat::Look::Yes) {
                 IERR = kErrNoSideFile;
                 return;
             }
@@ -150,7 +150,7 @@ struct Recognition {
             return;
         }
         grdhdr_entry(IGR, edition);
-        if (status == 0 && !plat::file_exists(name)) status = kErrNoFile;
+        if (status == 0 && plat::file_at(name) != plat::Look::Yes) status = kErrNoFile;
         if (status == 0) status = recognise();
         if (status != 0) {
             IERR = status;

@@ -85,9 +85,9 @@ void minc_add_log_name(std::vector<std::string>& logs, const MincEdition& editio
     // refuses it as the planning would, rather than answer by the names.
     for (const std::string& l : logs) {
         std::string unexamined;
-        const bool same = plat::same_output_target(l, log, unexamined);
-        if (!unexamined.empty()) plat::fail(std::string(plat::OUTPUT_NOT_EXAMINED) + unexamined);
-        if (same) return;
+        const plat::Look same = plat::same_output_target(l, log, &unexamined);
+        if (same == plat::Look::CannotTell) plat::fail(std::string(plat::OUTPUT_NOT_EXAMINED) + unexamined);
+        if (same == plat::Look::Yes) return;
     }
     logs.push_back(log);
 }

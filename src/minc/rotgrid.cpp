@@ -114,7 +114,10 @@ Output::~Output() = default;
 int Output::create(const std::string& OUTFIL, const std::string& input, const geosoft::Header& header) {
     const std::string name = geoout_name(OUTFIL);
     // The output must not be the input, nor any other input of the run.
-    if (plat::same_output_target(name, input)) return kGeoSameFile;
+    // A comparison that cannot tell fails the output.
+    const plat::Look same = plat::same_output_target(name, input);
+    if (same == plat::Look::Yes) return kGeoSameFile;
+    if (same == plat::Look::CannotTell) return kGeoCreateFailed;
     if (!file_.create(name)) {
         return file_.status() == plat::OutputFile::Status::IsInput ? kGeoSameFile : kGeoCreateFailed;
     }

@@ -26,7 +26,7 @@ int take_work_file(plat::WorkFile& wf, const std::string& prefix, const char* ba
     case plat::ScratchStatus::AllTaken: break;
     default: return minc_status::IO_FAIL;
     }
-    if (plat::is_planned_output(bare) || !wf.take(bare)) return minc_status::IO_FAIL;
+    if (plat::is_planned_output(bare) != plat::Look::No || !wf.take(bare)) return minc_status::IO_FAIL;
     return -1;
 }
 

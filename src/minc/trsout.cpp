@@ -75,11 +75,18 @@ void TRSOUT(const std::string& FILOUT, int LGRSFL, int INDFLT, int IMODE, int IH
     // in place must not be an input of the run and is never opened through
     // a symbolic link.
     const bool append = IHDR != 0;
-    const bool existed = append && plat::file_exists(name);
+    // A look that cannot tell whether a file stands there, or whether it is
+    // an input, fails the file: it is neither made anew nor extended.
+    const plat::Look there = append ? plat::file_at(name) : plat::Look::No;
+    if (there == plat::Look::CannotTell) {
+        IERR = kGeoCreateFailed;
+        return;
+    }
+    const bool existed = there == plat::Look::Yes;
     plat::OutputFile made;
     plat::ByteFile kept;
     if (existed) {
-        if (!plat::is_input(name)) {
+        if (plat::is_input(name) == plat::Look::No) {
             int fd;
             do { fd = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
             if (fd >= 0) kept = plat::ByteFile(fd);

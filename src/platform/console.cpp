@@ -86,25 +86,22 @@ std::string ask_output_name(const OutputQuestion& q) {
         }
         if (q.accept && !q.accept(name)) continue;
         const std::string file = q.written ? q.written(name) : name;
-        // A look at the name that fails (but for finding no file there)
-        // ends the run as the planning would: it could hide an input, or a
-        // file to be asked about before it is overwritten.
-        bool examined = true;
-        bool input = is_input(file, examined);
-        if (!examined) fail(OUTPUT_NOT_EXAMINED + file);
+        // A look at the name that cannot tell (it fails but for finding no
+        // file there) ends the run as the planning would: it could hide an
+        // input, or a file to be asked about before it is overwritten.
+        Look input = is_input(file);
         for (const std::string& other : q.inputs) {
-            if (input) break;
-            std::string unexamined;
-            input = same_output_target(file, other, unexamined);
-            if (unexamined == file) fail(OUTPUT_NOT_EXAMINED + file);
+            if (input != Look::No) break;
+            input = same_output_target(file, other);
         }
-        if (input) {
+        if (input == Look::CannotTell) fail(OUTPUT_NOT_EXAMINED + file);
+        if (input == Look::Yes) {
             say(OUTPUT_IS_INPUT + file);
             continue;
         }
-        const bool exists = file_stands_at(name, examined);
-        if (!examined) fail(OUTPUT_NOT_EXAMINED + name);
-        if (!exists || ask_yes(q.overwrite)) return answer;
+        const Look exists = file_at(name);
+        if (exists == Look::CannotTell) fail(OUTPUT_NOT_EXAMINED + name);
+        if (exists == Look::No || ask_yes(q.overwrite)) return answer;
     }
 }
 

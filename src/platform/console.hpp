@@ -86,8 +86,9 @@ struct OutputQuestion {
 // OUTPUT_IS_INPUT and the file's name, and asked for again; where a file
 // stands at the name, the overwrite question is asked and anything but a
 // yes asks for the name again; a name that these looks cannot examine (a
-// stat that fails but for finding no file there) ends the run (status 1)
-// with OUTPUT_NOT_EXAMINED and the name, as the planning would. Returns the
+// stat that fails but for finding no file there, at the name or at an
+// input it is compared with: plat::Look::CannotTell) ends the run (status
+// 1) with OUTPUT_NOT_EXAMINED and the name, as the planning would. Returns the
 // answer as typed (the caller trims it as it trims the name on its command
 // line).
 std::string ask_output_name(const OutputQuestion& q);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -256,9 +257,33 @@ bool restart_handle(int fd) {
     return r == 0 && seek_handle(fd, 0, Whence::Start) == 0;
 }
 
-bool file_exists(const std::string& path) {
+bool found_no_file(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG; }
+
+Look file_at(const std::string& path, bool* plain) {
+    if (plain != nullptr) *plain = false;
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (path.empty()) return Look::No;
+    if (::stat(path.c_str(), &st) != 0) return found_no_file(errno) ? Look::No : Look::CannotTell;
+    if (S_ISDIR(st.st_mode)) return Look::No;
+    if (plain != nullptr) *plain = S_ISREG(st.st_mode);
+    return Look::Yes;
+}
+
+std::string normal_name(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return {};
+    std::error_code ec;
+    fs::path p(path);
+    if (p.is_relative()) {
+        const fs::path cwd = fs::current_path(ec);
+        if (!ec) p = cwd / p;
+    }
+    p = p.lexically_normal();
+    fs::path dir = p.parent_path(), base = p.filename();
+    if (base.empty()) return p.string();
+    const fs::path real = fs::canonical(dir, ec);
+    if (!ec) dir = real;
+    return (dir / base).string();
 }
 
 bool input_exists(const std::string& path) {

@@ -83,12 +83,41 @@ struct HandleFailure {
 };
 const HandleFailure& last_handle_failure();
 
-bool file_exists(const std::string& path);
+// The answer of a look at the file system (a stat, an lstat, an access
+// check, the reading of a link) about a name: Yes, No, or CannotTell when
+// the look failed for a reason other than finding no file there (an I/O
+// error, a folder that cannot be searched, a stale handle). A look whose
+// answer decides whether a file is kept, replaced, appended to or asked
+// about answers so: it has no bool, so that no caller can take a failed
+// look for "no file" or "not protected" by reading it as one; CannotTell
+// fails the output it decides on (its caller says so), and leaves the file
+// as it is.
+enum class [[nodiscard]] Look { No, Yes, CannotTell };
+
+// A look that follows links and failed with ERR found no file at the name:
+// no such file, or a symbolic link that leads nowhere (a loop, a folder
+// part that is a file). A name too long for the system to take holds no
+// file either (the planning refuses it as too long, the readers as named
+// too long).
+bool found_no_file(int err);
+
+// Whether a file other than a folder stands at the name (a symbolic link:
+// its target); PLAIN, when given, is set when it is a plain file.
+Look file_at(const std::string& path, bool* plain = nullptr);
+
+// The name as the run compares names: made absolute from the current
+// folder, its "." and ".." and the links of its folder resolved where the
+// folder exists (lexically where it does not); the last part is kept as it
+// stands (a link there is not followed). The one rule by which two names
+// are one file's name (the outputs' checks, the run's record of the files
+// it made).
+std::string normal_name(const std::string& path);
 // The refusal of an input named by a name the system cannot take (longer
 // than it takes in one call, or a part of it longer than its file system
 // allows), which would otherwise pass for a file that does not exist.
 inline constexpr const char* INPUT_NAME_TOO_LONG = " the input file name is too long : ";
-// Whether an input the user named exists, as file_exists tells. A name the
+// Whether an input the user named exists, as file_at tells (a look that
+// fails is left to the reader's own failure: false). A name the
 // system refuses as too long ends the run (status 1) with
 // INPUT_NAME_TOO_LONG and the name, before anything is made under it.
 bool input_exists(const std::string& path);

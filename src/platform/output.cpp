@@ -30,30 +30,6 @@ bool file_id(const std::string& path, FileId& id) {
     return true;
 }
 
-// The name made absolute, with its folder's links, "." and ".." resolved
-// where the folder exists (lexically where it does not).
-std::string normal_name(const std::string& path) {
-    namespace fs = std::filesystem;
-    if (path.empty()) return {};
-    std::error_code ec;
-    fs::path p(path);
-    if (p.is_relative()) {
-        const fs::path cwd = fs::current_path(ec);
-        if (!ec) p = cwd / p;
-    }
-    p = p.lexically_normal();
-    fs::path dir = p.parent_path(), base = p.filename();
-    if (base.empty()) return p.string();
-    const fs::path real = fs::canonical(dir, ec);
-    if (!ec) dir = real;
-    return (dir / base).string();
-}
-
-// A stat that follows links and fails with ERR found no file there: no such
-// file, or a symbolic link that leads nowhere (a loop, a folder part that is
-// a file). The name itself is examined by its lstat.
-bool leads_nowhere(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
-
 // The name with every symbolic link at its last part followed, a dangling
 // one included (its target need not exist), made normal; the name itself
 // when it is no link. EXAMINED is false when a look fails but for finding
@@ -67,7 +43,7 @@ std::string link_target_name(const std::string& path, bool& examined) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(name.c_str(), &st) != 0) {
-            examined = errno == ENAMETOOLONG || (hops == 0 ? errno == ENOENT : leads_nowhere(errno));
+            examined = errno == ENAMETOOLONG || (hops == 0 ? errno == ENOENT : found_no_file(errno));
             break;
         }
         if (!S_ISLNK(st.st_mode)) break;
@@ -89,18 +65,14 @@ bool folder_form(const std::string& path) {
 }
 
 // The name can only be a folder's, or a folder (a link to one included)
-// stands at it. EXAMINED is false when its stat fails but for finding no
-// file there.
-bool names_folder(const std::string& path, bool& examined) {
-    examined = true;
-    if (path.empty()) return false;
-    if (folder_form(path)) return true;
+// stands at it; CannotTell when its stat fails but for finding no file
+// there.
+Look names_folder(const std::string& path) {
+    if (path.empty()) return Look::No;
+    if (folder_form(path)) return Look::Yes;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        examined = leads_nowhere(errno);
-        return false;
-    }
-    return S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return found_no_file(errno) ? Look::No : Look::CannotTell;
+    return S_ISDIR(st.st_mode) ? Look::Yes : Look::No;
 }
 
 // Longest last part of an output's temporary: ".~<pid>_<n>.tmp".
@@ -216,36 +188,30 @@ void register_input(const std::string& path) {
     inputs().push_back(std::move(in));
 }
 
-bool same_output_target(const std::string& a, const std::string& b) {
-    std::string unexamined;
-    return same_output_target(a, b, unexamined);
-}
-
-bool same_output_target(const std::string& a, const std::string& b, std::string& unexamined) {
-    unexamined.clear();
-    if (a.empty() || b.empty()) return false;
-    if (normal_name(a) == normal_name(b)) return true;
-    // A look that fails leaves the answer to the names: said through
-    // UNEXAMINED, for the caller to refuse the name.
+Look same_output_target(const std::string& a, const std::string& b, std::string* unexamined) {
+    if (unexamined != nullptr) unexamined->clear();
+    if (a.empty() || b.empty()) return Look::No;
+    if (normal_name(a) == normal_name(b)) return Look::Yes;
+    // A look that fails leaves the answer unknown: the first name whose look
+    // failed is said through UNEXAMINED.
+    bool failed = false;
     const auto look = [&](const std::string& name, bool examined) {
-        if (!examined && unexamined.empty()) unexamined = name;
-    };
-    // A name too long for the system holds no file: the planning refuses it
-    // as too long.
-    const auto found_none = [](const std::string& name) {
-        return leads_nowhere(errno) || (errno == ENAMETOOLONG && name_too_long(name));
+        if (examined) return;
+        if (!failed && unexamined != nullptr) *unexamined = name;
+        failed = true;
     };
     FileId ia, ib;
     const bool has_a = file_id(a, ia);
-    look(a, has_a || found_none(a));
+    look(a, has_a || found_no_file(errno));
     const bool has_b = file_id(b, ib);
-    look(b, has_b || found_none(b));
-    if (has_a && has_b && ia.dev == ib.dev && ia.ino == ib.ino) return true;
+    look(b, has_b || found_no_file(errno));
+    if (has_a && has_b && ia.dev == ib.dev && ia.ino == ib.ino) return Look::Yes;
     bool examined_a = true, examined_b = true;
     const std::string ta = link_target_name(a, examined_a), tb = link_target_name(b, examined_b);
     look(a, examined_a);
     look(b, examined_b);
-    return ta == tb;
+    if (failed) return Look::CannotTell;
+    return ta == tb ? Look::Yes : Look::No;
 }
 
 
@@ -254,40 +220,17 @@ void refuse_folder_names(const std::vector<std::string>& names) {
         if (!n.empty() && folder_form(n)) fail(std::string(OUTPUT_IS_FOLDER) + n);
 }
 
-bool is_input(const std::string& path) {
-    bool examined = true;
-    return is_input(path, examined);
-}
-
-bool is_input(const std::string& path, bool& examined) {
-    examined = true;
-    if (path.empty()) return false;
+Look is_input(const std::string& path) {
+    if (path.empty()) return Look::No;
     FileId id;
     const bool exists = file_id(path, id);
-    if (!exists) examined = leads_nowhere(errno);
+    const bool examined = exists || found_no_file(errno);
     const std::string name = normal_name(path);
     for (const Input& in : inputs()) {
-        if (in.name == name) return true;
-        if (exists && in.has_id && in.id.dev == id.dev && in.id.ino == id.ino) return true;
+        if (in.name == name) return Look::Yes;
+        if (exists && in.has_id && in.id.dev == id.dev && in.id.ino == id.ino) return Look::Yes;
     }
-    return false;
-}
-
-bool file_stands_at(const std::string& path, bool& examined) {
-    examined = true;
-    struct stat st {};
-    if (path.empty()) return false;
-    if (::stat(path.c_str(), &st) != 0) {
-        examined = leads_nowhere(errno);
-        return false;
-    }
-    return !S_ISDIR(st.st_mode);
-}
-
-std::string first_input_among(const std::vector<std::string>& names) {
-    for (const std::string& n : names)
-        if (is_input(n)) return n;
-    return {};
+    return examined ? Look::No : Look::CannotTell;
 }
 
 void register_typed_input(const std::string& typed, const std::string& opened) {
@@ -297,43 +240,39 @@ void register_typed_input(const std::string& typed, const std::string& opened) {
 
 void refuse_input_outputs(const std::vector<std::string>& names) {
     for (const std::string& n : names) {
-        bool examined = true;
-        const bool input = is_input(n, examined);
-        if (!examined) fail(std::string(OUTPUT_NOT_EXAMINED) + n);
-        if (input) fail(std::string(OUTPUT_IS_INPUT) + n);
+        const Look input = is_input(n);
+        if (input == Look::CannotTell) fail(std::string(OUTPUT_NOT_EXAMINED) + n);
+        if (input == Look::Yes) fail(std::string(OUTPUT_IS_INPUT) + n);
     }
 }
 
-bool write_protected(const std::string& path) {
-    bool examined = true;
-    return write_protected(path, examined);
-}
-
-bool write_protected(const std::string& path, bool& examined) {
-    examined = true;
-    if (path.empty()) return false;
+Look write_protected(const std::string& path) {
+    if (path.empty()) return Look::No;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        examined = errno == ENOENT;
-        return false;
-    }
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Look::No : Look::CannotTell;
     // Opening for writing follows a link, so its target is what counts; a
     // link that leads nowhere has nothing to protect.
-    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
-        examined = leads_nowhere(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) return false;
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+        return found_no_file(errno) ? Look::No : Look::CannotTell;
+    if (S_ISDIR(st.st_mode)) return Look::No;
     // The run's own file is the run's to replace, whatever its permissions.
-    if (made_by_run(st)) return false;
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
-    return errno == EACCES || errno == EPERM || errno == EROFS;
+    if (made_by_run(st)) return Look::No;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return Look::No;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return Look::Yes;
+    // Gone since its lstat, or running as a program (which the rename
+    // replaces without writing into it): nothing to protect. Any other
+    // failure (an I/O error) cannot tell.
+    return found_no_file(errno) || errno == ETXTBSY ? Look::No : Look::CannotTell;
 }
 
-bool is_planned_output(const std::string& path) {
-    for (const std::string& p : planned())
-        if (same_output_target(p, path)) return true;
-    return false;
+Look is_planned_output(const std::string& path) {
+    bool failed = false;
+    for (const std::string& p : planned()) {
+        const Look same = same_output_target(p, path);
+        if (same == Look::Yes) return Look::Yes;
+        if (same == Look::CannotTell) failed = true;
+    }
+    return failed ? Look::CannotTell : Look::No;
 }
 
 void plan_outputs(const std::vector<std::string>& names) {
@@ -345,24 +284,21 @@ void plan_outputs(const std::vector<std::string>& names) {
     // that a later look of these checks cannot examine, where the look
     // would otherwise be answered by the names alone. A name that can only
     // be a folder's is refused as one below.
-    const auto examined_or_refused = [](const std::string& name, bool examined) {
-        if (!examined) fail(std::string(OUTPUT_NOT_EXAMINED) + name);
+    const auto examined_or_refused = [](const std::string& name, Look look) {
+        if (look == Look::CannotTell) fail(std::string(OUTPUT_NOT_EXAMINED) + name);
+        return look == Look::Yes;
     };
     for (const std::string& n : names)
-        if (!n.empty() && !folder_form(n)) examined_or_refused(n, name_examined(n));
+        if (!n.empty() && !folder_form(n) && !name_examined(n)) fail(std::string(OUTPUT_NOT_EXAMINED) + n);
     refuse_input_outputs(names);
-    for (const std::string& n : names) {
-        bool examined = true;
-        const bool folder = names_folder(n, examined);
-        examined_or_refused(n, examined);
-        if (folder) fail(std::string(OUTPUT_IS_FOLDER) + n);
-    }
+    for (const std::string& n : names)
+        if (examined_or_refused(n, names_folder(n))) fail(std::string(OUTPUT_IS_FOLDER) + n);
     // Two names that lead to one file, of this call or of an earlier one.
     const auto collides = [](const std::string& a, const std::string& b) {
         std::string unexamined;
-        const bool same = same_output_target(a, b, unexamined);
-        if (!unexamined.empty()) fail(std::string(OUTPUT_NOT_EXAMINED) + unexamined);
-        return same;
+        const Look same = same_output_target(a, b, &unexamined);
+        if (same == Look::CannotTell) fail(std::string(OUTPUT_NOT_EXAMINED) + unexamined);
+        return same == Look::Yes;
     };
     std::vector<std::string> given;
     for (const std::string& n : names) {
@@ -373,12 +309,8 @@ void plan_outputs(const std::vector<std::string>& names) {
             if (collides(g, n)) fail(std::string(OUTPUTS_COLLIDE) + n);
         given.push_back(n);
     }
-    for (const std::string& n : given) {
-        bool examined = true;
-        const bool protect = write_protected(n, examined);
-        examined_or_refused(n, examined);
-        if (protect) fail(std::string(OUTPUT_NOT_WRITABLE) + n);
-    }
+    for (const std::string& n : given)
+        if (examined_or_refused(n, write_protected(n))) fail(std::string(OUTPUT_NOT_WRITABLE) + n);
     planned().insert(planned().end(), given.begin(), given.end());
 }
 
@@ -425,12 +357,17 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
         status_ = Status::CannotCreate;
         return false;
     }
-    if (is_input(path)) {
-        status_ = Status::IsInput;
+    // A look that cannot tell fails the output, as one that cannot
+    // examine the name below: it may hide an input, or a file the user
+    // could not write.
+    const Look input = is_input(path);
+    if (input != Look::No) {
+        status_ = input == Look::Yes ? Status::IsInput : Status::CannotCreate;
         return false;
     }
-    if (write_protected(path)) {
-        status_ = Status::NotWritable;
+    const Look protect = write_protected(path);
+    if (protect != Look::No) {
+        status_ = protect == Look::Yes ? Status::NotWritable : Status::CannotCreate;
         return false;
     }
     // A device or a pipe at the name (/dev/null, a terminal), or a link to
@@ -449,9 +386,16 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
         status_ = Status::CannotCreate;
         return false;
     }
-    const bool special = exists && (S_ISLNK(st.st_mode) ? ::stat(path.c_str(), &target) == 0 &&
-                                                              !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)
-                                                        : !S_ISREG(st.st_mode));
+    // A link whose target cannot be examined may lead to a device that
+    // cannot be replaced: the output fails rather than replace the link.
+    const bool linked = exists && S_ISLNK(st.st_mode);
+    const bool target_seen = linked && ::stat(path.c_str(), &target) == 0;
+    if (linked && !target_seen && !found_no_file(errno)) {
+        status_ = Status::CannotCreate;
+        return false;
+    }
+    const bool special = exists && (linked ? target_seen && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)
+                                           : !S_ISREG(st.st_mode));
     if (special) {
         int fd;
         do { fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (keep_content ? O_APPEND : 0)); } while (fd < 0 && errno == EINTR);
@@ -499,7 +443,15 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
     file_ = ByteFile(fd, path);
     status_ = Status::Open;
 
-    if (keep_content && file_exists(path)) {
+    // What stands at the name is kept: a look that cannot tell whether a
+    // file does fails the output, rather than leave the earlier content out.
+    const Look earlier_content = keep_content ? file_at(path) : Look::No;
+    if (earlier_content == Look::CannotTell) {
+        abandon();
+        status_ = Status::CannotCreate;
+        return false;
+    }
+    if (earlier_content == Look::Yes) {
         ByteFile old = ByteFile::open(path, Access::Read);
         bool ok = old.is_open();
         std::vector<char> buf(1 << 16);
@@ -545,10 +497,10 @@ bool OutputFile::commit(const FinishStep& step) {
     const bool finished = flushed && closed;
     // A file put at the name since the start that the user could not
     // write is not replaced either.
-    const bool protect = write_protected(path_);
-    if (!finished || protect || !temp_.rename_to(path_)) {
+    const Look protect = write_protected(path_);
+    if (!finished || protect != Look::No || !temp_.rename_to(path_)) {
         abandon();
-        status_ = protect ? Status::NotWritable : Status::WriteFailed;
+        status_ = protect == Look::Yes ? Status::NotWritable : Status::WriteFailed;
         return false;
     }
     status_ = Status::Committed;

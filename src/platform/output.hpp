@@ -37,9 +37,14 @@
 // run's planning refuses such a name before anything is made, as it does
 // when any later look of its checks fails so (the comparisons with the
 // inputs and between the names, the looks for a folder and for a
-// write-protected file): such a look is neither taken for one that found
-// nothing nor answered by the names alone. The output's start looks again,
-// for a name that fails only later.
+// write-protected file, its access check included): such a look is neither
+// taken for one that found nothing nor answered by the names alone (each
+// answers plat::Look, CannotTell among its answers). The output's start
+// looks again, for a name that fails only later: whether it is an input or
+// write-protected, what stands at it (a link's target included) and, for an
+// output that keeps what the name holds, whether a file stands there; a
+// look there that cannot tell fails the output (CannotCreate), as does one
+// before the rename (WriteFailed).
 //
 // Which routines end the run and which return what failed. The checks made
 // before anything is created (plan_outputs, refuse_*, require_*, and
@@ -79,29 +84,19 @@ namespace plat {
 // program replaces it by rename during the run: a file the run makes never
 // takes its freed inode and is never taken for the input.
 void register_input(const std::string& path);
-// True when the name leads to an input of the run: the same file, or the
-// same name once made absolute and normal.
-bool is_input(const std::string& path);
-// The same; EXAMINED is false when the file at the name cannot be known
-// (its stat fails but for finding no file there: no such file, a symbolic
-// link that leads nowhere), and only the names were compared.
-bool is_input(const std::string& path, bool& examined);
-// True when both names lead to the same existing file (links followed) or
-// are the same name once made absolute and normal, after following the
-// symbolic links at the names, dangling ones too (a link to a name not yet
-// made leads to that name).
-bool same_output_target(const std::string& a, const std::string& b);
-// The same; UNEXAMINED is the first of the two names whose look failed but
-// for finding no file there (its stat or lstat, its link's target, the
-// reading of its link), the answer then being the names' alone, and empty
-// when every look succeeded (names that are one need none).
-bool same_output_target(const std::string& a, const std::string& b, std::string& unexamined);
-// True when a file other than a folder stands at the name (a symbolic
-// link: its target), as plat::file_exists says; EXAMINED is false when its
-// stat fails but for finding no file there (as is_input's).
-bool file_stands_at(const std::string& path, bool& examined);
-// The first of the names that is an input, or "" when none is.
-std::string first_input_among(const std::vector<std::string>& names);
+// Yes when the name leads to an input of the run: the same file, or the
+// same name (plat::normal_name). CannotTell when no input's name is the
+// name and the file at it cannot be known (its stat fails but for finding
+// no file there: plat::found_no_file).
+Look is_input(const std::string& path);
+// Yes when both names lead to the same existing file (links followed) or
+// are the same name (plat::normal_name), after following the symbolic links
+// at the names, dangling ones too (a link to a name not yet made leads to
+// that name). CannotTell when a look fails but for finding no file there
+// (a stat or an lstat, a link's target, the reading of a link) and the
+// names are not one (names that are one need no look); UNEXAMINED, when
+// given, is then the first of the two names whose look failed.
+Look same_output_target(const std::string& a, const std::string& b, std::string* unexamined = nullptr);
 // An input named by the user: the name typed and the file the run opens for
 // it (OPENED, the name completed, an extension added) are both inputs, the
 // name typed whatever the run then opens: "m.log" reads m.log.ipm, and m.log
@@ -147,8 +142,10 @@ void refuse_folder_names(const std::vector<std::string>& names);
 // file system allows, or the whole name longer than the system takes
 // (OUTPUT_NAME_TOO_LONG).
 void plan_outputs(const std::vector<std::string>& names);
-// True when the name leads to a planned output (SCRNAME passes over it).
-bool is_planned_output(const std::string& path);
+// Yes when the name leads to a planned output (SCRNAME passes over it);
+// CannotTell when a comparison with one cannot tell (the name is then not
+// taken for a work file either).
+Look is_planned_output(const std::string& path);
 // What a plain file deleted to be made anew was: its owner, group and
 // permissions, for the output made at its name later (OutputFile::create),
 // so that it keeps them as it would keep those of a file it replaced.
@@ -167,14 +164,13 @@ bool name_examined(const std::string& path);
 // into PLAIN (nothing when no plain file stands there: a symbolic link is
 // none, and nothing is taken when the name cannot be examined).
 bool plain_file_at(const std::string& path, std::optional<EarlierFile>& plain);
-// True when a file stands at the name (a symbolic link: its target) that
+// Yes when a file stands at the name (a symbolic link: its target) that
 // the user could not open for writing, and the run did not make it
-// (plat::made_by_run).
-bool write_protected(const std::string& path);
-// The same; EXAMINED is false when that cannot be known: the lstat of the
-// name, or the stat of a link's target, fails but for finding no file there
-// (as is_input's).
-bool write_protected(const std::string& path, bool& examined);
+// (plat::made_by_run). CannotTell when a look fails but for finding no
+// file there: the lstat of the name, the stat of a link's target, or the
+// access check itself (an I/O error, where a file system errs at access
+// while its stat works).
+Look write_protected(const std::string& path);
 
 // ---- Outputs ----------------------------------------------------------
 

@@ -17,13 +17,12 @@ const char* RunLog::try_drop_earlier() {
     // A file deleted without being seen could be an input, a file the user
     // could not write, or take the mode the new log must keep with it: every
     // look at the name must succeed or find no file there.
-    bool examined = true;
-    const bool input = is_input(name_, examined);
-    if (!examined) return EARLIER_NOT_EXAMINED;
-    if (input) return nullptr;
-    const bool protect = write_protected(name_, examined);
-    if (!examined) return EARLIER_NOT_EXAMINED;
-    if (protect) return nullptr;
+    const Look input = is_input(name_);
+    if (input == Look::CannotTell) return EARLIER_NOT_EXAMINED;
+    if (input == Look::Yes) return nullptr;
+    const Look protect = write_protected(name_);
+    if (protect == Look::CannotTell) return EARLIER_NOT_EXAMINED;
+    if (protect == Look::Yes) return nullptr;
     std::optional<EarlierFile> was;
     if (!plain_file_at(name_, was)) return EARLIER_NOT_EXAMINED;
     if (delete_file(name_)) {

@@ -22,8 +22,9 @@ void SCRNAME(std::string& NAME, int& N, ScratchStatus& IERR, plat::WorkFile* FIL
         char num[16];
         std::snprintf(num, sizeof num, "%04d.tmp", k);
         NAME = base + num;
-        // A name the run makes as an output is never a work file's.
-        if (plat::is_planned_output(NAME)) continue;
+        // A name the run makes as an output is never a work file's, nor one
+        // that cannot be told apart from them.
+        if (plat::is_planned_output(NAME) != plat::Look::No) continue;
         if (file.take(NAME)) {
             N += 8;
             if (!FILE) reservation.release();

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -84,9 +83,10 @@ extern "C" void on_interrupt(int sig) {
 using FileIdentity = std::pair<unsigned long long, unsigned long long>;
 
 // A file the run has made and not removed: what it is, and the name it
-// stands at (made absolute from the current folder and normal: "./a", "a"
-// and the folder's path before "a" are one), so that a removal or a
-// replacement of that name takes it out.
+// stands at (plat::normal_name, the rule the outputs' checks compare names
+// by: "./a", "a", the folder's path before "a" and a link to the folder
+// before "a" are one), so that a removal or a replacement of that name, by
+// any of its spellings, takes it out.
 struct MadeFile {
     FileIdentity id;
     std::string name;
@@ -98,12 +98,6 @@ struct MadeFiles {
 };
 
 std::vector<MadeFile>& made_files() { return run_part<MadeFiles>().files; }
-
-std::string normal_name(const std::string& name) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
-    return (ec ? std::filesystem::path(name) : absolute).lexically_normal().string();
-}
 
 void forget_made(const FileIdentity& id) {
     std::erase_if(made_files(), [&](const MadeFile& f) { return f.id == id; });

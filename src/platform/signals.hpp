@@ -63,9 +63,10 @@ private:
 // file) and has not removed since: removed by its owner, deleted by its name
 // (plat::delete_file) or replaced by a file the run put at its name, it is
 // no longer the run's, and a file that takes its inode later is never taken
-// for it. (A name is compared made absolute and normal: "./a.log" is
-// "a.log" and the current folder's path before "a.log".) The run wrote it through the handle it
-// held, whatever permissions its creation gave it (the umask or the
+// for it. (A name is compared as plat::normal_name makes it, the outputs'
+// checks' rule: "./a.log" is "a.log", the current folder's path before
+// "a.log", and a link to the folder before "a.log".) The run wrote it
+// through the handle it held, whatever permissions its creation gave it (the umask or the
 // folder's default ACL may take even its owner's write permission, as they
 // do from a file the shell's redirection makes): those never keep the run
 // from replacing its own file later in the run (a log that each grid

@@ -122,7 +122,10 @@ public:
         h_.base = src.base;
         h_.multiplier = src.multiplier;
         h_.scan_sense = row_order;
-        if (plat::same_output_target(name_, in.name)) return kOutputIsInput;
+        // A comparison that cannot tell fails the output.
+        const plat::Look same = plat::same_output_target(name_, in.name);
+        if (same == plat::Look::Yes) return kOutputIsInput;
+        if (same == plat::Look::CannotTell) return kOutputFailed;
         if (!file_.create(name_))
             return file_.status() == plat::OutputFile::Status::IsInput ? kOutputIsInput : kOutputFailed;
         return geosoft::write_header(file_.fd(), h_) ? 0 : kOutputFailed;

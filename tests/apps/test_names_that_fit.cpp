@@ -50,7 +50,9 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
         std::vector<std::string> samples;
         std::vector<std::string> args;
         std::string refused;
+        std::string answers = "";  // its dialogue's
     };
+    const std::string long_last(NAME_MAX + 1, 'x'), deep_stem = deep.substr(0, deep.size() - 7) + "o";
     const Case cases[] = {
         {"a derived block grid name", "meshslice", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
          {"hill.msh", "hill.con", grid, "hill.topo"}, "Mesh_" + grid},
@@ -63,6 +65,19 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
          {"hill.msh", "hill.con", deep}, deep},
         {"a name whose temporary is past the system's limit", "meshtrans", {"mesh/hill.msh", "mesh/hill.con"},
          {"hill.msh", "hill.con", short_last}, short_last},
+        // The programs that look at a typed name before they plan it (a
+        // dialogue's question, the XYZ file's name compared with the
+        // gridding log's) say it as the others do.
+        {"meshexport's name with a last part past the limit", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", long_last},
+         long_last + ".xyz"},
+        {"meshexport's whole name past the system's limit", "meshexport",
+         {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {"hill.msh", "hill.con", "hill.chg", deep_stem},
+         deep_stem + ".xyz"},
+        {"dizazo's name with a last part past the limit, in its dialogue", "dizazo", {"dizazo/survey.dmp"}, {},
+         long_last, "survey.dmp\n" + long_last + "\n"},
+        {"dizazo's whole name past the system's limit, in its dialogue", "dizazo", {"dizazo/survey.dmp"}, {},
+         deep_stem, "survey.dmp\n" + deep_stem + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,11 +86,16 @@ TEST(NamesThatFit, ANameLongerThanTheFileSystemAllowsIsRefusedBeforeAnythingIsMa
         if (std::string(c.program) == "ipdgrids")
             std::filesystem::copy_file(apptest::sample("ipd/line1.ipd"), dir.file(stem + ".ipd"));
         const std::vector<std::string> before = apptest::names_in(dir);
-        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args);
+        const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.answers);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         const std::vector<std::string> said = apptest::split_lines(r.out);
         ASSERT_FALSE(said.empty());
-        EXPECT_EQ(said.back(), " the output file name is too long : " + c.refused) << r.out << r.err;
+        // A dialogue's prompts stand on the line before the message.
+        const std::string message = " the output file name is too long : " + c.refused;
+        if (c.answers.empty())
+            EXPECT_EQ(said.back(), message) << r.out << r.err;
+        else
+            EXPECT_TRUE(apptest::ends_with(said.back(), "datafile : " + message)) << said.back().substr(0, 200);
         EXPECT_EQ(apptest::names_in(dir), before);
     }
 }
@@ -127,6 +147,41 @@ TEST(NamesThatFit, AnInputNamedPastTheSystemsLimitIsSaidTooLongNotMissing) {
         const RunResult r = apptest::run(apptest::program_path(c.program), dir, c.args, c.input);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(apptest::ends_with(r.out, " the input file name is too long : " + c.refused + "\n"))
+            << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 200)) << r.err;
+        EXPECT_EQ(apptest::names_in(dir), before);
+    }
+}
+
+// polymask's data and polygon files, named in its parameter file past what
+// the system takes (a whole name too long, a part too long), are said to be
+// named too long, never to be missing: status 1, the name, nothing made.
+TEST(NamesThatFit, PolymasksFilesNamedPastTheSystemsLimitAreSaidTooLong) {
+    std::string deep;
+    while (deep.size() < PATH_MAX) deep += "./";
+    const std::string long_part = std::string(NAME_MAX + 1, 'p') + ".dat";
+    const std::string parameters = testutil::read_file(apptest::sample("polymask/inside.inp"));
+    ASSERT_TRUE(apptest::contains(parameters, "points.dat\n") && apptest::contains(parameters, "area.pol\n"));
+    struct Case {
+        const char* what;
+        std::string file, named;  // the file's line in the parameter file, and its name there
+    };
+    const Case cases[] = {
+        {"the data file, a whole name", "points.dat", deep + "points.dat"},
+        {"the data file, a part", "points.dat", long_part},
+        {"the polygon file, a whole name", "area.pol", deep + "area.pol"},
+        {"the polygon file, a part", "area.pol", long_part},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, {"polymask/points.dat", "polymask/area.pol"});
+        std::string text = parameters;
+        text.replace(text.find(c.file + "\n"), c.file.size(), c.named);
+        testutil::write_file(dir.file("inside.inp"), text);
+        const std::vector<std::string> before = apptest::names_in(dir);
+        const RunResult r = apptest::run(apptest::program_path("polymask"), dir, {"inside.inp", "o.dat"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(apptest::ends_with(r.out, " the input file name is too long : " + c.named + "\n"))
             << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 200)) << r.err;
         EXPECT_EQ(apptest::names_in(dir), before);
     }

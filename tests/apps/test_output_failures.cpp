@@ -4,11 +4,13 @@
 // a file that stood at an output's name before keeps its content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -510,9 +512,9 @@ std::string follow_options() {
     return options;
 }
 
-// The calls a run is traced at: every call of the stat family, the
-// readings of links, and the deletions.
-const std::string TRACED_CALLS = " -e trace=%%stat,readlink,unlink,unlinkat";
+// The calls a run is traced at: every call of the stat family, the access
+// checks, the readings of links, and the deletions.
+const std::string TRACED_CALLS = " -e trace=%%stat,access,faccessat,faccessat2,readlink,unlink,unlinkat";
 
 // One call of a traced run: the system call, its place among the run's
 // calls of that system call (strace's "when" for a fault made at it alone),
@@ -521,6 +523,7 @@ struct Call {
     std::string call;
     int nth = 0;
     std::string name;
+    std::string line;  // the trace's line
 };
 
 // The calls of the trace strace wrote of a run of one process, in order.
@@ -533,6 +536,7 @@ std::vector<Call> calls_in(const std::string& trace) {
         Call c;
         c.call = line.substr(start, open - start);
         c.nth = ++made[c.call];
+        c.line = line;
         const std::size_t q = line.find('"', open), end = q == std::string::npos ? q : line.find('"', q + 1);
         if (end != std::string::npos) c.name = line.substr(q + 1, end - q - 1);
         calls.push_back(c);
@@ -860,5 +864,246 @@ TEST(OutputFailures, AFileADialogueCannotExamineIsNeverOverwrittenUnasked) {
         EXPECT_EQ(apptest::folder_contents(dir), before);
     }
 }
+
+// A look that decides what becomes of a file at an output's name (whether
+// it is an input, whether a file stands there to be kept, appended to or
+// asked about, whether the user could write it, whether it is a folder or
+// another output's file) and fails (an I/O error; each look at the name of
+// a first traced run up to the rename that replaces the file, made to fail
+// alone in turn by strace, the access checks among them) never lets the
+// file be replaced, appended to as a new one, or overwritten unasked: the
+// run's checks of its names (the dialogue's among them) refuse it before
+// anything is made (" cannot examine output file : name" once, status 1,
+// nothing in the folder changed), or the output's own start or end fails
+// it (status 1, the file with its content and mode, nothing of the output
+// left). A comparison with the name made for a work file's name (the look
+// right before the work file is made) passes over that work name: the run
+// goes on as without the failure, or ends with status 1 and the file kept.
+// One row for each program with an existing plain file at an output's name
+// and one with a file there the user could not write (run as an ordinary
+// user when the tests run as root), obsmerge's -M result file, and
+// ipmtrans's dialogue names.
+enum class Laid { Plain, Protected, Results };
+
+struct KeptRow {
+    const char* row;
+    Program p;
+    std::string name;    // the file kept at an output's name
+    Laid laid;
+    std::string output = "";  // the output the message names ("": the name)
+    std::string looked = "";  // the name whose looks are failed ("": the name)
+    int status = 0;      // of a run with no failure
+    std::string said = "";  // a line of that run ("": none asked for)
+    bool access = true;  // the run checks whether the user could write the file
+};
+
+std::ostream& operator<<(std::ostream& os, const KeptRow& r) { return os << r.row; }
+
+const std::vector<std::string> SURVEY = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
+                                         "survey/ipmod.pre"};
+const std::vector<std::string> MESH = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"};
+const std::vector<std::string> IPM = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
+
+// The programs, each with the output whose earlier file the rows keep.
+const std::pair<Program, std::string> KEPT_PROGRAMS[] = {
+    {{"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\ny\n0\n0\n100\n500\n2\n"}, "survey.dat"},
+    {{"ipdgrids", {"ipd/line1.ipd"}, {"line1"}}, "line1.out"},
+    {{"ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}}, "line1.xyz"},
+    {{"ipmtrans", IPM, {"line1.ipm", "line1ip.ipm", "merged.ipm"}}, "merged.ipm"},
+    {{"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {"anomaly.grd", "levels.txt", "a.cnt"}}, "a.cnt"},
+    {{"meshexport", MESH, {"hill.msh", "hill.con", "hill.chg", "hill.xyz", "hill.topo", "-L5"}}, "hill.xyz"},
+    {{"meshslice", MESH, {"hill.msh", "hill.con", "hill_con.grd", "hill.topo"}}, "hill_con.xyz"},
+    {{"meshtrans", MESH, {"hill.msh", "hill.con", "hill_log.con", "hill.topo"}}, "hill_log.con"},
+    {{"obsadjust",
+      {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
+      {"local.obs", "-", "regional_grav.obs", "residual.obs", "5", "0.01"}},
+     "residual.obs"},
+    {{"obsmerge", SURVEY, {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}}, "merged.dat"},
+    {{"polymask", {"polymask/points.dat", "polymask/area.pol", "polymask/inside.inp"}, {"inside.inp", "inside.dat"}},
+     "inside.dat"},
+};
+
+std::vector<KeptRow> kept_rows() {
+    std::vector<KeptRow> rows;
+    for (const auto& [p, name] : KEPT_PROGRAMS) {
+        rows.push_back({p.program, p, name, Laid::Plain});
+        rows.push_back({p.program, p, name, Laid::Protected, "", "", 1, " cannot write output file : " + name});
+    }
+    const std::string maxdiff = "maxdiff.txt";
+    rows.push_back({"obsmerge_results", {"obsmerge", SURVEY, {maxdiff, "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre",
+                                                            "-M", "500", "-50"}},
+                    maxdiff, Laid::Results});
+    // ipmtrans's dialogue: a second name where a file stands is refused (it
+    // may be the IP model); an existing output named third is asked about;
+    // the models named first and second, compared with a third name that
+    // is a link to the IP model, keep it.
+    const Program dialogue{"ipmtrans", IPM, {}, "line1.ipm\nline1ip.ipm\nmerged.ipm\ny\n"};
+    rows.push_back({"ipmtrans_dialogue_second_name",
+                    {"ipmtrans", IPM, {}, "line1.ipm\nline1ip.ipm\n\n"},
+                    "line1ip.ipm",
+                    Laid::Plain,
+                    "",
+                    "",
+                    1,
+                    " the log output file already exists and may be the input IP model : line1ip.ipm"});
+    rows.back().access = false;
+    rows.push_back({"ipmtrans_dialogue_third_name", dialogue, "merged.ipm", Laid::Plain});
+    for (const char* model : {"line1.ipm", "line1ip.ipm"})
+        rows.push_back({model[5] == 'i' ? "ipmtrans_dialogue_ip_model" : "ipmtrans_dialogue_res_model",
+                        {"ipmtrans", IPM, {}, "line1.ipm\nline1ip.ipm\nmerged.ipm\n"},
+                        "line1ip.ipm",
+                        Laid::Plain,
+                        "merged.ipm",
+                        model,
+                        1,
+                        " the output file must differ from the input files : merged.ipm", false});
+    for (KeptRow& r : rows) {
+        if (r.laid == Laid::Protected) r.row = r.p.program;
+        if (r.output.empty()) r.output = r.name;
+        if (r.looked.empty()) r.looked = r.name;
+    }
+    return rows;
+}
+
+class KeptFiles : public ::testing::TestWithParam<KeptRow> {};
+
+// The earlier results of obsmerge -M: its header and two runs' lines.
+const std::string EARLIER_RESULTS = "         X         Y           Vmax          IPmax\n"
+                                    "     100.0     -50.0     0.1000E-02     0.1000E+01\n"
+                                    "     200.0     -50.0     0.2000E-02     0.2000E+01\n";
+
+TEST_P(KeptFiles, ALookThatFailsNeverLetsTheFileBeReplaced) {
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
+    const KeptRow& c = GetParam();
+    // A file the user could not write: root's, to a run as an ordinary user
+    // (a user who is not root: a read-only file of its own).
+    std::unique_ptr<apptest::AsOrdinaryUser> user;
+    if (c.laid == Laid::Protected) {
+        user = std::make_unique<apptest::AsOrdinaryUser>(apptest::program_path(c.p.program));
+        if (!user->unusable().empty()) GTEST_SKIP() << user->unusable();
+    }
+    // A sample at the name (a model) is kept as it is, with the mode given.
+    std::string earlier = c.laid == Laid::Results ? EARLIER_RESULTS : "earlier\n";
+    const unsigned mode = c.laid != Laid::Protected ? 0640u : ::geteuid() == 0 ? 0644u : 0444u;
+    const auto folder = [&] {
+        auto dir = user ? std::make_unique<testutil::TempDir>(user->parent()) : std::make_unique<testutil::TempDir>();
+        if (user) fs::permissions(dir->path(), fs::perms::all);
+        apptest::copy_samples(*dir, c.p.samples);
+        if (fs::exists(dir->file(c.name)))
+            earlier = testutil::read_file(dir->file(c.name));
+        else
+            testutil::write_file(dir->file(c.name), earlier);
+        EXPECT_EQ(::chmod(dir->file(c.name).c_str(), mode), 0);
+        if (c.output != c.name) fs::create_symlink(c.name, dir->file(c.output));
+        return dir;
+    };
+    const auto run = [&](const testutil::TempDir& dir, const std::string& strace) {
+        const std::string limits = "timeout 120 /usr/bin/strace " + follow_options() + " -qqq " + strace;
+        return user ? user->run(dir, c.p.args, c.p.answers, limits)
+                    : apptest::run(apptest::program_path(c.p.program), dir, c.p.args, c.p.answers, limits);
+    };
+    // The first traced run: the looks at the name up to the rename that
+    // replaces the file there, or its deletion, each said to be one made for
+    // a work file's name or not; what the run leaves.
+    std::vector<std::pair<Call, bool>> looks;
+    std::map<std::string, std::string> unfailed;
+    {
+        const auto dir = folder();
+        testutil::TempDir traces;
+        const apptest::RunResult r =
+            run(*dir, "-s 4096 -o " + apptest::shell_quote(traces.file("trace")) + TRACED_CALLS +
+                          ",rename,renameat,renameat2,open,openat,mkdir,mkdirat");
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (!c.said.empty()) {
+            EXPECT_TRUE(apptest::contains(r.out, c.said + "\n")) << r.out << r.err;
+        }
+        const std::string now = testutil::read_file(dir->file(c.name));
+        if (c.status == 0) {
+            EXPECT_NE(now, earlier);
+        } else {
+            EXPECT_EQ(now, earlier);
+        }
+        unfailed = apptest::folder_contents(*dir);
+        std::size_t since = 0;  // the looks since the last file made
+        for (const Call& k : calls_in(traces.file("trace"))) {
+            const bool renamed = k.call.rfind("rename", 0) == 0, opened = k.call.rfind("open", 0) == 0;
+            const bool onto = renamed && (apptest::contains(k.line, ", \"" + c.looked + "\"") ||
+                                          apptest::contains(k.line, "/" + c.looked + "\""));
+            if (onto || (is_deletion(k) && names_file(k, *dir, c.looked))) break;
+            if (opened && apptest::contains(k.line, "O_CREAT") && !apptest::contains(k.line, "= -1")) {
+                // A work file (not an output's temporary ".~..."): the
+                // comparisons with its name right before it (each the
+                // name's stat, then its lstat by the whole name) were made
+                // for it.
+                const auto compared = [&](const Call& stat, const Call& lstat) {
+                    return apptest::contains(stat.line, "\", {") && !apptest::contains(stat.line, "NOFOLLOW") &&
+                           lstat.name.rfind('/', 0) == 0 && apptest::contains(lstat.line, "NOFOLLOW");
+                };
+                std::size_t n = looks.size();
+                if (k.name.rfind(".~", 0) != 0)
+                    for (; n >= 2 && n - 2 >= looks.size() - since && compared(looks[n - 2].first, looks[n - 1].first);
+                         n -= 2)
+                        looks[n - 2].second = looks[n - 1].second = true;
+                since = 0;
+            }
+            if (!renamed && !opened && names_file(k, *dir, c.looked)) {
+                looks.push_back({k, false});
+                ++since;
+            }
+        }
+    }
+    ASSERT_FALSE(looks.empty()) << "no look at the name";
+    // The check whether the user could write the file is among them.
+    if (c.access) {
+        EXPECT_TRUE(std::any_of(looks.begin(), looks.end(),
+                                [](const auto& k) { return k.first.call.find("access") != std::string::npos; }));
+    }
+    std::size_t refused = 0;
+    for (const std::size_t k : testutil::sweep_places(looks.size())) {
+        const auto& [look, for_work_file] = looks[k];
+        SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(looks.size()) + ": " + look.call +
+                     " " + std::to_string(look.nth) + (for_work_file ? ", for a work file's name" : ""));
+        const auto dir = folder();
+        const std::map<std::string, std::string> before = apptest::folder_contents(*dir);
+        const apptest::RunResult r = run(*dir, "-o /dev/null" + TRACED_CALLS + " -e inject=" + look.call +
+                                                   ":error=EIO:when=" + std::to_string(look.nth));
+        if (for_work_file && r.status == 0) {
+            EXPECT_EQ(apptest::folder_contents(*dir), unfailed);
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        ASSERT_TRUE(fs::exists(dir->file(c.name))) << r.out << r.err;
+        EXPECT_EQ(testutil::read_file(dir->file(c.name)), earlier) << r.out << r.err;
+        EXPECT_EQ(mode_of(dir->file(c.name)), mode);
+        for (const std::string& n : apptest::names_in(*dir)) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
+        // The checks of the names refuse it: the message names the output
+        // (or, in ipmtrans's dialogue, the name the look was at, asked for
+        // as the log's once the output is refused), once, and nothing
+        // changed. Otherwise the output's own start or end fails it, naming
+        // it.
+        const std::vector<std::string> said = apptest::split_lines(r.out);
+        ASSERT_FALSE(said.empty());
+        const std::string message = " cannot examine output file : ";
+        if (apptest::ends_with(said.back(), message + c.output) || apptest::ends_with(said.back(), message + c.looked)) {
+            ++refused;
+            EXPECT_FALSE(for_work_file);
+            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
+            EXPECT_EQ(apptest::folder_contents(*dir), before);
+        } else {
+            EXPECT_EQ(c.status, 0) << "a refused name is refused by the checks of the names: " << r.out;
+        }
+    }
+    EXPECT_GE(refused, 1u) << "the run's checks of its names look first";
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputFailures, KeptFiles, ::testing::ValuesIn(kept_rows()),
+                         [](const ::testing::TestParamInfo<KeptRow>& info) {
+                             std::string name = info.param.row;
+                             if (info.param.laid == Laid::Protected) name += "_write_protected";
+                             if (info.param.laid == Laid::Plain && info.param.looked == info.param.name &&
+                                 name.find("dialogue") == std::string::npos)
+                                 name += "_existing";
+                             return name;
+                         });
 
 }  // namespace names_that_cannot_be_examined

@@ -280,10 +280,10 @@ TEST(ContGrid, FailuresLeaveNoContourFile) {
     const std::string whole = testutil::read_file(dir.file("g.grd"));
     testutil::write_file(dir.file("short.grd"), whole.substr(0, whole.size() - 4));
     EXPECT_EQ(CONTGRID(dir.file("short.grd"), IGR, RGR, dir.file("c.cnt"), 1, levels), contour::kReadFailed);
-    EXPECT_FALSE(plat::file_exists(dir.file("c.cnt")));
+    EXPECT_NE(plat::file_at(dir.file("c.cnt")), plat::Look::Yes);
     // Sound run for comparison.
     EXPECT_EQ(CONTGRID(dir.file("g.grd"), IGR, RGR, dir.file("c.cnt"), 1, levels), 0);
-    EXPECT_TRUE(plat::file_exists(dir.file("c.cnt")));
+    EXPECT_EQ(plat::file_at(dir.file("c.cnt")), plat::Look::Yes);
     // Nothing but the files above: no work file of a failed run is left.
     EXPECT_EQ(testutil::folder_names(dir.path().string()),
               (std::vector<std::string>{"c.cnt", "g.grd", "old.cnt", "short.grd"}));
@@ -311,7 +311,7 @@ TEST(ContGrid, WriteFailureIsReportedAndRemovesTheFile) {
         setrlimit(RLIMIT_FSIZE, &lim);
         const std::vector<float> levels{10.0f, 50.0f, 100.0f};
         const int st = CONTGRID(dir.file("g.grd"), IGR, RGR, out, 3, levels);
-        std::exit(st == contgrid::kWriteFailed && !plat::file_exists(out) ? 0 : 1);
+        std::exit(st == contgrid::kWriteFailed && plat::file_at(out) != plat::Look::Yes ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
@@ -353,7 +353,7 @@ TEST(ContGrid, GridTooLargeForMemoryIsReported) {
         setrlimit(RLIMIT_AS, &lim);
         const std::vector<float> levels{5.0f};
         const int st = CONTGRID(dir.file("g.grd"), IGR, RGR, out, 1, levels);
-        std::exit(st == contgrid::kNoMemory && !plat::file_exists(out) ? 0 : 1);
+        std::exit(st == contgrid::kNoMemory && plat::file_at(out) != plat::Look::Yes ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 #endif
@@ -383,5 +383,5 @@ TEST(ContGrid, GridInMemoryGivesTheSameFile) {
 
     values.pop_back();
     EXPECT_EQ(contgrid::contour_values(values, IGR, RGR, dir.file("short.cnt"), 6, levels), contour::kBadSize);
-    EXPECT_FALSE(plat::file_exists(dir.file("short.cnt")));
+    EXPECT_NE(plat::file_at(dir.file("short.cnt")), plat::Look::Yes);
 }

@@ -49,7 +49,7 @@ TEST(Grdrdg, FailuresBeforeTheOutputLeaveNone) {
         Hand h(c.format, 3, 3);
         h.igr(5) = c.element;
         EXPECT_EQ(h.run(c.in, c.out, c.xmin, c.xmax, c.sx), c.status) << c.what;
-        EXPECT_FALSE(plat::file_exists(out)) << c.what;
+        EXPECT_NE(plat::file_at(out), plat::Look::Yes) << c.what;
         EXPECT_EQ(h.igr(8), 3) << c.what;  // the record is not updated
     }
 }
@@ -61,7 +61,7 @@ TEST(Grdrdg, NamesEndAtNulOrLastNonBlank) {
     testutil::ChangeDir cd(dir.path());
     Hand h(2, 3, 3);
     EXPECT_EQ(h.run(in + "   ", std::string("o\0junk", 6)), 0);
-    EXPECT_TRUE(plat::file_exists("o"));
+    EXPECT_EQ(plat::file_at("o"), plat::Look::Yes);
 }
 
 TEST(Grdrdg, ShortBinaryFilesAreRefusedBeforeAnyRowIsRead) {
@@ -77,7 +77,7 @@ TEST(Grdrdg, ShortBinaryFilesAreRefusedBeforeAnyRowIsRead) {
     c.igr(6) = -1;
     EXPECT_EQ(c.run(in, out), grdrdg::kShortData);
     // Nothing of the output is left.
-    EXPECT_FALSE(plat::file_exists(out));
+    EXPECT_NE(plat::file_at(out), plat::Look::Yes);
     EXPECT_EQ(testutil::folder_names(dir.path().string()), std::vector<std::string>{"in.grd"});
 }
 
@@ -118,7 +118,7 @@ TEST(Grdrdg, HeadersClaimingMoreValuesThanTheFileHoldsAreRefused) {
         h.igr(5) = c.element;
         h.igr(6) = c.sense;
         EXPECT_EQ(h.run(in, out), c.status) << c.what;
-        EXPECT_EQ(plat::file_exists(out), c.status == 0) << c.what;
+        EXPECT_EQ((plat::file_at(out) == plat::Look::Yes), c.status == 0) << c.what;
     }
     // ER Mapper: the data file beside the header is measured (8-byte reals).
     TempDir dir;
@@ -181,7 +181,7 @@ TEST(Grdrdg, TextHeadersClaimingMoreValuesThanTheTextHoldsAreRefused) {
     h.rgr(9) = 63;
     testutil::write_file(dir.file("c"), chargrid(1, 1, {" 1. ;<z:", " 2. ;<=>"}));
     EXPECT_EQ(h.run(dir.file("c"), dir.file("o")), grdrdg::kShortData);
-    EXPECT_FALSE(plat::file_exists(dir.file("o")));
+    EXPECT_NE(plat::file_at(dir.file("o")), plat::Look::Yes);
 }
 
 }  // namespace

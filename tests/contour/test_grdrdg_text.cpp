@@ -42,7 +42,7 @@ TEST(Grdrdg, EsriAsciiEndingEarlyFails) {
     Hand h(9, 3, 2);
     h.igr(4) = 9;  // more header lines than the file holds
     EXPECT_EQ(h.run(dir.file("e.asc"), dir.file("o2.grd")), grdrdg::kEsriHeader);
-    EXPECT_FALSE(plat::file_exists(dir.file("o2.grd")));
+    EXPECT_NE(plat::file_at(dir.file("o2.grd")), plat::Look::Yes);
 }
 
 TEST(Grdrdg, GxfPlainAndCompressed) {
@@ -95,7 +95,7 @@ TEST(Grdrdg, GxfFailures) {
     Hand h(3, 4, 2);
     h.igr(5) = 0;
     EXPECT_EQ(h.run(dir.file("n.gxf"), dir.file("o3.grd")), grdrdg::kGxfNoGrid);
-    EXPECT_FALSE(plat::file_exists(dir.file("o3.grd")));
+    EXPECT_NE(plat::file_at(dir.file("o3.grd")), plat::Look::Yes);
 }
 
 TEST(Grdrdg, ChargridTokensRepeatsAndBlanks) {
@@ -147,7 +147,7 @@ TEST(Grdrdg, ChargridEndingInItsHeaderOrRowsFails) {
     h.rgr(9) = 63;
     testutil::write_file(dir.file("c1"), full.substr(0, 30));
     EXPECT_EQ(h.run(dir.file("c1"), dir.file("o1")), grdrdg::kChargridHeader);
-    EXPECT_FALSE(plat::file_exists(dir.file("o1")));
+    EXPECT_NE(plat::file_at(dir.file("o1")), plat::Look::Yes);
     testutil::write_file(dir.file("c2"), full);  // the second row is missing
     EXPECT_EQ(h.run(dir.file("c2"), dir.file("o2")), grdrdg::kFailed);
     testutil::write_file(dir.file("c3"), chargrid(1, 1, {" 1. ~!;<z:", " 2. ;<=>"}));

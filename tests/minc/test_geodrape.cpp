@@ -117,7 +117,7 @@ TEST(Geodrape, RefusedProfilesAndNames) {
     const std::string before = testutil::read_file(in);
     for (const auto& c : cases) {
         EXPECT_EQ(drape(in, c.out, s, 0, 0, 6, 5, c.ps, c.pt, c.n), c.want) << c.what;
-        EXPECT_FALSE(plat::file_exists(out)) << c.what;
+        EXPECT_NE(plat::file_at(out), plat::Look::Yes) << c.what;
         EXPECT_EQ(testutil::read_file(in), before) << c.what;
     }
 }
@@ -214,7 +214,7 @@ TEST(Rotgrd, RotatedInputAndItsRefusals) {
     ROTGRD(dir.file("in.grd"), dir.file("o.grd"), -1, -2, 4, 3, 1, 1, 10, 19, 4, 3, row, 90, 10, 20, 2, -99, 5, 6, ierr,
            GeorotEdition::Ipdgrids);
     EXPECT_EQ(ierr, kGeoArrayTooSmall);
-    EXPECT_FALSE(plat::file_exists(dir.file("o.grd")));
+    EXPECT_NE(plat::file_at(dir.file("o.grd")), plat::Look::Yes);
 }
 
 }  // namespace

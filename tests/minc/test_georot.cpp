@@ -393,7 +393,7 @@ TEST(Georot, RefusalsLeaveNoOutputAndTheInputIntact) {
                0, 0, 0, ierr);
         EXPECT_EQ(ierr, c.want) << c.what;
         EXPECT_EQ(testutil::read_file(in), before) << c.what;
-        EXPECT_FALSE(plat::file_exists(out)) << c.what;
+        EXPECT_NE(plat::file_at(out), plat::Look::Yes) << c.what;
     }
     // Huge but finite positions fall outside the grid: blank, no integer overflow.
     std::vector<float> zout(3);
@@ -414,9 +414,9 @@ TEST(Georot, OutputNameRule) {
         GEOROT("in.grd", name, 1, 1, 0, 0, 2, 2, 1, 1, 0, 0, 2, 2, zout, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, ierr);
         EXPECT_EQ(ierr, 0);
     }
-    EXPECT_TRUE(plat::file_exists("outfile.grd"));
-    EXPECT_TRUE(plat::file_exists("cut.grd"));
-    EXPECT_FALSE(plat::file_exists("x"));
+    EXPECT_EQ(plat::file_at("outfile.grd"), plat::Look::Yes);
+    EXPECT_EQ(plat::file_at("cut.grd"), plat::Look::Yes);
+    EXPECT_NE(plat::file_at("x"), plat::Look::Yes);
 }
 
 TEST(Georot, FailedWriteRemovesTheOutput) {
@@ -428,7 +428,7 @@ TEST(Georot, FailedWriteRemovesTheOutput) {
         geofiles::FileSizeLimit limit(512 + 3 * 30 * 4);
         EXPECT_EQ(run(Which::Georot, dir.file("in.grd"), dir.file("out.grd"), L, m), kGeoWriteFailed);
     }
-    EXPECT_FALSE(plat::file_exists(dir.file("out.grd")));
+    EXPECT_NE(plat::file_at(dir.file("out.grd")), plat::Look::Yes);
 }
 
 }  // namespace

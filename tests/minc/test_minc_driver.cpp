@@ -153,7 +153,7 @@ TEST(Driver, NoPointInsideGivesMinus1002AndLeavesNothingBehind) {
     Sparse s;
     write_points(s.pts, {1000, 1000, 1, 1, -50, 210, 1, 2});
     EXPECT_EQ(s.run(10.0f), -1002);
-    EXPECT_FALSE(plat::file_exists(s.out));
+    EXPECT_NE(plat::file_at(s.out), plat::Look::Yes);
     EXPECT_TRUE(work_files(s.dir.path()).empty());
     // A grid of the output name from an earlier run stays as it was.
     testutil::write_file(s.out, "an older file of the same name");
@@ -194,7 +194,7 @@ TEST_P(AllNumberedNamesTaken, StatusGridAndCleanup) {
     }
     // Only the files that were there before; the unnumbered one is gone.
     EXPECT_EQ(work_files(s.dir.path()).size(), 257u);
-    EXPECT_FALSE(plat::file_exists(s.dir.file(c.base)));
+    EXPECT_NE(plat::file_at(s.dir.file(c.base)), plat::Look::Yes);
     const std::string log = testutil::read_file(s.dir.file("grid_minc.log"));
     if (c.want == -1 && !c.grid) {
         // The run ends at the sort: its data range is logged, no block is.
@@ -233,7 +233,7 @@ TEST(Driver, NarrowGridNeedingSeveralBlocksGivesMinus999) {
     s.g.nr = 200000;
     write_points(s.pts, {101, 201, 1, 1, 103, 205, 1, 2});
     EXPECT_EQ(s.run(0.0f), -999);
-    EXPECT_FALSE(plat::file_exists(s.out));
+    EXPECT_NE(plat::file_at(s.out), plat::Look::Yes);
     EXPECT_TRUE(work_files(s.dir.path()).empty());
 }
 

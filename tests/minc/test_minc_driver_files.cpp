@@ -93,8 +93,8 @@ TEST(Driver, DirectoryIsTakenFromTheNameBeforeItsNul) {
     Sparse s;
     s.out = s.dir.file("line1.grd") + std::string(1, '\0') + "/elsewhere/x.grd  ";
     ASSERT_EQ(s.run(0.0f), 0);
-    EXPECT_TRUE(plat::file_exists(s.dir.file("line1.grd")));
-    EXPECT_TRUE(plat::file_exists(s.dir.file("line1_minc.log")));
+    EXPECT_EQ(plat::file_at(s.dir.file("line1.grd")), plat::Look::Yes);
+    EXPECT_EQ(plat::file_at(s.dir.file("line1_minc.log")), plat::Look::Yes);
     EXPECT_EQ(testutil::read_file(s.dir.file("line1_minc.log")).substr(0, 6 + s.dir.path().string().size() + 3),
               "Path: " + s.dir.path().string() + "/\r\n");
 }
@@ -104,7 +104,7 @@ TEST(Driver, LogBesideAnOutputWhoseBaseBeginsWithTilde) {
     Sparse s;
     s.out = dir.file("~tmpgrid.grd");
     ASSERT_EQ(s.run(0.0f), 0);
-    EXPECT_TRUE(plat::file_exists(dir.file("minc.log")));
+    EXPECT_EQ(plat::file_at(dir.file("minc.log")), plat::Look::Yes);
     // No "Grid: " line for a name holding "~".
     EXPECT_EQ(testutil::read_file(dir.file("minc.log")).find("Grid: "), std::string::npos);
     EXPECT_TRUE(work_files(dir.path()).empty());
@@ -117,11 +117,11 @@ TEST(Driver, OutputWithoutDirectoryLogsInTheCurrentDirectory) {
     ASSERT_EQ(s.run(0.0f), 0);
     const std::string log = testutil::read_file("minc.log");
     EXPECT_EQ(log.substr(0, 6 + s.dir.path().string().size() + 3), "Path: " + s.dir.path().string() + "/\r\n");
-    EXPECT_TRUE(plat::file_exists("plain.grd"));
+    EXPECT_EQ(plat::file_at("plain.grd"), plat::Look::Yes);
     // A blank name writes "outfile.grd".
     s.out = " ";
     ASSERT_EQ(s.run(0.0f), 0);
-    EXPECT_TRUE(plat::file_exists("outfile.grd"));
+    EXPECT_EQ(plat::file_at("outfile.grd"), plat::Look::Yes);
 }
 
 TEST(Driver, EarlierEditionLogAndBlankingRule) {
@@ -142,7 +142,7 @@ TEST(Driver, EarlierEditionLogAndBlankingRule) {
     ASSERT_EQ(log.size(), head.size() + 43);
     EXPECT_EQ(log.substr(head.size(), 12), "   1.    1. ");
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
-    EXPECT_FALSE(plat::file_exists(s.dir.file("sub_minc.log")));
+    EXPECT_NE(plat::file_at(s.dir.file("sub_minc.log")), plat::Look::Yes);
     EXPECT_TRUE(work_files(s.dir.path()).empty());
     // ipdgrids: half window = int(radius + 0.5) and blanking from a half window of 1.
     ierr = 0;
@@ -175,7 +175,7 @@ TEST(Driver, ArrayModeReturnsTheGridAndLogsAnEmptyGridLine) {
                 worst = std::max(worst, std::fabs(grid[static_cast<std::size_t>(row * g.nc + i)] - want));
             }
         EXPECT_LT(worst, 1e-6f) << idir;
-        EXPECT_FALSE(plat::file_exists("ignored.grd"));
+        EXPECT_NE(plat::file_at("ignored.grd"), plat::Look::Yes);
         EXPECT_EQ(testutil::read_file("minc.log").substr(0, 8), "Grid: \r\n");
         EXPECT_TRUE(work_files(s.dir.path()).empty());
     }

@@ -233,7 +233,7 @@ TEST(MincRotation, FailedRotationIsReportedAndLeavesNoGrid) {
     // A point file without a usable point in the rotated frame: -1000.
     write_points(dir.file("pts.dat"), {150, 250, -99999.0f});
     EXPECT_EQ(run_minc(dir.file("g.grd"), dir.file("pts.dat"), kRot, 0.0f, 1, dmin, dmax), -1000);
-    EXPECT_FALSE(plat::file_exists(dir.file("g.grd")));
+    EXPECT_NE(plat::file_at(dir.file("g.grd")), plat::Look::Yes);
     EXPECT_TRUE(work_files(dir.path()).empty());
 }
 

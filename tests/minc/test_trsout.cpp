@@ -174,11 +174,11 @@ TEST(Trsout, NamesAndRefusals) {
     Files f;
     float lo = 0, hi = 0;
     ASSERT_EQ(f.run(0, 0, 0, 0, lo, hi, f.dir.file("a.grd") + "   "), 0);
-    EXPECT_TRUE(plat::file_exists(f.dir.file("a.grd")));
+    EXPECT_EQ(plat::file_at(f.dir.file("a.grd")), plat::Look::Yes);
     ASSERT_EQ(f.run(0, 0, 0, 0, lo, hi, f.dir.file("b.grd") + std::string(1, '\0') + "x  "), 0);
-    EXPECT_TRUE(plat::file_exists(f.dir.file("b.grd")));
+    EXPECT_EQ(plat::file_at(f.dir.file("b.grd")), plat::Look::Yes);
     ASSERT_EQ(f.run(0, 0, 0, 0, lo, hi, f.dir.file("c.grd") + " d.grd", 3, 2, 1, 1, -1, TrsoutEdition::Meshexport), 0);
-    EXPECT_TRUE(plat::file_exists(f.dir.file("c.grd")));
+    EXPECT_EQ(plat::file_at(f.dir.file("c.grd")), plat::Look::Yes);
     EXPECT_EQ(trsout_name(std::string(300, 'n') + ".grd", TrsoutEdition::Meshexport), std::string(256, 'n'));
     EXPECT_EQ(trsout_name(std::string(1, '\0') + "x", TrsoutEdition::Current), "");
 
@@ -192,16 +192,16 @@ TEST(Trsout, NamesAndRefusals) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(f.run(0, 0, 0, 0, lo, hi, c.name, c.nx, c.ny, c.iextr, c.jextr), c.want) << c.what;
-        EXPECT_FALSE(plat::file_exists(f.out)) << c.what;
+        EXPECT_NE(plat::file_at(f.out), plat::Look::Yes) << c.what;
     }
     // Raw rows that end early: refused, nothing left behind.
     Files short_raw(std::vector<float>(12, 1.0f));
     EXPECT_EQ(short_raw.run(0, 0, 0, 0, lo, hi), kGeoReadFailed);
-    EXPECT_FALSE(plat::file_exists(short_raw.out));
+    EXPECT_NE(plat::file_at(short_raw.out), plat::Look::Yes);
     // A reference grid that ends early, with blanks to keep.
     Files short_ref({}, {0, 0, 0});
     EXPECT_EQ(short_ref.run(-1, 0, 0, 0, lo, hi), kGeoReadFailed);
-    EXPECT_FALSE(plat::file_exists(short_ref.out));
+    EXPECT_NE(plat::file_at(short_ref.out), plat::Look::Yes);
 }
 
 }  // namespace

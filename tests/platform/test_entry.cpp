@@ -431,8 +431,8 @@ TEST(ProgramEntry, EachRunStartsWithNothingOfAnEarlierOneAndLeavesNothingOpen) {
                           .usage = "usage",
                           .body =
                               [&](const std::vector<std::string>&) {
-                                  EXPECT_FALSE(plat::is_input("in.dat"));
-                                  EXPECT_FALSE(plat::is_planned_output("out.dat"));
+                                  EXPECT_EQ(plat::is_input("in.dat"), plat::Look::No);
+                                  EXPECT_EQ(plat::is_planned_output("out.dat"), plat::Look::No);
                                   EXPECT_EQ(scratch_handle(units[0]), -1);
                                   EXPECT_FALSE(plat::slot_in_use(7));
                                   plat::plan_outputs({"out.dat", "in.dat"});
@@ -510,16 +510,16 @@ TEST(RunScope, AnInputHeldIsLetGoWhenItsScopeEnds) {
         plat::RunScope run;
         plat::register_input(dir.file("in.dat"));
         EXPECT_EQ(open_descriptors(), before + 1);
-        EXPECT_TRUE(plat::is_input(dir.file("in.dat")));
+        EXPECT_EQ(plat::is_input(dir.file("in.dat")), plat::Look::Yes);
         {
             plat::RunScope inner;
-            EXPECT_FALSE(plat::is_input(dir.file("in.dat")));
+            EXPECT_EQ(plat::is_input(dir.file("in.dat")), plat::Look::No);
         }
-        EXPECT_TRUE(plat::is_input(dir.file("in.dat")));
+        EXPECT_EQ(plat::is_input(dir.file("in.dat")), plat::Look::Yes);
     }
     EXPECT_EQ(open_descriptors(), before);
     plat::RunScope after;
-    EXPECT_FALSE(plat::is_input(dir.file("in.dat")));
+    EXPECT_EQ(plat::is_input(dir.file("in.dat")), plat::Look::No);
 }
 
 TEST(RunScope, TheProgramsNameGoesWithItsRun) {

@@ -67,7 +67,7 @@ TEST_F(Output, AnInputIsRefusedUnderEveryName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(plat::is_input(c.name));
+        EXPECT_EQ(plat::is_input(c.name), plat::Look::Yes);
         OutputFile out;
         EXPECT_FALSE(out.create(c.name));
         EXPECT_EQ(out.status(), OutputFile::Status::IsInput);
@@ -78,15 +78,16 @@ TEST_F(Output, AnInputIsRefusedUnderEveryName) {
     EXPECT_EQ(testutil::read_file(in), "data\n");
     EXPECT_EQ(testutil::folder_names(dir.path().string()),
               (std::vector<std::string>{"dirlink", "hard.obs", "soft.obs", "sub", "survey.obs"}));
-    EXPECT_EQ(plat::first_input_among({"other.dat", "./survey.obs"}), "./survey.obs");
-    EXPECT_EQ(plat::first_input_among({"other.dat", "sub/survey.obs"}), "");
+    EXPECT_EQ(plat::is_input("./survey.obs"), plat::Look::Yes);
+    EXPECT_EQ(plat::is_input("other.dat"), plat::Look::No);
+    EXPECT_EQ(plat::is_input("sub/survey.obs"), plat::Look::No);
 }
 
 TEST_F(Output, AnInputNotYetPresentIsRefusedByName) {
     testutil::ChangeDir cd(dir.path());
     plat::register_input("later.dat");
-    EXPECT_TRUE(plat::is_input("./later.dat"));
-    EXPECT_FALSE(plat::is_input("later.da"));
+    EXPECT_EQ(plat::is_input("./later.dat"), plat::Look::Yes);
+    EXPECT_EQ(plat::is_input("later.da"), plat::Look::No);
 }
 
 TEST_F(Output, AnInputReplacedDuringTheRunLendsNoFileItsIdentity) {
@@ -102,11 +103,11 @@ TEST_F(Output, AnInputReplacedDuringTheRunLendsNoFileItsIdentity) {
     for (int k = 0; k < 64; ++k) {
         const std::string made = "made" + std::to_string(k) + ".log";
         testutil::write_file(made, "log\n");
-        ASSERT_FALSE(plat::is_input(made)) << made;
+        ASSERT_EQ(plat::is_input(made), plat::Look::No) << made;
         OutputFile out;
         EXPECT_TRUE(out.create(made)) << made;
     }
-    EXPECT_TRUE(plat::is_input("model.ipm"));
+    EXPECT_EQ(plat::is_input("model.ipm"), plat::Look::Yes);
 }
 
 TEST_F(Output, CommitReplacesTheNameAndNothingElse) {
@@ -308,12 +309,16 @@ TEST_F(Output, AFileTheRunMadeIsItsToReplaceWhateverItsMode) {
 // A file the run made stops being the run's when it goes: replaced by a
 // later output the run puts at its name, deleted by that name (an earlier
 // run log the run wrote itself), the name spelt otherwise ("./", its whole
-// path or its bare name in the current folder) too, or removed by its
-// owner. The look taken at it before it went stands for a
+// path or its bare name in the current folder, a link to its folder or the
+// folder itself, as the outputs' checks compare names) too, or removed by
+// its owner. The look taken at it before it went stands for a
 // later file given its freed inode, which the run must never replace as its
 // own whatever its permissions; the file put in its place is the run's.
 TEST_F(Output, AFileTheRunRemovedIsNoLongerTheRuns) {
     const std::string name = dir.file("made.log"), spelt = (dir.path() / "." / "made.log").string();
+    // The folder through a link to it.
+    std::filesystem::create_symlink(dir.path(), dir.file("linked"));
+    const std::string linked = dir.file("linked/made.log");
     const auto put = [](const std::string& at) {
         OutputFile out;
         return out.create(at) && write_text(out, "made\n") && out.commit();
@@ -339,6 +344,14 @@ TEST_F(Output, AFileTheRunRemovedIsNoLongerTheRuns) {
          false},
         {"made by its path, deleted by its bare name", name, [&] { EXPECT_TRUE(plat::delete_file("made.log")); },
          false},
+        // Made through a link to its folder, deleted or replaced by the
+        // folder's own name, and the other way round.
+        {"made through a folder link, deleted by the real folder", linked,
+         [&] { EXPECT_TRUE(plat::delete_file(name)); }, false},
+        {"made by the real folder, deleted through a folder link", name,
+         [&] { EXPECT_TRUE(plat::delete_file(linked)); }, false},
+        {"made through a folder link, replaced by the real folder", linked, [&] { EXPECT_TRUE(put(name)); }, true},
+        {"made by the real folder, replaced through a folder link", name, [&] { EXPECT_TRUE(put(linked)); }, true},
         {"deleted as an earlier run log",
          name,
          [&] {

@@ -180,7 +180,7 @@ TEST(TextWriter, LineEndsAndFailedWriteReported) {
         return w.close() ? 0 : 1;
     });
     EXPECT_EQ(rc, 1);
-    EXPECT_FALSE(plat::file_exists(d.file("full.txt")));
+    EXPECT_NE(plat::file_at(d.file("full.txt")), plat::Look::Yes);
     TextWriter bad(d.file("no/such/dir/x"));
     EXPECT_FALSE(bad.is_open());
     EXPECT_FALSE(bad.close());
@@ -217,7 +217,7 @@ TEST(ByteFile, ShortReadsAndExclusiveCreate) {
     EXPECT_FALSE(ByteFile::open(d.file("missing"), Access::Read).is_open());
     EXPECT_FALSE(ByteFile::open(d.path().string(), Access::Read).is_open());  // a directory
     EXPECT_TRUE(delete_file(p));
-    EXPECT_FALSE(file_exists(p));
+    EXPECT_NE(file_at(p), Look::Yes);
 }
 
 TEST(ByteFile, WhichInputsCanBeReadMoreThanOnce) {

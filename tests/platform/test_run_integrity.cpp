@@ -166,9 +166,11 @@ TEST_F(RunNames, ANameALaterLookCannotExamineIsRefused) {
             if (p.status != 1 || p.said != refused) bad |= 4;
         }
         std::string unexamined;
-        if (plat::same_output_target("a.grd", name, unexamined) || unexamined != name) bad |= 8;
-        bool examined = true;
-        if (plat::file_stands_at(name, examined) || examined) bad |= 16;
+        if (plat::same_output_target("a.grd", name, &unexamined) != plat::Look::CannotTell || unexamined != name)
+            bad |= 8;
+        if (plat::file_at(name) != plat::Look::CannotTell) bad |= 16;
+        if (plat::is_input(name) != plat::Look::CannotTell) bad |= 32;
+        if (plat::write_protected(name) != plat::Look::CannotTell) bad |= 64;
         return bad;
     });
     ASSERT_EQ(::chmod(shared.file("closed").c_str(), 0700), 0);

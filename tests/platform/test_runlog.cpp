@@ -233,9 +233,9 @@ TEST_F(RunLogFiles, TheNameTypedAndTheFileOpenedAreInputsEachHeldOnce) {
         const std::size_t before = testutil::open_descriptors();
         plat::register_typed_input(c.typed, c.opened);
         EXPECT_EQ(testutil::open_descriptors() - before, c.held);
-        EXPECT_TRUE(plat::is_input(c.typed));
-        EXPECT_TRUE(plat::is_input(c.opened));
-        EXPECT_FALSE(plat::is_input("other.ipm"));
+        EXPECT_EQ(plat::is_input(c.typed), plat::Look::Yes);
+        EXPECT_EQ(plat::is_input(c.opened), plat::Look::Yes);
+        EXPECT_EQ(plat::is_input("other.ipm"), plat::Look::No);
     }
 }
 

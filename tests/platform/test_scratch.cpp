@@ -36,7 +36,7 @@ TEST(Scrname, BlankNameInEmptyDirectoryGivesScratch0000) {
     EXPECT_EQ(f.name(), name);
     // Its owner removes it.
     f.remove();
-    EXPECT_FALSE(plat::file_exists(name));
+    EXPECT_NE(plat::file_at(name), plat::Look::Yes);
 }
 
 TEST(Scrname, SkipsNamesThatExistAndReservesTheFirstFree) {
@@ -134,7 +134,7 @@ TEST(ScratchSlots, OpenCloseAndDelete) {
     EXPECT_EQ(ierr, plat::ScratchStatus::Ok);
     EXPECT_GE(iunit[1], 100);
     EXPECT_EQ(name, (dir.path() / "scr0000.tmp").string());
-    EXPECT_TRUE(plat::file_exists(name));
+    EXPECT_EQ(plat::file_at(name), plat::Look::Yes);
     EXPECT_GE(scratch_handle(iunit[1]), 0);
     // Out-of-range slots: BadSlot for the open, nothing for the close.
     std::string other = "x";
@@ -144,10 +144,10 @@ TEST(ScratchSlots, OpenCloseAndDelete) {
     EXPECT_EQ(ierr, plat::ScratchStatus::BadSlot);
     SCRCLOSE(3, iunit, 0);
     SCRCLOSE(3, iunit, 4);
-    EXPECT_TRUE(plat::file_exists(name));
+    EXPECT_EQ(plat::file_at(name), plat::Look::Yes);
     SCRCLOSEALL(3, iunit);
     EXPECT_EQ(iunit[1], 0);
-    EXPECT_FALSE(plat::file_exists(name));
+    EXPECT_NE(plat::file_at(name), plat::Look::Yes);
 }
 
 TEST(WorkFile, ReservedRestartedThroughItsHandleAndRemovedOnlyWhileHeld) {
@@ -182,7 +182,7 @@ TEST(WorkFile, ReservedRestartedThroughItsHandleAndRemovedOnlyWhileHeld) {
     // after that is someone else's and is left alone.
     w.remove();
     EXPECT_FALSE(w.held());
-    EXPECT_FALSE(plat::file_exists(name));
+    EXPECT_NE(plat::file_at(name), plat::Look::Yes);
     testutil::write_file(name, "later");
     w.remove();
     EXPECT_EQ(testutil::read_file(name), "later");
@@ -193,16 +193,16 @@ TEST(WorkFile, ReservedRestartedThroughItsHandleAndRemovedOnlyWhileHeld) {
     plat::WorkFile b = std::move(a);
     EXPECT_FALSE(a.held());
     a.remove();
-    EXPECT_TRUE(plat::file_exists(moved));
+    EXPECT_EQ(plat::file_at(moved), plat::Look::Yes);
     b = plat::WorkFile();
-    EXPECT_FALSE(plat::file_exists(moved));
+    EXPECT_NE(plat::file_at(moved), plat::Look::Yes);
     EXPECT_EQ(testutil::read_file(base + "0000.tmp"), "user");
     // A second reservation takes a new name; remove() deletes its file.
     ASSERT_EQ(w.reserve(base), plat::ScratchStatus::Ok);
     const std::string second = w.name();
-    EXPECT_TRUE(plat::file_exists(second));
+    EXPECT_EQ(plat::file_at(second), plat::Look::Yes);
     w.remove();
-    EXPECT_FALSE(plat::file_exists(second));
+    EXPECT_NE(plat::file_at(second), plat::Look::Yes);
 }
 
 }  // namespace
@@ -254,6 +254,6 @@ TEST(WorkFile, OneThatCannotBeRemovedIsNamedAndTheRunEndsAsItWould) {
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(testutil::read_file(out), c.out);
         EXPECT_EQ(testutil::read_file(err), c.err + (c.gone ? "" : left));
-        EXPECT_EQ(plat::file_exists(dir.file("work/~tmpdat0000.tmp")), !c.gone);
+        EXPECT_EQ((plat::file_at(dir.file("work/~tmpdat0000.tmp")) == plat::Look::Yes), !c.gone);
     }
 }

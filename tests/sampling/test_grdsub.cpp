@@ -176,7 +176,7 @@ TEST(Grdsub, StatusCodes) {
         int ierr = 99;
         GRDSUB(c.in, g.igr, g.rgr, out, xmin, xmax, ymin, ymax, ierr);
         EXPECT_EQ(ierr, c.ierr) << c.what;
-        EXPECT_EQ(plat::file_exists(dir.file("o.grd")), c.ierr == 0) << c.what;
+        EXPECT_EQ((plat::file_at(dir.file("o.grd")) == plat::Look::Yes), c.ierr == 0) << c.what;
         if (c.ierr == -2 || std::string(c.what).find("blank") == 0) {
             EXPECT_EQ(xmin, c.xmin) << c.what;
             EXPECT_EQ(xmax, c.xmax) << c.what;
@@ -219,7 +219,7 @@ TEST(Grdresamp, CopyPathAndSizes) {
         GRDRESAMP(g.path, g.igr, g.rgr, out, xmin, xmax, c.dxnew, ymin, ymax, c.dynew, ierr);
         EXPECT_EQ(ierr, c.ierr) << c.what;
         if (c.ierr != 0) {
-            EXPECT_FALSE(plat::file_exists(out)) << c.what;
+            EXPECT_NE(plat::file_at(out), plat::Look::Yes) << c.what;
             continue;
         }
         const geosoft::Header h = header_of(out);

@@ -227,7 +227,7 @@ TEST_F(MakeGrid, LogTransformKeepsValuesAtDataNodes) {
         const float v = g.node(static_cast<int>(x), static_cast<int>(y + 20.0f));
         EXPECT_NEAR(v, plane(x, y), 1e-5 * std::fabs(plane(x, y))) << x << ", " << y;
     }
-    EXPECT_FALSE(plat::file_exists("gone.hst"));
+    EXPECT_NE(plat::file_at("gone.hst"), plat::Look::Yes);
 }
 
 TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
@@ -254,7 +254,7 @@ TEST_F(MakeGrid, GridNotMadeIsNamedAndGetsNoTable) {
         EXPECT_FALSE(survey::make_grid(c.j, p, 2, msg, tally));
         EXPECT_NE(msg.find(c.names), std::string::npos) << msg;
         EXPECT_EQ(testutil::read_file(c.j.table_name), "old table");
-        EXPECT_FALSE(plat::file_exists(c.j.grid_name));
+        EXPECT_NE(plat::file_at(c.j.grid_name), plat::Look::Yes);
         plat::delete_file(c.j.table_name);
     }
     // The point file is left as it was for the next grid.

@@ -48,7 +48,9 @@ using textio::say_free;
 // the line that says why not (a log named like an input of the run, a name
 // typed for the model included, is not written).
 std::optional<std::string> record(const plat::RunLog& log, const std::string& message) {
-    if (plat::is_input(log.name())) return std::string(plat::OUTPUT_IS_INPUT) + log.name();
+    const plat::Look input = plat::is_input(log.name());
+    if (input == plat::Look::Yes) return std::string(plat::OUTPUT_IS_INPUT) + log.name();
+    if (input == plat::Look::CannotTell) return std::string(plat::OUTPUT_NOT_EXAMINED) + log.name();
     if (const plat::FailedStep failed = log.write({(textio::FreeLine() << message).str()}))
         return (textio::FreeLine() << " cannot write the run log " + log.name()).str();
     return std::nullopt;

@@ -91,8 +91,11 @@ Names read_names(const std::vector<std::string>& args) {
     if (third.empty()) {
         // The second question also offers the input IP model: an existing
         // file named there may be that model, and the log mode never takes
-        // it as its output.
-        if (plat::file_exists(second))
+        // it as its output. A look that cannot tell whether a file stands
+        // there ends the run too, before anything is made.
+        const plat::Look there = plat::file_at(second);
+        if (there == plat::Look::CannotTell) plat::fail(std::string(plat::OUTPUT_NOT_EXAMINED) + second);
+        if (there == plat::Look::Yes)
             plat::end_run(refusal(" the log output file already exists and may be the input IP model : " + second));
         n.out = second;
     } else {

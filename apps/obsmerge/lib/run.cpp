@@ -183,9 +183,14 @@ void max_difference(Table& t, const ObsMergeSettings& s) {
     opt.DORXDIFF = s.DORXDIFF;
 
     plat::FolderLock lock(outname);
-    const bool existed = plat::file_exists(outname);
-    std::error_code ec;
-    const bool earlier = existed && std::filesystem::is_regular_file(outname, ec);
+    // One look says whether a file stands at the name and whether it is a
+    // plain one: a look that cannot tell ends the run before anything is
+    // made, rather than take the file for a new one and lose its lines.
+    bool plain = false;
+    const plat::Look there = plat::file_at(outname, &plain);
+    if (there == plat::Look::CannotTell) plat::fail(std::string(plat::OUTPUT_NOT_EXAMINED) + outname);
+    const bool existed = there == plat::Look::Yes;
+    const bool earlier = existed && plain;
     // A device or a pipe is written in place and never read: nothing to
     // keep apart, and a pipe waiting for its reader must not hold up the
     // runs writing the folder's other result files.

@@ -243,8 +243,8 @@ std::string grdfmt::ermapper_data_file(const std::string& name) {
         const std::string_view ext = std::string_view(base).substr(base.size() - 4);
         if (ext == ".ers" || ext == ".ERS") base.resize(base.size() - 4);
     }
-    if (plat::file_exists(base)) return base;
-    if (plat::file_exists(base + ".erm")) return base + ".erm";
+    if (plat::file_at(base) == plat::Look::Yes) return base;
+    if (plat::file_at(base + ".erm") == plat::Look::Yes) return base + ".erm";
     return {};
 }
 
