@@ -12,8 +12,9 @@
 // each of those runs prints one of them; each user page (the
 // README and the pages under docs/ but the developer page) holds at least
 // one case (a console transcript of what a small input gives, kept beside the
-// page's statement), and each case gives, when run, what it shows; the runner
-// of the cases is itself tested on pages of its own.
+// page's statement), and each case gives what it shows, run twice in one
+// folder, leaving the sample files as they were; the runner of the cases is
+// itself tested on pages of its own.
 //
 // The pages mark what is checked with an HTML comment before a fenced block:
 // "<!-- help -->" before the --help text, "<!-- demo-files -->" before the
