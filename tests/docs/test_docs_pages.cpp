@@ -533,6 +533,12 @@ std::vector<MessageCase> message_cases() {
     const std::string local = testutil::read_file(apptest::sample("obsadjust/local.obs"));
     const std::string regional = "obsadjust/regional_grav.obs", params = "polymask/inside.inp";
     const std::string dump = "survey.dmp\nout.dat\n0\n0\n";
+    // Meshes whose cell widths leave no core to find: four x segments of one width; x cells narrower than
+    // the third segment's but every depth cell thicker.
+    const std::string one_width_msh = "4\n0 10 1\n20 1\n30 1\n40 1\n2\n0 10 1\n20 1\n";
+    const std::string one_width_con = "4 2\n1 1 1 1\n1 1 1 1\n";
+    const std::string thick_msh = "6\n0 100 1\n150 1\n170 1\n180 2\n200 1\n250 1\n2\n0 50 1\n100 1\n";
+    const std::string thick_con = "7 2\n1 1 1 1 1 1 1\n1 1 1 1 1 1 1\n";
     // A name longer than the system takes, of a file that exists.
     std::string deep;
     while (deep.size() < PATH_MAX) deep += "./";
@@ -562,6 +568,10 @@ std::vector<MessageCase> message_cases() {
         {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", "hill.con", "a.grd", "-P2147483648,0,0"}, ""},
         {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", "hill.con", "a.grd", "-P0,-2147483649,0"}, ""},
         {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", "hill.con", "a.grd", "-P3,3,0,2"}, ""},
+        // Without -P: x cells all of one width (no x core), then depth cells all thicker than the third x
+        // segment's cells (no depth core).
+        {"meshslice", {}, {{"m.msh", one_width_msh}, {"m.con", one_width_con}}, {"m.msh", "m.con", "a.grd"}, ""},
+        {"meshslice", {}, {{"m.msh", thick_msh}, {"m.con", thick_con}}, {"m.msh", "m.con", "a.grd"}, ""},
         {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
          {"hill.msh", "hill.con", "hill.chg", "a", "-P1.5,0,0"}, ""},
         {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
@@ -570,6 +580,8 @@ std::vector<MessageCase> message_cases() {
          {"hill.msh", "hill.con", "hill.chg", "a", "-P0,-2147483649,0"}, ""},
         {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
          {"hill.msh", "hill.con", "hill.chg", "a", "-P3,3,0,2"}, ""},
+        {"meshexport", {}, {{"m.msh", one_width_msh}, {"m.con", one_width_con}}, {"m.msh", "m.con", "m.con", "a"}, ""},
+        {"meshexport", {}, {{"m.msh", thick_msh}, {"m.con", thick_con}}, {"m.msh", "m.con", "m.con", "a"}, ""},
         {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {}, {"z.dat", "dcobs.obs", "dcmod.pre", "-Z"}, ""},
         {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {}, {"z.dat", "dcobs.obs", "dcmod.pre", "-Dc"}, ""},
         // A cell size or extent beyond single precision, by kind of header.
