@@ -911,9 +911,9 @@ std::string run_case_once(const PageCase& c, const testutil::TempDir& top, const
                          "ips_case_return() { return \"$1\"; }\n"
                          "ips_case_status=0\n";
     for (std::size_t k = 0; k < c.commands.size(); ++k)
-        script += "exec > " + apptest::shell_quote(at("out", k)) + " 2>&1 < /dev/null; ips_case_return \"$ips_case_status\"\n" +
-                  c.commands[k].text + "\nips_case_status=$?; echo \"$ips_case_status\" > " +
-                  apptest::shell_quote(at("status", k)) + "\n";
+        script += "exec > " + apptest::shell_quote(at("out", k)) +
+                  " 2>&1 < /dev/null; ips_case_return \"$ips_case_status\"\n" + c.commands[k].text +
+                  "\nips_case_status=$?; echo \"$ips_case_status\" > " + apptest::shell_quote(at("status", k)) + "\n";
     testutil::write_file(top.file(run + "case.sh"), script);
     const std::string shell_log = top.file(run + "shell.log");
     testutil::run_shell("sh " + apptest::shell_quote(top.file(run + "case.sh")) + " > " +
