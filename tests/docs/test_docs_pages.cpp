@@ -12,8 +12,9 @@
 // each of those runs prints one of them; each user page (the
 // README and the pages under docs/ but the developer page) holds at least
 // one case (a console transcript of what a small input gives, kept beside the
-// page's statement), and each case gives, when run, what it shows; the runner
-// of the cases is itself tested on pages of its own.
+// page's statement), and each case gives what it shows, run twice in one
+// folder, leaving the sample files as they were; the runner of the cases is
+// itself tested on pages of its own.
 //
 // The pages mark what is checked with an HTML comment before a fenced block:
 // "<!-- help -->" before the --help text, "<!-- demo-files -->" before the
@@ -532,6 +533,12 @@ std::vector<MessageCase> message_cases() {
     const std::string local = testutil::read_file(apptest::sample("obsadjust/local.obs"));
     const std::string regional = "obsadjust/regional_grav.obs", params = "polymask/inside.inp";
     const std::string dump = "survey.dmp\nout.dat\n0\n0\n";
+    // Meshes whose cell widths leave no core to find: four x segments of one width; x cells narrower than
+    // the third segment's but every depth cell thicker.
+    const std::string one_width_msh = "4\n0 10 1\n20 1\n30 1\n40 1\n2\n0 10 1\n20 1\n";
+    const std::string one_width_con = "4 2\n1 1 1 1\n1 1 1 1\n";
+    const std::string thick_msh = "6\n0 100 1\n150 1\n170 1\n180 2\n200 1\n250 1\n2\n0 50 1\n100 1\n";
+    const std::string thick_con = "7 2\n1 1 1 1 1 1 1\n1 1 1 1 1 1 1\n";
     // A name longer than the system takes, of a file that exists.
     std::string deep;
     while (deep.size() < PATH_MAX) deep += "./";
@@ -561,6 +568,10 @@ std::vector<MessageCase> message_cases() {
         {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", "hill.con", "a.grd", "-P2147483648,0,0"}, ""},
         {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", "hill.con", "a.grd", "-P0,-2147483649,0"}, ""},
         {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {}, {"hill.msh", "hill.con", "a.grd", "-P3,3,0,2"}, ""},
+        // Without -P: x cells all of one width (no x core), then depth cells all thicker than the third x
+        // segment's cells (no depth core).
+        {"meshslice", {}, {{"m.msh", one_width_msh}, {"m.con", one_width_con}}, {"m.msh", "m.con", "a.grd"}, ""},
+        {"meshslice", {}, {{"m.msh", thick_msh}, {"m.con", thick_con}}, {"m.msh", "m.con", "a.grd"}, ""},
         {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
          {"hill.msh", "hill.con", "hill.chg", "a", "-P1.5,0,0"}, ""},
         {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
@@ -569,6 +580,8 @@ std::vector<MessageCase> message_cases() {
          {"hill.msh", "hill.con", "hill.chg", "a", "-P0,-2147483649,0"}, ""},
         {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {},
          {"hill.msh", "hill.con", "hill.chg", "a", "-P3,3,0,2"}, ""},
+        {"meshexport", {}, {{"m.msh", one_width_msh}, {"m.con", one_width_con}}, {"m.msh", "m.con", "m.con", "a"}, ""},
+        {"meshexport", {}, {{"m.msh", thick_msh}, {"m.con", thick_con}}, {"m.msh", "m.con", "m.con", "a"}, ""},
         {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {}, {"z.dat", "dcobs.obs", "dcmod.pre", "-Z"}, ""},
         {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre"}, {}, {"z.dat", "dcobs.obs", "dcmod.pre", "-Dc"}, ""},
         // A cell size or extent beyond single precision, by kind of header.
@@ -876,43 +889,41 @@ std::vector<PageCase> page_cases(const std::string& page) {
     return cases;
 }
 
-// Runs a case as a user would type it: its commands one after another in one
-// shell, in a fresh folder holding a copy of samples/, every program of the
-// build on PATH, standard input empty. Each command's output (both streams)
-// and status go to files of their own beside that folder: the shell's
-// streams are turned to them between two commands, so that each command
-// stands in the script as typed (a redirected group around it would not do:
-// some shells drop the redirection of a subshell inside one). The case runs
-// within testutil's time limit for a child; a command still running then is
-// the one without a status. Returns "" when every command gives what the
-// case shows, else what differed.
-std::string run_case(const PageCase& c) {
-    testutil::TempDir top;
-    const fs::path work = top.path() / "case";
-    fs::create_directory(work);
-    fs::copy(source_root() + "/samples", work / "samples", fs::copy_options::recursive);
+// One run of a case's commands, as a user would type them: one after another
+// in one shell, in `work` (a folder holding a copy of samples/), every
+// program of the build on PATH, standard input empty. Each command's output
+// (both streams) and status go to files of their own in `top`, named after
+// the run (`pass`): the shell's streams are turned to them between two
+// commands, so that each command stands in the script as typed (a
+// redirected group around it would not do: some shells drop the redirection
+// of a subshell inside one). The run ends within testutil's time limit for a
+// child; a command still running then is the one without a status. Returns
+// "" when every command gives what the case shows, else what differed.
+std::string run_case_once(const PageCase& c, const testutil::TempDir& top, const fs::path& work, int pass) {
     std::string path;
     for (const std::string& p : kPrograms) path += fs::path(apptest::program_path(p)).parent_path().string() + ":";
+    const std::string run = std::to_string(pass) + ".";
     const auto at = [&](const std::string& what, std::size_t k) {
-        return apptest::shell_quote(top.file(what + std::to_string(k)));
+        return top.file(run + what + std::to_string(k));
     };
     std::string script = "PATH=" + apptest::shell_quote(path) + "\"$PATH\"; LC_ALL=C; export PATH LC_ALL\n"
                          "cd " + apptest::shell_quote(work.string()) + " || exit 1\n"
                          "ips_case_return() { return \"$1\"; }\n"
                          "ips_case_status=0\n";
     for (std::size_t k = 0; k < c.commands.size(); ++k)
-        script += "exec > " + at("out", k) + " 2>&1 < /dev/null; ips_case_return \"$ips_case_status\"\n" +
-                  c.commands[k].text + "\nips_case_status=$?; echo \"$ips_case_status\" > " + at("status", k) + "\n";
-    testutil::write_file(top.file("case.sh"), script);
-    const std::string shell_log = top.file("shell.log");
-    testutil::run_shell("sh " + apptest::shell_quote(top.file("case.sh")) + " > " + apptest::shell_quote(shell_log) +
-                        " 2>&1 < /dev/null");
+        script += "exec > " + apptest::shell_quote(at("out", k)) +
+                  " 2>&1 < /dev/null; ips_case_return \"$ips_case_status\"\n" + c.commands[k].text +
+                  "\nips_case_status=$?; echo \"$ips_case_status\" > " + apptest::shell_quote(at("status", k)) + "\n";
+    testutil::write_file(top.file(run + "case.sh"), script);
+    const std::string shell_log = top.file(run + "shell.log");
+    testutil::run_shell("sh " + apptest::shell_quote(top.file(run + "case.sh")) + " > " +
+                        apptest::shell_quote(shell_log) + " 2>&1 < /dev/null");
 
     for (std::size_t k = 0; k < c.commands.size(); ++k) {
         const CaseCommand& cmd = c.commands[k];
         const std::string shown = "$ " + cmd.text + "\n  (line " + std::to_string(cmd.line) + ")\n";
-        std::string status = testutil::read_file(top.file("status" + std::to_string(k)));
-        const std::string out = testutil::read_file(top.file("out" + std::to_string(k)));
+        std::string status = testutil::read_file(at("status", k));
+        const std::string out = testutil::read_file(at("out", k));
         if (!status.empty() && status.back() == '\n') status.pop_back();
         if (status.empty())
             return shown + "did not end, or the shell ended before it:\n" + testutil::read_file(shell_log) + out;
@@ -932,6 +943,51 @@ std::string run_case(const PageCase& c) {
             from = n + 1;
         }
         if (!wrong.empty()) return shown + wrong + "its output:\n" + out;
+    }
+    return "";
+}
+
+// The sample files the copy in `work` no longer holds as the checkout does:
+// each one gone (moved or removed), or with another content or mode, named
+// as a reader's copy of samples/ names it, one a line; "" when there is none.
+std::string samples_changed(const fs::path& work) {
+    const fs::path from = source_root() + "/samples";
+    std::string changed;
+    for (const auto& e : fs::recursive_directory_iterator(from)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path rel = fs::relative(e.path(), from);
+        const fs::path copy = work / "samples" / rel;
+        const std::string name = "samples/" + rel.generic_string();
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(copy, ec)))
+            changed += name + " is gone (moved or removed)\n";
+        else if (testutil::read_file(copy.string()) != testutil::read_file(e.path().string()))
+            changed += name + " holds another content\n";
+        else if (fs::status(copy).permissions() != e.status().permissions())
+            changed += name + " has another mode\n";
+    }
+    return changed;
+}
+
+// Runs a case as a reader of the pages does, in a folder holding a copy of
+// samples/: twice in the same folder (a transcript runs the same way a
+// second time, its own earlier outputs there), and after each run every
+// sample file of the copy is as the checkout holds it (a transcript leaves
+// no sample file changed, moved or removed). Returns "" when the case holds,
+// else what differed and on which run.
+std::string run_case(const PageCase& c) {
+    testutil::TempDir top;
+    const fs::path work = top.path() / "case";
+    fs::create_directory(work);
+    fs::copy(source_root() + "/samples", work / "samples", fs::copy_options::recursive);
+    for (int pass = 1; pass <= 2; ++pass) {
+        const std::string run = pass == 1 ? "its first run" : "its second run, in the same folder as the first";
+        const std::string differed = run_case_once(c, top, work, pass);
+        if (!differed.empty()) return "on " + run + ":\n" + differed;
+        const std::string changed = samples_changed(work);
+        if (!changed.empty())
+            return "after " + run + ", a sample file is not as the checkout holds it (a case leaves every sample "
+                   "file as it was):\n" + changed;
     }
     return "";
 }
@@ -1016,6 +1072,28 @@ TEST(DocsCaseRunner, RefusesEachFaultOfAPageAndPassesOneThatHolds) {
         {"a page without a case",
          "# A page\n\nNothing on it is run.\n",
          "", "self.md holds no <!-- case --> block"},
+        {"an expected line that is only the start of an output line",
+         "<!-- case -->\n```console\n$ echo one two\none\n```\n",
+         "$ echo one two", "prints no line\none\n"},
+        {"a block without a command",
+         "<!-- case -->\n```console\n```\n",
+         "", "the block holds no command"},
+        {"text before the block's first command",
+         "<!-- case -->\n```console\nFirst make a file:\n$ true\n```\n",
+         "", "line 3: a line before the first command"},
+        {"a case that fails when run a second time in the same folder",
+         "<!-- case -->\n```console\n$ mkdir d\n$ ls\nd\n```\n",
+         "$ mkdir d", "on its second run, in the same folder as the first:\n$ mkdir d\n"},
+        {"a case that moves a sample file",
+         "<!-- case -->\n```console\n$ cd samples/ipd\n$ mv line1.ipd other.ipd\n```\n",
+         "", "after its first run, a sample file is not as the checkout holds it (a case leaves every sample file "
+             "as it was):\nsamples/ipd/line1.ipd is gone (moved or removed)\n"},
+        {"a case that changes a sample file",
+         "<!-- case -->\n```console\n$ echo 1 >> samples/ipd/line1.ipd\n```\n",
+         "", "samples/ipd/line1.ipd holds another content\n"},
+        {"a case that changes a sample file's mode",
+         "<!-- case -->\n```console\n$ chmod a+x samples/ipd/line1.ipd\n```\n",
+         "", "samples/ipd/line1.ipd has another mode\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
