@@ -127,6 +127,13 @@ plat::Failure fail_io(const plat::TextReader& file) {
     return failure(" error reading data file : " + file.path() + " after line " + std::to_string(file.line_number()));
 }
 
+// A data line after the last of the count line's source blocks.
+plat::Failure fail_after_blocks(const plat::TextReader& file, long long nblocks) {
+    return failure(textio::free_line({" error decoding data file " + file.path() + ", line " +
+                                      std::to_string(file.line_number()) + ": data after the last of its " +
+                                      std::to_string(nblocks) + " source blocks"}));
+}
+
 // Skip the title line.
 bool skip_title(plat::TextReader& file) {
     std::string title;
@@ -220,6 +227,14 @@ plat::Failed read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool a
             deliver(r);
         }
         line.clear();
+    }
+    if (!as_b) {
+        // The count line's blocks are all read: a data line after them is
+        // one the count leaves out, a line lost or repeated above it
+        // having put the blocks out of step.
+        READLINE(file, line, ierr);
+        if (ierr != 0) return fail_io(file);
+        if (!plat::is_blank(line, plat::BLANK_TAB_CR_NUL)) return fail_after_blocks(file, nblocks);
     }
     if (as_b && nblocks == MAX_B_BLOCKS) {
         // A data line after the last block read is data left out.
