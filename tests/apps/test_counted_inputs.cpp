@@ -122,6 +122,13 @@ TEST(CountedInputs, OutOfStepWithItsCountsIsRefusedNamingTheLineAndNothingIsMade
         {"obsmerge, a receiver line lost", "obsmerge", SURVEY_SAMPLES, "del15.pre", counted_drop("survey/ipmod.pre", 15),
          {"m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "del15.pre"}, 1,
          "  error decoding data file del15.pre, line 252: data after the last of its 38 source blocks", ""},
+        // A receiver line repeated: the blocks after it out of step, a
+        // datum of 4.0000 read as a receiver count, the lines used up.
+        {"obsmerge, a receiver line repeated", "obsmerge", SURVEY_SAMPLES, "dup238.pre",
+         counted_repeat("survey/ipmod.pre", 238), {"m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "dup238.pre"}, 1,
+         "  error decoding data file dup238.pre, line 239: the receiver of the line before it again, in source "
+         "block 34",
+         ""},
         {"obsmerge, a block after the last", "obsmerge", SURVEY_SAMPLES, "x.pre",
          counted_plus("survey/ipmod.pre", counted_lines("survey/ipmod.pre", 253, 254)),
          {"m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "x.pre"}, 1,

@@ -329,6 +329,12 @@ TEST(ObsFile, DataAfterTheCountsLastBlockCannotBeDecoded) {
          ", line 10: data after the last of its 2 source blocks"},
         {"a count of no blocks", "title\n0 1 1\n0 10 1\n30 40 0.01\n",
          ", line 3: data after the last of its 0 source blocks"},
+        // A receiver line repeated within its block: the file may still
+        // hold its count's lines, a later datum read as a receiver count.
+        {"a receiver line repeated", "title\n2 1 1\n0 10 2\n30 40 0.01\n30 40 0.01\n40 50 2.0\n10 20 1\n40 50 0.02\n",
+         ", line 5: the receiver of the line before it again, in source block 1"},
+        {"a receiver repeated with its electrodes swapped", two_blocks.substr(0, 30) + "40 30 0.02\n" +
+         two_blocks.substr(30), ", line 5: the receiver of the line before it again, in source block 1"},
     };
     testutil::TempDir dir;
     for (const Case& c : cases) {

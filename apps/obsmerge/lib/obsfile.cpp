@@ -134,6 +134,14 @@ plat::Failure fail_after_blocks(const plat::TextReader& file, long long nblocks)
                                       std::to_string(nblocks) + " source blocks"}));
 }
 
+// A receiver line of source block J whose receiver is the line before's.
+plat::Failure fail_repeated(const plat::TextReader& file, long long j) {
+    return failure(textio::free_line({" error decoding data file " + file.path() + ", line " +
+                                      std::to_string(file.line_number()) +
+                                      ": the receiver of the line before it again, in source block " +
+                                      std::to_string(j)}));
+}
+
 // Skip the title line.
 bool skip_title(plat::TextReader& file) {
     std::string title;
@@ -219,8 +227,12 @@ plat::Failed read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool a
                 r.RDATA = v[4];
                 if (nvalues == 6) r.SDATA = v[5];
             } else {
-                r.P1 = std::min(v[0], v[1]);
-                r.P2 = std::max(v[0], v[1]);
+                const float P1 = std::min(v[0], v[1]), P2 = std::max(v[0], v[1]);
+                // The receiver of the line before, again: a repeated line,
+                // which puts every later block out of step with its lines.
+                if (i > 1 && P1 == r.P1 && P2 == r.P2) return fail_repeated(file, j);
+                r.P1 = P1;
+                r.P2 = P2;
                 r.RDATA = v[2];
                 if (nvalues == 4) r.SDATA = v[3];
             }
