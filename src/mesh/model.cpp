@@ -85,10 +85,10 @@ std::vector<float> topo_at_nodes(const Topo& t, const Mesh& m) {
 
 namespace {
 
-// A model file's read failure as the run ends on it: the message, then what
-// failed (with the line the file ends after, when it ended).
 const std::string MODEL_READ_ERROR = textio::free_line({" error reading mesh data file "});
 
+// A model file's read failure as the run ends on it: the message, then what
+// failed (with the line the file ends after, when it ended).
 plat::Failure unread(textio::ReadStatus st, const std::string& why, const plat::TextReader& in) {
     std::string where = why;
     if (st == textio::ReadStatus::Eof) where += " (after line " + std::to_string(in.line_number()) + ")";
