@@ -181,6 +181,20 @@ std::vector<float> distinct_widths(const std::vector<float>& widths) {
 
 }  // namespace
 
+plat::Failed nothing_after(plat::TextReader& in, const std::string& heading, const std::string& counted) {
+    std::string line;
+    for (;;) {
+        switch (in.read_line(line)) {
+        case plat::LineResult::Eof: return std::nullopt;
+        case plat::LineResult::Error: return plat::runtime({heading, in.read_error()});
+        case plat::LineResult::Ok: break;
+        }
+        if (!plat::is_blank(line, plat::BLANK_TAB))
+            return plat::runtime(
+                {heading, textio::line_problem(in.path(), in.line_number(), "values after the " + counted + " counted")});
+    }
+}
+
 plat::Failed read_mesh(const std::string& path, const MeshSettings& s, Mesh& m, const Sink& say) {
     plat::TextReader in;
     if (!in.open(path)) return plat::runtime(path + ": cannot open the mesh file");
@@ -189,6 +203,7 @@ plat::Failed read_mesh(const std::string& path, const MeshSettings& s, Mesh& m, 
     long long nx = 0, nz = 0;
     if (plat::Failed r = read_axis(rr, s, say, 'x', xs, nx)) return r;
     if (plat::Failed r = read_axis(rr, s, say, 'z', zs, nz)) return r;
+    if (plat::Failed r = nothing_after(in, MESH_READ_ERROR, std::to_string(zs.size()) + " depth segments")) return r;
     in.close();
     if (nx * nz > MAX_CELLS) return plat::error({TOO_LARGE});
 

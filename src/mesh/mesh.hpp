@@ -71,18 +71,29 @@ struct Mesh {
     float zn(int k) const { return ZN.at(static_cast<std::size_t>(k - 1)); }
 };
 
+// Reads the mesh; lines after the last depth segment are refused as
+// nothing_after says.
 plat::Failed read_mesh(const std::string& path, const MeshSettings& settings, Mesh& mesh, const Sink& say);
+
+// ---- the end of a counted file ----
+
+// After the last value a file's counts call for, the lines left may be
+// blank (blanks and tabs) and nothing else: a line after them that holds
+// anything is a run-time failure, the heading, then "<path>, line N: values
+// after the <counted> counted" (a read that fails: the heading and the
+// read's diagnostic). The rest of the line of the last value is not looked
+// at, as in every free-format read.
+plat::Failed nothing_after(plat::TextReader& in, const std::string& heading, const std::string& counted);
 
 // ---- topography ----
 
 struct TopoSettings {
     int min_points = 1;          // fewer points are refused
-    bool exact_count = false;    // refuse data lines after the counted points
     bool increasing = false;     // refuse x values that do not increase
 
-    static TopoSettings meshslice() { return {2, true, true}; }
-    static TopoSettings meshexport() { return {1, false, true}; }
-    static TopoSettings meshtrans() { return {1, false, true}; }
+    static TopoSettings meshslice() { return {2, true}; }
+    static TopoSettings meshexport() { return {1, true}; }
+    static TopoSettings meshtrans() { return {1, true}; }
 };
 
 struct Topo {
@@ -91,7 +102,8 @@ struct Topo {
     std::vector<float> XT, ZT;  // NTOPO points
 };
 
-// Reads the profile; writes no console line.
+// Reads the profile; writes no console line. Lines after the counted
+// points are refused as nothing_after says.
 plat::Failed read_topo(const std::string& path, const TopoSettings& settings, Topo& topo);
 
 // Ground elevation at each x node: the profile's own values when its points
@@ -123,9 +135,9 @@ private:
 // The counts record, then the rows, each row starting on a new line
 // (model.nx and model.nz set by the first). Counts or values that cannot be
 // decoded, or a file that ends before them, are a run-time error: " error
-// reading mesh data file", then the file and line. Rows too many to hold
-// are the detected error " Total number of grid cells is too large to run
-// on this PC".
+// reading mesh data file", then the file and line, as are lines after
+// the last row (nothing_after). Rows too many to hold are the detected
+// error " Total number of grid cells is too large to run on this PC".
 plat::Failed read_model_counts(plat::TextReader& in, int& nx, int& nz);
 plat::Failed read_model_rows(plat::TextReader& in, Model& model);
 

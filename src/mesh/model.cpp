@@ -48,16 +48,7 @@ plat::Failed read_topo(const std::string& path, const TopoSettings& s, Topo& t) 
         t.XT.push_back(x);
         t.ZT.push_back(z);
     }
-    if (s.exact_count) {
-        std::string line;
-        plat::LineResult r;
-        while ((r = in.read_line(line)) == plat::LineResult::Ok) {
-            if (!plat::is_blank(line, plat::BLANK_TAB))
-                return topo_error(" " + path + ", line " + std::to_string(in.line_number()) + ": more than the " +
-                                  std::to_string(n) + " topo points counted");
-        }
-        if (r == plat::LineResult::Error) return topo_error(" " + path + ": read error");
-    }
+    if (plat::Failed r = nothing_after(in, TOPO_READ_ERROR, std::to_string(n) + " topo points")) return r;
     t.NTOPO = n;
     return std::nullopt;
 }
@@ -94,12 +85,14 @@ std::vector<float> topo_at_nodes(const Topo& t, const Mesh& m) {
 
 namespace {
 
+const std::string MODEL_READ_ERROR = textio::free_line({" error reading mesh data file "});
+
 // A model file's read failure as the run ends on it: the message, then what
 // failed (with the line the file ends after, when it ended).
 plat::Failure unread(textio::ReadStatus st, const std::string& why, const plat::TextReader& in) {
     std::string where = why;
     if (st == textio::ReadStatus::Eof) where += " (after line " + std::to_string(in.line_number()) + ")";
-    return plat::runtime(std::vector<std::string>{textio::free_line({" error reading mesh data file "}), where});
+    return plat::runtime(std::vector<std::string>{MODEL_READ_ERROR, where});
 }
 
 }  // namespace
@@ -112,9 +105,10 @@ plat::Failed read_model_counts(plat::TextReader& in, int& nx, int& nz) {
 }
 
 plat::Failed read_model_rows(plat::TextReader& in, Model& m) {
+    const std::string counted = std::to_string(m.nz) + " rows of " + std::to_string(m.nx);
     if (m.nx < 1 || m.nz < 1) {
         m.v.clear();
-        return std::nullopt;
+        return nothing_after(in, MODEL_READ_ERROR, counted);
     }
     try {
         m.v.assign(static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(m.nz), 0.0f);
@@ -127,7 +121,7 @@ plat::Failed read_model_rows(plat::TextReader& in, Model& m) {
         const textio::ReadStatus st = textio::read_free(in, {row}, &why);
         if (st != textio::ReadStatus::Ok) return unread(st, why, in);
     }
-    return std::nullopt;
+    return nothing_after(in, MODEL_READ_ERROR, counted);
 }
 
 float air_value(const Model& model, const Mesh& m, const std::vector<float>& topx, float ztop) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "obsadjust/lib/gravmag.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 TEST(GravMagFiles, GravityByTheLastPathComponent) {
@@ -82,5 +84,60 @@ TEST(GravMagFiles, LocalHeads) {
         EXPECT_EQ(h.layout, c.layout);
         EXPECT_EQ(h.flag, c.flag);
         EXPECT_EQ(h.count, c.count);
+    }
+}
+
+namespace {
+
+// The file's reads that are to fail from (1 the first; 0 none), and the count so far.
+int g_obsfile_read_to_fail = 0, g_obsfile_reads = 0;
+bool obsfile_read_fails(plat::IoCall call, int) {
+    return call == plat::IoCall::Read && ++g_obsfile_reads == g_obsfile_read_to_fail;
+}
+
+}  // namespace
+
+// After the count's last observation the lines left may be blank or
+// comments; a data line there is refused naming the file and the line,
+// and a read that fails there is said as one, never taken for the end.
+TEST(GravMagFiles, NothingAfterTheCountsLastObservation) {
+    struct Case {
+        const char* what;
+        std::string rest;  // after "2\n1 2 3 4\n5 6 7 8\n"
+        int read_to_fail;
+        std::string says;  // the failure's line; "": none
+    };
+    const Case cases[] = {
+        {"nothing", "", 0, ""},
+        {"blank lines, a tab, comment lines", "\n   \n\t\n! end\n  ! note 9 9 9\n", 0, ""},
+        {"a line repeated", "5 6 7 8\n", 0, "o.obs, line 4: values after the 2 observations counted"},
+        {"a data line after blank and comment lines", "\n! end\n9 9 9 9\n", 0,
+         "o.obs, line 6: values after the 2 observations counted"},
+        {"a word", "  end\n", 0, "o.obs, line 4: values after the 2 observations counted"},
+        {"a missing station's line", "9 9 9 NaN\n", 0, "o.obs, line 4: values after the 2 observations counted"},
+        {"a read that fails after the last line", "", 2, "o.obs, line 4: the line cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        testutil::ChangeDir cd(dir.path());
+        testutil::write_file("o.obs", "2\n1 2 3 4\n5 6 7 8\n" + c.rest);
+        g_obsfile_read_to_fail = c.read_to_fail;
+        g_obsfile_reads = 0;
+        const seams::IoFaultForTesting fault(obsfile_read_fails);
+        obsadjust::ObsFile f;
+        ASSERT_TRUE(f.open("o.obs"));
+        obsadjust::Head h;
+        ASSERT_FALSE(f.read_local_head(true, h));
+        std::string line;
+        for (int i = 0; i < h.count; ++i) ASSERT_TRUE(f.next_line(line));
+        const plat::Failed st = f.nothing_after(h.count);
+        if (c.says.empty()) {
+            EXPECT_FALSE(st) << st->lines.back();
+            continue;
+        }
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(st->is_runtime_error);
+        EXPECT_EQ(st->lines, std::vector<std::string>{c.says});
     }
 }

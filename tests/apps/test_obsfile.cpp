@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "obsmerge/lib/obsfile.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 using obsmerge::ObsLayout;
@@ -302,4 +303,79 @@ TEST(ObsFile, ReadlineSkipsAndCuts) {
         EXPECT_EQ(ierr, 0);
         EXPECT_EQ(line, e);
     }
+}
+
+// A layout-A file whose lines are out of step with its counts (a receiver
+// line lost, a block after the count's last) leaves data lines after the
+// last block the count line declares: the file cannot be decoded, the
+// message naming it and the first such line. Blank, tab, comment and
+// IPTYPE lines after the last block are read as before.
+TEST(ObsFile, DataAfterTheCountsLastBlockCannotBeDecoded) {
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string says;  // after the file's name; "": read whole
+    };
+    const std::string two_blocks = "title\n2 1 1\n0 10 2\n30 40 0.01\n40 50 0.005\n10 20 1\n40 50 0.02\n";
+    const std::vector<Case> cases = {
+        {"the count's blocks and nothing more", two_blocks, ""},
+        {"blank, tab, comment and IPTYPE lines after the last block",
+         two_blocks + "\n  \n\t\n! the end\n  ! 1 2 3\nIPTYPE=1\n' a remark\n", ""},
+        {"a receiver line lost", "title\n2 1 1\n0 10 2\n30 40 0.01\n10 20 2\n40 50 0.02\n50 60 0.03\n",
+         ", line 7: data after the last of its 2 source blocks"},
+        {"a block after the count's last", two_blocks + "20 30 1\n50 60 0.04\n",
+         ", line 8: data after the last of its 2 source blocks"},
+        {"a data line after comment lines", two_blocks + "! more\n\n50 60 0.04 ! a remark\n",
+         ", line 10: data after the last of its 2 source blocks"},
+        {"a count of no blocks", "title\n0 1 1\n0 10 1\n30 40 0.01\n",
+         ", line 3: data after the last of its 0 source blocks"},
+        // A receiver line repeated within its block: the file may still
+        // hold its count's lines, a later datum read as a receiver count.
+        {"a receiver line repeated", "title\n2 1 1\n0 10 2\n30 40 0.01\n30 40 0.01\n40 50 2.0\n10 20 1\n40 50 0.02\n",
+         ", line 5: the receiver of the line before it again, in source block 1"},
+        {"a receiver repeated with its electrodes swapped", two_blocks.substr(0, 30) + "40 30 0.02\n" +
+         two_blocks.substr(30), ", line 5: the receiver of the line before it again, in source block 1"},
+    };
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ObsFileRead r = read_obs_case(dir, "a.dat", c.content);
+        ASSERT_TRUE(r.detected);
+        if (c.says.empty()) {
+            EXPECT_FALSE(r.status) << r.status->lines.back();
+            EXPECT_EQ(r.readings.size(), 3u);
+            continue;
+        }
+        ASSERT_TRUE(r.status);
+        EXPECT_FALSE(r.status->is_runtime_error);
+        EXPECT_EQ(r.status->lines, std::vector<std::string>{"  error decoding data file " + dir.file("a.dat") + c.says});
+    }
+}
+
+namespace {
+
+// Reads of the file so far, and the one that is to fail (0: none).
+int g_obsmerge_reads = 0, g_obsmerge_read_to_fail = 0;
+bool obsmerge_read_fails(plat::IoCall call, int) {
+    return call == plat::IoCall::Read && ++g_obsmerge_reads == g_obsmerge_read_to_fail;
+}
+
+}  // namespace
+
+// The read that finds the end after the count's last block, failed: a
+// read error, never taken for the file's end.
+TEST(ObsFile, AFailedReadAfterTheCountsLastBlockIsSaidAsOne) {
+    testutil::TempDir dir;
+    const std::string content = "title\n1 1 1\n0 10 1\n30 40 0.01\n";
+    // The reads a whole reading makes, the last being the one at the end.
+    const seams::IoFaultForTesting count(obsmerge_read_fails);
+    g_obsmerge_reads = 0;
+    g_obsmerge_read_to_fail = 0;
+    ASSERT_FALSE(read_obs_case(dir, "a.dat", content).status);
+    const int reads = g_obsmerge_reads;
+    g_obsmerge_reads = 0;
+    g_obsmerge_read_to_fail = reads;
+    const ObsFileRead r = read_obs_case(dir, "a.dat", content);
+    ASSERT_TRUE(r.status);
+    EXPECT_EQ(r.status->lines, std::vector<std::string>{" error reading data file : " + dir.file("a.dat") + " after line 4"});
 }

@@ -539,6 +539,11 @@ std::vector<MessageCase> message_cases() {
     const std::string one_width_con = "4 2\n1 1 1 1\n1 1 1 1\n";
     const std::string thick_msh = "6\n0 100 1\n150 1\n170 1\n180 2\n200 1\n250 1\n2\n0 50 1\n100 1\n";
     const std::string thick_con = "7 2\n1 1 1 1 1 1 1\n1 1 1 1 1 1 1\n";
+    // Counted inputs with a line repeated, or a line after the last.
+    const std::string dup_con = sample_lines("mesh/hill.con", 1, 42) + sample_lines("mesh/hill.con", 42, 9999);
+    const std::string dup_chg = sample_lines("mesh/hill.chg", 1, 100) + sample_lines("mesh/hill.chg", 100, 9999);
+    const std::string extra_msh = testutil::read_file(apptest::sample("mesh/hill.msh")) + "4000 2\n";
+    const std::string extra_topo = testutil::read_file(apptest::sample("mesh/hill.topo")) + "5000 100.00\n";
     // A name longer than the system takes, of a file that exists.
     std::string deep;
     while (deep.size() < PATH_MAX) deep += "./";
@@ -648,6 +653,29 @@ std::vector<MessageCase> message_cases() {
          {"sock"}},
         {"polymask", {"polymask/area.pol"}, {{"p.inp", sample_with_line(params, 1, "/proc/self/mem")}},
          {"p.inp", "o.dat"}, ""},
+        // Counted inputs holding values after the last their counts call for.
+        {"meshslice", {"mesh/hill.msh"}, {{"dup.con", dup_con}}, {"hill.msh", "dup.con", "a.grd"}, ""},
+        {"meshslice", {"mesh/hill.con"}, {{"x.msh", extra_msh}}, {"x.msh", "hill.con", "a.grd"}, ""},
+        {"meshslice", {"mesh/hill.msh", "mesh/hill.con"}, {{"x.topo", extra_topo}},
+         {"hill.msh", "hill.con", "a.grd", "x.topo"}, ""},
+        {"meshexport", {"mesh/hill.msh", "mesh/hill.con"}, {{"dup.chg", dup_chg}},
+         {"hill.msh", "hill.con", "dup.chg", "o"}, ""},
+        {"meshexport", {"mesh/hill.con", "mesh/hill.chg"}, {{"x.msh", extra_msh}},
+         {"x.msh", "hill.con", "hill.chg", "o"}, ""},
+        {"meshexport", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg"}, {{"x.topo", extra_topo}},
+         {"hill.msh", "hill.con", "hill.chg", "o", "x.topo"}, ""},
+        {"meshtrans", {"mesh/hill.msh"}, {{"dup.con", dup_con}}, {"hill.msh", "dup.con", "o.con"}, ""},
+        {"meshtrans", {"mesh/hill.con"}, {{"x.msh", extra_msh}}, {"x.msh", "hill.con", "o.con"}, ""},
+        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, {{"x.topo", extra_topo}},
+         {"hill.msh", "hill.con", "o.con", "x.topo"}, ""},
+        {"obsadjust", {}, {{"dup.obs", sample_lines("obsadjust/mag.obs", 1, 17) + sample_lines("obsadjust/mag.obs", 17, 99)}},
+         {"dup.obs", "+", "100", "d.obs", "2", "0"}, ""},
+        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs"},
+         {{"del15.pre", sample_lines("survey/ipmod.pre", 1, 14) + sample_lines("survey/ipmod.pre", 16, 999)}},
+         {"m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "del15.pre"}, ""},
+        {"obsmerge", {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs"},
+         {{"dup238.pre", sample_lines("survey/ipmod.pre", 1, 238) + sample_lines("survey/ipmod.pre", 238, 999)}},
+         {"m.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "dup238.pre"}, ""},
     };
 }
 

@@ -335,9 +335,9 @@ TEST(Topography, Refusals) {
         {"count negative", mesh::TopoSettings::meshtrans(), "-3 100\n", false},
         {"count beyond the lines", mesh::TopoSettings::meshtrans(), "3 100\n0 90\n10 90\n", false, true},
         {"lines beyond the count (meshslice)", mesh::TopoSettings::meshslice(), "2 100\n0 90\n10 90\n20 90\n",
-         false},
+         false, true},
         {"lines beyond the count (meshtrans)", mesh::TopoSettings::meshtrans(), "2 100\n0 90\n10 90\n20 90\n",
-         true},
+         false, true},
         {"blank lines after the points", mesh::TopoSettings::meshslice(), "2 100\n0 90\n10 90\n\n  \n", true},
         {"x not increasing (meshslice)", mesh::TopoSettings::meshslice(), "3 100\n0 90\n10 90\n10 91\n", false},
         {"x not increasing (meshexport)", mesh::TopoSettings::meshexport(), "3 100\n0 90\n10 90\n5 91\n", false},
@@ -411,6 +411,119 @@ TEST(Model, AFileThatCannotBeReadIsARunTimeErrorNamingTheLine) {
         EXPECT_EQ(failed->lines[0], textio::free_line({" error reading mesh data file "}));
         EXPECT_NE(failed->lines[1].find(c.says), std::string::npos) << c.text << ": " << failed->lines[1];
     }
+}
+
+// ---- the end of a counted file ----
+
+// A mesh, topography or model file in a scratch folder, read as the
+// settings say: its failure, the scratch folder taken out of the lines.
+struct CountedFile {
+    enum Kind { MeshFile, TopoFile, ModelFile } kind;
+    MeshSettings mesh = MeshSettings::meshtrans();
+    mesh::TopoSettings topo = mesh::TopoSettings::meshtrans();
+};
+
+plat::Failed read_counted(const CountedFile& what, const std::string& text) {
+    testutil::TempDir d;
+    const std::string path = d.file("f.txt");
+    testutil::write_file(path, text);
+    plat::Failed f;
+    switch (what.kind) {
+    case CountedFile::MeshFile: {
+        mesh::Mesh m;
+        f = mesh::read_mesh(path, what.mesh, m, [](const std::string&) {});
+        break;
+    }
+    case CountedFile::TopoFile: {
+        mesh::Topo t;
+        f = mesh::read_topo(path, what.topo, t);
+        break;
+    }
+    case CountedFile::ModelFile: {
+        plat::TextReader in(path);
+        mesh::Model m;
+        f = mesh::read_model_counts(in, m.nx, m.nz);
+        if (!f) f = mesh::read_model_rows(in, m);
+        break;
+    }
+    }
+    if (f)
+        for (std::string& l : f->lines)
+            if (const std::size_t at = l.find(d.file("")); at != std::string::npos) l.erase(at, d.file("").size());
+    return f;
+}
+
+// A file holding values after the last its counts call for (a line
+// repeated or lost above it, a row too many) is a run-time failure naming
+// the file and the line of the first value not used, in each program's
+// settings; blank lines after the last value, and values after it on its
+// own line, are read as before.
+TEST(CountedFiles, ValuesAfterTheLastCountedAreRefusedNamingTheLine) {
+    const std::string mesh_error = "  error reading mesh definition file";
+    const std::string topo_error = "  error reading topo mesh data file ";
+    const std::string model_error = "  error reading mesh data file ";
+    const CountedFile slice_mesh{CountedFile::MeshFile, MeshSettings::meshslice()};
+    const CountedFile export_mesh{CountedFile::MeshFile, MeshSettings::meshexport()};
+    const CountedFile trans_mesh{CountedFile::MeshFile, MeshSettings::meshtrans()};
+    const CountedFile slice_topo{CountedFile::TopoFile, {}, mesh::TopoSettings::meshslice()};
+    const CountedFile export_topo{CountedFile::TopoFile, {}, mesh::TopoSettings::meshexport()};
+    const CountedFile trans_topo{CountedFile::TopoFile, {}, mesh::TopoSettings::meshtrans()};
+    const CountedFile model{CountedFile::ModelFile};
+    struct Row {
+        const char* name;
+        CountedFile what;
+        std::string text;
+        std::vector<std::string> lines;  // the failure's; none: read whole
+    } rows[] = {
+        {"mesh with a depth segment after the last (line records)", slice_mesh, "1\n0 10 2\n1\n0 4 2\n8 2\n",
+         {mesh_error, "f.txt, line 5: values after the 1 depth segments counted"}},
+        {"mesh with a depth segment after the last (free format)", export_mesh, "1\n0 10 2\n1\n0 4 2\n\n8 2\n",
+         {mesh_error, "f.txt, line 6: values after the 1 depth segments counted"}},
+        {"mesh with its last line repeated", trans_mesh, "1\n0 10 2\n2\n0 4 2\n8 2\n8 2\n",
+         {mesh_error, "f.txt, line 6: values after the 2 depth segments counted"}},
+        {"mesh with a word after the last line", slice_mesh, "1\n0 10 2\n1\n0 4 2\n \tend\n",
+         {mesh_error, "f.txt, line 5: values after the 1 depth segments counted"}},
+        {"mesh with blank lines after the last", slice_mesh, "1\n0 10 2\n1\n0 4 2\n\n  \n\t\n", {}},
+        {"mesh with blank lines after the last (free format)", trans_mesh, "1\n0 10 2\n1\n0 4 2 9 9\n \n", {}},
+        {"topography with a point after the count's last (meshslice)", slice_topo, "2 100\n0 90\n10 90\n20 90\n",
+         {topo_error, "f.txt, line 4: values after the 2 topo points counted"}},
+        {"topography with a point after the count's last (meshexport)", export_topo,
+         "2 100\n0 90\n10 90\n\n20 90\n", {topo_error, "f.txt, line 5: values after the 2 topo points counted"}},
+        {"topography with its last point repeated (meshtrans)", trans_topo, "2 100\n0 90\n10 90\n10 90\n",
+         {topo_error, "f.txt, line 4: values after the 2 topo points counted"}},
+        {"topography with blank lines after the last point", export_topo, "2 100\n0 90\n10 90 x\n \n\n", {}},
+        {"model with a line repeated in its first row", model,
+         "7 2\n1 2 3 4 5\n6 7\n6 7\n8 9 10 11 12\n13 14\n",
+         {model_error, "f.txt, line 6: values after the 2 rows of 7 counted"}},
+        {"model with a row after the last", model, "7 2\n1 2 3 4 5 6 7\n8 9 10 11 12 13 14\n\n1 2 3 4 5 6 7\n",
+         {model_error, "f.txt, line 5: values after the 2 rows of 7 counted"}},
+        {"model with one value after the last row", model, "2 2\n1 2\n3 4\n5\n",
+         {model_error, "f.txt, line 4: values after the 2 rows of 2 counted"}},
+        {"model with blank lines after the last row", model, "2 2\n1 2\n3 4 99\n\n \t\n", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const plat::Failed f = read_counted(r.what, r.text);
+        if (r.lines.empty()) {
+            EXPECT_FALSE(f) << f->lines.back();
+            continue;
+        }
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->is_runtime_error);
+        EXPECT_EQ(f->lines, r.lines);
+    }
+}
+
+// A read that fails after the last counted value is a failed read, never
+// taken for the file's end.
+TEST(CountedFiles, AFailedReadAfterTheLastValueIsSaidAsOne) {
+    g_mesh_refill_to_fail = 2;
+    g_mesh_refills = 0;
+    const seams::IoFaultForTesting fault(mesh_refill_fails);
+    const plat::Failed f = read_counted({CountedFile::ModelFile}, "2 2\n1 2\n3 4\n");
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->is_runtime_error);
+    EXPECT_EQ(f->lines, (std::vector<std::string>{"  error reading mesh data file ", "f.txt: read error after line 3"}));
 }
 
 // A 4 x 2 mesh (x nodes 0, 10 .. 40; depth nodes 0, 20, 40) and its model.

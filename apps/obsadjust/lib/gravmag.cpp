@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/blanks.hpp"
 #include "platform/names.hpp"
 #include "textio/freeformat.hpp"
 #include "textio/layout.hpp"
@@ -38,6 +39,17 @@ bool ObsFile::next_line(std::string& line) {
     const plat::LineResult r = in_.read_line(line);
     read_error_ = r == plat::LineResult::Error;
     return r == plat::LineResult::Ok;
+}
+
+plat::Failed ObsFile::nothing_after(long count) {
+    std::string line;
+    while (next_line(line))
+        if (!plat::is_blank(without_comment(line), plat::BLANK_TAB))
+            return failure("values after the " + std::to_string(count) + " observations counted");
+    if (read_error_)
+        return plat::runtime(in_.path() + ", line " + std::to_string(in_.line_number() + 1) +
+                             ": the line cannot be read");
+    return std::nullopt;
 }
 
 plat::Failure ObsFile::missing_line(const std::string& what) const {

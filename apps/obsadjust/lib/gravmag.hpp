@@ -64,6 +64,12 @@ public:
     bool next_line(std::string& line);
     bool read_error() const { return read_error_; }
 
+    // After the last of COUNT observations: the lines left may be blank or
+    // comments (blank before a "!") and nothing else. A data line there is
+    // a run-time error naming the file and the line, as is a read that
+    // fails.
+    plat::Failed nothing_after(long count);
+
 private:
     plat::Failed read_count(Head& h);
     plat::Failed count_from(const std::string& line, Head& h) const;

@@ -237,6 +237,12 @@ void run(const std::vector<std::string>& args) {
         held.push_back({o, error});
     }
 
+    // A data line after the count's last observation, in either file, is
+    // one the count leaves out: the file is refused.
+    if (const plat::Failed failed = local.nothing_after(head.count)) plat::end_run(*failed);
+    if (!s.offset_mode)
+        if (const plat::Failed failed = regional.nothing_after(head.count)) plat::end_run(*failed);
+
     // Every observation is read and tested: now the output.
     plat::TextWriter out;
     // An output that cannot be made is a detected error (status 1).

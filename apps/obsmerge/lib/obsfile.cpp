@@ -127,6 +127,21 @@ plat::Failure fail_io(const plat::TextReader& file) {
     return failure(" error reading data file : " + file.path() + " after line " + std::to_string(file.line_number()));
 }
 
+// A data line after the last of the count line's source blocks.
+plat::Failure fail_after_blocks(const plat::TextReader& file, long long nblocks) {
+    return failure(textio::free_line({" error decoding data file " + file.path() + ", line " +
+                                      std::to_string(file.line_number()) + ": data after the last of its " +
+                                      std::to_string(nblocks) + " source blocks"}));
+}
+
+// A receiver line of source block J whose receiver is the line before's.
+plat::Failure fail_repeated(const plat::TextReader& file, long long j) {
+    return failure(textio::free_line({" error decoding data file " + file.path() + ", line " +
+                                      std::to_string(file.line_number()) +
+                                      ": the receiver of the line before it again, in source block " +
+                                      std::to_string(j)}));
+}
+
 // Skip the title line.
 bool skip_title(plat::TextReader& file) {
     std::string title;
@@ -212,14 +227,26 @@ plat::Failed read_blocks(plat::TextReader& file, const ObsFileInfo& info, bool a
                 r.RDATA = v[4];
                 if (nvalues == 6) r.SDATA = v[5];
             } else {
-                r.P1 = std::min(v[0], v[1]);
-                r.P2 = std::max(v[0], v[1]);
+                const float P1 = std::min(v[0], v[1]), P2 = std::max(v[0], v[1]);
+                // The receiver of the line before, again: a repeated line,
+                // which puts every later block out of step with its lines.
+                if (i > 1 && P1 == r.P1 && P2 == r.P2) return fail_repeated(file, j);
+                r.P1 = P1;
+                r.P2 = P2;
                 r.RDATA = v[2];
                 if (nvalues == 4) r.SDATA = v[3];
             }
             deliver(r);
         }
         line.clear();
+    }
+    if (!as_b) {
+        // The count line's blocks are all read: a data line after them is
+        // one the count leaves out, a line lost or repeated above it
+        // having put the blocks out of step.
+        READLINE(file, line, ierr);
+        if (ierr != 0) return fail_io(file);
+        if (!plat::is_blank(line, plat::BLANK_TAB_CR_NUL)) return fail_after_blocks(file, nblocks);
     }
     if (as_b && nblocks == MAX_B_BLOCKS) {
         // A data line after the last block read is data left out.

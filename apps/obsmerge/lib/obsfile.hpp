@@ -58,7 +58,10 @@ plat::Failed detect_obs_layout(plat::TextReader& file, const std::string& name, 
 // order. IS3D: some input of the run is in layout B, so a file not in layout
 // C is read as layout B. WARNING is set when a layout-B file holds more
 // source blocks than are read: the reading stops at the limit as documented,
-// and the caller says so.
+// and the caller says so. In layout A a data line after the last block the
+// count line declares makes the file one that cannot be decoded, as does a
+// receiver line whose receiver is the line before's in one source block (a
+// line repeated).
 plat::Failed read_obs_file(plat::TextReader& file, const ObsFileInfo& info, bool IS3D,
                             const std::function<void(const ObsReading&)>& deliver, std::string& warning);
 
