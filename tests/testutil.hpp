@@ -335,21 +335,40 @@ inline std::string ordinary_build_only(const std::string& what) {
     return what + ", which the sanitizers do not change: it runs in the ordinary build";
 }
 
-// The places a sweep visits of the N calls it fails in turn (0 to N-1, in
-// order). A sweep that fails every call of a run tests the program's logic,
-// which the sanitizers do not change: it visits every call in an ordinary
-// build and, under the sanitizers, the first, one in the middle and the
-// last, so that the sanitizer pass's time does not grow with each sweep.
-inline std::vector<std::size_t> sweep_places(std::size_t n) {
+// The places a sweep visits of the calls it fails in turn (0 to N-1, in
+// order), given the kind of each call (KINDS[k] the kind of call k). A sweep
+// that fails every call of a run tests the program's logic, which the
+// sanitizers do not change: it visits every call in an ordinary build and,
+// under the sanitizers, the first, one in the middle and the last, and the
+// first and the last call of each kind, so that every branch a failed call
+// of a kind reaches runs under them too while the sanitizer pass's time
+// does not grow with the length of each sweep.
+template <class Kind>
+std::vector<std::size_t> sweep_places(const std::vector<Kind>& kinds) {
+    const std::size_t n = kinds.size();
     std::vector<std::size_t> places;
     if (!UNDER_SANITIZERS) {
         for (std::size_t k = 0; k < n; ++k) places.push_back(k);
         return places;
     }
-    for (std::size_t k : {std::size_t{0}, n / 2, n - 1})
-        if (k < n && (places.empty() || places.back() != k)) places.push_back(k);
+    if (n == 0) return places;
+    places = {0, n / 2, n - 1};
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool first = std::find(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(k), kinds[k]) ==
+                           kinds.begin() + static_cast<std::ptrdiff_t>(k);
+        const bool last = std::find(kinds.begin() + static_cast<std::ptrdiff_t>(k) + 1, kinds.end(), kinds[k]) ==
+                          kinds.end();
+        if (first || last) places.push_back(k);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
     return places;
 }
+
+// The places a sweep visits of N calls of one kind: all of them in an
+// ordinary build, the first, one in the middle and the last under the
+// sanitizers.
+inline std::vector<std::size_t> sweep_places(std::size_t n) { return sweep_places(std::vector<int>(n, 0)); }
 
 // Descriptors the process holds open now.
 inline std::size_t open_descriptors() {

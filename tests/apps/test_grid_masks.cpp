@@ -14,7 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
+#include "ipmslice/lib/run.hpp"
+#include "meshslice/lib/run.hpp"
+#include "platform/file.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace grid_mask_test {
@@ -164,6 +169,49 @@ TEST(GridMasks, AMaskThatFailsLeavesTheEarlierGrid) {
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(apptest::contains(r.out, c.mask_message + "-4) : " + c.grid + "\n")) << r.out;
         EXPECT_FALSE(apptest::contains(r.out, "grid not made (gridder status")) << r.out;
+        EXPECT_EQ(testutil::read_file(dir.file(c.grid)), EARLIER);
+        EXPECT_FALSE(temporary_left(dir));
+    }
+}
+
+// Reads of a grid's unfinished copy (a hidden ".~" file) so far; the
+// second, the mask's read of the first grid's first stored row (the first
+// reads the header back), fails.
+int g_copy_reads = 0;
+bool mask_row_read_fails(plat::IoCall call, int fd) {
+    return call == plat::IoCall::Read && testutil::descriptor_file_name(fd).rfind(".~", 0) == 0 &&
+           ++g_copy_reads == 2;
+}
+
+// The same failed read of the mask, made in this process by the I/O fault
+// hook so that it runs under the sanitizers too (which trace no run), on the
+// run's first masked grid: the grid is not made, the earlier one stays, no
+// unfinished copy is left, and the mask's failure is the only message about
+// it.
+TEST(GridMasks, AMaskThatFailsInThisProcessLeavesTheEarlierGrid) {
+    struct Run {
+        const MaskedRun& masked;
+        int (*entry)(int, char**);
+        std::string grid;  // the first grid masked
+    } runs[] = {
+        {RUNS[0], ipmslice::run, "line1rs_inv.grd"},
+        {RUNS[1], meshslice::run, "hill_con.grd"},
+    };
+    for (const Run& c : runs) {
+        SCOPED_TRACE(c.masked.program);
+        testutil::TempDir dir;
+        apptest::copy_samples(dir, c.masked.samples);
+        testutil::write_file(dir.file(c.grid), EARLIER);
+        std::vector<std::string> args = {c.masked.program};
+        args.insert(args.end(), c.masked.args.begin(), c.masked.args.end());
+        g_copy_reads = 0;
+        const apptest::EntryOutcome o = [&] {
+            const seams::IoFaultForTesting fault(mask_row_read_fails);
+            return apptest::run_entry_in(dir.path(), c.entry, args);
+        }();
+        EXPECT_EQ(o.status, 1) << o.out;
+        EXPECT_TRUE(apptest::contains(o.out, c.masked.mask_message + "-4) : " + c.grid + "\n")) << o.out;
+        EXPECT_FALSE(apptest::contains(o.out, "grid not made (gridder status")) << o.out;
         EXPECT_EQ(testutil::read_file(dir.file(c.grid)), EARLIER);
         EXPECT_FALSE(temporary_left(dir));
     }

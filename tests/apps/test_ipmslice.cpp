@@ -306,6 +306,33 @@ TEST(IpmSlice, DialogueNamesAndCellSizes) {
     }
 }
 
+// A cell size typed so small that a grid's columns cannot be counted (the
+// sample's 1,000 m at 1E-30 m): no grid is made, each says so in its turn
+// (the section's five and the profile's five), and the run ends with the
+// closing line, status 1, in its log too. The XYZ file and the profile's
+// files are made; no grid, no work file.
+TEST(IpmSlice, AGridWhoseSizeCannotBeRepresentedIsNotMade) {
+    testutil::TempDir dir;
+    apptest::copy_samples(dir, {"ipm/line1.ipm"});
+    const RunResult r = run_ipmslice(dir, {}, "line1.ipm\nout\n\n1E-30\n\n\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> said;
+    for (const std::string& l : lines(r.out))
+        if (l.find("grid not made") != std::string::npos) said.push_back(l);
+    std::vector<std::string> expected;
+    for (const char* prefix : {"", "P"})
+        for (const char* grid : {"rs_inv", "logres_inv", "ip_inv", "rs_err", "ip_err"})
+            expected.push_back("  grid not made, its size cannot be represented : out" + std::string(prefix) + grid +
+                               ".grd");
+    EXPECT_EQ(said, expected) << r.out;
+    ASSERT_FALSE(lines(r.out).empty());
+    EXPECT_EQ(lines(r.out).back(), "  not every grid was made");
+    EXPECT_EQ(testutil::read_file(dir.file("line1.log")), "  not every grid was made\n");
+    EXPECT_EQ(apptest::names_in(dir),
+              (std::vector<std::string>{"line1.ipm", "line1.log", "out.crd", "out.xyz", "out_baseline.dat"}));
+}
+
 TEST(IpmSlice, WindowFromOptions) {
     struct Case {
         std::vector<std::string> opts;

@@ -4,11 +4,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
+#include "ipdgrids/lib/run.hpp"
+#include "ipmslice/lib/run.hpp"
+#include "ipmtrans/lib/run.hpp"
+#include "platform/file.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -347,6 +358,104 @@ TEST(IpmTrans, AFailedReadOfAModelOrDataFileIsSaidAsOneInBothPrograms) {
                 left.push_back(c.log);
             }
             EXPECT_EQ(apptest::names_in(dir), apptest::sorted(left));
+        }
+    }
+}
+
+namespace {
+
+// The read of an input that the I/O fault hook fails in this process: of
+// the file named g_failing_read.file (its last part), the first, or the one
+// made where the file's end is to be found.
+struct FailingRead {
+    std::string file;
+    bool at_end = false;
+    int made = 0;  // reads of the file the hook was asked about
+};
+FailingRead g_failing_read;
+
+bool input_read_fails(plat::IoCall call, int fd) {
+    if (call != plat::IoCall::Read || testutil::descriptor_file_name(fd) != g_failing_read.file) return false;
+    ++g_failing_read.made;
+    if (!g_failing_read.at_end) return g_failing_read.made == 1;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && ::lseek(fd, 0, SEEK_CUR) == st.st_size;
+}
+
+}  // namespace
+
+// The same failed reads made in this process by the I/O fault hook, so that
+// they run under the sanitizers too (which trace no run), and for ipdgrids,
+// the IPD reader's other caller: a read of a model or data file that fails
+// at its first read, or at the one that would find its end, is said as a
+// failed read, never as a line that cannot be decoded nor as the file's
+// end. ipmslice and ipmtrans give their message and the diagnostic naming
+// the file and where the read failed (status 2; ipmslice's run log holds the
+// message); ipdgrids says the line it could not read (status 1), and
+// leaves no run log. Nothing else is made.
+TEST(IpmTrans, AFailedReadOfAModelOrDataFileIsSaidAsOneInThisProcess) {
+    struct Case {
+        const char* program;
+        int (*entry)(int, char**);
+        std::vector<std::string> args;
+        const char* failing;  // the file whose read fails
+        int status;
+        const char* message;  // the console's last line
+        bool diagnostic;      // the failed read said on standard error
+        const char* log;      // the run log the failure writes, or nullptr
+    };
+    const std::string model = "  error reading mesh definition file", data = "  error reading ipd data files";
+    const Case cases[] = {
+        {"ipmslice", ipmslice::run, {"ipmslice", "line1.ipm"}, "line1.ipm", 2, model.c_str(), true, "line1.log"},
+        {"ipmtrans", ipmtrans::run, {"ipmtrans", "line1.ipm", "out.ipm"}, "line1.ipm", 2, model.c_str(), true, nullptr},
+        {"ipmtrans", ipmtrans::run, {"ipmtrans", "line1", "line1ip", "out"}, "line1.ipm", 2, model.c_str(), true,
+         nullptr},
+        {"ipmtrans", ipmtrans::run, {"ipmtrans", "line1", "line1ip", "out"}, "line1ip.ipm", 2, model.c_str(), true,
+         nullptr},
+        {"ipmtrans", ipmtrans::run, {"ipmtrans", "line1", "line1ip", "out"}, "line1.ipd", 2, data.c_str(), true,
+         nullptr},
+        {"ipmtrans", ipmtrans::run, {"ipmtrans", "line1", "line1ip", "out"}, "line1ip.ipd", 2, data.c_str(), true,
+         nullptr},
+        {"ipdgrids", ipdgrids::run, {"ipdgrids", "line1.ipd"}, "line1.ipd", 1, nullptr, false, nullptr},
+    };
+    const std::vector<std::string> samples = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
+    for (const Case& c : cases) {
+        const std::string text = testutil::read_file(apptest::sample(std::string("ipm/") + c.failing));
+        const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+        for (const bool at_end : {false, true}) {
+            SCOPED_TRACE(std::string(c.program) + " " + c.args.back() + ", " + c.failing +
+                         (at_end ? ", the read at its end" : ", its first read"));
+            testutil::TempDir dir;
+            apptest::copy_samples(dir, samples);
+            g_failing_read = FailingRead{c.failing, at_end};
+            std::ostringstream err;
+            std::streambuf* err0 = std::cerr.rdbuf(err.rdbuf());
+            const apptest::EntryOutcome o = [&] {
+                const seams::IoFaultForTesting fault(input_read_fails);
+                return apptest::run_entry_in(dir.path(), c.entry, c.args);
+            }();
+            std::cerr.rdbuf(err0);
+            EXPECT_GE(g_failing_read.made, at_end ? 2 : 1);
+            EXPECT_EQ(o.status, c.status) << o.out << err.str();
+            const std::string where = at_end ? "after line " + std::to_string(lines) : std::string("at line 1");
+            std::vector<std::string> left = {"line1.ipd", "line1.ipm", "line1ip.ipd", "line1ip.ipm"};
+            if (c.diagnostic) {
+                EXPECT_TRUE(apptest::ends_with(o.out, std::string(c.message) + "\n")) << o.out;
+                EXPECT_EQ(err.str(), std::string(c.program) + ": " + c.failing + ": read error " + where + "\n");
+            } else {
+                // The line after the last read is the one that could not be.
+                const long line = at_end ? lines + 1 : 1;
+                EXPECT_TRUE(apptest::ends_with(o.out, " error reading data file : " + std::string(c.failing) +
+                                                          ", line " + std::to_string(line) +
+                                                          ": the file cannot be read\n"))
+                    << o.out;
+                EXPECT_EQ(err.str(), "");
+            }
+            if (c.log) {
+                EXPECT_EQ(testutil::read_file(dir.file(c.log)), std::string(c.message) + "\n");
+                left.push_back(c.log);
+            }
+            EXPECT_EQ(apptest::names_in(dir), apptest::sorted(left)) << o.out;
         }
     }
 }

@@ -262,6 +262,30 @@ TEST(Meshslice, FailedGridIsReportedAndAnEarlierGridStays) {
     EXPECT_EQ(testutil::read_file(f.d.file("o.xyz")), "");
 }
 
+// A topography whose top stands so high above the section (1E10) that the
+// rows from the multiple of the cell below the section cannot be counted:
+// the section grid is not made, the run says so, ends with the closing line
+// and status 1, and a grid of that name from an earlier run stays as it
+// was. The block grid and the XYZ file are made.
+TEST(Meshslice, ASectionGridWhoseSizeCannotBeRepresentedIsNotMade) {
+    testutil::TempDir d;
+    apptest::copy_samples(d, {"mesh/hill.msh", "mesh/hill.con"});
+    const std::string topo = testutil::read_file(apptest::sample("mesh/hill.topo"));
+    testutil::write_file(d.file("high.topo"), "89 1E10" + topo.substr(topo.find('\n')));
+    testutil::write_file(d.file("con.grd"), "an older grid");
+    const RunResult r = run_meshslice(d, {"hill.msh", "hill.con", "con.grd", "high.topo"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), 2u) << r.out;
+    EXPECT_EQ(std::vector<std::string>(out.end() - 2, out.end()),
+              (std::vector<std::string>{" grid not made, its size cannot be represented : con.grd",
+                                        " not every grid was made"}));
+    EXPECT_EQ(testutil::read_file(d.file("con.grd")), "an older grid");
+    EXPECT_EQ(apptest::names_in(d), (std::vector<std::string>{"Mesh_con.grd", "con.grd", "con.xyz", "high.topo",
+                                                              "hill.con", "hill.msh"}));
+}
+
 TEST(Meshslice, BlockGridTooLargeForMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address space limits do not mix with the address sanitizer";

@@ -126,6 +126,8 @@ TEST(NamesThatFit, AnInputNamedPastTheSystemsLimitIsSaidTooLongNotMissing) {
          {deep + "hill.msh", "hill.con", "hill.chg", "o"}, "", deep + "hill.msh"},
         {"meshtrans", {"mesh/hill.msh", "mesh/hill.con"}, {"hill.msh", deep + "hill.con", "o.con"}, "",
          deep + "hill.con"},
+        {"meshtrans", {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+         {"hill.msh", "hill.con", "o.con", deep + "hill.topo"}, "", deep + "hill.topo"},
         {"obsadjust", {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
          {"local.obs", "-", deep + "regional_grav.obs", "o.obs", "1", "0"}, "", deep + "regional_grav.obs"},
         {"ipmslice", {"ipm/line1.ipm"}, {deep + "line1.ipm"}, "", deep + "line1.ipm"},

@@ -8,11 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "apps/entry_run.hpp"
 #include "apps/program_run.hpp"
+#include "obsadjust/lib/run.hpp"
+#include "platform/file.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 namespace {
@@ -411,6 +417,67 @@ TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuch) {
         const std::string obs = std::to_string(line - 1);
         EXPECT_TRUE(apptest::has_line(r, "  error reading data file on line : " + std::string(12 - obs.size(), ' ') + obs))
             << r.out;
+        EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "r_grav.obs"}));
+    }
+}
+
+namespace {
+
+// The file whose second read the I/O fault hook fails (the last part of its
+// name), and its reads so far.
+std::string g_obs_failing;
+int g_obs_reads = 0;
+
+bool second_obs_read_fails(plat::IoCall call, int fd) {
+    return call == plat::IoCall::Read && testutil::descriptor_file_name(fd) == g_obs_failing && ++g_obs_reads == 2;
+}
+
+}  // namespace
+
+// The same failed read made in this process by the I/O fault hook, so that
+// it runs under the sanitizers too (which trace no run): the line after the
+// last whole one read is said, status 2, no output.
+TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuchInThisProcess) {
+    // 20,000 observations, some 300 KiB: the second read is past the header.
+    std::string big = "20000\n";
+    for (int i = 0; i < 20000; ++i) big += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";
+    struct Case {
+        const char* failing;  // the file whose second read fails
+        std::vector<std::string> args;
+    } cases[] = {
+        {"local.obs", {"obsadjust", "local.obs", "+", "1", "o.obs", "1", "0"}},
+        {"local.obs", {"obsadjust", "local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
+        {"r_grav.obs", {"obsadjust", "local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
+    };
+    const std::regex said("^obsadjust: ([a-z_.]+), line ([0-9]+): the line cannot be read\n$");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + " of " + c.args[3]);
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("local.obs"), big);
+        testutil::write_file(dir.file("r_grav.obs"), big);
+        g_obs_failing = c.failing;
+        g_obs_reads = 0;
+        std::ostringstream err;
+        std::streambuf* err0 = std::cerr.rdbuf(err.rdbuf());
+        const apptest::EntryOutcome o = [&] {
+            const seams::IoFaultForTesting fault(second_obs_read_fails);
+            return apptest::run_entry_in(dir.path(), obsadjust::run, c.args);
+        }();
+        std::cerr.rdbuf(err0);
+        EXPECT_EQ(o.status, 2) << o.out << err.str();
+        std::smatch m;
+        const std::string e = err.str();
+        ASSERT_TRUE(std::regex_match(e, m, said)) << e;
+        EXPECT_EQ(m[1].str(), c.failing);
+        // Past the header, before the file's end: observation N - 1 stands
+        // on line N.
+        const long line = std::stol(m[2].str());
+        EXPECT_GT(line, 2);
+        EXPECT_LE(line, 20001);
+        const std::string obs = std::to_string(line - 1);
+        EXPECT_TRUE(apptest::contains(o.out, "  error reading data file on line : " +
+                                                 std::string(12 - obs.size(), ' ') + obs + "\n"))
+            << o.out;
         EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "r_grav.obs"}));
     }
 }

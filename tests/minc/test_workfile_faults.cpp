@@ -3,7 +3,8 @@
 // (one call a run), the gridder either reports a status or makes the very
 // grid of a clean run, and leaves none of its work files; a failure it
 // reports (a negative status) leaves no grid at the output's name. (Under
-// the sanitizers the sweep visits three of the calls: testutil::sweep_places.)
+// the sanitizers the sweep visits the first and the last call of each kind,
+// and one in the middle: testutil::sweep_places.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,11 +123,15 @@ TEST_P(FaultAtEachCall, IsAStatusOrChangesNothing) {
     for (plat::IoCall k : {plat::IoCall::Seek, plat::IoCall::Read, plat::IoCall::Write})
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << static_cast<int>(k);
 
+    ASSERT_EQ(kinds.size(), static_cast<std::size_t>(calls));
+
     const char* kind_names[] = {"seek", "read", "write", "rename", "close", "flush"};
-    for (const std::size_t place : testutil::sweep_places(static_cast<std::size_t>(calls))) {
+    std::vector<plat::IoCall> failed;  // the kinds of the calls made to fail
+    for (const std::size_t place : testutil::sweep_places(kinds)) {
         const long n = static_cast<long>(place) + 1;
         const int ierr = grid(n);
-        const std::string kind = kind_names[static_cast<int>(kinds[static_cast<std::size_t>(n - 1)])];
+        failed.push_back(kinds[place]);
+        const std::string kind = kind_names[static_cast<int>(kinds[place])];
         if (ierr == 0) {
             EXPECT_EQ(testutil::read_file(out), clean) << "call " << n << " (a " << kind << ") failed unreported";
         } else if (ierr < 0) {
@@ -136,9 +141,48 @@ TEST_P(FaultAtEachCall, IsAStatusOrChangesNothing) {
         }
         EXPECT_TRUE(driver_cases::work_files(dir.path()).empty()) << "call " << n;
     }
+    // Every kind of call is failed, in either build.
+    for (plat::IoCall k : kinds)
+        EXPECT_NE(std::find(failed.begin(), failed.end(), k), failed.end()) << kind_names[static_cast<int>(k)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Gridder, FaultAtEachCall, ::testing::ValuesIn(GRIDDINGS),
                          [](const ::testing::TestParamInfo<Gridding>& info) { return std::string(info.param.name); });
+
+// The places a sweep of failed calls visits: every call in an ordinary
+// build, so that a sweep there fails each call in turn; under the
+// sanitizers the first, the middle one, the last, and the first and the
+// last of each kind, in order and each once.
+TEST(SweepPlaces, EveryCallInAnOrdinaryBuildTheEndsOfEachKindUnderTheSanitizers) {
+    using K = plat::IoCall;
+    struct Row {
+        std::vector<K> kinds;
+        std::vector<std::size_t> under_sanitizers;
+    } rows[] = {
+        {{}, {}},
+        {{K::Read}, {0}},
+        {{K::Read, K::Read}, {0, 1}},
+        {{K::Seek, K::Read, K::Read, K::Read, K::Read, K::Read, K::Read, K::Seek, K::Read, K::Read},
+         {0, 1, 5, 7, 9}},
+        {{K::Seek, K::Write, K::Write, K::Write, K::Write, K::Write, K::Write, K::Write, K::Read, K::Seek, K::Write,
+          K::Write, K::Close},
+         {0, 1, 6, 8, 9, 11, 12}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::size_t> every;
+        for (std::size_t k = 0; k < r.kinds.size(); ++k) every.push_back(k);
+        const std::vector<std::size_t> expected = testutil::UNDER_SANITIZERS ? r.under_sanitizers : every;
+        EXPECT_EQ(testutil::sweep_places(r.kinds), expected) << r.kinds.size() << " calls";
+    }
+    // Calls of one kind: the first, the middle one and the last under the
+    // sanitizers.
+    for (const std::size_t n : {0u, 1u, 2u, 3u, 50u, 51u}) {
+        std::vector<std::size_t> every, ends;
+        for (std::size_t k = 0; k < n; ++k) every.push_back(k);
+        for (const std::size_t k : {std::size_t{0}, n / 2, n - 1})
+            if (k < n && (ends.empty() || ends.back() != k)) ends.push_back(k);
+        EXPECT_EQ(testutil::sweep_places(n), testutil::UNDER_SANITIZERS ? ends : every) << n << " calls";
+    }
+}
 
 }  // namespace workfile_faults

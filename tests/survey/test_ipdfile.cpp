@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "survey/ipdfile.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 using survey::IpdRead;
@@ -171,4 +173,48 @@ TEST(IpdReader, MissingFileDoesNotOpen) {
     testutil::TempDir dir;
     survey::IpdReader in;
     EXPECT_FALSE(in.open(dir.file("none.ipd")));
+}
+
+namespace {
+
+// The refill of a text reader that is to fail (1 the first), and the count so far.
+int g_ipd_refill_to_fail = 0, g_ipd_refills = 0;
+bool ipd_refill_fails(plat::IoCall call, int) {
+    return call == plat::IoCall::Read && ++g_ipd_refills == g_ipd_refill_to_fail;
+}
+
+}  // namespace
+
+// A read of the data file that fails (made so by the I/O fault hook) is an
+// Error on the line that could not be read, said as a failed read, at the
+// first read and at the read that would find the file's end: never the end.
+TEST(IpdReader, AFailedReadIsAnErrorNeverTheEnd) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("f.ipd");
+    testutil::write_file(path, "! title\n" + TWELVE + "\n");
+    const struct {
+        int refill;
+        std::vector<IpdRead> outcomes;
+        long number;  // the line of the Error
+        const char* read_error;
+    } rows[] = {
+        {1, {IpdRead::Error}, 1, ": read error at line 1"},
+        {2, {IpdRead::Header, IpdRead::Data, IpdRead::Error}, 3, ": read error after line 2"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.refill);
+        g_ipd_refill_to_fail = r.refill;
+        g_ipd_refills = 0;
+        const seams::IoFaultForTesting fault(ipd_refill_fails);
+        survey::IpdReader in;
+        ASSERT_TRUE(in.open(path));
+        survey::IpdLine line;
+        std::vector<IpdRead> got;
+        for (std::size_t k = 0; k < r.outcomes.size(); ++k) got.push_back(in.next(line));
+        EXPECT_EQ(got, r.outcomes);
+        EXPECT_EQ(line.number, r.number);
+        EXPECT_EQ(in.read_error(), path + r.read_error);
+        EXPECT_EQ(survey::ipd_problem(path, IpdRead::Error, line),
+                  path + ", line " + std::to_string(r.number) + ": the file cannot be read");
+    }
 }

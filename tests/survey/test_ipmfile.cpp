@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "survey/ipmfile.hpp"
+#include "testing/seams.hpp"
 #include "testutil.hpp"
 
 using survey::IpmLayout;
@@ -279,4 +281,48 @@ TEST(IpmFile, StationsWindowAndSpacing) {
     EXPECT_EQ(s.spacing, 100.0f);
     EXPECT_EQ(s.vmin, (std::array<float, 4>{0, -3, 0, 0}));
     EXPECT_EQ(s.vmax, (std::array<float, 4>{200, 250, 20, 2}));
+}
+
+namespace {
+
+// The refill of a text reader that is to fail (1 the first), and the count so far.
+int g_ipm_refill_to_fail = 0, g_ipm_refills = 0;
+bool ipm_refill_fails(plat::IoCall call, int) {
+    return call == plat::IoCall::Read && ++g_ipm_refills == g_ipm_refill_to_fail;
+}
+
+}  // namespace
+
+// A read of the model that fails (made so by the I/O fault hook) is a
+// run-time error said as a failed read, with *read_failed set: at the first
+// read, and at the read that would find the file's end, never taken for the
+// end (a model of the lines read so far). A file read whole sets no flag.
+TEST(IpmFile, AFailedReadIsSaidAsOneNeverAsTheEnd) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("m.ipm");
+    testutil::write_file(path, join({"Stn GridE", line14(0, 1, 2, 3)}));
+    const struct {
+        int refill;
+        const char* says;
+    } rows[] = {{1, ": read error at line 1"}, {2, ": read error after line 2"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.refill);
+        g_ipm_refill_to_fail = r.refill;
+        g_ipm_refills = 0;
+        const seams::IoFaultForTesting fault(ipm_refill_fails);
+        IpmLayout layout = IpmLayout::Undecided;
+        survey::IpmModel m;
+        bool read_failed = false;
+        const plat::Failed f = survey::read_ipm_model(path, layout, m, &read_failed);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(read_failed);
+        EXPECT_TRUE(f->is_runtime_error);
+        EXPECT_EQ(f->lines, (std::vector<std::string>{path + r.says}));
+    }
+    IpmLayout layout = IpmLayout::Undecided;
+    survey::IpmModel m;
+    bool read_failed = true;
+    EXPECT_FALSE(survey::read_ipm_model(path, layout, m, &read_failed));
+    EXPECT_FALSE(read_failed);
+    EXPECT_EQ(m.rows.size(), 1u);
 }
