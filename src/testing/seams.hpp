@@ -39,6 +39,27 @@ private:
 // The fault on the handle calls while the object lasts.
 using IoFaultForTesting = SeamForTesting<plat::IoFault, plat::set_io_fault_for_testing>;
 
+// The Nth read by handle of the process (1 the first; 0: none) failed while
+// the object lasts, every read counted (reads()): a reader's failed read at
+// its first refill, or at the one that would find the end once a whole
+// reading has counted them. One at a time.
+class NthReadFailsForTesting {
+public:
+    explicit NthReadFailsForTesting(int nth) : seam_((count() = {nth, 0}, fails)) {}
+    int reads() const { return count().reads; }
+
+private:
+    struct Count {
+        int nth = 0, reads = 0;
+    };
+    static Count& count() {
+        static Count c;
+        return c;
+    }
+    static bool fails(plat::IoCall call, int) { return call == plat::IoCall::Read && ++count().reads == count().nth; }
+    IoFaultForTesting seam_;
+};
+
 // The sweep's form forced while the object lasts.
 using SweepKernelForTesting = SeamForTesting<SweepKernel, set_sweep_kernel_for_testing>;
 

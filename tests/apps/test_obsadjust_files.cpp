@@ -87,16 +87,6 @@ TEST(GravMagFiles, LocalHeads) {
     }
 }
 
-namespace {
-
-// The file's reads that are to fail from (1 the first; 0 none), and the count so far.
-int g_obsfile_read_to_fail = 0, g_obsfile_reads = 0;
-bool obsfile_read_fails(plat::IoCall call, int) {
-    return call == plat::IoCall::Read && ++g_obsfile_reads == g_obsfile_read_to_fail;
-}
-
-}  // namespace
-
 // After the count's last observation the lines left may be blank or
 // comments; a data line there is refused naming the file and the line,
 // and a read that fails there is said as one, never taken for the end.
@@ -122,9 +112,7 @@ TEST(GravMagFiles, NothingAfterTheCountsLastObservation) {
         testutil::TempDir dir;
         testutil::ChangeDir cd(dir.path());
         testutil::write_file("o.obs", "2\n1 2 3 4\n5 6 7 8\n" + c.rest);
-        g_obsfile_read_to_fail = c.read_to_fail;
-        g_obsfile_reads = 0;
-        const seams::IoFaultForTesting fault(obsfile_read_fails);
+        const seams::NthReadFailsForTesting fault(c.read_to_fail);
         obsadjust::ObsFile f;
         ASSERT_TRUE(f.open("o.obs"));
         obsadjust::Head h;

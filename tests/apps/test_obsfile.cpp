@@ -352,29 +352,19 @@ TEST(ObsFile, DataAfterTheCountsLastBlockCannotBeDecoded) {
     }
 }
 
-namespace {
-
-// Reads of the file so far, and the one that is to fail (0: none).
-int g_obsmerge_reads = 0, g_obsmerge_read_to_fail = 0;
-bool obsmerge_read_fails(plat::IoCall call, int) {
-    return call == plat::IoCall::Read && ++g_obsmerge_reads == g_obsmerge_read_to_fail;
-}
-
-}  // namespace
-
 // The read that finds the end after the count's last block, failed: a
 // read error, never taken for the file's end.
 TEST(ObsFile, AFailedReadAfterTheCountsLastBlockIsSaidAsOne) {
     testutil::TempDir dir;
     const std::string content = "title\n1 1 1\n0 10 1\n30 40 0.01\n";
     // The reads a whole reading makes, the last being the one at the end.
-    const seams::IoFaultForTesting count(obsmerge_read_fails);
-    g_obsmerge_reads = 0;
-    g_obsmerge_read_to_fail = 0;
-    ASSERT_FALSE(read_obs_case(dir, "a.dat", content).status);
-    const int reads = g_obsmerge_reads;
-    g_obsmerge_reads = 0;
-    g_obsmerge_read_to_fail = reads;
+    int reads = 0;
+    {
+        const seams::NthReadFailsForTesting count(0);
+        ASSERT_FALSE(read_obs_case(dir, "a.dat", content).status);
+        reads = count.reads();
+    }
+    const seams::NthReadFailsForTesting fault(reads);
     const ObsFileRead r = read_obs_case(dir, "a.dat", content);
     ASSERT_TRUE(r.status);
     EXPECT_EQ(r.status->lines, std::vector<std::string>{" error reading data file : " + dir.file("a.dat") + " after line 4"});

@@ -263,12 +263,6 @@ plat::Failed topo_from(const std::string& text, const mesh::TopoSettings& s, mes
     return mesh::read_topo(d.file("t.dat"), s, t);
 }
 
-// The refill of the mesh file's reader that is to fail (1 the first), and the count so far.
-int g_mesh_refill_to_fail = 0, g_mesh_refills = 0;
-bool mesh_refill_fails(plat::IoCall call, int) {
-    return call == plat::IoCall::Read && ++g_mesh_refills == g_mesh_refill_to_fail;
-}
-
 // A read of the mesh file that fails is said as a failed read in every
 // record style, where the record would begin and after the blank line a
 // record of a line passes over alike, never as a record that cannot be
@@ -290,9 +284,7 @@ TEST(MeshRead, AFailedReadIsSaidAsOneInEveryRecordStyle) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        g_mesh_refill_to_fail = r.refill;
-        g_mesh_refills = 0;
-        const seams::IoFaultForTesting fault(mesh_refill_fails);
+        const seams::NthReadFailsForTesting fault(r.refill);
         mesh::Mesh m;
         const plat::Failed f = read(r.text, r.s, m);
         ASSERT_TRUE(f);
@@ -517,9 +509,7 @@ TEST(CountedFiles, ValuesAfterTheLastCountedAreRefusedNamingTheLine) {
 // A read that fails after the last counted value is a failed read, never
 // taken for the file's end.
 TEST(CountedFiles, AFailedReadAfterTheLastValueIsSaidAsOne) {
-    g_mesh_refill_to_fail = 2;
-    g_mesh_refills = 0;
-    const seams::IoFaultForTesting fault(mesh_refill_fails);
+    const seams::NthReadFailsForTesting fault(2);
     const plat::Failed f = read_counted({CountedFile::ModelFile}, "2 2\n1 2\n3 4\n");
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->is_runtime_error);

@@ -175,16 +175,6 @@ TEST(IpdReader, MissingFileDoesNotOpen) {
     EXPECT_FALSE(in.open(dir.file("none.ipd")));
 }
 
-namespace {
-
-// The refill of a text reader that is to fail (1 the first), and the count so far.
-int g_ipd_refill_to_fail = 0, g_ipd_refills = 0;
-bool ipd_refill_fails(plat::IoCall call, int) {
-    return call == plat::IoCall::Read && ++g_ipd_refills == g_ipd_refill_to_fail;
-}
-
-}  // namespace
-
 // A read of the data file that fails (made so by the I/O fault hook) is an
 // Error on the line that could not be read, said as a failed read, at the
 // first read and at the read that would find the file's end: never the end.
@@ -203,9 +193,7 @@ TEST(IpdReader, AFailedReadIsAnErrorNeverTheEnd) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.refill);
-        g_ipd_refill_to_fail = r.refill;
-        g_ipd_refills = 0;
-        const seams::IoFaultForTesting fault(ipd_refill_fails);
+        const seams::NthReadFailsForTesting fault(r.refill);
         survey::IpdReader in;
         ASSERT_TRUE(in.open(path));
         survey::IpdLine line;

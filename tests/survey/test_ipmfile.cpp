@@ -283,16 +283,6 @@ TEST(IpmFile, StationsWindowAndSpacing) {
     EXPECT_EQ(s.vmax, (std::array<float, 4>{200, 250, 20, 2}));
 }
 
-namespace {
-
-// The refill of a text reader that is to fail (1 the first), and the count so far.
-int g_ipm_refill_to_fail = 0, g_ipm_refills = 0;
-bool ipm_refill_fails(plat::IoCall call, int) {
-    return call == plat::IoCall::Read && ++g_ipm_refills == g_ipm_refill_to_fail;
-}
-
-}  // namespace
-
 // A read of the model that fails (made so by the I/O fault hook) is a
 // run-time error said as a failed read, with *read_failed set: at the first
 // read, and at the read that would find the file's end, never taken for the
@@ -307,9 +297,7 @@ TEST(IpmFile, AFailedReadIsSaidAsOneNeverAsTheEnd) {
     } rows[] = {{1, ": read error at line 1"}, {2, ": read error after line 2"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.refill);
-        g_ipm_refill_to_fail = r.refill;
-        g_ipm_refills = 0;
-        const seams::IoFaultForTesting fault(ipm_refill_fails);
+        const seams::NthReadFailsForTesting fault(r.refill);
         IpmLayout layout = IpmLayout::Undecided;
         survey::IpmModel m;
         bool read_failed = false;
