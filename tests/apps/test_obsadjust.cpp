@@ -378,50 +378,49 @@ TEST(Obsadjust, AnOutputNamedInTheDialogueIsPlannedLikeOneGivenAsArgument) {
     EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "locked.obs"}));
 }
 
-// A read that fails after the header, while the observations are read (a
-// file longer than one read of the reader, its second read made to fail by
-// strace): the line that could not be read is said, never taken for the end
-// of the file; status 2 and no output.
-TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuch) {
-    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
-    // 20,000 observations, some 300 KiB.
+namespace {
+
+// 20,000 observations, some 300 KiB: a second read of the file is past its
+// header.
+std::string many_observations() {
     std::string big = "20000\n";
     for (int i = 0; i < 20000; ++i) big += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";
-    struct Case {
-        const char* failing;  // the file whose second read fails
-        std::vector<std::string> args;
-    } cases[] = {
-        {"local.obs", {"local.obs", "+", "1", "o.obs", "1", "0"}},
-        {"local.obs", {"local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
-        {"r_grav.obs", {"local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
-    };
-    const std::regex said("^obsadjust: ([a-z_.]+), line ([0-9]+): the line cannot be read\n$");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.failing) + " of " + c.args[2]);
-        testutil::TempDir dir;
-        testutil::write_file(dir.file("local.obs"), big);
-        testutil::write_file(dir.file("r_grav.obs"), big);
-        const std::string strace = "/usr/bin/strace -qqq -f -o /dev/null -P " +
-                                   apptest::shell_quote(dir.file(c.failing)) +
-                                   " -e trace=read -e inject=read:error=EIO:when=2 ";
-        const auto r = apptest::run(OBSADJUST, dir, c.args, "", strace);
-        EXPECT_EQ(r.status, 2) << r.out << r.err;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(r.err, m, said)) << r.err;
-        EXPECT_EQ(m[1].str(), c.failing);
-        // Past the header, before the file's end: observation N - 1 stands
-        // on line N.
-        const long line = std::stol(m[2].str());
-        EXPECT_GT(line, 2);
-        EXPECT_LE(line, 20001);
-        const std::string obs = std::to_string(line - 1);
-        EXPECT_TRUE(apptest::has_line(r, "  error reading data file on line : " + std::string(12 - obs.size(), ' ') + obs))
-            << r.out;
-        EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "r_grav.obs"}));
-    }
+    return big;
 }
 
-namespace {
+// The runs whose file FAILING has its second read fail, after the program's
+// name.
+struct FailingObsRead {
+    const char* failing;
+    std::vector<std::string> args;
+};
+const FailingObsRead FAILING_OBS_READS[] = {
+    {"local.obs", {"local.obs", "+", "1", "o.obs", "1", "0"}},
+    {"local.obs", {"local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
+    {"r_grav.obs", {"local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
+};
+
+// What a run whose read of FAILING failed among the observations gives: the
+// line that could not be read, never taken for the end of the file; status
+// 2 and no output.
+void expect_read_error_among_observations(const char* failing, int status, const std::string& out,
+                                          const std::string& err, const testutil::TempDir& dir) {
+    EXPECT_EQ(status, 2) << out << err;
+    static const std::regex said("^obsadjust: ([a-z_.]+), line ([0-9]+): the line cannot be read\n$");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(err, m, said)) << err;
+    EXPECT_EQ(m[1].str(), failing);
+    // Past the header, before the file's end: observation N - 1 stands on
+    // line N.
+    const long line = std::stol(m[2].str());
+    EXPECT_GT(line, 2);
+    EXPECT_LE(line, 20001);
+    const std::string obs = std::to_string(line - 1);
+    EXPECT_TRUE(apptest::contains(out, "  error reading data file on line : " + std::string(12 - obs.size(), ' ') + obs +
+                                           "\n"))
+        << out;
+    EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "r_grav.obs"}));
+}
 
 // The file whose second read the I/O fault hook fails (the last part of its
 // name), and its reads so far.
@@ -434,50 +433,44 @@ bool second_obs_read_fails(plat::IoCall call, int fd) {
 
 }  // namespace
 
+// A read that fails after the header, while the observations are read, its
+// second read made to fail by strace.
+TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuch) {
+    if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
+    const std::string big = many_observations();
+    for (const FailingObsRead& c : FAILING_OBS_READS) {
+        SCOPED_TRACE(std::string(c.failing) + " of " + c.args[2]);
+        testutil::TempDir dir;
+        testutil::write_file(dir.file("local.obs"), big);
+        testutil::write_file(dir.file("r_grav.obs"), big);
+        const std::string strace = "/usr/bin/strace -qqq -f -o /dev/null -P " +
+                                   apptest::shell_quote(dir.file(c.failing)) +
+                                   " -e trace=read -e inject=read:error=EIO:when=2 ";
+        const auto r = apptest::run(OBSADJUST, dir, c.args, "", strace);
+        expect_read_error_among_observations(c.failing, r.status, r.out, r.err, dir);
+    }
+}
+
 // The same failed read made in this process by the I/O fault hook, so that
-// it runs under the sanitizers too (which trace no run): the line after the
-// last whole one read is said, status 2, no output.
+// it runs under the sanitizers too (which trace no run).
 TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuchInThisProcess) {
-    // 20,000 observations, some 300 KiB: the second read is past the header.
-    std::string big = "20000\n";
-    for (int i = 0; i < 20000; ++i) big += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";
-    struct Case {
-        const char* failing;  // the file whose second read fails
-        std::vector<std::string> args;
-    } cases[] = {
-        {"local.obs", {"obsadjust", "local.obs", "+", "1", "o.obs", "1", "0"}},
-        {"local.obs", {"obsadjust", "local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
-        {"r_grav.obs", {"obsadjust", "local.obs", "-", "r_grav.obs", "o.obs", "1", "0"}},
-    };
-    const std::regex said("^obsadjust: ([a-z_.]+), line ([0-9]+): the line cannot be read\n$");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.failing) + " of " + c.args[3]);
+    const std::string big = many_observations();
+    for (const FailingObsRead& c : FAILING_OBS_READS) {
+        SCOPED_TRACE(std::string(c.failing) + " of " + c.args[2]);
         testutil::TempDir dir;
         testutil::write_file(dir.file("local.obs"), big);
         testutil::write_file(dir.file("r_grav.obs"), big);
         g_obs_failing = c.failing;
         g_obs_reads = 0;
+        std::vector<std::string> args{"obsadjust"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
         std::ostringstream err;
         std::streambuf* err0 = std::cerr.rdbuf(err.rdbuf());
         const apptest::EntryOutcome o = [&] {
             const seams::IoFaultForTesting fault(second_obs_read_fails);
-            return apptest::run_entry_in(dir.path(), obsadjust::run, c.args);
+            return apptest::run_entry_in(dir.path(), obsadjust::run, args);
         }();
         std::cerr.rdbuf(err0);
-        EXPECT_EQ(o.status, 2) << o.out << err.str();
-        std::smatch m;
-        const std::string e = err.str();
-        ASSERT_TRUE(std::regex_match(e, m, said)) << e;
-        EXPECT_EQ(m[1].str(), c.failing);
-        // Past the header, before the file's end: observation N - 1 stands
-        // on line N.
-        const long line = std::stol(m[2].str());
-        EXPECT_GT(line, 2);
-        EXPECT_LE(line, 20001);
-        const std::string obs = std::to_string(line - 1);
-        EXPECT_TRUE(apptest::contains(o.out, "  error reading data file on line : " +
-                                                 std::string(12 - obs.size(), ' ') + obs + "\n"))
-            << o.out;
-        EXPECT_EQ(apptest::names_in(dir), (std::vector<std::string>{"local.obs", "r_grav.obs"}));
+        expect_read_error_among_observations(c.failing, o.status, o.out, err.str(), dir);
     }
 }
