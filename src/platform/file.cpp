@@ -143,14 +143,15 @@ int unlink_name(const std::string& path) {
 }
 
 int chmod_handle(int fd, mode_t mode) {
-    if (name_faulted(NameCall::Chmod, handle_name(fd))) return -1;
+    if (g_name_fault != nullptr && name_faulted(NameCall::Chmod, handle_name(fd))) return -1;
     int r;
     do { r = ::fchmod(fd, mode); } while (r != 0 && errno == EINTR);
     return r;
 }
 
 int chown_handle(int fd, uid_t uid, gid_t gid) {
-    return name_faulted(NameCall::Chown, handle_name(fd)) ? -1 : ::fchown(fd, uid, gid);
+    if (g_name_fault != nullptr && name_faulted(NameCall::Chown, handle_name(fd))) return -1;
+    return ::fchown(fd, uid, gid);
 }
 
 IoFault set_io_fault_for_testing(IoFault fault) { return std::exchange(g_fault, fault); }
