@@ -13,6 +13,7 @@
 
 #include "platform/entry.hpp"
 #include "platform/file_hooks.hpp"
+#include "platform/namecalls.hpp"
 #include "platform/signals.hpp"
 
 namespace plat {
@@ -20,6 +21,7 @@ namespace plat {
 namespace {
 
 IoFault g_fault = nullptr;
+NameFault g_name_fault = nullptr;
 thread_local HandleFailure g_failure;
 
 // The names the owners gave their open handles, each with the file it was
@@ -108,7 +110,49 @@ bool close_named(int fd, bool checked) {
     return false;
 }
 
+// The test's fault on a call by name: errno its error when the call fails.
+bool name_faulted(NameCall call, const std::string& name) {
+    const int error = g_name_fault == nullptr ? 0 : g_name_fault(call, name);
+    if (error == 0) return false;
+    errno = error;
+    return true;
+}
+
 }  // namespace
+
+NameFault set_name_fault_for_testing(NameFault fault) { return std::exchange(g_name_fault, fault); }
+
+int stat_name(const std::string& path, struct stat& st) {
+    return name_faulted(NameCall::Stat, path) ? -1 : ::stat(path.c_str(), &st);
+}
+
+int lstat_name(const std::string& path, struct stat& st) {
+    return name_faulted(NameCall::Lstat, path) ? -1 : ::lstat(path.c_str(), &st);
+}
+
+int access_name(const std::string& path, int mode, int flags) {
+    return name_faulted(NameCall::Access, path) ? -1 : ::faccessat(AT_FDCWD, path.c_str(), mode, flags);
+}
+
+ssize_t read_link_name(const std::string& path, char* buf, std::size_t size) {
+    return name_faulted(NameCall::ReadLink, path) ? -1 : ::readlink(path.c_str(), buf, size);
+}
+
+int unlink_name(const std::string& path) {
+    return name_faulted(NameCall::Unlink, path) ? -1 : ::unlink(path.c_str());
+}
+
+int chmod_handle(int fd, mode_t mode) {
+    if (g_name_fault != nullptr && name_faulted(NameCall::Chmod, handle_name(fd))) return -1;
+    int r;
+    do { r = ::fchmod(fd, mode); } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+int chown_handle(int fd, uid_t uid, gid_t gid) {
+    if (g_name_fault != nullptr && name_faulted(NameCall::Chown, handle_name(fd))) return -1;
+    return ::fchown(fd, uid, gid);
+}
 
 IoFault set_io_fault_for_testing(IoFault fault) { return std::exchange(g_fault, fault); }
 
@@ -263,7 +307,7 @@ Look file_at(const std::string& path, bool* plain) {
     if (plain != nullptr) *plain = false;
     struct stat st {};
     if (path.empty()) return Look::No;
-    if (::stat(path.c_str(), &st) != 0) return found_no_file(errno) ? Look::No : Look::CannotTell;
+    if (stat_name(path, st) != 0) return found_no_file(errno) ? Look::No : Look::CannotTell;
     if (S_ISDIR(st.st_mode)) return Look::No;
     if (plain != nullptr) *plain = S_ISREG(st.st_mode);
     return Look::Yes;
@@ -289,14 +333,14 @@ std::string normal_name(const std::string& path) {
 bool input_exists(const std::string& path) {
     struct stat st {};
     if (path.empty()) return false;
-    if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    if (stat_name(path, st) == 0) return !S_ISDIR(st.st_mode);
     if (errno == ENAMETOOLONG) fail(std::string(INPUT_NAME_TOO_LONG) + path);
     return false;
 }
 
 bool readable_more_than_once(const std::string& path) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return true;
+    if (path.empty() || stat_name(path, st) != 0) return true;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return false;
     if (!S_ISCHR(st.st_mode)) return true;
     // A device: one that cannot seek (a terminal) gives its bytes once.
@@ -316,7 +360,7 @@ void require_readable_more_than_once(std::string_view kind, const std::string& n
 }
 
 bool delete_file(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) return false;
+    if (unlink_name(path) != 0) return false;
     made_file_gone(path);
     return true;
 }
@@ -327,7 +371,8 @@ std::string folder_of(const std::string& path) {
 }
 
 bool rename_file(const std::string& from, const std::string& to) {
-    if (faulted(IoCall::Rename, -1) || std::rename(from.c_str(), to.c_str()) != 0) {
+    if (faulted(IoCall::Rename, -1) || name_faulted(NameCall::Rename, to) ||
+        std::rename(from.c_str(), to.c_str()) != 0) {
         const int error = errno;
         note(IoCall::Rename, to, error);
         errno = error;
@@ -338,7 +383,7 @@ bool rename_file(const std::string& from, const std::string& to) {
 
 std::int64_t file_size(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (stat_name(path, st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 

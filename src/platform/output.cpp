@@ -13,6 +13,7 @@
 #include "platform/runscope.hpp"
 #include "platform/signals.hpp"
 #include "platform/entry.hpp"
+#include "platform/namecalls.hpp"
 
 namespace plat {
 
@@ -25,7 +26,7 @@ struct FileId {
 
 bool file_id(const std::string& path, FileId& id) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    if (path.empty() || stat_name(path, st) != 0) return false;
     id = {st.st_dev, st.st_ino};
     return true;
 }
@@ -42,13 +43,13 @@ std::string link_target_name(const std::string& path, bool& examined) {
     std::string name = normal_name(path);
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0) {
+        if (lstat_name(name, st) != 0) {
             examined = errno == ENAMETOOLONG || (hops == 0 ? errno == ENOENT : found_no_file(errno));
             break;
         }
         if (!S_ISLNK(st.st_mode)) break;
         std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
+        const ssize_t n = read_link_name(name, target.data(), target.size());
         // A link gone or replaced since its lstat is no longer followed.
         if (n < 0) examined = errno == ENOENT || errno == EINVAL;
         if (n <= 0) break;
@@ -71,7 +72,7 @@ Look names_folder(const std::string& path) {
     if (path.empty()) return Look::No;
     if (folder_form(path)) return Look::Yes;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return found_no_file(errno) ? Look::No : Look::CannotTell;
+    if (stat_name(path, st) != 0) return found_no_file(errno) ? Look::No : Look::CannotTell;
     return S_ISDIR(st.st_mode) ? Look::Yes : Look::No;
 }
 
@@ -151,14 +152,12 @@ bool give_final_mode(int fd, const EarlierFile& was) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     if (st.st_uid != uid || st.st_gid != gid) {
-        if (::fchown(fd, uid, gid) != 0 && st.st_gid != gid) (void)!::fchown(fd, static_cast<uid_t>(-1), gid);
+        if (chown_handle(fd, uid, gid) != 0 && st.st_gid != gid) (void)!chown_handle(fd, static_cast<uid_t>(-1), gid);
         if (::fstat(fd, &st) != 0) return false;
     }
     mode_t mode = static_cast<mode_t>(was.mode & 07777);
     if (st.st_uid != uid || st.st_gid != gid) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
-    int r;
-    do { r = ::fchmod(fd, mode); } while (r != 0 && errno == EINTR);
-    return r == 0;
+    return chmod_handle(fd, mode) == 0;
 }
 
 EarlierFile earlier_of(const struct stat& st) {
@@ -170,7 +169,7 @@ EarlierFile earlier_of(const struct stat& st) {
 bool plain_file_at(const std::string& path, std::optional<EarlierFile>& plain) {
     plain.reset();
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (lstat_name(path, st) != 0) return errno == ENOENT;
     if (S_ISREG(st.st_mode)) plain = earlier_of(st);
     return true;
 }
@@ -249,15 +248,15 @@ void refuse_input_outputs(const std::vector<std::string>& names) {
 Look write_protected(const std::string& path) {
     if (path.empty()) return Look::No;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Look::No : Look::CannotTell;
+    if (lstat_name(path, st) != 0) return errno == ENOENT ? Look::No : Look::CannotTell;
     // Opening for writing follows a link, so its target is what counts; a
     // link that leads nowhere has nothing to protect.
-    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+    if (S_ISLNK(st.st_mode) && stat_name(path, st) != 0)
         return found_no_file(errno) ? Look::No : Look::CannotTell;
     if (S_ISDIR(st.st_mode)) return Look::No;
     // The run's own file is the run's to replace, whatever its permissions.
     if (made_by_run(st)) return Look::No;
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return Look::No;
+    if (access_name(path, W_OK, AT_EACCESS) == 0) return Look::No;
     if (errno == EACCES || errno == EPERM || errno == EROFS) return Look::Yes;
     // Gone since its lstat, or running as a program (which the rename
     // replaces without writing into it): nothing to protect. Any other
@@ -374,7 +373,7 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
     // one (/dev/stdout), is written as it stands: it cannot be replaced, and
     // there is nothing of it to keep.
     struct stat st {}, target {};
-    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    const bool exists = lstat_name(path, st) == 0;
     // A name that cannot be examined (an I/O error, a folder that cannot be
     // searched) may hold a file whose permissions the output must keep: it
     // is not taken for a free name.
@@ -389,7 +388,7 @@ bool OutputFile::start(const std::string& path, bool keep_content, const std::op
     // A link whose target cannot be examined may lead to a device that
     // cannot be replaced: the output fails rather than replace the link.
     const bool linked = exists && S_ISLNK(st.st_mode);
-    const bool target_seen = linked && ::stat(path.c_str(), &target) == 0;
+    const bool target_seen = linked && stat_name(path, target) == 0;
     if (linked && !target_seen && !found_no_file(errno)) {
         status_ = Status::CannotCreate;
         return false;

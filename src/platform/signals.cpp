@@ -16,6 +16,7 @@
 
 #include "platform/file.hpp"
 #include "platform/entry.hpp"
+#include "platform/namecalls.hpp"
 #include "platform/runscope.hpp"
 
 namespace plat {
@@ -68,6 +69,8 @@ void leave(std::size_t k) {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
 extern "C" void on_interrupt(int sig) {
+    // The system's own unlink: a handler makes no call but those safe in
+    // one (no hook is asked here).
     for (std::atomic<char*>& slot : g_slots)
         if (char* p = slot.load()) ::unlink(p);
     struct sigaction dfl {};
@@ -168,7 +171,7 @@ void RunFile::remove() {
     std::string left;  // a file that could not be removed
     {
         InterruptsHeld held;
-        if (::unlink(name_.c_str()) != 0 && errno != ENOENT) {
+        if (unlink_name(name_) != 0 && errno != ENOENT) {
             left.swap(name_);
         } else {
             // Gone: its inode may be another file's from now on.

@@ -1,5 +1,5 @@
 // The objects through which the tests set the suite's hooks: a fault on the
-// file calls by handle, the pauses of the rotation routines, the form of the
+// file calls by handle, a fault on the calls by name, the pauses of the rotation routines, the form of the
 // gridder's relaxation sweep, the gridder call itself, and the largest grid
 // isoline contours in memory. Each module declares its own hook beside its
 // code (platform/file_hooks.hpp, platform/system_hooks.hpp,
@@ -59,6 +59,10 @@ private:
     static bool fails(plat::IoCall call, int) { return call == plat::IoCall::Read && ++count().reads == count().nth; }
     IoFaultForTesting seam_;
 };
+
+// The fault on the calls by name (the looks at a name, the deletions, a
+// replaced file's permissions and owner) while the object lasts.
+using NameFaultForTesting = SeamForTesting<plat::NameFault, plat::set_name_fault_for_testing>;
 
 // The sweep's form forced while the object lasts.
 using SweepKernelForTesting = SeamForTesting<SweepKernel, set_sweep_kernel_for_testing>;
