@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "apps/entry_run.hpp"
+#include "apps/kept_files.hpp"
 #include "apps/program_run.hpp"
 #include "dizazo/lib/run.hpp"
 #include "ipdgrids/lib/run.hpp"
@@ -46,6 +47,7 @@
 namespace name_faults {
 
 namespace fs = std::filesystem;
+using kept_files::Laid;
 using plat::NameCall;
 
 // The answer the fault gives a call (0: made), while a test's NameFaultOn
@@ -93,10 +95,7 @@ struct Program {
     std::string answers = "";                 // its dialogue's answers
 };
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = apptest::RunResult;
 
 // The program's run in DIR with the fault answering its calls by name.
 Outcome run_in(const testutil::TempDir& dir, const Program& p, Answer answer) {
@@ -120,21 +119,22 @@ bool names_file(const std::string& given, const testutil::TempDir& dir, const st
            given == (fs::canonical(dir.path()) / name).string();
 }
 
-unsigned mode_of(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
-}
-
-bool temporary_left(const testutil::TempDir& dir) {
-    for (const std::string& n : apptest::names_in(dir))
-        if (n.rfind(".~", 0) == 0) return true;
-    return false;
-}
-
 // A work file's name as the run makes it: a base, four digits, ".tmp".
 bool work_file_name(const std::string& name) {
     static const std::regex work(R"re([0-9]{4}\.tmp$)re");
     return std::regex_search(name, work);
+}
+
+// The K-th look's place among the looks of its kind KINDS[K] (the first is
+// 1), and what a sweep says of it.
+std::size_t nth_of_its_kind(const std::vector<NameCall>& kinds, std::size_t k) {
+    return static_cast<std::size_t>(
+        std::count(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(k) + 1, kinds[k]));
+}
+
+std::string look_said(const std::vector<NameCall>& kinds, std::size_t k) {
+    return "look " + std::to_string(k + 1) + " of " + std::to_string(kinds.size()) + ": " + call_name(kinds[k]) +
+           " " + std::to_string(nth_of_its_kind(kinds, k));
 }
 
 // ---- The looks that decide a file's fate --------------------------------
@@ -153,92 +153,36 @@ bool work_file_name(const std::string& name) {
 // a link to a file at one of ipmtrans's outputs (compared with its other
 // output: the link is read) and ipmtrans's dialogue names. The same as KeptFiles, which makes the
 // system's calls fail with strace.
-enum class Laid { Plain, Protected, Results, Link };
-
-struct KeptRow {
-    const char* row;
-    Program p;
-    std::string name;  // the file kept at an output's name
-    Laid laid;
-    std::string output = "";  // the output the message names ("": the name)
-    std::string looked = "";  // the name whose looks are failed ("": the name)
-    int status = 0;           // of a run with no failure
-    std::string said = "";    // a line of that run ("": none asked for)
-};
-
-std::ostream& operator<<(std::ostream& os, const KeptRow& r) { return os << r.row; }
+using KeptRow = kept_files::KeptRow<Program>;
 
 const std::vector<std::string> SURVEY = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
                                          "survey/ipmod.pre"};
 const std::vector<std::string> IPM = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
-const Program ISOLINE{"isoline", isoline::run, {"isoline/anomaly.grd", "isoline/levels.txt"},
-                      {"anomaly.grd", "levels.txt", "a.cnt"}};
+const Program ISOLINE{"isoline", isoline::run, kept_files::ISOLINE_SAMPLES, kept_files::ISOLINE_ARGS};
 
-// The earlier results of obsmerge -M: its header and two runs' lines.
-const std::string EARLIER_RESULTS = "         X         Y           Vmax          IPmax\n"
-                                    "     100.0     -50.0     0.1000E-02     0.1000E+01\n"
-                                    "     200.0     -50.0     0.2000E-02     0.2000E+01\n";
-
+// The rows, each program run through its run(): those of the strace sweep
+// for the programs here, and a link to a file at ipmtrans's output.
 std::vector<KeptRow> kept_rows() {
-    const std::pair<Program, std::string> programs[] = {
-        {ISOLINE, "a.cnt"},
-        {{"dizazo", dizazo::run, {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\ny\n0\n0\n100\n500\n2\n"},
-         "survey.dat"},
-        {{"ipmtrans", ipmtrans::run, IPM, {"line1.ipm", "line1ip.ipm", "merged.ipm"}}, "merged.ipm"},
-        {{"meshtrans",
-          meshtrans::run,
-          {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
-          {"hill.msh", "hill.con", "hill_log.con", "hill.topo"}},
-         "hill_log.con"},
-        {{"obsadjust",
-          obsadjust::run,
-          {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
-          {"local.obs", "-", "regional_grav.obs", "residual.obs", "5", "0.01"}},
-         "residual.obs"},
-    };
-    std::vector<KeptRow> rows;
-    for (const auto& [p, name] : programs) {
-        rows.push_back({p.program, p, name, Laid::Plain});
-        rows.push_back({p.program, p, name, Laid::Protected, "", "", 1, " cannot write output file : " + name});
-    }
-    rows.push_back({"obsmerge_results",
-                    {"obsmerge", obsmerge::run, SURVEY,
-                     {"maxdiff.txt", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre", "-M", "500", "-50"}},
-                    "maxdiff.txt",
-                    Laid::Results});
-    rows.push_back({"ipmtrans_link", {"ipmtrans", ipmtrans::run, IPM, {"line1.ipm", "line1ip.ipm", "merged.ipm"}},
-                    "merged.ipm",
-                    Laid::Link});
-    // ipmtrans's dialogue: a second name where a file stands is refused (it
-    // may be the IP model); an existing output named third is asked about;
-    // the models named first and second, compared with a third name that
-    // is a link to the IP model, keep it.
-    rows.push_back({"ipmtrans_dialogue_second_name",
-                    {"ipmtrans", ipmtrans::run, IPM, {}, "line1.ipm\nline1ip.ipm\n\n"},
-                    "line1ip.ipm",
-                    Laid::Plain,
-                    "",
-                    "",
-                    1,
-                    " the log output file already exists and may be the input IP model : line1ip.ipm"});
-    rows.push_back({"ipmtrans_dialogue_third_name",
-                    {"ipmtrans", ipmtrans::run, IPM, {}, "line1.ipm\nline1ip.ipm\nmerged.ipm\ny\n"},
-                    "merged.ipm",
-                    Laid::Plain});
-    for (const char* model : {"line1.ipm", "line1ip.ipm"})
-        rows.push_back({model[5] == 'i' ? "ipmtrans_dialogue_ip_model" : "ipmtrans_dialogue_res_model",
-                        {"ipmtrans", ipmtrans::run, IPM, {}, "line1.ipm\nline1ip.ipm\nmerged.ipm\n"},
-                        "line1ip.ipm",
-                        Laid::Plain,
-                        "merged.ipm",
-                        model,
-                        1,
-                        " the output file must differ from the input files : merged.ipm"});
-    for (KeptRow& r : rows) {
-        if (r.output.empty()) r.output = r.name;
-        if (r.looked.empty()) r.looked = r.name;
-    }
-    return rows;
+    const Program merge{"ipmtrans", ipmtrans::run, IPM, {"line1.ipm", "line1ip.ipm", "merged.ipm"}};
+    return kept_files::kept_rows<Program>(
+        {
+            {ISOLINE, "a.cnt"},
+            {{"dizazo", dizazo::run, {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\ny\n0\n0\n100\n500\n2\n"},
+             "survey.dat"},
+            {merge, "merged.ipm"},
+            {{"meshtrans",
+              meshtrans::run,
+              {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.topo"},
+              {"hill.msh", "hill.con", "hill_log.con", "hill.topo"}},
+             "hill_log.con"},
+            {{"obsadjust",
+              obsadjust::run,
+              {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
+              {"local.obs", "-", "regional_grav.obs", "residual.obs", "5", "0.01"}},
+             "residual.obs"},
+        },
+        {"obsmerge", obsmerge::run, SURVEY, {}}, {"ipmtrans", ipmtrans::run, IPM, {}},
+        {{"ipmtrans_link", merge, "merged.ipm", Laid::Link}});
 }
 
 class KeptFilesInThisProcess : public ::testing::TestWithParam<KeptRow> {};
@@ -253,21 +197,11 @@ struct NameLook {
 
 TEST_P(KeptFilesInThisProcess, ALookThatFailsNeverLetsTheFileBeReplaced) {
     const KeptRow& c = GetParam();
-    std::string earlier = c.laid == Laid::Results ? EARLIER_RESULTS : "earlier\n";
-    const unsigned mode = c.laid == Laid::Protected ? 0444u : 0640u;
+    kept_files::KeptFile<Program> kept(c, c.laid == Laid::Protected ? 0444u : 0640u);
     const auto folder = [&] {
         auto dir = std::make_unique<testutil::TempDir>();
         apptest::copy_samples(*dir, c.p.samples);
-        if (c.laid == Laid::Link) {
-            testutil::write_file(dir->file("target.txt"), earlier);
-            fs::create_symlink("target.txt", dir->file(c.name));
-        } else if (fs::exists(dir->file(c.name))) {
-            earlier = testutil::read_file(dir->file(c.name));
-        } else {
-            testutil::write_file(dir->file(c.name), earlier);
-        }
-        EXPECT_EQ(::chmod(dir->file(c.name).c_str(), mode), 0);
-        if (c.output != c.name) fs::create_symlink(c.name, dir->file(c.output));
+        kept.lay(*dir);
         return dir;
     };
     // The check whether the user could write the file answers no for a
@@ -279,7 +213,6 @@ TEST_P(KeptFilesInThisProcess, ALookThatFailsNeverLetsTheFileBeReplaced) {
     // The first run: every call by name, the looks at the name among them
     // up to the rename that replaces the file there, or its deletion.
     std::vector<NameLook> looks;
-    std::map<std::string, std::string> unfailed;
     {
         const auto dir = folder();
         std::vector<NameLook> calls;
@@ -293,17 +226,7 @@ TEST_P(KeptFilesInThisProcess, ALookThatFailsNeverLetsTheFileBeReplaced) {
             }
             return protect(call, name, *dir);
         });
-        EXPECT_EQ(r.status, c.status) << r.out << r.err;
-        if (!c.said.empty()) {
-            EXPECT_TRUE(apptest::contains(r.out, c.said + "\n")) << r.out << r.err;
-        }
-        const std::string now = testutil::read_file(dir->file(c.name));
-        if (c.status == 0) {
-            EXPECT_NE(now, earlier);
-        } else {
-            EXPECT_EQ(now, earlier);
-        }
-        unfailed = apptest::folder_contents(*dir);
+        kept.expect_unfailed(*dir, r);
         // A comparison with a work file's name: the name's stat, the work
         // name's, then the name's lstat by its whole name (and the reading
         // of the link there).
@@ -329,14 +252,10 @@ TEST_P(KeptFilesInThisProcess, ALookThatFailsNeverLetsTheFileBeReplaced) {
     if (c.laid == Laid::Link) {
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), NameCall::ReadLink), kinds.end()) << "the link is not read";
     }
-    std::size_t refused = 0;
     for (const std::size_t k : testutil::sweep_places(kinds)) {
         const NameLook& look = looks[k];
-        // The look's place among the looks of its kind.
-        const std::size_t nth = static_cast<std::size_t>(
-            std::count(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(k) + 1, look.call));
-        SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(looks.size()) + ": " +
-                     call_name(look.call) + " " + std::to_string(nth) + " (" + look.name + ")" +
+        const std::size_t nth = nth_of_its_kind(kinds, k);
+        SCOPED_TRACE(look_said(kinds, k) + " (" + look.name + ")" +
                      (look.for_work_file ? ", for a work file's name" : ""));
         const auto dir = folder();
         const std::map<std::string, std::string> before = apptest::folder_contents(*dir);
@@ -350,40 +269,13 @@ TEST_P(KeptFilesInThisProcess, ALookThatFailsNeverLetsTheFileBeReplaced) {
             return protect(call, name, *dir);
         });
         ASSERT_TRUE(ended) << "the look was not made";
-        if (look.for_work_file && r.status == 0) {
-            EXPECT_EQ(apptest::folder_contents(*dir), unfailed);
-            continue;
-        }
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        ASSERT_TRUE(fs::exists(dir->file(c.name))) << r.out << r.err;
-        EXPECT_TRUE(testutil::read_file(dir->file(c.name)) == earlier) << "the file changed: " << r.out << r.err;
-        EXPECT_EQ(mode_of(dir->file(c.name)), mode);
-        EXPECT_FALSE(temporary_left(*dir));
-        const std::vector<std::string> said = apptest::split_lines(r.out);
-        ASSERT_FALSE(said.empty());
-        const std::string message = " cannot examine output file : ";
-        if (apptest::ends_with(said.back(), message + c.output) ||
-            apptest::ends_with(said.back(), message + c.looked)) {
-            ++refused;
-            EXPECT_FALSE(look.for_work_file);
-            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
-            EXPECT_EQ(apptest::folder_contents(*dir), before);
-        } else {
-            EXPECT_EQ(c.status, 0) << "a refused name is refused by the checks of the names: " << r.out;
-        }
+        ASSERT_NO_FATAL_FAILURE(kept.expect_kept(*dir, before, r, look.for_work_file));
     }
-    EXPECT_GE(refused, 1u) << "the run's checks of its names look first";
+    kept.expect_refused();
 }
 
 INSTANTIATE_TEST_SUITE_P(NameFaults, KeptFilesInThisProcess, ::testing::ValuesIn(kept_rows()),
-                         [](const ::testing::TestParamInfo<KeptRow>& info) {
-                             std::string name = info.param.row;
-                             if (info.param.laid == Laid::Protected) name += "_write_protected";
-                             if (info.param.laid == Laid::Plain && info.param.looked == info.param.name &&
-                                 name.find("dialogue") == std::string::npos)
-                                 name += "_existing";
-                             return name;
-                         });
+                         kept_files::row_name<Program>);
 
 // Every look at an output's name while the run checks its names that fails
 // but for "no such file" refuses the output before anything is made. The
@@ -431,21 +323,15 @@ TEST(NameFaults, ALookAtALinkToAnInputThatFailsRefusesIt) {
         }
         ASSERT_FALSE(kinds.empty()) << "no look at the name";
         for (const std::size_t k : testutil::sweep_places(kinds)) {
-            const std::size_t nth = static_cast<std::size_t>(
-                std::count(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(k) + 1, kinds[k]));
-            SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(kinds.size()) + ": " +
-                         call_name(kinds[k]) + " " + std::to_string(nth));
+            const std::size_t nth = nth_of_its_kind(kinds, k);
+            SCOPED_TRACE(look_said(kinds, k));
             const auto dir = folder();
             const std::map<std::string, std::string> before = apptest::folder_contents(*dir);
             std::size_t made = 0;
             const Outcome r = run_in(*dir, c.p, [&](NameCall call, const std::string& name) {
                 return call == kinds[k] && names_file(name, *dir, c.name) && ++made == nth ? EIO : 0;
             });
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_TRUE(apptest::ends_with(r.out, message + "\n")) << r.out;
-            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(apptest::folder_contents(*dir), before);
+            kept_files::expect_refused_before_anything(*dir, before, r, message);
         }
     }
 }
@@ -459,7 +345,7 @@ TEST(NameFaults, ALookAtALinkToAnInputThatFailsRefusesIt) {
 // user could write it, what it is) " cannot examine the earlier file". A deletion that fails keeps the log too and says
 // " cannot remove the earlier file".
 TEST(NameFaults, AnEarlierRunLogThatCannotBeExaminedOrRemovedStays) {
-    const std::string earlier = "earlier\n", log = "line1.log";
+    const std::string& log = kept_files::EARLIER_LOG;
     const Program programs[] = {
         {"ipmslice", ipmslice::run, {"ipm/line1.ipm"}, {"line1.ipm"}},
         {"ipdgrids", ipdgrids::run, {"ipd/line1.ipd"}, {"line1"}},
@@ -469,19 +355,8 @@ TEST(NameFaults, AnEarlierRunLogThatCannotBeExaminedOrRemovedStays) {
         const auto folder = [&] {
             auto dir = std::make_unique<testutil::TempDir>();
             apptest::copy_samples(*dir, p.samples);
-            testutil::write_file(dir->file(log), earlier);
-            EXPECT_EQ(::chmod(dir->file(log).c_str(), 0600), 0);
+            kept_files::lay_earlier_log(*dir);
             return dir;
-        };
-        const auto check = [&](const testutil::TempDir& dir, const Outcome& r, const std::vector<std::string>& before,
-                               const std::string& message) {
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_EQ(apptest::names_in(dir), before);
-            ASSERT_TRUE(fs::exists(dir.file(log))) << r.out;
-            EXPECT_EQ(mode_of(dir.file(log)), 0600u);
-            EXPECT_EQ(testutil::read_file(dir.file(log)), earlier);
-            EXPECT_EQ(r.out.empty() ? "" : apptest::lines(r.out).back(), message) << r.out;
-            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
         };
         // The deletion fails: the looks at the log up to it; the last ones,
         // with no call at another name between, are the deletion's own.
@@ -509,24 +384,21 @@ TEST(NameFaults, AnEarlierRunLogThatCannotBeExaminedOrRemovedStays) {
                 return 0;
             });
             ASSERT_TRUE(deleted) << "the earlier log was not deleted";
-            check(*dir, r, before, " cannot remove the earlier file : " + log);
+            kept_files::expect_earlier_log_kept(*dir, r, before, " cannot remove the earlier file : " + log);
         }
         ASSERT_GE(kinds.size(), 4u);
         ASSERT_GE(own, 3u);  // is it an input, could the user write it, what is it
         for (const std::size_t k : testutil::sweep_places(kinds)) {
-            const std::size_t nth = static_cast<std::size_t>(
-                std::count(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(k) + 1, kinds[k]));
-            SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(kinds.size()) + ": " +
-                         call_name(kinds[k]) + " " + std::to_string(nth));
+            const std::size_t nth = nth_of_its_kind(kinds, k);
+            SCOPED_TRACE(look_said(kinds, k));
             const auto dir = folder();
             const std::vector<std::string> before = apptest::names_in(*dir);
             std::size_t made = 0;
             const Outcome r = run_in(*dir, p, [&](NameCall call, const std::string& name) {
                 return call == kinds[k] && names_file(name, *dir, log) && ++made == nth ? EIO : 0;
             });
-            check(*dir, r, before,
-                  (k >= kinds.size() - own ? " cannot examine the earlier file : " : " cannot examine output file : ") +
-                      log);
+            kept_files::expect_earlier_log_kept(*dir, r, before,
+                                                kept_files::earlier_log_message(k >= kinds.size() - own));
         }
     }
 }
@@ -541,35 +413,15 @@ TEST(NameFaults, AnEarlierRunLogThatCannotBeExaminedOrRemovedStays) {
 TEST(NameFaults, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsNone) {
     const mode_t mask = ::umask(022);
     ::umask(mask);
-    for (const unsigned earlier : {0600u, 0640u, 0u}) {
-        SCOPED_TRACE(earlier == 0 ? std::string("a new file") : "replacing a file of mode " + std::to_string(earlier));
-        testutil::TempDir dir;
-        apptest::copy_samples(dir, ISOLINE.samples);
-        const std::string out = dir.file("a.cnt");
-        if (earlier != 0) {
-            testutil::write_file(out, "earlier\n");
-            ASSERT_EQ(::chmod(out.c_str(), earlier), 0);
-        }
+    kept_files::sweep_modes_not_given(0666u & ~static_cast<unsigned>(mask), [](const testutil::TempDir& dir,
+                                                                               unsigned earlier) {
         int chmods = 0;
         const Outcome r = run_in(dir, ISOLINE, [&](NameCall call, const std::string&) {
             return call == NameCall::Chmod && ++chmods == 1 ? EIO : 0;
         });
-        if (earlier != 0) {
-            EXPECT_EQ(chmods, 1);
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_TRUE(apptest::contains(
-                r.out, "  The contour file could not be written :           -3 (a record cannot be written) : a.cnt\n"))
-                << r.out;
-            EXPECT_EQ(mode_of(out), earlier);
-            EXPECT_EQ(testutil::read_file(out), "earlier\n");
-        } else {
-            EXPECT_EQ(chmods, 0);
-            EXPECT_EQ(r.status, 0) << r.out << r.err;
-            EXPECT_EQ(mode_of(out), 0666u & ~static_cast<unsigned>(mask));
-            EXPECT_NE(testutil::read_file(out), "");
-        }
-        EXPECT_FALSE(temporary_left(dir));
-    }
+        EXPECT_EQ(chmods, earlier != 0 ? 1 : 0);
+        return r;
+    });
 }
 
 // An output that replaces a file whose owner or group it cannot be given
@@ -577,31 +429,8 @@ TEST(NameFaults, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsNone)
 // set-user-id and set-group-id bits to another owner; a file of the run's
 // own owner and group keeps them. As SetIdBitsAreNotGivenToAnotherOwner.
 TEST(NameFaults, SetIdBitsAreNotGivenToAnotherOwner) {
-    const unsigned uid = ::geteuid(), gid = ::getegid();
-    const char* const not_root = uid == 0 ? "" : "only root makes another user's file";
-    struct Case {
-        const char* what;
-        unsigned owner, group, earlier;
-        unsigned final;
-        const char* cannot;  // why the row cannot run here ("" when it can)
-    } cases[] = {
-        {"another user's file", 4321, 4322, 04750, 0750, not_root},
-        {"another user's file of the run's group", 4321, gid, 06755, 0755, not_root},
-        {"the run's own file", uid, gid, 06750, 06750, ""},
-    };
-    testutil::RowsNotRun not_run;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (*c.cannot) {
-            not_run.add(c.what, c.cannot);
-            continue;
-        }
-        testutil::TempDir dir;
-        apptest::copy_samples(dir, ISOLINE.samples);
-        const std::string out = dir.file("a.cnt");
-        testutil::write_file(out, "earlier\n");
-        ASSERT_EQ(::chown(out.c_str(), c.owner, c.group), 0);
-        ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
+    kept_files::sweep_set_id_rows(kept_files::set_id_rows(), [](const testutil::TempDir& dir,
+                                                                const kept_files::SetIdRow& c) {
         int chowns = 0;
         const Outcome r = run_in(dir, ISOLINE, [&](NameCall call, const std::string& name) {
             if (call != NameCall::Chown) return 0;
@@ -609,16 +438,9 @@ TEST(NameFaults, SetIdBitsAreNotGivenToAnotherOwner) {
             ++chowns;
             return EPERM;
         });
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(chowns > 0, c.owner != uid || c.group != gid);
-        struct stat st {};
-        ASSERT_EQ(::stat(out.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, uid);
-        EXPECT_EQ(st.st_gid, gid);
-        EXPECT_EQ(st.st_mode & 07777, c.final);
-        EXPECT_NE(testutil::read_file(out), "earlier\n");
-    }
-    if (!not_run.empty()) GTEST_SKIP() << not_run;
+        EXPECT_EQ(chowns > 0, c.owner != ::geteuid() || c.group != ::getegid());
+        return r;
+    });
 }
 
 // ---- The gridder's files ------------------------------------------------
@@ -674,7 +496,7 @@ TEST(NameFaults, AGriddingLogThatCannotBePutInPlaceIsSaid) {
         if (!testutil::UNDER_SANITIZERS) {
             EXPECT_TRUE(testutil::read_file(dir.file(c.grid)) == testutil::read_file(clean.file(c.grid)));
         }
-        EXPECT_FALSE(temporary_left(dir));
+        kept_files::expect_no_temporary(dir);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "apps/kept_files.hpp"
 #include "apps/program_run.hpp"
 #include "built_programs.hpp"
 #include "testutil.hpp"
@@ -223,43 +224,11 @@ namespace fs = std::filesystem;
 // still takes it.
 TEST(OutputFailures, AModeThatCannotBeGivenFailsAReplacingOutputAndANewOneNeedsNone) {
     if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
-    struct Case {
-        const char* what;
-        unsigned earlier;  // mode of a file at the output's name; 0: none
-    } cases[] = {
-        {"replacing a 0600 file", 0600},
-        {"replacing a 0640 file", 0640},
-        {"a new file", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testutil::TempDir dir;
-        apptest::copy_samples(dir, {"isoline/anomaly.grd", "isoline/levels.txt"});
-        const std::string out = dir.file("a.cnt");
-        if (c.earlier != 0) {
-            testutil::write_file(out, "earlier\n");
-            ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
-        }
-        const apptest::RunResult r = apptest::run(
-            apptest::program_path("isoline"), dir, {"anomaly.grd", "levels.txt", "a.cnt"}, "",
-            "umask 022; timeout 120 /usr/bin/strace -qq -o /dev/null -e trace=fchmod -e inject=fchmod:error=EIO:when=1");
-        struct stat st {};
-        if (c.earlier != 0) {
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_TRUE(apptest::has_line(
-                r, "  The contour file could not be written :           -3 (a record cannot be written) : a.cnt"))
-                << r.out;
-            ASSERT_EQ(::stat(out.c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, c.earlier);
-            EXPECT_EQ(testutil::read_file(out), "earlier\n");
-        } else {
-            EXPECT_EQ(r.status, 0) << r.out << r.err;
-            ASSERT_EQ(::stat(out.c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0644u);
-            EXPECT_NE(testutil::read_file(out), "");
-        }
-        for (const std::string& n : apptest::names_in(dir)) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
-    }
+    kept_files::sweep_modes_not_given(0644u, [](const testutil::TempDir& dir, unsigned) {
+        return apptest::run(apptest::program_path("isoline"), dir, kept_files::ISOLINE_ARGS, "",
+                            "umask 022; timeout 120 /usr/bin/strace -qq -o /dev/null -e trace=fchmod -e "
+                            "inject=fchmod:error=EIO:when=1");
+    });
 }
 
 // An output that replaces what stands at its name (a file, a link, a result
@@ -363,46 +332,16 @@ TEST(OutputFailures, AFlushThatFailsFailsAReplacingOutputAndANewOneHasNone) {
 // ordinary user, one of its supplementary groups.
 TEST(OutputFailures, SetIdBitsAreNotGivenToAnotherOwner) {
     if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
-    const unsigned uid = ::geteuid(), gid = ::getegid();
     const std::optional<gid_t> other = testutil::other_group();
-    const char* const not_root = uid == 0 ? "" : "only root makes another user's file";
-    struct Case {
-        const char* what;
-        unsigned owner, group, earlier;
-        unsigned final;
-        const char* cannot;  // why the row cannot run here ("" when it can)
-    } cases[] = {
-        {"another user's file", 4321, 4322, 04750, 0750, not_root},
-        {"the run's owner's file of another group", uid, other.value_or(gid), 06750, 0750,
-         other ? "" : "the user is in no second group"},
-        {"another user's file of the run's group", 4321, gid, 06755, 0755, not_root},
-        {"the run's own file", uid, gid, 06750, 06750, ""},
-    };
-    testutil::RowsNotRun not_run;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (*c.cannot) {
-            not_run.add(c.what, c.cannot);
-            continue;
-        }
-        testutil::TempDir dir;
-        apptest::copy_samples(dir, {"isoline/anomaly.grd", "isoline/levels.txt"});
-        const std::string out = dir.file("a.cnt");
-        testutil::write_file(out, "earlier\n");
-        ASSERT_EQ(::chown(out.c_str(), c.owner, c.group), 0);
-        ASSERT_EQ(::chmod(out.c_str(), c.earlier), 0);
-        const apptest::RunResult r =
-            apptest::run(apptest::program_path("isoline"), dir, {"anomaly.grd", "levels.txt", "a.cnt"}, "",
-                         "timeout 120 /usr/bin/strace -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM");
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        struct stat st {};
-        ASSERT_EQ(::stat(out.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, uid);
-        EXPECT_EQ(st.st_gid, gid);
-        EXPECT_EQ(st.st_mode & 07777, c.final);
-        EXPECT_NE(testutil::read_file(out), "earlier\n");
-    }
-    if (!not_run.empty()) GTEST_SKIP() << not_run;
+    std::vector<kept_files::SetIdRow> cases = kept_files::set_id_rows();
+    cases.insert(cases.begin() + 1,
+                 kept_files::SetIdRow{"the run's owner's file of another group", ::geteuid(),
+                                      other.value_or(::getegid()), 06750, 0750,
+                                      other ? "" : "the user is in no second group"});
+    kept_files::sweep_set_id_rows(cases, [](const testutil::TempDir& dir, const kept_files::SetIdRow&) {
+        return apptest::run(apptest::program_path("isoline"), dir, kept_files::ISOLINE_ARGS, "",
+                            "timeout 120 /usr/bin/strace -qq -o /dev/null -e trace=fchown -e inject=fchown:error=EPERM");
+    });
 }
 
 // An output's name whose examination fails but for "no such file" only
@@ -546,6 +485,11 @@ std::vector<Call> calls_in(const std::string& trace) {
 
 bool is_deletion(const Call& c) { return c.call == "unlink" || c.call == "unlinkat"; }
 
+// What a sweep says of its look C, the K-th of N.
+std::string look_said(const Call& c, std::size_t k, std::size_t n) {
+    return "look " + std::to_string(k + 1) + " of " + std::to_string(n) + ": " + c.call + " " + std::to_string(c.nth);
+}
+
 // Whether a call was given the file NAME of the run's folder DIR, by its
 // relative name or its absolute one.
 bool names_file(const Call& c, const testutil::TempDir& dir, const std::string& name) {
@@ -591,9 +535,19 @@ apptest::RunResult run_failing(const Program& p, const testutil::TempDir& dir, c
                             " -e inject=" + c.call + ":error=EIO:when=" + std::to_string(c.nth));
 }
 
-unsigned mode_of(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+using kept_files::mode_of;
+
+// Each of CALLS made to fail in turn, in a run in a folder of its own laid
+// out by LAY, refuses the output MESSAGE names before anything is made.
+void expect_each_failure_refused(const Program& p, const Layout& lay, const std::vector<Call>& calls,
+                                 const std::string& message) {
+    for (const std::size_t k : testutil::sweep_places(calls.size())) {
+        SCOPED_TRACE(look_said(calls[k], k, calls.size()));
+        testutil::TempDir dir;
+        lay_out(p, dir, lay);
+        const std::map<std::string, std::string> before = apptest::folder_contents(dir);
+        kept_files::expect_refused_before_anything(dir, before, run_failing(p, dir, calls[k]), message);
+    }
 }
 
 // An earlier run log (mode 0600) whose examination fails (each examination
@@ -607,11 +561,8 @@ unsigned mode_of(const std::string& path) {
 // say " cannot examine the earlier file".
 TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWider) {
     if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
-    const std::string earlier = "earlier\n", log = "line1.log";
-    const auto lay = [&](const testutil::TempDir& dir) {
-        testutil::write_file(dir.file(log), earlier);
-        ASSERT_EQ(::chmod(dir.file(log).c_str(), 0600), 0);
-    };
+    const std::string& log = kept_files::EARLIER_LOG;
+    const Layout lay = kept_files::lay_earlier_log;
     // The looks at the log while it stands; the last ones, right before its
     // deletion with no look at another name between (the readings of the
     // folders' links, as the log's name is made absolute, aside), are the
@@ -642,23 +593,13 @@ TEST(OutputFailures, AnEarlierRunLogThatCannotBeExaminedStaysAndNeverComesBackWi
         ASSERT_GE(calls.size(), 4u);
         ASSERT_GE(own, 3u);  // is it an input, could the user write it, what is it
         for (const std::size_t k : testutil::sweep_places(calls.size())) {
-            SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(calls.size()) + ": " +
-                         calls[k].call + " " + std::to_string(calls[k].nth));
+            SCOPED_TRACE(look_said(calls[k], k, calls.size()));
             testutil::TempDir dir;
             lay_out(p, dir, lay);
             const std::vector<std::string> before = apptest::names_in(dir);
             const apptest::RunResult r = run_failing(p, dir, calls[k]);
-            const std::string name = dir.file(log);
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_EQ(apptest::names_in(dir), before);
-            ASSERT_TRUE(fs::exists(name)) << r.out << r.err;
-            EXPECT_EQ(mode_of(name), 0600u);
-            EXPECT_EQ(testutil::read_file(name), earlier);
-            const std::string message =
-                (k >= calls.size() - own ? " cannot examine the earlier file : " : " cannot examine output file : ") +
-                log;
-            EXPECT_EQ(r.out.empty() ? "" : apptest::lines(r.out).back(), message);
-            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
+            kept_files::expect_earlier_log_kept(dir, r, before,
+                                                kept_files::earlier_log_message(k >= calls.size() - own));
         }
     }
 }
@@ -806,19 +747,7 @@ TEST(OutputFailures, ALookAtAnOutputNameThatFailsWhileTheNamesAreCheckedRefusesI
         }
         const std::vector<Call> calls = traced_calls(c.p, lay, looks, 1);
         EXPECT_FALSE(calls.empty()) << "no look at the name";
-        for (const std::size_t k : testutil::sweep_places(calls.size())) {
-            SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(calls.size()) + ": " +
-                         calls[k].call + " " + std::to_string(calls[k].nth));
-            testutil::TempDir dir;
-            lay_out(c.p, dir, lay);
-            const std::map<std::string, std::string> before = apptest::folder_contents(dir);
-            const apptest::RunResult r = run_failing(c.p, dir, calls[k]);
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_TRUE(apptest::ends_with(r.out, message + "\n")) << r.out;
-            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(apptest::folder_contents(dir), before);
-        }
+        expect_each_failure_refused(c.p, lay, calls, message);
     }
 }
 
@@ -850,19 +779,7 @@ TEST(OutputFailures, AFileADialogueCannotExamineIsNeverOverwrittenUnasked) {
     }
     const std::vector<Call> calls = traced_calls(dizazo, lay, looks, 1);
     ASSERT_FALSE(calls.empty()) << "no look at the name";
-    for (const std::size_t k : testutil::sweep_places(calls.size())) {
-        SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(calls.size()) + ": " +
-                     calls[k].call + " " + std::to_string(calls[k].nth));
-        testutil::TempDir dir;
-        lay_out(dizazo, dir, lay);
-        const std::map<std::string, std::string> before = apptest::folder_contents(dir);
-        const apptest::RunResult r = run_failing(dizazo, dir, calls[k]);
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_TRUE(apptest::ends_with(r.out, message + "\n")) << r.out;
-        EXPECT_EQ(r.out.find(message), r.out.rfind(message));
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(apptest::folder_contents(dir), before);
-    }
+    expect_each_failure_refused(dizazo, lay, calls, message);
 }
 
 // A look that decides what becomes of a file at an output's name (whether
@@ -883,94 +800,41 @@ TEST(OutputFailures, AFileADialogueCannotExamineIsNeverOverwrittenUnasked) {
 // and one with a file there the user could not write (run as an ordinary
 // user when the tests run as root), obsmerge's -M result file, and
 // ipmtrans's dialogue names.
-enum class Laid { Plain, Protected, Results };
-
-struct KeptRow {
-    const char* row;
-    Program p;
-    std::string name;    // the file kept at an output's name
-    Laid laid;
-    std::string output = "";  // the output the message names ("": the name)
-    std::string looked = "";  // the name whose looks are failed ("": the name)
-    int status = 0;      // of a run with no failure
-    std::string said = "";  // a line of that run ("": none asked for)
-    bool access = true;  // the run checks whether the user could write the file
-};
-
-std::ostream& operator<<(std::ostream& os, const KeptRow& r) { return os << r.row; }
+using kept_files::Laid;
+using KeptRow = kept_files::KeptRow<Program>;
 
 const std::vector<std::string> SURVEY = {"survey/dcobs.obs", "survey/dcmod.pre", "survey/ipobs.obs",
                                          "survey/ipmod.pre"};
 const std::vector<std::string> MESH = {"mesh/hill.msh", "mesh/hill.con", "mesh/hill.chg", "mesh/hill.topo"};
 const std::vector<std::string> IPM = {"ipm/line1.ipm", "ipm/line1ip.ipm", "ipm/line1.ipd", "ipm/line1ip.ipd"};
 
-// The programs, each with the output whose earlier file the rows keep.
-const std::pair<Program, std::string> KEPT_PROGRAMS[] = {
-    {{"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\ny\n0\n0\n100\n500\n2\n"}, "survey.dat"},
-    {{"ipdgrids", {"ipd/line1.ipd"}, {"line1"}}, "line1.out"},
-    {{"ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}}, "line1.xyz"},
-    {{"ipmtrans", IPM, {"line1.ipm", "line1ip.ipm", "merged.ipm"}}, "merged.ipm"},
-    {{"isoline", {"isoline/anomaly.grd", "isoline/levels.txt"}, {"anomaly.grd", "levels.txt", "a.cnt"}}, "a.cnt"},
-    {{"meshexport", MESH, {"hill.msh", "hill.con", "hill.chg", "hill.xyz", "hill.topo", "-L5"}}, "hill.xyz"},
-    {{"meshslice", MESH, {"hill.msh", "hill.con", "hill_con.grd", "hill.topo"}}, "hill_con.xyz"},
-    {{"meshtrans", MESH, {"hill.msh", "hill.con", "hill_log.con", "hill.topo"}}, "hill_log.con"},
-    {{"obsadjust",
-      {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
-      {"local.obs", "-", "regional_grav.obs", "residual.obs", "5", "0.01"}},
-     "residual.obs"},
-    {{"obsmerge", SURVEY, {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}}, "merged.dat"},
-    {{"polymask", {"polymask/points.dat", "polymask/area.pol", "polymask/inside.inp"}, {"inside.inp", "inside.dat"}},
-     "inside.dat"},
-};
-
+// The rows, each a built program run: every program, each with the output
+// whose earlier file the rows keep.
 std::vector<KeptRow> kept_rows() {
-    std::vector<KeptRow> rows;
-    for (const auto& [p, name] : KEPT_PROGRAMS) {
-        rows.push_back({p.program, p, name, Laid::Plain});
-        rows.push_back({p.program, p, name, Laid::Protected, "", "", 1, " cannot write output file : " + name});
-    }
-    const std::string maxdiff = "maxdiff.txt";
-    rows.push_back({"obsmerge_results", {"obsmerge", SURVEY, {maxdiff, "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre",
-                                                            "-M", "500", "-50"}},
-                    maxdiff, Laid::Results});
-    // ipmtrans's dialogue: a second name where a file stands is refused (it
-    // may be the IP model); an existing output named third is asked about;
-    // the models named first and second, compared with a third name that
-    // is a link to the IP model, keep it.
-    const Program dialogue{"ipmtrans", IPM, {}, "line1.ipm\nline1ip.ipm\nmerged.ipm\ny\n"};
-    rows.push_back({"ipmtrans_dialogue_second_name",
-                    {"ipmtrans", IPM, {}, "line1.ipm\nline1ip.ipm\n\n"},
-                    "line1ip.ipm",
-                    Laid::Plain,
-                    "",
-                    "",
-                    1,
-                    " the log output file already exists and may be the input IP model : line1ip.ipm"});
-    rows.back().access = false;
-    rows.push_back({"ipmtrans_dialogue_third_name", dialogue, "merged.ipm", Laid::Plain});
-    for (const char* model : {"line1.ipm", "line1ip.ipm"})
-        rows.push_back({model[5] == 'i' ? "ipmtrans_dialogue_ip_model" : "ipmtrans_dialogue_res_model",
-                        {"ipmtrans", IPM, {}, "line1.ipm\nline1ip.ipm\nmerged.ipm\n"},
-                        "line1ip.ipm",
-                        Laid::Plain,
-                        "merged.ipm",
-                        model,
-                        1,
-                        " the output file must differ from the input files : merged.ipm", false});
-    for (KeptRow& r : rows) {
-        if (r.laid == Laid::Protected) r.row = r.p.program;
-        if (r.output.empty()) r.output = r.name;
-        if (r.looked.empty()) r.looked = r.name;
-    }
-    return rows;
+    return kept_files::kept_rows<Program>(
+        {
+            {{"dizazo", {"dizazo/survey.dmp"}, {}, "survey.dmp\nsurvey.dat\ny\n0\n0\n100\n500\n2\n"}, "survey.dat"},
+            {{"ipdgrids", {"ipd/line1.ipd"}, {"line1"}}, "line1.out"},
+            {{"ipmslice", {"ipm/line1.ipm"}, {"line1.ipm"}}, "line1.xyz"},
+            {{"ipmtrans", IPM, {"line1.ipm", "line1ip.ipm", "merged.ipm"}}, "merged.ipm"},
+            {{"isoline", kept_files::ISOLINE_SAMPLES, kept_files::ISOLINE_ARGS}, "a.cnt"},
+            {{"meshexport", MESH, {"hill.msh", "hill.con", "hill.chg", "hill.xyz", "hill.topo", "-L5"}}, "hill.xyz"},
+            {{"meshslice", MESH, {"hill.msh", "hill.con", "hill_con.grd", "hill.topo"}}, "hill_con.xyz"},
+            {{"meshtrans", MESH, {"hill.msh", "hill.con", "hill_log.con", "hill.topo"}}, "hill_log.con"},
+            {{"obsadjust",
+              {"obsadjust/local.obs", "obsadjust/regional_grav.obs"},
+              {"local.obs", "-", "regional_grav.obs", "residual.obs", "5", "0.01"}},
+             "residual.obs"},
+            {{"obsmerge", SURVEY, {"merged.dat", "dcobs.obs", "dcmod.pre", "ipobs.obs", "ipmod.pre"}}, "merged.dat"},
+            {{"polymask",
+              {"polymask/points.dat", "polymask/area.pol", "polymask/inside.inp"},
+              {"inside.inp", "inside.dat"}},
+             "inside.dat"},
+        },
+        {"obsmerge", SURVEY, {}}, {"ipmtrans", IPM, {}});
 }
 
 class KeptFiles : public ::testing::TestWithParam<KeptRow> {};
-
-// The earlier results of obsmerge -M: its header and two runs' lines.
-const std::string EARLIER_RESULTS = "         X         Y           Vmax          IPmax\n"
-                                    "     100.0     -50.0     0.1000E-02     0.1000E+01\n"
-                                    "     200.0     -50.0     0.2000E-02     0.2000E+01\n";
 
 TEST_P(KeptFiles, ALookThatFailsNeverLetsTheFileBeReplaced) {
     if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
@@ -982,19 +846,12 @@ TEST_P(KeptFiles, ALookThatFailsNeverLetsTheFileBeReplaced) {
         user = std::make_unique<apptest::AsOrdinaryUser>(apptest::program_path(c.p.program));
         if (!user->unusable().empty()) GTEST_SKIP() << user->unusable();
     }
-    // A sample at the name (a model) is kept as it is, with the mode given.
-    std::string earlier = c.laid == Laid::Results ? EARLIER_RESULTS : "earlier\n";
-    const unsigned mode = c.laid != Laid::Protected ? 0640u : ::geteuid() == 0 ? 0644u : 0444u;
+    kept_files::KeptFile<Program> kept(c, c.laid != Laid::Protected ? 0640u : ::geteuid() == 0 ? 0644u : 0444u);
     const auto folder = [&] {
         auto dir = user ? std::make_unique<testutil::TempDir>(user->parent()) : std::make_unique<testutil::TempDir>();
         if (user) fs::permissions(dir->path(), fs::perms::all);
         apptest::copy_samples(*dir, c.p.samples);
-        if (fs::exists(dir->file(c.name)))
-            earlier = testutil::read_file(dir->file(c.name));
-        else
-            testutil::write_file(dir->file(c.name), earlier);
-        EXPECT_EQ(::chmod(dir->file(c.name).c_str(), mode), 0);
-        if (c.output != c.name) fs::create_symlink(c.name, dir->file(c.output));
+        kept.lay(*dir);
         return dir;
     };
     const auto run = [&](const testutil::TempDir& dir, const std::string& strace) {
@@ -1006,24 +863,13 @@ TEST_P(KeptFiles, ALookThatFailsNeverLetsTheFileBeReplaced) {
     // replaces the file there, or its deletion, each said to be one made for
     // a work file's name or not; what the run leaves.
     std::vector<std::pair<Call, bool>> looks;
-    std::map<std::string, std::string> unfailed;
     {
         const auto dir = folder();
         testutil::TempDir traces;
         const apptest::RunResult r =
             run(*dir, "-s 4096 -o " + apptest::shell_quote(traces.file("trace")) + TRACED_CALLS +
                           ",rename,renameat,renameat2,open,openat,mkdir,mkdirat");
-        EXPECT_EQ(r.status, c.status) << r.out << r.err;
-        if (!c.said.empty()) {
-            EXPECT_TRUE(apptest::contains(r.out, c.said + "\n")) << r.out << r.err;
-        }
-        const std::string now = testutil::read_file(dir->file(c.name));
-        if (c.status == 0) {
-            EXPECT_NE(now, earlier);
-        } else {
-            EXPECT_EQ(now, earlier);
-        }
-        unfailed = apptest::folder_contents(*dir);
+        kept.expect_unfailed(*dir, r);
         std::size_t since = 0;  // the looks since the last file made
         for (const Call& k : calls_in(traces.file("trace"))) {
             const bool renamed = k.call.rfind("rename", 0) == 0, opened = k.call.rfind("open", 0) == 0;
@@ -1058,52 +904,18 @@ TEST_P(KeptFiles, ALookThatFailsNeverLetsTheFileBeReplaced) {
         EXPECT_TRUE(std::any_of(looks.begin(), looks.end(),
                                 [](const auto& k) { return k.first.call.find("access") != std::string::npos; }));
     }
-    std::size_t refused = 0;
     for (const std::size_t k : testutil::sweep_places(looks.size())) {
         const auto& [look, for_work_file] = looks[k];
-        SCOPED_TRACE("look " + std::to_string(k + 1) + " of " + std::to_string(looks.size()) + ": " + look.call +
-                     " " + std::to_string(look.nth) + (for_work_file ? ", for a work file's name" : ""));
+        SCOPED_TRACE(look_said(look, k, looks.size()) + (for_work_file ? ", for a work file's name" : ""));
         const auto dir = folder();
         const std::map<std::string, std::string> before = apptest::folder_contents(*dir);
         const apptest::RunResult r = run(*dir, "-o /dev/null" + TRACED_CALLS + " -e inject=" + look.call +
                                                    ":error=EIO:when=" + std::to_string(look.nth));
-        if (for_work_file && r.status == 0) {
-            EXPECT_EQ(apptest::folder_contents(*dir), unfailed);
-            continue;
-        }
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        ASSERT_TRUE(fs::exists(dir->file(c.name))) << r.out << r.err;
-        EXPECT_EQ(testutil::read_file(dir->file(c.name)), earlier) << r.out << r.err;
-        EXPECT_EQ(mode_of(dir->file(c.name)), mode);
-        for (const std::string& n : apptest::names_in(*dir)) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
-        // The checks of the names refuse it: the message names the output
-        // (or, in ipmtrans's dialogue, the name the look was at, asked for
-        // as the log's once the output is refused), once, and nothing
-        // changed. Otherwise the output's own start or end fails it, naming
-        // it.
-        const std::vector<std::string> said = apptest::split_lines(r.out);
-        ASSERT_FALSE(said.empty());
-        const std::string message = " cannot examine output file : ";
-        if (apptest::ends_with(said.back(), message + c.output) || apptest::ends_with(said.back(), message + c.looked)) {
-            ++refused;
-            EXPECT_FALSE(for_work_file);
-            EXPECT_EQ(r.out.find(message), r.out.rfind(message));
-            EXPECT_EQ(apptest::folder_contents(*dir), before);
-        } else {
-            EXPECT_EQ(c.status, 0) << "a refused name is refused by the checks of the names: " << r.out;
-        }
+        ASSERT_NO_FATAL_FAILURE(kept.expect_kept(*dir, before, r, for_work_file));
     }
-    EXPECT_GE(refused, 1u) << "the run's checks of its names look first";
+    kept.expect_refused();
 }
 
-INSTANTIATE_TEST_SUITE_P(OutputFailures, KeptFiles, ::testing::ValuesIn(kept_rows()),
-                         [](const ::testing::TestParamInfo<KeptRow>& info) {
-                             std::string name = info.param.row;
-                             if (info.param.laid == Laid::Protected) name += "_write_protected";
-                             if (info.param.laid == Laid::Plain && info.param.looked == info.param.name &&
-                                 name.find("dialogue") == std::string::npos)
-                                 name += "_existing";
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(OutputFailures, KeptFiles, ::testing::ValuesIn(kept_rows()), kept_files::row_name<Program>);
 
 }  // namespace names_that_cannot_be_examined
