@@ -380,12 +380,13 @@ TEST(Obsadjust, AnOutputNamedInTheDialogueIsPlannedLikeOneGivenAsArgument) {
 
 namespace {
 
-// 20,000 observations, some 300 KiB: a second read of the file is past its
-// header.
-std::string many_observations() {
+// Both observation files of the runs below in DIR, each of 20,000
+// observations, some 300 KiB: a second read of either is past its header.
+void lay_many_observations(const testutil::TempDir& dir) {
     std::string big = "20000\n";
     for (int i = 0; i < 20000; ++i) big += std::to_string(i) + " 20 30 " + std::to_string(i % 7) + ".5\n";
-    return big;
+    testutil::write_file(dir.file("local.obs"), big);
+    testutil::write_file(dir.file("r_grav.obs"), big);
 }
 
 // The runs whose file FAILING has its second read fail, after the program's
@@ -437,12 +438,10 @@ bool second_obs_read_fails(plat::IoCall call, int fd) {
 // second read made to fail by strace.
 TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuch) {
     if (const std::string why = apptest::strace_not_here(); !why.empty()) GTEST_SKIP() << why;
-    const std::string big = many_observations();
     for (const FailingObsRead& c : FAILING_OBS_READS) {
         SCOPED_TRACE(std::string(c.failing) + " of " + c.args[2]);
         testutil::TempDir dir;
-        testutil::write_file(dir.file("local.obs"), big);
-        testutil::write_file(dir.file("r_grav.obs"), big);
+        lay_many_observations(dir);
         const std::string strace = "/usr/bin/strace -qqq -f -o /dev/null -P " +
                                    apptest::shell_quote(dir.file(c.failing)) +
                                    " -e trace=read -e inject=read:error=EIO:when=2 ";
@@ -454,12 +453,10 @@ TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuch) {
 // The same failed read made in this process by the I/O fault hook, so that
 // it runs under the sanitizers too (which trace no run).
 TEST(Obsadjust, AReadErrorAmongTheObservationsIsSaidAsSuchInThisProcess) {
-    const std::string big = many_observations();
     for (const FailingObsRead& c : FAILING_OBS_READS) {
         SCOPED_TRACE(std::string(c.failing) + " of " + c.args[2]);
         testutil::TempDir dir;
-        testutil::write_file(dir.file("local.obs"), big);
-        testutil::write_file(dir.file("r_grav.obs"), big);
+        lay_many_observations(dir);
         g_obs_failing = c.failing;
         g_obs_reads = 0;
         std::vector<std::string> args{"obsadjust"};

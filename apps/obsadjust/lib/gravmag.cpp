@@ -46,16 +46,16 @@ plat::Failed ObsFile::nothing_after(long count) {
     while (next_line(line))
         if (!plat::is_blank(without_comment(line), plat::BLANK_TAB))
             return failure("values after the " + std::to_string(count) + " observations counted");
-    if (read_error_)
-        return plat::runtime(in_.path() + ", line " + std::to_string(in_.line_number() + 1) +
-                             ": the line cannot be read");
+    if (read_error_) return plat::runtime(unread_line());
     return std::nullopt;
 }
 
+std::string ObsFile::unread_line() const {
+    return in_.path() + ", line " + std::to_string(in_.line_number() + 1) + ": the line cannot be read";
+}
+
 plat::Failure ObsFile::missing_line(const std::string& what) const {
-    if (read_error_)
-        return plat::runtime(in_.path() + ", line " + std::to_string(in_.line_number() + 1) +
-                             ": the line cannot be read");
+    if (read_error_) return plat::runtime(unread_line());
     // A file without a line is empty whatever it was to begin with.
     if (in_.line_number() == 0) return failure("the file is empty", false);
     return failure("the file ends before " + what);

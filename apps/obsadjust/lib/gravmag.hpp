@@ -63,6 +63,9 @@ public:
     // error (then read_error() is true).
     bool next_line(std::string& line);
     bool read_error() const { return read_error_; }
+    // After a read error: the diagnostic naming the file and the line that
+    // could not be read.
+    std::string unread_line() const;
 
     // After the last of COUNT observations: the lines left may be blank or
     // comments (blank before a "!") and nothing else. A data line there is

@@ -128,8 +128,7 @@ std::string skipped_line(long skipped) {
                              const std::string& problem = "") {
     textio::say_free({" error reading data file on line : ", i});
     if (skipped > 0) plat::say(skipped_line(skipped));
-    if (ended && f.read_error())
-        plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number() + 1) + ": the line cannot be read");
+    if (ended && f.read_error()) plat::runtime_error(f.unread_line());
     if (ended)
         plat::runtime_error(f.path() + ", line " + std::to_string(f.line_number()) + ": the file ends before observation " +
                             std::to_string(i));
